@@ -1,0 +1,50 @@
+// The seam through which tests reach failure paths: the platform layer asks
+// here before every allocation, file read and file write, and fails the
+// operation when a test has armed a fault for it.
+#ifndef SCX_PLATFORM_FAULTINJECTION_H
+#define SCX_PLATFORM_FAULTINJECTION_H
+
+#include <cstdint>
+
+namespace scx::platform {
+
+enum class Fault : uint8_t { kAllocation, kRead, kWrite };
+
+enum class FaultPersistence : uint8_t {
+  kOnce,     // only the armed operation fails
+  kSticky,   // the armed operation and every later one fail (a full disk)
+};
+
+// Fails the nth operation of that kind from now on (1 = the very next one).
+// Arming a kind replaces its earlier fault and restarts its count.
+void ArmFault(Fault fault, uint64_t nth, FaultPersistence persistence = FaultPersistence::kOnce);
+void DisarmFault(Fault fault);
+void DisarmAllFaults();
+
+// Operations of that kind seen since the kind was last armed or disarmed,
+// failed ones included. A test loops "arm n, run, stop when nothing failed".
+uint64_t FaultOperationCount(Fault fault);
+// Operations of that kind that the armed fault made fail.
+uint64_t FaultHitCount(Fault fault);
+
+// Called by the platform layer once per operation: true when it must fail.
+bool ShouldFail(Fault fault);
+
+// Arms a fault for the life of the scope.
+class ScopedFault {
+ public:
+  ScopedFault(Fault fault, uint64_t nth, FaultPersistence persistence = FaultPersistence::kOnce)
+      : fault_(fault) {
+    ArmFault(fault, nth, persistence);
+  }
+  ~ScopedFault() { DisarmFault(fault_); }
+  ScopedFault(const ScopedFault&) = delete;
+  ScopedFault& operator=(const ScopedFault&) = delete;
+
+ private:
+  Fault fault_;
+};
+
+}  // namespace scx::platform
+
+#endif

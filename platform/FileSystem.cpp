@@ -1,0 +1,196 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/FaultInjection.h"
+
+namespace scx::platform {
+namespace {
+
+class PosixMappedRegion final : public MappedRegion {
+ public:
+  PosixMappedRegion(uint8_t* data, size_t size) : MappedRegion(data, size) {}
+  ~PosixMappedRegion() override { munmap(data(), size()); }
+  int Flush() override { return msync(data(), size(), MS_SYNC) == 0 ? 0 : errno; }
+};
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  ~PosixFile() override { Close(); }
+
+  int ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
+    *got = 0;
+    if (fd_ < 0) return EBADF;
+    if (ShouldFail(Fault::kRead)) return EIO;
+    auto* out = static_cast<char*>(buffer);
+    while (*got < n) {
+      ssize_t r = pread(fd_, out + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return 0;
+  }
+
+  int WriteAt(uint64_t offset, const void* data, size_t n) override {
+    if (fd_ < 0) return EBADF;
+    if (ShouldFail(Fault::kWrite)) return ENOSPC;
+    const auto* in = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t w = pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += static_cast<size_t>(w);
+    }
+    return 0;
+  }
+
+  int GetSize(uint64_t* size) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return errno;
+    *size = static_cast<uint64_t>(st.st_size);
+    return 0;
+  }
+
+  int SetSize(uint64_t size) override {
+    if (fd_ < 0) return EBADF;
+    if (ShouldFail(Fault::kWrite)) return ENOSPC;
+    return ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  }
+
+  int Sync() override {
+    if (fd_ < 0) return EBADF;
+    return fsync(fd_) == 0 ? 0 : errno;
+  }
+
+  int Map(size_t length, MapAccess access, std::unique_ptr<MappedRegion>* region) override {
+    if (fd_ < 0) return EBADF;
+    if (length == 0) return EINVAL;
+    bool write = access == MapAccess::kReadWrite;
+    if (write && !writable_) return EACCES;
+    if (write) {
+      uint64_t size = 0;
+      if (int err = GetSize(&size)) return err;
+      if (size < length && ftruncate(fd_, static_cast<off_t>(length)) != 0) return errno;
+    }
+    void* p = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return errno;
+    region->reset(new PosixMappedRegion(static_cast<uint8_t*>(p), length));
+    return 0;
+  }
+
+  int Close() override {
+    if (fd_ < 0) return 0;
+    int result = close(fd_) == 0 ? 0 : errno;
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+  bool writable_;
+};
+
+class PosixFileSystemImpl final : public FileSystem {
+ public:
+  int Open(const std::string& path, uint32_t flags, std::unique_ptr<File>* file) override {
+    if (path.empty()) return ENOENT;
+    int oflags = O_CLOEXEC | ((flags & kOpenReadWrite) ? O_RDWR : O_RDONLY);
+    if (flags & kOpenCreate) oflags |= O_CREAT;
+    if (flags & kOpenTruncate) oflags |= O_TRUNC;
+    if ((flags & kOpenCreate) && (flags & kOpenExclusive)) oflags |= O_EXCL;
+    int fd;
+    do {
+      fd = open(path.c_str(), oflags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    file->reset(new PosixFile(fd, (flags & kOpenReadWrite) != 0));
+    return 0;
+  }
+
+  int Stat(const std::string& path, FileInfo* info) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno;
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->modified = static_cast<int64_t>(st.st_mtime);
+    info->read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    info->directory = S_ISDIR(st.st_mode);
+    return 0;
+  }
+
+  int Remove(const std::string& path) override { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+
+  int SetReadOnly(const std::string& path, bool read_only) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno;
+    mode_t mode = st.st_mode & 07777;
+    mode = read_only ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    return chmod(path.c_str(), mode) == 0 ? 0 : errno;
+  }
+
+  int SyncDirectory(const std::string& directory) override {
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int result = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return result;
+  }
+};
+
+FileSystem*& Installed() {
+  static FileSystem* fs = nullptr;
+  return fs;
+}
+
+}  // namespace
+
+FileSystem& PosixFileSystem() {
+  static PosixFileSystemImpl* fs = new PosixFileSystemImpl;
+  return *fs;
+}
+
+FileSystem& CurrentFileSystem() {
+  FileSystem* fs = Installed();
+  return fs ? *fs : PosixFileSystem();
+}
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(Installed()) { Installed() = &fs; }
+
+ScopedFileSystem::~ScopedFileSystem() { Installed() = previous_; }
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int ReplaceFile(FileSystem& fs, const std::string& from, const std::string& to) {
+  std::unique_ptr<File> file;
+  if (int err = fs.Open(from, 0, &file)) return err;
+  if (int err = file->Sync()) return err;
+  if (int err = file->Close()) return err;
+  if (int err = fs.Rename(from, to)) return err;
+  std::string directory = DirectoryOf(to);
+  if (int err = fs.SyncDirectory(directory)) return err;
+  std::string source_directory = DirectoryOf(from);
+  return source_directory == directory ? 0 : fs.SyncDirectory(source_directory);
+}
+
+}  // namespace scx::platform

@@ -1,0 +1,49 @@
+// A file system held in memory, for tests. It remembers what was made
+// durable (file data by Sync, names by SyncDirectory), and SimulateCrash
+// throws away everything else, as a power cut would; so a test can prove that
+// a save leaves either the old or the new file whole. It offers no mapping:
+// Map answers ENOTSUP and callers read and write plainly.
+#ifndef SCX_PLATFORM_MEMFILESYSTEM_H
+#define SCX_PLATFORM_MEMFILESYSTEM_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace scx::platform {
+
+class MemFileSystem final : public FileSystem {
+ public:
+  struct Node;
+
+  MemFileSystem();
+  ~MemFileSystem() override;
+
+  int Open(const std::string& path, uint32_t flags, std::unique_ptr<File>* file) override;
+  int Stat(const std::string& path, FileInfo* info) override;
+  int Remove(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SetReadOnly(const std::string& path, bool read_only) override;
+  int SyncDirectory(const std::string& directory) override;
+
+  // Test helpers: the whole contents of a file (nothing when it is missing),
+  // and a file written and made durable in one step.
+  std::optional<std::vector<uint8_t>> Contents(const std::string& path) const;
+  void PutDurable(const std::string& path, const std::vector<uint8_t>& bytes);
+
+  // Forgets every name change not yet synced and every file's unsynced data.
+  void SimulateCrash();
+
+ private:
+  std::map<std::string, std::shared_ptr<Node>> live_;
+  std::map<std::string, std::shared_ptr<Node>> durable_;
+};
+
+}  // namespace scx::platform
+
+#endif
