@@ -1,0 +1,26 @@
+#include "core/CleanupFrame.h"
+
+#include "core/Exception.h"
+
+namespace scx {
+
+CStack& CCleanupFrame::CleanupStack() {
+  static CStack stack;
+  return stack;
+}
+
+CCleanupFrame::CCleanupFrame() : registered_(CleanupStack().Push(*this, StackHooks::kRun)) {}
+
+CCleanupFrame::~CCleanupFrame() {
+  if (!registered_) return;
+  CStack& stack = CleanupStack();
+  // A frame not on top is unlinked from its neighbours by the node's destructor.
+  if (stack.GetTop() == this) stack.Pop(StackHooks::kSkip);
+}
+
+bool CTryFrame::Catches(uint16_t kind) const {
+  CException* current = GetCurrentException();
+  return current && current->IsKindOf(kind);
+}
+
+}  // namespace scx
