@@ -29,18 +29,23 @@ int CRequest::AddResultString(const char* text, size_t length) {
   return Add(results_, {kValueText, 0, std::string(text, length ? length : std::strlen(text))});
 }
 
-int CRequest::GetArgShort(size_t index, int16_t* value) const {
-  const Value* v = Find(args_, index, kValueShort);
-  if (!v) return 0;
-  *value = static_cast<int16_t>(v->number);
+namespace {
+
+template <typename Number, typename List>
+int ReadNumber(const List* value, Number* out) {
+  if (!value) return 0;
+  *out = static_cast<Number>(value->number);
   return 1;
 }
 
+}  // namespace
+
+int CRequest::GetArgShort(size_t index, int16_t* value) const {
+  return ReadNumber(Find(args_, index, kValueShort), value);
+}
+
 int CRequest::GetArgLong(size_t index, int32_t* value) const {
-  const Value* v = Find(args_, index, kValueLong);
-  if (!v) return 0;
-  *value = v->number;
-  return 1;
+  return ReadNumber(Find(args_, index, kValueLong), value);
 }
 
 int CRequest::GetArgString(size_t index, const char** text) const {
@@ -51,17 +56,11 @@ int CRequest::GetArgString(size_t index, const char** text) const {
 }
 
 int CRequest::GetResultShort(size_t index, int16_t* value) const {
-  const Value* v = Find(results_, index, kValueShort);
-  if (!v) return 0;
-  *value = static_cast<int16_t>(v->number);
-  return 1;
+  return ReadNumber(Find(results_, index, kValueShort), value);
 }
 
 int CRequest::GetResultLong(size_t index, int32_t* value) const {
-  const Value* v = Find(results_, index, kValueLong);
-  if (!v) return 0;
-  *value = v->number;
-  return 1;
+  return ReadNumber(Find(results_, index, kValueLong), value);
 }
 
 CRequest* AcquireRequest(uint16_t kind) { return new (std::nothrow) CRequest(kind); }
