@@ -1,0 +1,8 @@
+#include "core/ObjectOwner.h"
+
+namespace scx {
+
+CObjectOwner::~CObjectOwner() = default;
+CDocumentLink::~CDocumentLink() = default;
+
+}  // namespace scx

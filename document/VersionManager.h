@@ -1,0 +1,43 @@
+// A document's edit and version history. Until edit steps and stored
+// versions are kept, the history records nothing: recording stays
+// suspended, stamping is off and no entry is ever added.
+#ifndef SCX_DOCUMENT_VERSIONMANAGER_H
+#define SCX_DOCUMENT_VERSIONMANAGER_H
+
+#include <cstdint>
+
+#include "core/VersionHistory.h"
+
+namespace scx {
+
+class CVersionEntry : public CHistoryEntry {
+ public:
+  ~CVersionEntry() override;
+};
+
+class CVersionManager : public CVersionHistory {
+ public:
+  CVersionManager();
+  ~CVersionManager() override;
+
+  CHistoryState& State() override { return state_; }
+  CHistoryEntry* CurrentEntry() override { return current_; }
+  CHistoryEntry* FindEntry(uint32_t number) override;
+  CHistoryEntry* ExchangeCurrentEntry(CHistoryEntry* entry) override;
+  bool IsRecording() override { return false; }
+  void BeginTypingStep() override;
+  void FinalReleaseWithoutRecording(CPersistentObject& object) override;
+
+ private:
+  CHistoryState state_;
+  CHistoryEntry* newest_ = nullptr;
+  CHistoryEntry* current_ = nullptr;
+};
+
+// Counts internal moves and releases in progress, process-wide; object
+// hooks called meanwhile record nothing.
+uint32_t HistoryBusyCount();
+
+}  // namespace scx
+
+#endif

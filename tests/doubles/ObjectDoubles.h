@@ -1,0 +1,128 @@
+// Test doubles for the object layer: a history that records, an owner that
+// holds it, and a small persistent class that keeps version copies.
+#ifndef SCX_TESTS_DOUBLES_OBJECTDOUBLES_H
+#define SCX_TESTS_DOUBLES_OBJECTDOUBLES_H
+
+#include <memory>
+#include <vector>
+
+#include "core/ObjectHandle.h"
+#include "core/ObjectOwner.h"
+#include "core/PersistentObject.h"
+#include "core/VersionHistory.h"
+
+namespace scx::testing {
+
+// A history whose entries are added by the test; stamping on by default.
+class RecordingHistory : public CVersionHistory {
+ public:
+  explicit RecordingHistory(bool stamping = true) {
+    state_.selectedVersion = kNewestVersion;
+    if (stamping) state_.stampingFlags = CHistoryState::kStampingOn;
+    AddEntry();
+  }
+  ~RecordingHistory() override = default;
+
+  CHistoryEntry* AddEntry() {
+    auto entry = std::make_unique<CHistoryEntry>();
+    entry->number = static_cast<uint32_t>(entries_.size()) + 1;
+    entry->versionNumber = 1;
+    entry->state = &state_;
+    if (!entries_.empty()) {
+      entry->older = entries_.back().get();
+      entries_.back()->newer = entry.get();
+    }
+    entries_.push_back(std::move(entry));
+    ExchangeCurrentEntry(entries_.back().get());
+    return entries_.back().get();
+  }
+  // Shows an older state, as selecting a stored version or undoing does.
+  void Select(uint32_t number) { state_.selectedVersion = number; }
+  CHistoryEntry* Entry(uint32_t number) { return entries_.at(number - 1).get(); }
+
+  CHistoryState& State() override { return state_; }
+  CHistoryEntry* CurrentEntry() override { return current_; }
+  CHistoryEntry* FindEntry(uint32_t number) override {
+    return number >= 1 && number <= entries_.size() ? entries_[number - 1].get() : nullptr;
+  }
+  CHistoryEntry* ExchangeCurrentEntry(CHistoryEntry* entry) override {
+    CHistoryEntry* old = current_;
+    current_ = entry;
+    state_.currentEntryNumber = entry ? entry->number : 0;
+    return old;
+  }
+  bool IsRecording() override { return state_.Stamping(); }
+  void BeginTypingStep() override { ++typingSteps; }
+  void FinalReleaseWithoutRecording(CPersistentObject& object) override {
+    uint32_t saved = state_.stampingFlags;
+    state_.stampingFlags |= CHistoryState::kBusy;
+    object.CallFinalRelease();
+    state_.stampingFlags = saved;
+  }
+
+  int typingSteps = 0;
+
+ private:
+  CHistoryState state_;
+  std::vector<std::unique_ptr<CHistoryEntry>> entries_;
+  CHistoryEntry* current_ = nullptr;
+};
+
+class TestOwner : public CObjectOwner {
+ public:
+  explicit TestOwner(CVersionHistory* history) : history_(history) {}
+  CObjectManager* GetObjectManager() override { return manager; }
+  CVersionHistory* GetVersionHistory() override { return history_; }
+  const CObjRef& GetDocumentRef() override { return document; }
+  CPiecePool* GetPiecePool() override { return nullptr; }
+
+  CObjectManager* manager = nullptr;
+  CObjRef document;
+
+ private:
+  CVersionHistory* history_;
+};
+
+// A stored class with one field that keeps version copies of itself.
+class Sample : public CPersistentObject {
+ public:
+  static constexpr uint16_t kClassId = 200;
+  static inline int live = 0;
+  static inline int destroyed = 0;
+
+  explicit Sample(int v = 0) : value(v) { ++live; }
+  Sample(VersionCopyTag tag, Sample& original) : CPersistentObject(tag, original), value(original.value) { ++live; }
+  ~Sample() override {
+    --live;
+    ++destroyed;
+  }
+
+  uint16_t GetClassId() const override { return kClassId; }
+  int SaveVersionCopy() override {
+    new Sample(VersionCopyTag{}, *this);
+    return 1;
+  }
+  void SetValue(int v) {
+    BeforeModify();
+    value = v;
+  }
+
+  int value;
+};
+
+// Takes the creation count of a new object into a reference to its handle.
+inline CObjRef TakeCreation(CPersistentObject* object) {
+  CObjRef ref;
+  ref.AttachPointer(object->Handle());
+  return ref;
+}
+
+inline int VersionCount(const CObjectHandle* handle) {
+  int n = 0;
+  for (CPersistentObject* v = handle->GetNewestVersion(); v; v = v->OlderVersion()) ++n;
+  return n;
+}
+
+}  // namespace scx::testing
+
+#endif

@@ -1,0 +1,32 @@
+// The tombstone: stands in, as the newest version of its handle, for an
+// object that was dropped while older versions still refer to it.
+#ifndef SCX_TEXT_TOMBSTONEOBJECT_H
+#define SCX_TEXT_TOMBSTONEOBJECT_H
+
+#include <cstdint>
+
+#include "core/PersistentObject.h"
+
+namespace scx {
+
+class CTombstoneObject : public CPersistentObject {
+ public:
+  static constexpr uint16_t kClassId = kTombstoneClassId;
+  static constexpr char kTag[5] = "RIP ";
+
+  // In place of a dropped object: its count and handle, no version fields.
+  explicit CTombstoneObject(CPersistentObject& replaced);
+  // As a version of the object for that entry number, attached to the handle
+  // as the newest version while the handle carries its replacing flag.
+  CTombstoneObject(CPersistentObject& object, uint32_t entryNumber);
+
+  // The class of the nearest older version that is no tombstone; 0xFFFF
+  // when there is none.
+  uint16_t GetClassId() const override;
+  int SaveVersionCopy() override;
+  bool IsTombstone() const override;
+};
+
+}  // namespace scx
+
+#endif
