@@ -1,0 +1,159 @@
+#include "core/UnicodeCodePage.h"
+
+#include <cstring>
+
+#include "core/TextRunTarget.h"
+
+namespace scx {
+namespace {
+
+constexpr uint16_t kUnicodeTable = 4008;
+constexpr uint16_t kSharpS = 223;
+
+uint16_t UnitAt(const char* run, size_t index) {
+  uint16_t unit = 0;
+  std::memcpy(&unit, run + 2 * index, 2);
+  return unit;
+}
+
+void PutUnit(char* run, size_t index, uint16_t unit) { std::memcpy(run + 2 * index, &unit, 2); }
+
+// A code taken from two bytes of a run, the first byte high.
+uint16_t CodeOfBytes(const char* run) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(run[0]) << 8 | static_cast<uint8_t>(run[1]));
+}
+
+}  // namespace
+
+CUnicodeCodePage::CUnicodeCodePage() : CCodePage(1200, kScriptUnicode | kScriptUnicodeText) {
+  LoadTables(kUnicodeTable);
+}
+
+uint32_t CUnicodeCodePage::CharClass(uint16_t c) const {
+  if (c <= 0xFF) return TableClass(static_cast<uint8_t>(c));
+  if (IsKanji(c)) return kClassKanji | kClassBreak;
+  if (IsKatakana(c)) return kClassKatakana | kClassBreak;
+  if (IsHiragana(c)) return kClassHiragana | kClassBreak;
+  return 0;
+}
+
+uint32_t CUnicodeCodePage::CharClassOfFirst(const char* run, uint16_t length) const {
+  return length >= 2 ? CharClass(CodeOfBytes(run)) : 0;
+}
+
+uint32_t CUnicodeCodePage::CharClassOfLast(const char* run, uint16_t length) const {
+  return length >= 2 ? CharClass(CodeOfBytes(run + length - 2)) : 0;
+}
+
+bool CUnicodeCodePage::TestBits(uint16_t c, uint32_t bits) const {
+  if (c <= 0xFF) return TableClass(static_cast<uint8_t>(c)) & bits;
+  return false;
+}
+
+bool CUnicodeCodePage::HasTwoCharUpper(uint16_t c) const { return c == kSharpS; }
+
+void CUnicodeCodePage::UpperInPlace(char* run, uint16_t count) const {
+  for (uint16_t i = 0; i < count; ++i) PutUnit(run, i, ToUpper(UnitAt(run, i)));
+}
+
+uint16_t CUnicodeCodePage::ToUpper(uint16_t c) const {
+  if (c <= 0xFF) return IsLower(c) ? CaseMap(static_cast<uint8_t>(c)) : c;
+  return c;
+}
+
+void CUnicodeCodePage::LowerInPlace(char* run, uint16_t count) const {
+  for (uint16_t i = 0; i < count; ++i) PutUnit(run, i, ToLower(UnitAt(run, i)));
+}
+
+uint16_t CUnicodeCodePage::ToLower(uint16_t c) const {
+  if (c <= 0xFF) return IsUpper(c) ? CaseMap(static_cast<uint8_t>(c)) : c;
+  return c;
+}
+
+uint16_t CUnicodeCodePage::ToUpperInto(uint16_t c, char* out) const {
+  if (c == kSharpS) {
+    out[0] = 'S';
+    out[1] = 'S';
+  } else {
+    PutUnit(out, 0, ToUpper(c));
+  }
+  return 2;
+}
+
+uint16_t CUnicodeCodePage::ToLowerInto(uint16_t c, char* out) const {
+  PutUnit(out, 0, ToLower(c));
+  return 2;
+}
+
+uint16_t CUnicodeCodePage::DigitValue(uint16_t c) const { return static_cast<uint16_t>(c - '0'); }
+
+bool CUnicodeCodePage::IsDoubleByteCode(uint16_t code) const {
+  return (code >= 0xFF00 && code <= 0xFF5F) || (IsKanaOrKanji(code) && !IsHalfWidthKatakana(code));
+}
+
+bool CUnicodeCodePage::IsKanji(uint16_t code) const { return code >= 0x4000 && code <= 0xEFFF; }
+bool CUnicodeCodePage::IsHiragana(uint16_t code) const { return code >= 0x3040 && code <= 0x309F; }
+bool CUnicodeCodePage::IsKatakana(uint16_t code) const {
+  return IsHalfWidthKatakana(code) || (code >= 0x30A0 && code <= 0x30F0);
+}
+bool CUnicodeCodePage::IsHalfWidthKatakana(uint16_t code) const { return code >= 0xFF60 && code <= 0xFF9F; }
+
+uint16_t CUnicodeCodePage::KatakanaToHiraganaChar(uint16_t c) const {
+  constexpr uint16_t kKanaStep = 96;
+  bool full = IsKatakana(c) && !IsHalfWidthKatakana(c);
+  if ((full && c < 0x30F5) || c == 0x30FD || c == 0x30FE) return c - kKanaStep;
+  return c;
+}
+
+uint16_t CUnicodeCodePage::HiraganaToKatakanaChar(uint16_t c) const {
+  constexpr uint16_t kKanaStep = 96;
+  if ((IsHiragana(c) && c < 0x3095) || c == 0x309D || c == 0x309E) return c + kKanaStep;
+  return c;
+}
+
+bool CUnicodeCodePage::IsUnicode() const { return true; }
+
+bool CUnicodeCodePage::HasHighBytes(const char*, uint16_t) const { return true; }
+
+uint16_t CUnicodeCodePage::CharCount(const char* text, uint16_t bytes) const {
+  if (bytes) return bytes / 2;
+  uint16_t n = 0;
+  while (n < 0xFFFF && UnitAt(text, n) != 0) ++n;
+  return n;
+}
+
+bool CUnicodeCodePage::ToUnicode(uint16_t* destination, size_t room, const char* source, uint16_t count,
+                                 uint32_t) const {
+  size_t units = count ? count : CharCount(source, 0) + 1u;
+  if (units > room) return false;
+  std::memcpy(destination, source, 2 * units);
+  return true;
+}
+
+bool CUnicodeCodePage::FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count,
+                                   uint32_t, bool*) const {
+  size_t units = count ? count : CharCount(reinterpret_cast<const char*>(source), 0) + 1u;
+  if (2 * units > room) return false;
+  std::memcpy(destination, source, 2 * units);
+  return true;
+}
+
+bool CUnicodeCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t*,
+                                      uint16_t count, bool, CTextRunTarget& position) const {
+  position.InsertUnicodeText(attributes, text, static_cast<uint16_t>(2 * count));
+  return false;
+}
+
+bool CUnicodeCodePage::HasDefaultChar(const char* run, uint16_t length) const {
+  for (uint16_t i = 0; i < length / 2; ++i) {
+    if (UnitAt(run, i) == 0) return true;
+  }
+  return false;
+}
+
+uint16_t CUnicodeCodePage::ClassRunLength(const char*, uint16_t length, uint32_t& classOut) const {
+  classOut = 0;
+  return length;
+}
+
+}  // namespace scx
