@@ -6,6 +6,7 @@
 
 #include "core/DynString.h"
 #include "core/SizedBlock.h"
+#include "platform/Heap.h"
 
 namespace scx {
 namespace {
@@ -57,12 +58,14 @@ void FreeBucket(Bucket* bucket) {
   FreeSizedBlock(bucket->slots);
   FreeSizedBlock(bucket->descriptors);
   FreeSizedBlock(bucket->pool);
-  delete bucket;
+  bucket->~Bucket();
+  platform::HeapFree(bucket);
 }
 
 Bucket* NewBucket() {
-  auto* bucket = new (std::nothrow) Bucket;
-  if (!bucket) return nullptr;
+  void* memory = platform::HeapAllocate(sizeof(Bucket));
+  if (!memory) return nullptr;
+  auto* bucket = new (memory) Bucket;
   bucket->slots = static_cast<Slot*>(AllocSizedBlock(kArrayStep * sizeof(Slot)));
   bucket->descriptors = static_cast<Descriptor*>(AllocSizedBlock(kArrayStep * sizeof(Descriptor)));
   bucket->pool = static_cast<uint8_t*>(AllocSizedBlock(kFirstPoolCapacity));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "core/CodePage.h"
 #include "core/CodePageRegistry.h"
 #include "core/StringFunctions.h"
+#include "platform/Heap.h"
 
 namespace scx {
 namespace {
@@ -26,7 +26,7 @@ char* TakeBuffer(size_t capacity) {
     g_spare_buffer = nullptr;
     return buffer;
   }
-  return static_cast<char*>(std::malloc(capacity));
+  return static_cast<char*>(platform::HeapAllocate(capacity));
 }
 
 void GiveBuffer(char* buffer, size_t capacity) {
@@ -34,7 +34,7 @@ void GiveBuffer(char* buffer, size_t capacity) {
   if (capacity == kFirstCapacity && !g_spare_buffer) {
     g_spare_buffer = buffer;
   } else {
-    std::free(buffer);
+    platform::HeapFree(buffer);
   }
 }
 

@@ -1,7 +1,8 @@
 #include "core/SizedBlock.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/Heap.h"
 
 namespace scx {
 namespace {
@@ -13,7 +14,7 @@ uint8_t* Base(const void* block) { return static_cast<uint8_t*>(const_cast<void*
 }  // namespace
 
 void* AllocSizedBlock(uint32_t size) {
-  auto* base = static_cast<uint8_t*>(std::malloc(size + kSizeWord));
+  auto* base = static_cast<uint8_t*>(platform::HeapAllocate(size + kSizeWord));
   if (!base) return nullptr;
   std::memcpy(base, &size, kSizeWord);
   return base + kSizeWord;
@@ -21,14 +22,14 @@ void* AllocSizedBlock(uint32_t size) {
 
 void* ReallocSizedBlock(void* block, uint32_t newSize) {
   if (!block) return AllocSizedBlock(newSize);
-  auto* base = static_cast<uint8_t*>(std::realloc(Base(block), newSize + kSizeWord));
+  auto* base = static_cast<uint8_t*>(platform::HeapReallocate(Base(block), newSize + kSizeWord));
   if (!base) return nullptr;
   std::memcpy(base, &newSize, kSizeWord);
   return base + kSizeWord;
 }
 
 void FreeSizedBlock(void* block) {
-  if (block) std::free(Base(block));
+  if (block) platform::HeapFree(Base(block));
 }
 
 }  // namespace scx
