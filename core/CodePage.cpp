@@ -4,8 +4,10 @@
 #include <cstring>
 #include <span>
 
+#include "core/ByteCoding.h"
 #include "core/CharsetConverter.h"
 #include "core/DynString.h"
+#include "core/Resources.h"
 #include "core/StringFunctions.h"
 #include "resources/CodePageTables.h"
 
@@ -16,14 +18,15 @@ CCodePage::CCodePage(uint16_t codePage, uint16_t scriptFlags) : code_page_(codeP
 CCodePage::~CCodePage() = default;
 
 void CCodePage::LoadTables(uint16_t rcdataId) {
-  std::span<const uint8_t> table = CodePageTableData(rcdataId);
-  if (table.size() != kCodePageTableSize) return;
-  for (size_t i = 0; i < 256; ++i) {
-    const uint8_t* p = table.data() + 4 * i;
-    classes_[i] = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  RcData resource = LoadRcData(rcdataId);
+  std::span<const uint8_t> table = resource.bytes;
+  if (table.size() != kCodePageTableSize) {
+    FreeRcData(resource.handle);
+    return;
   }
+  for (size_t i = 0; i < 256; ++i) classes_[i] = DecodeU32(table.data() + 4 * i);
   std::memcpy(case_map_, table.data() + kCodePageClassBytes, sizeof case_map_);
+  FreeRcData(resource.handle);
 }
 
 CCharsetConverter* CCodePage::Converter() const {
