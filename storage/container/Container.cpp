@@ -1,0 +1,626 @@
+// Opening, creating, flushing, closing and aborting containers, and the
+// checks and stream access the rest of the library shares.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "storage/container/Records.h"
+
+namespace scx::container {
+
+Value::Value(Container* c, Object* o, uint32_t property, uint32_t type, uint32_t gen)
+    : object(o),
+      propertyID(property),
+      segments(SessionAllocator<Segment>(c->session, c, kErrNoValueMemory)),
+      typeID(type),
+      container(c),
+      generation(gen) {}
+
+Object::Object(Container* c, uint32_t objectID, uint16_t kind)
+    : id(objectID),
+      properties(SessionAllocator<PropertyEntry>(c->session, c, kErrNoPropertyMemory)),
+      container(c),
+      flags(kind) {}
+
+Container::Container(Session* s, const char* type)
+    : session(s),
+      typeName(type, SessionAllocator<char>(s, nullptr, kErrNoContainerMemory)),
+      globalNames(SessionAllocator<std::pair<const SString, Object*>>(s, this, kErrNoNameMemory)),
+      freeSpace(s, this),
+      deletedObjects(SessionAllocator<Object*>(s, this, kErrNoObjectMemory)) {
+  std::memcpy(magic, kLabelMagic, sizeof(magic));
+}
+
+Container::~Container() = default;
+
+Container* CheckContainer(CMContainer handle) {
+  Container* c = ToContainer(handle);
+  if (!c || c->self != c || !c->session || c->session->self != c->session) throw CallAbort{};
+  return c;
+}
+
+Object* CheckObject(CMObject handle, Kind kind) {
+  Object* o = ToObject(handle);
+  if (!o) throw CallAbort{};
+  Container* c = CheckContainer(ToHandle(o->container));
+  if (o->flags & kObjDeleted) FailIn(c, kErrDeletedObject);
+  if (kind == Kind::kType && !o->isType()) FailIn(c, kErrWrongKind, {"type"});
+  if (kind == Kind::kProperty && !o->isProperty()) FailIn(c, kErrWrongKind, {"property"});
+  return o;
+}
+
+Value* CheckValue(CMValue handle) {
+  Value* v = ToValue(handle);
+  if (!v || v->self != v) throw CallAbort{};
+  CheckContainer(ToHandle(v->container));
+  return v;
+}
+
+void CheckSameContainer(Container* a, Container* b) {
+  if (a != b) FailIn(a, kErrMixedContainers, {ContainerName(a), ContainerName(b)});
+}
+
+const char* ContainerName(Container* c) {
+  if (c->streamOpen && c->handlers.returnContainerName) {
+    const char* name = c->handlers.returnContainerName(c->stream);
+    if (name) return name;
+  }
+  return c->typeName.c_str();
+}
+
+void ReportIn(Container* c, CMErrorNbr code, std::initializer_list<std::string_view> inserts) {
+  std::string_view all[8];
+  size_t n = 0;
+  bool nameFirst = code == kErrBadMagic || code == kErrBadVersion;
+  if (nameFirst) all[n++] = ContainerName(c);
+  for (std::string_view s : inserts)
+    if (n < 7) all[n++] = s;
+  if (!nameFirst) all[n++] = ContainerName(c);
+  switch (n) {
+    case 1: Report(c->session, code, {all[0]}); break;
+    case 2: Report(c->session, code, {all[0], all[1]}); break;
+    case 3: Report(c->session, code, {all[0], all[1], all[2]}); break;
+    case 4: Report(c->session, code, {all[0], all[1], all[2], all[3]}); break;
+    case 5: Report(c->session, code, {all[0], all[1], all[2], all[3], all[4]}); break;
+    default: Report(c->session, code, {all[0], all[1], all[2], all[3], all[4], all[5]}); break;
+  }
+}
+
+void FailIn(Container* c, CMErrorNbr code, std::initializer_list<std::string_view> inserts) {
+  ReportIn(c, code, inserts);
+  throw CallAbort{};
+}
+
+void FormatNumber(Container* c, uint8_t* destination, uint32_t value, int size) {
+  if (size == 1) {
+    uint8_t v = static_cast<uint8_t>(value);
+    c->handlers.formatData(c->stream, destination, 1, &v);
+  } else if (size == 2) {
+    uint16_t v = static_cast<uint16_t>(value);
+    c->handlers.formatData(c->stream, destination, 2, &v);
+  } else {
+    c->handlers.formatData(c->stream, destination, 4, &value);
+  }
+}
+
+uint32_t ExtractNumber(Container* c, const uint8_t* source, int size) {
+  if (size == 1) {
+    uint8_t v = 0;
+    c->handlers.extractData(c->stream, source, 1, &v);
+    return v;
+  }
+  if (size == 2) {
+    uint16_t v = 0;
+    c->handlers.extractData(c->stream, source, 2, &v);
+    return v;
+  }
+  uint32_t v = 0;
+  c->handlers.extractData(c->stream, source, 4, &v);
+  return v;
+}
+
+uint32_t StreamRead(Container* c, uint64_t position, void* buffer, uint32_t n) {
+  if (!n || position > UINT32_MAX) return 0;
+  c->handlers.setPos(c->stream, static_cast<CMCount>(position), kCMSeekSet);
+  CMSize got = c->handlers.read(c->stream, buffer, 1, n);
+  return std::min<CMSize>(got, n);
+}
+
+void StreamWriteAt(Container* c, uint64_t position, const void* buffer, uint32_t n, CMErrorNbr errorCode) {
+  if (!n) return;
+  if (position + n > UINT32_MAX) FailIn(c, errorCode);
+  c->handlers.setPos(c->stream, static_cast<CMCount>(position), kCMSeekSet);
+  CMSize put = c->handlers.write(c->stream, const_cast<void*>(buffer), 1, n);
+  if (put != n) FailIn(c, errorCode);
+  c->physicalEnd = std::max(c->physicalEnd, position + n);
+}
+
+uint64_t StreamAppend(Container* c, const void* buffer, uint32_t n, CMErrorNbr errorCode) {
+  uint64_t at = c->logicalEnd;
+  StreamWriteAt(c, at, buffer, n, errorCode);
+  c->logicalEnd = at + n;
+  return at;
+}
+
+namespace {
+
+// Binds the stream operations; the missing required ones give error 9.
+void BindHandlers(Container* c, bool writing) {
+  StreamHandlers& h = c->handlers;
+  CMMetaHandler mh = c->metaHandler;
+  auto get = [&](const char* name) { return mh(nullptr, name); };
+  h.openStream = reinterpret_cast<CMOpenStreamHandler>(get("CMLib:OpenStream"));
+  h.closeStream = reinterpret_cast<CMCloseStreamHandler>(get("CMLib:CloseStream"));
+  h.flushStream = reinterpret_cast<CMFlushStreamHandler>(get("CMLib:FlushStream"));
+  h.setPos = reinterpret_cast<CMSetPosStreamHandler>(get("CMLib:SetPosStream"));
+  h.getPos = reinterpret_cast<CMGetPosStreamHandler>(get("CMLib:GetPosStream"));
+  h.read = reinterpret_cast<CMReadStreamHandler>(get("CMLib:ReadStream"));
+  h.write = reinterpret_cast<CMWriteStreamHandler>(get("CMLib:WriteStream"));
+  h.eof = reinterpret_cast<CMEofStreamHandler>(get("CMLib:EofStream"));
+  h.truncate = reinterpret_cast<CMTruncateStreamHandler>(get("CMLib:TruncateStream"));
+  h.size = reinterpret_cast<CMSizeStreamHandler>(get("CMLib:SizeStream"));
+  h.readLabel = reinterpret_cast<CMReadLabelHandler>(get("CMLib:ReadLabel"));
+  h.writeLabel = reinterpret_cast<CMWriteLabelHandler>(get("CMLib:WriteLabel"));
+  h.returnParentValue = reinterpret_cast<CMReturnParentValueHandler>(get("CMLib:ReturnParentValue"));
+  h.returnContainerName = reinterpret_cast<CMReturnContainerNameHandler>(get("CMLib:ReturnContainerName"));
+  h.targetType = reinterpret_cast<CMReturnTargetTypeHandler>(get("CMLib:TargetContainerDynamicValueType"));
+  h.extractData = reinterpret_cast<CMExtractDataHandler>(get("CMLib:ExtractData"));
+  h.formatData = reinterpret_cast<CMFormatDataHandler>(get("CMLib:FormatData"));
+
+  std::string missing;
+  auto need = [&](bool present, const char* name) {
+    if (present) return;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  };
+  need(h.openStream, "CMLib:OpenStream");
+  need(h.closeStream, "CMLib:CloseStream");
+  need(h.setPos, "CMLib:SetPosStream");
+  need(h.getPos, "CMLib:GetPosStream");
+  if (!writing) need(h.read, "CMLib:ReadStream");
+  if (writing) need(h.write, "CMLib:WriteStream");
+  need(h.size, "CMLib:SizeStream");
+  if (!writing) need(h.readLabel, "CMLib:ReadLabel");
+  if (writing) need(h.writeLabel, "CMLib:WriteLabel");
+  need(h.extractData, "CMLib:ExtractData");
+  need(h.formatData, "CMLib:FormatData");
+  // Reading the TOC back and reading value data need ReadStream in every mode.
+  if (writing) need(h.read, "CMLib:ReadStream");
+  if (!missing.empty()) Fail(c->session, kErrMissingHandlers, {missing});
+}
+
+bool SameMagic(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 8) == 0; }
+
+std::string MagicText(const uint8_t* m) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (int i = 0; i < 8; ++i) {
+    out += kDigits[m[i] >> 4];
+    out += kDigits[m[i] & 0xF];
+  }
+  return out;
+}
+
+void ReadLabelAndToc(Container* c) {
+  uint8_t found[8] = {};
+  CMContainerFlags flags = 0;
+  CMCount blockKB = 0, major = 0, minor = 0, tocOffset = 0, tocSize = 0;
+  c->handlers.readLabel(c->stream, found, &flags, &blockKB, &major, &minor, &tocOffset, &tocSize);
+  if (!SameMagic(found, kLabelMagic) && !SameMagic(found, kLabelMagicAlternate))
+    FailIn(c, kErrBadMagic, {MagicText(kLabelMagic), MagicText(found)});
+  bool readable = major <= 1 || (major == 2 && minor <= 1);
+  // A block size of 0 would never advance through the TOC.
+  bool blockOk = major <= 1 || (blockKB > 0 && blockKB <= 0xFFFF);
+  if (!readable || !blockOk) FailIn(c, kErrBadVersion, {"2", "1", DecimalText(major), DecimalText(minor)});
+  c->labelFlags = flags;
+  c->majorVersion = static_cast<uint16_t>(major);
+  c->minorVersion = static_cast<uint16_t>(minor);
+  c->blockSize = major > 1 ? blockKB * kBlockUnit : kBlockUnit;
+  c->tocOffset = tocOffset;
+  c->tocSize = tocSize;
+  LoadToc(c);
+}
+
+struct StandardObject {
+  uint32_t id;
+  uint16_t kind;
+  const char* name;
+};
+
+constexpr StandardObject kStandardObjects[] = {
+    {kSeedProperty, kObjProperty, "CMLib:Global_Name_TOC_Seed"},
+    {kMinSeedProperty, kObjProperty, "CMLib:Global_Name_TOC_MinSeed"},
+    {kTocProperty, kObjProperty, "CMLib:Global_Name_TOC_Object"},
+    {kContainerProperty, kObjProperty, "CMLib:Global_Name_TOC_Container"},
+    {kDeletedBytesProperty, kObjProperty, "CMLib:Global_Name_TOC_Deleted"},
+    {kFreeListProperty, kObjProperty, "CMLib:Global_Name_TOC_Free"},
+    {kNewValuesTocProperty, kObjProperty, "CMLib:Global_Name_TOC_NewValuesTOC"},
+    {kTargetProperty, kObjProperty, "CMLib:Global_Name_TOC_Target"},
+    {kDeleteListProperty, kObjProperty, "CMLib:Global_Name_TOC_DeleteList"},
+    {kTocType, kObjType, "CMLib:Global_Name_TOC_Type"},
+    {kGlobalNameType, kObjType, nullptr},
+    {kTypeNameProperty, kObjProperty, nullptr},
+    {kPropertyNameProperty, kObjProperty, nullptr},
+    {kDynamicValueProperty, kObjProperty, "CMLib:Dynamic_Value"},
+    {kBaseTypeProperty, kObjProperty, "CMLib:Type_BaseType"},
+    {kBaseTypeListType, kObjType, "CMLib:Type_BaseTypeList"},
+    {kTargetContainerType, kObjType, "CMLib:Target_Container"},
+    {kValueUpdatesProperty, kObjProperty, "CMLib:Type_ValueUpdates"},
+    {kUpdatesDataType, kObjType, "CMLib:Type_UpdatesData"},
+    {kReferenceListProperty, kObjProperty, nullptr},
+    {kReferenceListType, kObjType, nullptr},
+};
+
+void RegisterStandardObjects(Container* c) {
+  for (const StandardObject& s : kStandardObjects) {
+    if (s.name) {
+      RegisterName(c, s.name, s.kind, s.id);
+      continue;
+    }
+    Object* o = FindObject(c, s.id);
+    if (!o) {
+      o = MakeObject(c, s.id, s.kind);
+      LinkObject(c, o);
+    } else if ((s.kind == kObjType && o->isProperty()) || (s.kind == kObjProperty && o->isType())) {
+      FailIn(c, kErrKindConflict, {DecimalText(s.id)});
+    } else {
+      o->flags |= s.kind;
+    }
+    o->flags |= kObjProtected;
+  }
+  c->dynamicValueProperty = FindObject(c, kDynamicValueProperty);
+  c->baseTypeProperty = FindObject(c, kBaseTypeProperty);
+}
+
+struct ContainerFree {
+  void operator()(Container* c) const { FreeContainer(c); }
+};
+// Frees the container, closing its stream, on every path out unless released.
+using ContainerPtr = std::unique_ptr<Container, ContainerFree>;
+
+std::string FlagNames(uint16_t flags) {
+  std::string names;
+  auto add = [&](uint16_t bit, const char* name) {
+    if (!(flags & bit)) return;
+    if (!names.empty()) names += ", ";
+    names += name;
+  };
+  add(kCMUpdateByAppend, "kCMUpdateByAppend");
+  add(kCMUpdateTarget, "kCMUpdateTarget");
+  add(kCMConverting, "kCMConverting");
+  return names;
+}
+
+// The steps opening and creating share: the record, the handlers, the
+// stream, the label and TOC of an existing container, the standard names.
+enum class Opening { kExisting, kNew };
+
+ContainerPtr OpenCommon(Session* s, CMRefCon attachment, const char* typeName, uint16_t useFlags,
+                        CMContainerFlags containerFlags, uint32_t generation, Opening opening) {
+  ContainerPtr c(NewRecord<Container>(s, nullptr, kErrNoContainerMemory, s, typeName));
+  auto it = s->metaHandlers.find(std::string_view(typeName));
+  if (it == s->metaHandlers.end()) Fail(s, kErrNoMetaHandler, {typeName});
+  if (!it->second) Fail(s, kErrNullMetaHandler, {typeName});
+  c->metaHandler = it->second;
+  c->useFlags = useFlags;
+  bool writing = useFlags & (kModeWriting | kModeUpdateInPlace);
+  BindHandlers(c.get(), writing);
+  c->toc = NewRecord<TocIndex>(s, c.get(), kErrNoTocIndexMemory, s, c.get());
+  c->labelFlags = containerFlags;
+  c->generation = generation;
+
+  const char* mode = (useFlags & (kModeConverting | kModeUpdateInPlace)) ? "rb+"
+                     : (useFlags & kModeWriting)                          ? "wb+"
+                                                                          : "rb";
+  c->stream = c->handlers.openStream(attachment, mode);
+  if (!c->stream) throw CallAbort{};  // the handler keeps its own status
+  c->streamOpen = true;
+  uint64_t size = c->handlers.size(c->stream);
+  c->physicalEnd = c->logicalEnd = c->sizeAtOpen = size;
+  if (opening == Opening::kExisting) ReadLabelAndToc(c.get());
+
+  if (c->handlers.returnParentValue) {
+    if (Value* parent = ToValue(c->handlers.returnParentValue(c->stream))) {
+      if (opening == Opening::kNew && parent->size != 0) FailIn(c.get(), 44);
+      if (opening == Opening::kExisting && parent->size == 0) FailIn(c.get(), 71);
+      parent->flags |= kValProtected;
+    }
+  }
+  c->tocLoaded = true;
+  RegisterStandardObjects(c.get());
+  c->prev = s->lastContainer;
+  (s->lastContainer ? s->lastContainer->next : s->firstContainer) = c.get();
+  s->lastContainer = c.get();
+  c->inSessionList = true;
+  return c;
+}
+
+Value* TocValue(Container* c, uint32_t property, std::initializer_list<uint32_t> types, bool& present) {
+  Object* toc = FindObject(c, kTocObjectID);
+  PropertyEntry* e = toc ? FindEntry(toc, property) : nullptr;
+  present = e != nullptr;
+  if (!e) return nullptr;
+  for (uint32_t t : types)
+    if (Value* v = FindValue(toc, property, t)) return v;
+  return nullptr;
+}
+
+uint32_t HighestObjectID(Container* c) {
+  uint32_t highest = 0;
+  c->toc->Walk(0, UINT32_MAX, [&](Object* o) {
+    highest = o->id;
+    return true;
+  });
+  return highest;
+}
+
+// Finds the TOC object's values of an opened container and checks them.
+void CheckTocObject(Container* c) {
+  bool present = false;
+  if (!FindObject(c, kTocObjectID)) FailIn(c, kErrNoTocObject);
+  Value* seed = TocValue(c, kSeedProperty, {kTocType, kOldSeedType}, present);
+  uint32_t number = 0;
+  if (!seed || !ReadNumberValue(seed, number)) FailIn(c, kErrBadSeed);
+  // A seed at or below an object already there would hand out its ID again.
+  uint32_t highest = HighestObjectID(c);
+  if (number != 0 && number <= highest && highest >= kFirstClientID) FailIn(c, kErrBadSeed);
+  c->seedValue = seed;
+  c->nextID = number;
+  c->generation = seed->generation;
+  c->minSeed = kDefaultMinSeed;
+  if (Value* minSeed = TocValue(c, kMinSeedProperty, {kTocType}, present)) {
+    if (ReadNumberValue(minSeed, number)) c->minSeed = number;
+    c->minSeedValue = minSeed;
+  }
+  Value* toc = TocValue(c, kTocProperty, {kTocType, kOldTocType}, present);
+  if (!toc) FailIn(c, kErrBadTocValue);
+  if (toc->size != c->tocSize) FailIn(c, kErrTocSizeDiffers);
+  c->tocValue = toc;
+  Value* whole = TocValue(c, kContainerProperty, {kTocType}, present);
+  if (present && !whole) FailIn(c, kErrBadContainerValue);
+  c->containerValue = whole;
+  Value* deleted = TocValue(c, kDeletedBytesProperty, {kTocType, kOldSeedType}, present);
+  if (!deleted || !ReadNumberValue(deleted, number)) FailIn(c, kErrBadContainerValue);
+  c->deletedBytesValue = deleted;
+  c->freeSpace.set_deletedBytes(number);
+  if (!TocValue(c, kNewValuesTocProperty, {kTocType}, present) && present) FailIn(c, kErrBadNewValuesToc);
+  if (Value* free = TocValue(c, kFreeListProperty, {kTocType}, present)) {
+    for (const Segment& s : free->segments)
+      if (!s.isImmediate()) c->freeSpace.Add(s.offset, s.length);
+    c->freeSpace.set_deletedBytes(number);
+    free->flags |= kValProtected;
+  } else if (present) {
+    FailIn(c, kErrBadFreeList);
+  }
+  if (!TocValue(c, kDeleteListProperty, {kUpdatesDataType}, present) && present) FailIn(c, kErrBadDeleteList);
+  for (Value* v : {seed, c->minSeedValue, toc, whole, deleted})
+    if (v) v->flags |= kValProtected;
+  // Updating containers are applied over their target by a later layer.
+  TocValue(c, kTargetProperty, {kTargetContainerType}, present);
+  if (present) FailIn(c, kErrApplyUpdates);
+}
+
+Value* MakeTocValue(Container* c, Object* toc, uint32_t property) {
+  Value* v = MakeValue(c, toc, property, kTocType, c->generation);
+  v->flags |= kValProtected;
+  return v;
+}
+
+// Writes the container out: global names, TOC with its patches, the label.
+void WriteContainer(Container* c) {
+  WriteGlobalNames(c);
+  WriteTocAndLabel(c);
+}
+
+void FlushStream(Container* c) {
+  if (c->handlers.flushStream && c->handlers.flushStream(c->stream) != 0) FailIn(c, kErrFlushStream);
+}
+
+}  // namespace
+
+void CloseContainerRecord(Container* c) {
+  ContainerPtr holder(c);
+  Session* s = c->session;
+  if (c->keepPending && !s->aborting) CollectUnkeptObjects(c);
+  if (!c->writable()) return;
+  if (s->aborting) {
+    if (c->handlers.truncate) c->handlers.truncate(c->stream, static_cast<CMCount>(c->sizeAtOpen));
+    return;
+  }
+  WriteContainer(c);
+  FlushStream(c);
+}
+
+void FreeContainer(Container* c) {
+  Session* s = c->session;
+  if (c->streamOpen) {
+    c->streamOpen = false;
+    c->handlers.closeStream(c->stream);
+  }
+  if (c->inSessionList) {
+    (c->prev ? c->prev->next : s->firstContainer) = c->next;
+    (c->next ? c->next->prev : s->lastContainer) = c->prev;
+    c->inSessionList = false;
+  }
+  if (c->toc) {
+    c->toc->Walk(0, UINT32_MAX, [&](Object* o) {
+      FreeObjectRecord(s, o);
+      return true;
+    });
+    DeleteRecord(s, c->toc);
+    c->toc = nullptr;
+  }
+  for (Object* o : c->deletedObjects) FreeObjectRecord(s, o);
+  c->deletedObjects.clear();
+  c->self = nullptr;
+  DeleteRecord(s, c);
+}
+
+}  // namespace scx::container
+
+using namespace scx::container;
+
+namespace {
+
+Session* SessionOf(CMSession handle) {
+  Session* s = ToSession(handle);
+  if (!s || s->self != s) throw CallAbort{};
+  return s;
+}
+
+}  // namespace
+
+SCX_EXPORT CMContainer CMOpenContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
+                                       CMContainerUseMode useFlags) {
+  return RunCall<CMContainer>(nullptr, [&]() -> CMContainer {
+    Session* s = SessionOf(session);
+    if (!typeName) throw CallAbort{};
+    uint16_t newFlags = useFlags & (kCMUpdateByAppend | kCMUpdateTarget | kCMConverting);
+    if (newFlags) Fail(s, kErrOpenWithNewFlags, {typeName, FlagNames(newFlags)});
+    uint16_t mode = (useFlags & kModeUpdateInPlace) ? uint16_t(useFlags | kModeWriting | kModeReading)
+                                                    : uint16_t((useFlags & ~kModeWriting) | kModeReading);
+    ContainerPtr c = OpenCommon(s, attachmentRefCon, typeName, mode, 0, 1, Opening::kExisting);
+    CheckTocObject(c.get());
+    if (mode & kModeUpdateInPlace) {
+      // New data goes over the old TOC and label.
+      c->freeSpace.AddPending(c->tocOffset, c->tocSize + kLabelSize);
+      c->logicalEnd = c->tocOffset;
+    }
+    return ToHandle(c.release());
+  });
+}
+
+SCX_EXPORT CMContainer CMVOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
+                                           CMContainerUseMode useFlags, CMGeneration generation,
+                                           CMContainerFlags containerFlags, va_list) {
+  return RunCall<CMContainer>(nullptr, [&]() -> CMContainer {
+    Session* s = SessionOf(session);
+    if (!typeName) throw CallAbort{};
+    uint16_t newFlags = useFlags & (kCMUpdateByAppend | kCMUpdateTarget | kCMConverting);
+    if (std::popcount(newFlags) > 1) Fail(s, kErrSeveralUpdateFlags, {typeName, FlagNames(newFlags)});
+    // Layers over a target container are not made here.
+    if (newFlags & (kCMUpdateByAppend | kCMUpdateTarget)) Fail(s, kErrApplyUpdates, {typeName});
+    uint16_t mode = uint16_t((useFlags & ~kModeReading) | kModeWriting);
+    ContainerPtr c = OpenCommon(s, attachmentRefCon, typeName, mode, containerFlags, generation ? generation : 1,
+                                Opening::kNew);
+    Object* toc = FindObject(c.get(), kTocObjectID);
+    if (!toc) {
+      toc = MakeObject(c.get(), kTocObjectID, kObjPlain);
+      LinkObject(c.get(), toc);
+    }
+    toc->flags |= kObjProtected;
+    c->seedValue = MakeTocValue(c.get(), toc, kSeedProperty);
+    SetImmediateNumber(c->seedValue, kFirstClientID);
+    c->minSeedValue = MakeTocValue(c.get(), toc, kMinSeedProperty);
+    SetImmediateNumber(c->minSeedValue, kFirstClientID);
+    c->tocValue = MakeTocValue(c.get(), toc, kTocProperty);
+    SetSingleSegment(c->tocValue, 0, 0);
+    c->containerValue = MakeTocValue(c.get(), toc, kContainerProperty);
+    SetSingleSegment(c->containerValue, 0, 0);
+    c->deletedBytesValue = MakeTocValue(c.get(), toc, kDeletedBytesProperty);
+    SetImmediateNumber(c->deletedBytesValue, 0);
+    return ToHandle(c.release());
+  });
+}
+
+SCX_EXPORT CMContainer CMOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
+                                          CMContainerUseMode useFlags, CMGeneration generation,
+                                          CMContainerFlags containerFlags, ...) {
+  va_list list;
+  va_start(list, containerFlags);
+  CMContainer result = nullptr;
+  try {
+    result = CMVOpenNewContainer(session, attachmentRefCon, typeName, useFlags, generation, containerFlags, list);
+  } catch (...) {
+    va_end(list);
+    throw;
+  }
+  va_end(list);
+  return result;
+}
+
+SCX_EXPORT void CMCloseContainer(CMContainer container) {
+  RunCall([&] { CloseContainerRecord(CheckContainer(container)); });
+}
+
+SCX_EXPORT void CMAbortContainer(CMContainer container) {
+  RunCall([&] {
+    Container* c = CheckContainer(container);
+    Session* s = c->session;
+    bool wasAborting = s->aborting;
+    s->aborting = true;
+    c->freeSpace.ClearPending();
+    try {
+      CloseContainerRecord(c);
+    } catch (...) {
+      s->aborting = wasAborting;
+      throw;
+    }
+    s->aborting = wasAborting;
+  });
+}
+
+SCX_EXPORT void CMFlushContainer(CMContainer container) {
+  RunCall([&] {
+    Container* c = CheckContainer(container);
+    if (!c->writable()) return;
+    if (c->keepPending && !c->session->aborting) CollectUnkeptObjects(c);
+    WriteContainer(c);
+    FlushStream(c);
+    c->logicalEnd = c->physicalEnd;
+  });
+}
+
+SCX_EXPORT void CMTakeSnapShot(CMContainer container, CMBoolean) {
+  RunCall([&] {
+    Container* c = CheckContainer(container);
+    if (!c->writable()) return;
+    WriteContainer(c);
+    FlushStream(c);
+    // The TOC and label just written are dead once later data follows.
+    c->freeSpace.AddPending(c->tocOffset, static_cast<uint32_t>(c->physicalEnd - c->tocOffset));
+    c->logicalEnd = c->physicalEnd;
+  });
+}
+
+SCX_EXPORT void CMMergeContainer(CMContainer container, CMValue) {
+  // Only updating containers merge into a target; any other is closed.
+  CMCloseContainer(container);
+}
+
+SCX_EXPORT void CMGetContainerInfo(CMContainer container, CMGeneration* generation, CMCount* blockSizeKB,
+                                   CMContainerFlags* containerFlags, char* typeName,
+                                   CMContainerModeFlags* openMode) {
+  RunCall([&] {
+    Container* c = CheckContainer(container);
+    if (generation) *generation = c->generation;
+    if (blockSizeKB) *blockSizeKB = c->blockSize / kBlockUnit;
+    if (containerFlags) *containerFlags = c->labelFlags;
+    if (typeName) std::memcpy(typeName, c->typeName.c_str(), c->typeName.size() + 1);
+    if (openMode) {
+      if (!c->writable()) *openMode = 1;
+      else if (c->useFlags & (kModeUpdateInPlace | kModeUpdateByAppend | kModeUpdateTarget)) *openMode = 28;
+      else *openMode = 2;
+    }
+  });
+}
+
+SCX_EXPORT CMSession CMGetSession(CMContainer container) {
+  return RunCall<CMSession>(nullptr, [&] { return ToHandle(CheckContainer(container)->session); });
+}
+
+SCX_EXPORT CMBoolean CMContainsValidLabel(CMValue value) {
+  return RunCall<CMBoolean>(0, [&]() -> CMBoolean {
+    Value* v = CheckValue(value);
+    if (v->size < kLabelSize) return 0;
+    uint8_t m[8];
+    if (ReadValueBytes(v, m, v->size - kLabelSize, 8) != 8) return 0;
+    return std::memcmp(m, v->container->magic, 8) == 0;
+  });
+}
+
+SCX_EXPORT const char* CMReturnContainerName(CMContainer container) {
+  return RunCall<const char*>(nullptr, [&] { return ContainerName(CheckContainer(container)); });
+}

@@ -1,0 +1,294 @@
+// The records of the container library: containers, objects with their
+// property entries, values and their segments, and the operations the
+// library's parts share. The exported functions work on these.
+#ifndef SCX_STORAGE_CONTAINER_RECORDS_H
+#define SCX_STORAGE_CONTAINER_RECORDS_H
+
+#include <cstdint>
+
+#include "storage/container/FreeSpace.h"
+#include "storage/container/Session.h"
+#include "storage/container/TocIndex.h"
+
+namespace scx::container {
+
+// Reserved object IDs of every container.
+enum ReservedID : uint32_t {
+  kTocObjectID = 1,
+  kSeedProperty = 2,
+  kMinSeedProperty = 3,
+  kTocProperty = 4,
+  kContainerProperty = 5,
+  kDeletedBytesProperty = 6,
+  kFreeListProperty = 7,
+  kNewValuesTocProperty = 8,
+  kTargetProperty = 9,
+  kDeleteListProperty = 10,
+  kTocType = 19,
+  kGlobalNameType = 21,
+  kTypeNameProperty = 23,
+  kPropertyNameProperty = 24,
+  kDynamicValueProperty = 25,
+  kBaseTypeProperty = 26,
+  kBaseTypeListType = 27,
+  kTargetContainerType = 28,
+  kValueUpdatesProperty = 29,
+  kUpdatesDataType = 30,
+  kReferenceListProperty = 31,
+  kReferenceListType = 32,
+  // Older writers used these for the seed, deleted-bytes and TOC values.
+  kOldTocType = 4,
+  kOldSeedType = 40,
+  kFirstClientID = 65536,
+  kDefaultMinSeed = 4096,
+  kFirstCollectedID = 100,
+};
+
+constexpr uint32_t kEmptySegmentOffset = 0xFFFFFFFF;  // a value that had no data when written
+constexpr uint32_t kNameNotWritten = 0xFFFFFFFF;
+
+enum ObjectFlags : uint16_t {
+  kObjUndefined = 0x0001,
+  kObjPlain = 0x0002,
+  kObjProperty = 0x0004,
+  kObjType = 0x0008,
+  kObjDeleted = 0x0010,
+  kObjDynamicInUse = 0x0020,
+  kObjTouched = 0x0040,
+  kObjProtected = 0x0080,
+  kObjLinked = 0x0100,
+  kObjCountedUndefined = 0x0200,
+};
+
+enum ValueFlags : uint16_t {
+  kValContinued = 0x0001,
+  kValGlobalName = 0x0002,
+  kValImmediate = 0x0004,
+  kValComplete = 0x0008,
+  kValProtected = 0x0080,
+};
+
+enum SegmentFlags : uint8_t {
+  kSegImmediate = 0x01,
+  kSegGlobalName = 0x02,  // the bytes are the owner's name text and its zero
+};
+
+struct Value;
+struct Object;
+
+struct Segment {
+  uint32_t offset = 0;  // file offset (unused for immediates)
+  uint32_t length = 0;
+  uint8_t immediate[4] = {};
+  uint8_t flags = 0;
+  Container* container = nullptr;  // whose stream holds the bytes
+  bool isImmediate() const { return flags & kSegImmediate; }
+};
+
+struct Value {
+  Value(Container* c, Object* o, uint32_t property, uint32_t type, uint32_t gen);
+  Object* object;
+  uint32_t propertyID;
+  SVector<Segment> segments;
+  uint32_t typeID;
+  Container* container;
+  uint32_t size = 0;
+  uint16_t flags = 0;
+  uint32_t generation;
+  uint32_t useCount = 0;
+  CMRefCon refCon = nullptr;
+  uint32_t referencesID = 0;  // object holding the value's reference list
+  uint32_t referenceWalk = 0;  // walking position when this is a reference list
+  Value* self = this;
+};
+
+struct PropertyEntry {
+  PropertyEntry(uint32_t id, Session* s, Container* c)
+      : propertyID(id), values(SessionAllocator<Value*>(s, c, kErrNoPropertyMemory)) {}
+  uint32_t propertyID;
+  SVector<Value*> values;
+};
+
+struct Object {
+  Object(Container* c, uint32_t objectID, uint16_t kind);
+  uint32_t id;
+  SVector<PropertyEntry> properties;
+  Container* container;
+  Object* next = nullptr;
+  Object* prev = nullptr;
+  Object* nextOfKind = nullptr;
+  Object* prevOfKind = nullptr;
+  uint16_t flags;
+  CMRefCon refCon = nullptr;
+  uint32_t useCount = 0;
+  const SString* name = nullptr;  // key of the global-name table, for named types and properties
+
+  bool isType() const { return flags & kObjType; }
+  bool isProperty() const { return flags & kObjProperty; }
+};
+
+struct StreamHandlers {
+  CMOpenStreamHandler openStream = nullptr;
+  CMCloseStreamHandler closeStream = nullptr;
+  CMFlushStreamHandler flushStream = nullptr;
+  CMSetPosStreamHandler setPos = nullptr;
+  CMGetPosStreamHandler getPos = nullptr;
+  CMReadStreamHandler read = nullptr;
+  CMWriteStreamHandler write = nullptr;
+  CMEofStreamHandler eof = nullptr;
+  CMTruncateStreamHandler truncate = nullptr;
+  CMSizeStreamHandler size = nullptr;
+  CMReadLabelHandler readLabel = nullptr;
+  CMWriteLabelHandler writeLabel = nullptr;
+  CMReturnParentValueHandler returnParentValue = nullptr;
+  CMReturnContainerNameHandler returnContainerName = nullptr;
+  CMReturnTargetTypeHandler targetType = nullptr;
+  CMExtractDataHandler extractData = nullptr;
+  CMFormatDataHandler formatData = nullptr;
+};
+
+enum OpenMode : uint16_t {
+  kModeReading = 0x0001,
+  kModeWriting = 0x0002,
+  kModeUpdateInPlace = 0x0004,
+  kModeUpdateByAppend = kCMUpdateByAppend,
+  kModeUpdateTarget = kCMUpdateTarget,
+  kModeConverting = kCMConverting,
+  kModeRecordMerge = 0x0040,
+};
+
+constexpr uint8_t kLabelMagic[8] = {0xA4, 0x43, 0x4D, 0xA5, 0x48, 0x64, 0x72, 0xD7};
+constexpr uint8_t kLabelMagicAlternate[8] = {0xB1, 0x43, 0x4D, 0xFA, 0x48, 0x64, 0x72, 0xCD};
+constexpr uint16_t kMajorVersion = 2;
+constexpr uint16_t kMinorVersion = 0;
+constexpr uint32_t kBlockUnit = 1024;
+constexpr uint32_t kLabelSize = 24;
+
+struct Container {
+  Container(Session* s, const char* type);
+  ~Container();
+
+  Container* prev = nullptr;
+  Container* next = nullptr;
+  Container* self = this;
+  Session* session;
+  StreamHandlers handlers;
+  CMMetaHandler metaHandler = nullptr;
+  SString typeName;
+  CMRefCon stream = nullptr;
+  bool streamOpen = false;
+  bool inSessionList = false;
+  uint8_t magic[8];
+  uint16_t majorVersion = kMajorVersion;
+  uint16_t minorVersion = kMinorVersion;
+  uint16_t labelFlags = 0;
+  uint32_t generation = 1;
+  uint32_t blockSize = kBlockUnit;
+  TocIndex* toc = nullptr;
+  uint32_t tocOffset = 0;
+  uint32_t tocSize = 0;
+  Value* seedValue = nullptr;
+  Value* minSeedValue = nullptr;
+  Value* tocValue = nullptr;
+  Value* containerValue = nullptr;
+  Value* deletedBytesValue = nullptr;
+  NameTable<Object*> globalNames;
+  uint32_t nextID = kFirstClientID;
+  uint32_t minSeed = kFirstClientID;
+  uint16_t useFlags = 0;
+  uint64_t physicalEnd = 0;  // the stream's size
+  uint64_t logicalEnd = 0;   // where the container's data ends
+  uint64_t sizeAtOpen = 0;
+  uint32_t baseOffset = 0;
+  FreeSpace freeSpace;
+  Object* dynamicValueProperty = nullptr;
+  Object* baseTypeProperty = nullptr;
+  bool keepPending = false;
+  bool tocLoaded = false;
+  SVector<Object*> deletedObjects;  // kept until close so that stale handles read as deleted
+
+  bool writable() const { return useFlags & (kModeWriting | kModeUpdateInPlace); }
+};
+
+inline Container* ToContainer(CMContainer c) { return reinterpret_cast<Container*>(c); }
+inline CMContainer ToHandle(Container* c) { return reinterpret_cast<CMContainer>(c); }
+inline Object* ToObject(CMObject o) { return reinterpret_cast<Object*>(o); }
+inline CMObject ToHandle(Object* o) { return reinterpret_cast<CMObject>(o); }
+inline Value* ToValue(CMValue v) { return reinterpret_cast<Value*>(v); }
+inline CMValue ToHandle(Value* v) { return reinterpret_cast<CMValue>(v); }
+
+template <class F>
+bool TocIndex::VisitLeaf(Object* object, uint32_t last, F& visit) {
+  if (object->id > last) return false;
+  return visit(object);
+}
+
+// Handle checks; an invalid handle gives up the call (reporting when it has a code).
+enum class Kind { kAny, kType, kProperty };
+Container* CheckContainer(CMContainer container);
+Object* CheckObject(CMObject object, Kind kind = Kind::kAny);
+Value* CheckValue(CMValue value);
+void CheckSameContainer(Container* a, Container* b);
+
+// Container errors carry the container's name (first for 12 and 13, else last).
+const char* ContainerName(Container* container);
+void ReportIn(Container* container, CMErrorNbr code, std::initializer_list<std::string_view> inserts = {});
+[[noreturn]] void FailIn(Container* container, CMErrorNbr code, std::initializer_list<std::string_view> inserts = {});
+
+// Numbers in the container's byte order.
+void FormatNumber(Container* c, uint8_t* destination, uint32_t value, int size);
+uint32_t ExtractNumber(Container* c, const uint8_t* source, int size);
+
+// Stream access; positions are from the start of the stream.
+uint32_t StreamRead(Container* c, uint64_t position, void* buffer, uint32_t n);
+// Appends at the end of the container's data; reports 50 on a short write.
+uint64_t StreamAppend(Container* c, const void* buffer, uint32_t n, CMErrorNbr errorCode = kErrDataWrite);
+void StreamWriteAt(Container* c, uint64_t position, const void* buffer, uint32_t n, CMErrorNbr errorCode);
+
+// Objects.
+Object* MakeObject(Container* c, uint32_t id, uint16_t kind);
+void LinkObject(Container* c, Object* o);
+void UnlinkObject(Container* c, Object* o);
+Object* FindObject(Container* c, uint32_t id);
+PropertyEntry* FindEntry(Object* o, uint32_t propertyID);
+Object* RegisterName(Container* c, std::string_view name, uint16_t kind, uint32_t fixedID);
+void SetObjectName(Container* c, Object* o, std::string_view name);
+// Frees the object's values and takes it out of the index and the chains;
+// the record stays (marked deleted) until the container is freed.
+void DeleteObjectRecord(Container* c, Object* o);
+void FreeObjectRecord(Session* s, Object* o);
+uint32_t NewObjectID(Container* c);
+void KeepObject(Object* o);
+void CollectUnkeptObjects(Container* c);
+
+// Values.
+Value* FindValue(Object* o, uint32_t propertyID, uint32_t typeID);
+Value* MakeValue(Container* c, Object* o, uint32_t propertyID, uint32_t typeID, uint32_t generation);
+uint32_t ReadValueBytes(Value* v, void* buffer, uint32_t offset, uint32_t n);
+void WriteValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n);
+void InsertValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n);
+void DeleteValueBytes(Value* v, uint32_t offset, uint32_t n);
+void SetImmediateNumber(Value* v, uint32_t number);
+// Reads a 4-byte number value (a seed, a count); false when it has not 4 bytes.
+bool ReadNumberValue(Value* v, uint32_t& number);
+void SetSingleSegment(Value* v, uint32_t offset, uint32_t length);
+// Takes the value out of its property entry and frees it with its data's space.
+void RemoveValue(Value* v);
+void FreeValueRecord(Session* s, Value* v);
+void FreeSegmentSpace(Container* c, const Segment& s);
+const char* PropertyNameOf(Container* c, uint32_t propertyID);
+
+// References.
+void DeleteReferencesObject(Container* c, Value* v);
+
+// The TOC.
+void LoadToc(Container* c);
+void WriteGlobalNames(Container* c);
+void WriteTocAndLabel(Container* c);
+
+// Frees every record of the container, closing its stream when open.
+void FreeContainer(Container* c);
+
+}  // namespace scx::container
+
+#endif

@@ -1,0 +1,452 @@
+// Reading the TOC into the container's index, and writing the global names,
+// the TOC with its own patched entries, and the label.
+#include <algorithm>
+#include <cstring>
+
+#include "storage/container/Records.h"
+
+namespace scx::container {
+
+namespace {
+
+enum TocCode : uint8_t {
+  kObjectEntry = 1,
+  kPropertyEntry = 2,
+  kTypeEntry = 3,
+  kGenerationEntry = 4,
+  kSegmentEntry = 5,
+  kContinuedSegmentEntry = 6,
+  kLongSegmentEntry = 7,
+  kLongContinuedSegmentEntry = 8,
+  kImmediateEntry0 = 9,   // 9 to 13: the last segment, 0 to 4 immediate bytes
+  kContinuedImmediateEntry = 14,
+  kReferenceListEntry = 15,
+  kFirstReservedEntry = 16,
+  kLastReservedEntry = 23,
+  kEndOfBlock = 24,
+  kFiller = 255,
+};
+
+// Bytes after the code byte, by code.
+uint32_t DataSize(uint8_t code) {
+  switch (code) {
+    case kObjectEntry: return 12;
+    case kPropertyEntry: return 8;
+    case kTypeEntry:
+    case kGenerationEntry: return 4;
+    case kSegmentEntry:
+    case kContinuedSegmentEntry: return 8;
+    case kLongSegmentEntry:
+    case kLongContinuedSegmentEntry: return 12;
+    case kImmediateEntry0: return 0;
+    case 10: case 11: case 12: case 13:
+    case kContinuedImmediateEntry:
+    case kReferenceListEntry:
+    case 16: case 17: return 4;
+    case 18: case 19: case 20: return 8;
+    case 21: case 22: case 23: return 12;
+    default: return 0;
+  }
+}
+
+class TocLoader {
+ public:
+  explicit TocLoader(Container* c) : c_(c) {}
+
+  void Load() {
+    Container* c = c_;
+    if (uint64_t{c->tocOffset} + c->tocSize > c->physicalEnd) FailIn(c, kErrTocShortRead);
+    const uint32_t block = c->blockSize;
+    SVector<uint8_t> buffer(SessionAllocator<uint8_t>(c->session, c, 123));
+    buffer.resize(std::min(block, c->tocSize));
+    for (uint32_t pos = 0; pos < c->tocSize;) {
+      uint32_t n = std::min(block, c->tocSize - pos);
+      if (StreamRead(c, uint64_t{c->tocOffset} + pos, buffer.data(), n) != n) FailIn(c, kErrTocShortRead);
+      DecodeBlock(buffer.data(), n);
+      pos += n;
+    }
+    if (undefined_) FailIn(c, kErrUndefinedObjects, {DecimalText(undefined_)});
+    c->toc->Walk(0, UINT32_MAX, [&](Object* o) {
+      Finish(o);
+      return true;
+    });
+  }
+
+ private:
+  void DecodeBlock(const uint8_t* b, uint32_t n) {
+    for (uint32_t i = 0; i < n;) {
+      uint8_t code = b[i];
+      if (code == kFiller) {
+        ++i;
+        continue;
+      }
+      if (code == kEndOfBlock) return;
+      if (code == 0 || code > kEndOfBlock) FailIn(c_, kErrInvalidTocCode, {HexText(code)});
+      if (code == kLongSegmentEntry || code == kLongContinuedSegmentEntry) FailIn(c_, kErrLongSegment);
+      if (code >= kFirstReservedEntry && code <= kLastReservedEntry) FailIn(c_, kErrReservedTocCode, {HexText(code)});
+      uint32_t size = DataSize(code);
+      if (size > n - i - 1) FailIn(c_, kErrEntryPastBlock);
+      if (first_ && code != kObjectEntry) FailIn(c_, kErrFirstNotObject);
+      first_ = false;
+      Entry(code, b + i + 1);
+      i += 1 + size;
+    }
+  }
+
+  uint32_t Number(const uint8_t* p) { return ExtractNumber(c_, p, 4); }
+
+  static uint32_t NonZero(Container* c, uint32_t id) {
+    if (id == 0) FailIn(c, kErrObjectIDZero);
+    return id;
+  }
+
+  void Entry(uint8_t code, const uint8_t* p) {
+    switch (code) {
+      case kObjectEntry:
+        object_ = NonZero(c_, Number(p));
+        property_ = NonZero(c_, Number(p + 4));
+        type_ = NonZero(c_, Number(p + 8));
+        return;
+      case kPropertyEntry:
+        property_ = NonZero(c_, Number(p));
+        type_ = NonZero(c_, Number(p + 4));
+        return;
+      case kTypeEntry:
+        type_ = NonZero(c_, Number(p));
+        return;
+      case kGenerationEntry:
+        generation_ = Number(p);
+        return;
+      case kReferenceListEntry:
+        references_ = NonZero(c_, Number(p));
+        Ensure(references_, kObjPlain, true);
+        return;
+      default:
+        Data(code, p);
+    }
+  }
+
+  // An ID used as a property, type or references object before (or
+  // without) its own entries.
+  Object* Ensure(uint32_t id, uint16_t kind, bool counted) {
+    Object* o = FindObject(c_, id);
+    if (!o) {
+      uint16_t flags = kind;
+      if (counted) {
+        flags |= kObjUndefined | kObjCountedUndefined;
+        ++undefined_;
+      }
+      return MakeObject(c_, id, flags);
+    }
+    CheckKind(o, kind);
+    o->flags |= kind;
+    return o;
+  }
+
+  void CheckKind(Object* o, uint16_t kind) {
+    if ((kind == kObjType && o->isProperty()) || (kind == kObjProperty && o->isType()))
+      FailIn(c_, kErrKindConflict, {DecimalText(o->id)});
+  }
+
+  Object* DefineOwner(uint32_t id) {
+    uint16_t kind = property_ == kTypeNameProperty       ? kObjType
+                    : property_ == kPropertyNameProperty ? kObjProperty
+                                                         : kObjPlain;
+    Object* o = FindObject(c_, id);
+    if (!o) return MakeObject(c_, id, kind);
+    CheckKind(o, kind);
+    if (o->flags & kObjCountedUndefined) --undefined_;
+    o->flags &= ~(kObjUndefined | kObjCountedUndefined);
+    o->flags |= kind;
+    return o;
+  }
+
+  void Data(uint8_t code, const uint8_t* p) {
+    Object* o = DefineOwner(object_);
+    Ensure(property_, kObjProperty, property_ >= kFirstClientID);
+    Ensure(type_, kObjType, type_ >= kFirstClientID);
+    PropertyEntry* e = FindEntry(o, property_);
+    Value* v = e && !e->values.empty() && (e->values.back()->flags & kValContinued) ? e->values.back() : nullptr;
+    if (v && v->typeID != type_) FailIn(c_, kErrContinuedTypeChanged);
+    if (!v) v = MakeValue(c_, o, property_, type_, generation_);
+    Segment s;
+    s.container = c_;
+    bool continued = code == kContinuedSegmentEntry || code == kContinuedImmediateEntry;
+    if (code == kSegmentEntry || code == kContinuedSegmentEntry) {
+      s.offset = Number(p);
+      s.length = Number(p + 4);
+      // An empty segment reads nothing, wherever it points.
+      if (s.length && uint64_t{s.offset} + s.length > c_->sizeAtOpen)
+        FailIn(c_, kErrSegmentPastEnd, {DecimalText(s.offset), DecimalText(s.length)});
+    } else {
+      s.flags = kSegImmediate;
+      s.length = code == kContinuedImmediateEntry ? 4 : code - kImmediateEntry0;
+      if (s.length == 4 && type_ == kTocType) {
+        uint32_t number = Number(p);
+        std::memcpy(s.immediate, &number, 4);
+      } else {
+        std::memcpy(s.immediate, p, s.length);
+      }
+    }
+    if (uint64_t{v->size} + s.length > UINT32_MAX)
+      FailIn(c_, kErrSegmentPastEnd, {DecimalText(s.offset), DecimalText(s.length)});
+    v->segments.push_back(s);
+    v->size += s.length;
+    if (continued) {
+      v->flags |= kValContinued;
+    } else {
+      v->flags = static_cast<uint16_t>((v->flags & ~kValContinued) | kValComplete);
+    }
+    if (references_ && !v->referencesID) v->referencesID = references_;
+    references_ = 0;
+  }
+
+  void Finish(Object* o) {
+    if (Value* list = FindValue(o, kReferenceListProperty, kReferenceListType)) {
+      list->flags |= kValProtected;
+      o->flags |= kObjProtected;
+    } else {
+      LinkObject(c_, o);
+    }
+    for (uint32_t property : {kTypeNameProperty, kPropertyNameProperty}) {
+      if (Value* name = FindValue(o, property, kGlobalNameType)) ReadName(o, name);
+    }
+  }
+
+  void ReadName(Object* o, Value* v) {
+    Container* c = c_;
+    if (v->size > c->sizeAtOpen) FailIn(c, kErrNameRead);
+    if (v->size == 0) FailIn(c, kErrNameNotTerminated);
+    SVector<char> text(SessionAllocator<char>(c->session, c, 30));
+    text.resize(v->size);
+    if (ReadValueBytes(v, text.data(), 0, v->size) != v->size) FailIn(c, kErrNameRead);
+    if (text.back() != '\0' || std::memchr(text.data(), 0, text.size() - 1)) FailIn(c, kErrNameNotTerminated);
+    std::string_view name(text.data(), text.size() - 1);
+    if (o->name) FailIn(c, kErrNameHoldsOtherValues, {DecimalText(o->id), name});
+    auto [it, inserted] = c->globalNames.emplace(SString(name, SessionAllocator<char>(c->session, c, kErrNoNameMemory)), o);
+    if (!inserted) FailIn(c, kErrDuplicateName, {name});
+    o->name = &it->first;
+    Segment s;
+    s.flags = kSegGlobalName;
+    s.container = c;
+    s.length = v->size;
+    bool inFile = v->segments.size() == 1 && !v->segments[0].isImmediate();
+    s.offset = inFile ? v->segments[0].offset : kNameNotWritten;
+    v->segments.clear();
+    v->segments.push_back(s);
+    v->flags |= kValGlobalName;
+    if (o->id < kFirstClientID) v->flags |= kValProtected;
+  }
+
+  Container* c_;
+  bool first_ = true;
+  uint32_t object_ = 0;
+  uint32_t property_ = 0;
+  uint32_t type_ = 0;
+  uint32_t generation_ = 0;
+  uint32_t references_ = 0;
+  uint32_t undefined_ = 0;
+};
+
+class TocWriter {
+ public:
+  static constexpr size_t kNoPatch = SIZE_MAX;
+
+  explicit TocWriter(Container* c)
+      : c_(c), out_(SessionAllocator<uint8_t>(c->session, c, 123)), block_(c->blockSize) {}
+
+  void WriteObject(Object* o) {
+    for (PropertyEntry& e : o->properties) {
+      if (e.propertyID == kDynamicValueProperty) continue;
+      // Names and other records of the format's own objects are not stored.
+      if (o->id < kFirstClientID && e.propertyID >= kGlobalNameType) continue;
+      for (Value* v : e.values) WriteValue(o, e.propertyID, v);
+    }
+  }
+
+  void End() {
+    if (out_.size() % 4) {
+      out_.push_back(kEndOfBlock);
+      while (out_.size() % 4) out_.push_back(0xFF);
+    }
+  }
+
+  SVector<uint8_t>& bytes() { return out_; }
+  size_t tocPatch = kNoPatch;
+  size_t containerPatch = kNoPatch;
+
+ private:
+  void Begin(uint8_t code) {
+    uint32_t size = 1 + DataSize(code);
+    uint32_t used = static_cast<uint32_t>(out_.size() % block_);
+    if (used && used + size > block_) {
+      out_.push_back(kEndOfBlock);
+      while (out_.size() % block_) out_.push_back(0xFF);
+    }
+    out_.push_back(code);
+  }
+  void Put(uint32_t number) {
+    size_t at = out_.size();
+    out_.resize(at + 4);
+    FormatNumber(c_, &out_[at], number, 4);
+  }
+  void Entry(uint8_t code, std::initializer_list<uint32_t> numbers) {
+    Begin(code);
+    for (uint32_t n : numbers) Put(n);
+  }
+
+  void WriteValue(Object* o, uint32_t property, Value* v) {
+    Container* c = c_;
+    if (v->segments.empty()) {
+      ReportIn(c, kErrValueWithoutData, {DecimalText(o->id), PropertyNameOf(c, property)});
+      Segment empty;
+      empty.offset = kEmptySegmentOffset;
+      empty.container = c;
+      v->segments.push_back(empty);
+    }
+    if (o->id != object_) {
+      Entry(kObjectEntry, {o->id, property, v->typeID});
+    } else if (property != property_) {
+      Entry(kPropertyEntry, {property, v->typeID});
+    } else {
+      Entry(kTypeEntry, {v->typeID});
+    }
+    object_ = o->id;
+    property_ = property;
+    if (v->generation != generation_) {
+      Entry(kGenerationEntry, {v->generation});
+      generation_ = v->generation;
+    }
+    if (v->referencesID) Entry(kReferenceListEntry, {v->referencesID});
+    for (size_t i = 0; i < v->segments.size(); ++i) {
+      const Segment& s = v->segments[i];
+      bool last = i + 1 == v->segments.size();
+      if (s.isImmediate()) {
+        Begin(last ? static_cast<uint8_t>(kImmediateEntry0 + s.length) : static_cast<uint8_t>(kContinuedImmediateEntry));
+        if (s.length == 0) continue;
+        size_t at = out_.size();
+        out_.resize(at + 4, 0);
+        if (s.length == 4 && v->typeID == kTocType) {
+          uint32_t number;
+          std::memcpy(&number, s.immediate, 4);
+          FormatNumber(c, &out_[at], number, 4);
+        } else {
+          std::memcpy(&out_[at], s.immediate, s.length);
+        }
+        continue;
+      }
+      uint32_t offset = s.offset;
+      if (offset != kEmptySegmentOffset && offset != kNameNotWritten) offset += c->baseOffset;
+      Entry(last ? kSegmentEntry : kContinuedSegmentEntry, {offset, s.length});
+      if (o->id == kTocObjectID && property == kTocProperty) tocPatch = out_.size() - 8;
+      if (o->id == kTocObjectID && property == kContainerProperty) containerPatch = out_.size() - 8;
+    }
+  }
+
+  Container* c_;
+  SVector<uint8_t> out_;
+  uint32_t block_;
+  uint32_t object_ = 0;
+  uint32_t property_ = 0;
+  uint32_t generation_ = 0;
+};
+
+// Makes the free-list value match the free ranges, or removes it.
+void StoreFreeList(Container* c) {
+  Object* toc = FindObject(c, kTocObjectID);
+  if (!toc) return;
+  Value* list = FindValue(toc, kFreeListProperty, kTocType);
+  const auto& ranges = c->freeSpace.ranges();
+  if (ranges.empty()) {
+    if (list) RemoveValue(list);
+    return;
+  }
+  if (!list) {
+    list = MakeValue(c, toc, kFreeListProperty, kTocType, c->generation);
+    list->flags |= kValProtected;
+  }
+  list->segments.clear();
+  list->size = 0;
+  for (const FreeRange& r : ranges) {
+    Segment s;
+    s.offset = r.offset;
+    s.length = r.length;
+    s.container = c;
+    list->segments.push_back(s);
+    list->size += r.length;
+  }
+}
+
+}  // namespace
+
+void LoadToc(Container* c) { TocLoader(c).Load(); }
+
+void WriteGlobalNames(Container* c) {
+  for (auto& [name, o] : c->globalNames) {
+    if (o->id < kFirstClientID) continue;
+    Value* v = FindValue(o, o->isType() ? kTypeNameProperty : kPropertyNameProperty, kGlobalNameType);
+    if (!v || v->segments.empty()) FailIn(c, kErrNameWithoutText, {name});
+    Segment& s = v->segments[0];
+    if (s.offset != kNameNotWritten) continue;
+    uint64_t at = c->logicalEnd;
+    if (at + name.size() + 1 > UINT32_MAX) FailIn(c, kErrNameWrite, {name});
+    c->handlers.setPos(c->stream, static_cast<CMCount>(at), kCMSeekSet);
+    uint32_t n = static_cast<uint32_t>(name.size() + 1);
+    if (c->handlers.write(c->stream, const_cast<char*>(name.c_str()), 1, n) != n) FailIn(c, kErrNameWrite, {name});
+    c->logicalEnd = at + n;
+    c->physicalEnd = std::max(c->physicalEnd, c->logicalEnd);
+    s.offset = static_cast<uint32_t>(at);
+  }
+}
+
+void WriteTocAndLabel(Container* c) {
+  if (c->seedValue) SetImmediateNumber(c->seedValue, c->nextID);
+  c->freeSpace.MergePending();
+  c->freeSpace.DropShortRanges();
+
+  uint64_t start = c->physicalEnd;
+  if (c->logicalEnd < c->physicalEnd) {
+    bool cut = c->handlers.truncate && c->handlers.truncate(c->stream, static_cast<CMCount>(c->logicalEnd));
+    if (cut) c->physicalEnd = c->logicalEnd;
+    start = c->logicalEnd;
+  }
+  c->freeSpace.DropFrom(start);
+  StoreFreeList(c);
+  if (c->deletedBytesValue) SetImmediateNumber(c->deletedBytesValue, c->freeSpace.deletedBytes());
+
+  const uint32_t pad = static_cast<uint32_t>((4 - start % 4) % 4);
+  const uint64_t tocStart = start + pad;
+  TocWriter writer(c);
+  c->toc->Walk(1, UINT32_MAX, [&](Object* o) {
+    writer.WriteObject(o);
+    return true;
+  });
+  writer.End();
+  SVector<uint8_t>& toc = writer.bytes();
+  const uint64_t tocEnd = tocStart + toc.size();
+  if (tocEnd + kLabelSize > UINT32_MAX) FailIn(c, kErrTocWrite);
+  const uint32_t tocSize = static_cast<uint32_t>(toc.size());
+  const uint32_t tocOffset = static_cast<uint32_t>(tocStart) + c->baseOffset;
+  const uint32_t containerEnd = static_cast<uint32_t>(tocEnd + kLabelSize);
+  if (writer.tocPatch == TocWriter::kNoPatch) FailIn(c, kErrTocPatchMissing);
+  if (writer.containerPatch == TocWriter::kNoPatch) FailIn(c, kErrContainerPatchMissing);
+  FormatNumber(c, &toc[writer.tocPatch], tocOffset, 4);
+  FormatNumber(c, &toc[writer.tocPatch + 4], tocSize, 4);
+  FormatNumber(c, &toc[writer.containerPatch], 0, 4);
+  FormatNumber(c, &toc[writer.containerPatch + 4], containerEnd, 4);
+
+  static const uint8_t kFill[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  StreamWriteAt(c, start, kFill, pad, kErrTocWrite);
+  StreamWriteAt(c, tocStart, toc.data(), tocSize, kErrTocWrite);
+  if (c->tocValue) SetSingleSegment(c->tocValue, tocOffset, tocSize);
+  if (c->containerValue) SetSingleSegment(c->containerValue, 0, containerEnd);
+  c->tocOffset = static_cast<uint32_t>(tocStart);
+  c->tocSize = tocSize;
+
+  c->handlers.writeLabel(c->stream, c->magic, c->labelFlags, c->blockSize / kBlockUnit, c->majorVersion,
+                         c->minorVersion, tocOffset, tocSize);
+  c->physicalEnd = tocEnd + kLabelSize;
+  c->logicalEnd = tocEnd;
+}
+
+}  // namespace scx::container

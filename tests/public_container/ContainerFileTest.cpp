@@ -1,0 +1,548 @@
+// The container library through its exported interface, as a client uses it:
+// the bytes of written files, round trips, and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "CMApi.h"
+#include "public_container/ContainerFiles.h"
+#include "public_container/HostHandlers.h"
+
+namespace {
+
+using host::Bytes;
+
+class ContainerFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Reset();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("cm_test_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    session_ = host::StartSession();
+    ASSERT_NE(session_, nullptr);
+  }
+  void TearDown() override {
+    CMErrorNbr error = 0;
+    if (session_) CMWEndSession(&error, session_, 1);
+    EXPECT_EQ(host::state.liveBlocks, 0) << "the library leaked memory";
+    EXPECT_EQ(host::state.openStreams, 0) << "the library left a stream open";
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string Path(const char* name) { return (dir_ / name).string(); }
+
+  CMContainer Create(host::Attachment& a, CMErrorNbr* error = nullptr) {
+    CMErrorNbr local = 0;
+    return CMWOpenNewContainer(error ? error : &local, session_, &a, host::kTypeName, 0, 1, 0);
+  }
+  CMContainer Open(host::Attachment& a, CMErrorNbr* error = nullptr, CMContainerUseMode flags = 0) {
+    CMErrorNbr local = 0;
+    return CMWOpenContainer(error ? error : &local, session_, &a, host::kTypeName, flags);
+  }
+
+  std::vector<CMErrorNbr> Codes() const {
+    std::vector<CMErrorNbr> codes;
+    for (const host::Report& r : host::state.reports) codes.push_back(r.code);
+    return codes;
+  }
+
+  std::filesystem::path dir_;
+  CMSession session_ = nullptr;
+};
+
+CMValue NewValueWith(CMContainer c, CMObject o, const char* property, const char* type, const std::string& data) {
+  CMValue v = CMNewValue(o, CMRegisterProperty(c, property), CMRegisterType(c, type));
+  if (v && !data.empty()) CMWriteValueData(v, const_cast<char*>(data.data()), 0, static_cast<CMSize>(data.size()));
+  return v;
+}
+
+std::string ReadAll(CMValue v) {
+  std::string s(CMGetValueSize(v), '\0');
+  if (!s.empty()) s.resize(CMReadValueData(v, s.data(), 0, static_cast<CMSize>(s.size())));
+  return s;
+}
+
+// Every object, property, type, value and reference a client can see, in ID
+// order. The TOC object is left out: its values describe the file itself.
+std::string Describe(CMContainer c) {
+  std::map<CMObjectID, CMObject> objects;
+  for (CMObject o = CMGetNextObject(c, nullptr); o; o = CMGetNextObject(c, o)) objects[CMGetObjectID(o)] = o;
+  std::string out;
+  for (auto [id, o] : objects) {
+    if (id == 1) continue;
+    out += "object " + std::to_string(id);
+    if (CMGlobalName name = CMGetGlobalName(o)) out += std::string(" named ") + name;
+    out += CMIsType(o) ? " type" : CMIsProperty(o) ? " property" : "";
+    out += "\n";
+    for (CMProperty p = CMGetNextObjectProperty(o, nullptr); p; p = CMGetNextObjectProperty(o, p)) {
+      for (CMValue v = CMGetNextValue(o, p, nullptr); v; v = CMGetNextValue(o, p, v)) {
+        CMType type = nullptr;
+        CMGeneration generation = 0;
+        CMGetValueInfo(v, nullptr, nullptr, nullptr, &type, &generation);
+        out += "  " + std::to_string(CMGetObjectID(p)) + "/" + std::to_string(CMGetObjectID(type)) + " gen " +
+               std::to_string(generation) + " size " + std::to_string(CMGetValueSize(v));
+        out += " data " + ReadAll(v);
+        CMReference key = {};
+        for (uint8_t* k = CMGetNextReference(v, key); k; k = CMGetNextReference(v, key)) {
+          CMObject target = CMGetReferencedObject(v, key);
+          out += " ref->" + std::to_string(target ? CMGetObjectID(target) : 0);
+        }
+        out += "\n";
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(ContainerFileTest, NewContainerEndsInLabelAfterPaddedToc) {
+  host::Attachment a{Path("new.cnt")};
+  CMContainer c = Create(a);
+  ASSERT_NE(c, nullptr);
+  CMObject o = CMNewObject(c);
+  EXPECT_EQ(CMGetObjectID(o), 65536u);
+  NewValueWith(c, o, "Short", "Bytes", "abc");
+  NewValueWith(c, o, "Long", "Bytes", "seven bytes of data");
+  CMErrorNbr error = 0;
+  CMWCloseContainer(&error, c);
+  EXPECT_EQ(error, kCMNoError);
+
+  Bytes file = host::ReadFile(a.path);
+  ASSERT_GE(file.size(), 24u);
+  const uint8_t* l = &file[file.size() - 24];
+  EXPECT_EQ(0, std::memcmp(l, host::kMagic, 8));
+  host::Label label = host::LabelOf(file);
+  EXPECT_EQ(label.flags & 0x0101, 0x0101);
+  EXPECT_EQ(label.blockSizeKB, 1);
+  EXPECT_EQ(label.major, 2);
+  EXPECT_EQ(label.minor, 0);
+  EXPECT_EQ(label.tocOffset % 4, 0u);
+  EXPECT_EQ(label.tocSize % 4, 0u);
+  EXPECT_EQ(label.tocOffset + label.tocSize + 24, file.size());
+
+  host::Toc toc = host::ParseToc(file);
+  ASSERT_FALSE(toc.codes.empty());
+  EXPECT_EQ(toc.codes.front(), 1);
+  // The TOC ends on a multiple of 4 with an end-of-block code and 0xFF filler.
+  size_t last = toc.raw.size();
+  while (last > 0 && toc.raw[last - 1] == 0xFF) --last;
+  if (last != toc.raw.size()) { EXPECT_EQ(toc.raw[last - 1], 24); }
+
+  // The 3-byte value lies in the TOC as a 3-byte immediate, code 12.
+  auto it = std::find(toc.raw.begin(), toc.raw.end(), 12);
+  ASSERT_NE(it, toc.raw.end());
+  EXPECT_EQ(std::string(it + 1, it + 4), "abc");
+
+  // The TOC and container values point at the TOC and the whole file.
+  bool sawToc = false, sawContainer = false;
+  for (const host::TocValue& v : toc.values) {
+    if (v.object != 1) continue;
+    if (v.property == 4) {
+      sawToc = true;
+      EXPECT_EQ(v.segments, (std::vector<host::Segment>{{false, label.tocOffset, label.tocSize}}));
+    }
+    if (v.property == 5) {
+      sawContainer = true;
+      EXPECT_EQ(v.segments, (std::vector<host::Segment>{{false, 0, static_cast<uint32_t>(file.size())}}));
+    }
+    // Three names were registered after the object: the next ID is 65540.
+    if (v.property == 2) { EXPECT_EQ(v.segments[0], (host::Segment{true, 65540, 4})); }
+  }
+  EXPECT_TRUE(sawToc);
+  EXPECT_TRUE(sawContainer);
+  // Global names of client types and properties are in the file, zero-terminated.
+  std::string all(file.begin(), file.end());
+  EXPECT_NE(all.find(std::string("Short\0", 6)), std::string::npos);
+  EXPECT_NE(all.find(std::string("Bytes\0", 6)), std::string::npos);
+}
+
+TEST_F(ContainerFileTest, TocBlocksEndWithCodeAndFillerWhenAnEntryDoesNotFit) {
+  host::Attachment a{Path("blocks.cnt")};
+  CMContainer c = Create(a);
+  CMProperty p = CMRegisterProperty(c, "P");
+  CMType t = CMRegisterType(c, "T");
+  for (int i = 0; i < 200; ++i) {
+    CMValue v = CMNewValue(CMNewObject(c), p, t);
+    CMWriteValueData(v, const_cast<char*>("xy"), 0, 2);
+  }
+  CMCloseContainer(c);
+  host::Toc toc = host::ParseToc(host::ReadFile(a.path));
+  ASSERT_GT(toc.raw.size(), 2048u);
+  // Every block but the last is cut where the next entry would not fit.
+  for (size_t block = 0; block + 1024 < toc.raw.size(); block += 1024) {
+    size_t i = block + 1023;
+    while (toc.raw[i] == 0xFF) --i;
+    EXPECT_EQ(toc.raw[i], 24) << "block at " << block;
+    EXPECT_GT(i - block + 13, 1024u) << "an entry would have fitted";
+  }
+  EXPECT_EQ(std::count(toc.codes.begin(), toc.codes.end(), 11), 200);
+}
+
+TEST_F(ContainerFileTest, ReferenceKeyIsTheObjectIdInFileOrder) {
+  host::Attachment a{Path("refs.cnt")};
+  CMContainer c = Create(a);
+  CMObject holder = CMNewObject(c);
+  CMObject target = nullptr;
+  while (!target || CMGetObjectID(target) < 70000) target = CMNewObject(c);
+  ASSERT_EQ(CMGetObjectID(target), 70000u);
+  NewValueWith(c, target, "Data", "Bytes", "target");  // an object without values is not stored
+  CMValue v = NewValueWith(c, holder, "Links", "Refs", "");
+  CMReference key = {};
+  CMErrorNbr error = 0;
+  ASSERT_EQ(CMWNewReference(&error, v, target, key), key);
+  EXPECT_EQ(error, kCMNoError);
+  EXPECT_EQ(Bytes(key, key + 4), (Bytes{0x70, 0x11, 0x01, 0x00}));
+  CMWriteValueData(v, key, 0, 4);
+  CMCloseContainer(c);
+
+  host::Toc toc = host::ParseToc(host::ReadFile(a.path));
+  Bytes file = host::ReadFile(a.path);
+  bool found = false;
+  for (const host::TocValue& tv : toc.values) {
+    if (tv.object != 65536 || tv.references == 0) continue;
+    for (const host::TocValue& list : toc.values) {
+      if (list.object != tv.references) continue;
+      ASSERT_EQ(list.property, 31u);
+      ASSERT_EQ(list.type, 32u);
+      ASSERT_EQ(list.segments.size(), 1u);
+      const host::Segment& s = list.segments[0];
+      ASSERT_EQ(s.length, 8u);
+      EXPECT_EQ(Bytes(file.begin() + s.offset, file.begin() + s.offset + 8),
+                (Bytes{0x70, 0x11, 0x01, 0x00, 0x70, 0x11, 0x01, 0x00}));
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+
+  CMContainer r = Open(a);
+  ASSERT_NE(r, nullptr);
+  CMValue back = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Links"), CMRegisterType(r, "Refs"));
+  ASSERT_NE(back, nullptr);
+  CMReference stored = {};
+  ASSERT_EQ(CMReadValueData(back, stored, 0, 4), 4u);
+  EXPECT_EQ(CMGetObjectID(CMGetReferencedObject(back, stored)), 70000u);
+  EXPECT_EQ(CMCountReferences(back), 1u);
+  CMCloseContainer(r);
+}
+
+TEST_F(ContainerFileTest, ReopenedContainerHoldsWhatWasWritten) {
+  host::Attachment a{Path("round.cnt")};
+  CMContainer c = Create(a);
+  CMObject first = CMNewObject(c);
+  CMObject second = CMNewObject(c);
+  CMObject third = CMNewObject(c);
+  NewValueWith(c, first, "Title", "Text", "A title");
+  NewValueWith(c, first, "Title", "Other", "xy");
+  CMValue body = NewValueWith(c, second, "Body", "Text", std::string(3000, 'b'));
+  CMInsertValueData(body, const_cast<char*>("INSERTED"), 1000, 8);  // three file segments
+  CMDeleteValueData(body, 10, 10);
+  CMValue empty = NewValueWith(c, second, "Flag", "Bytes", "z");
+  CMDeleteValueData(empty, 0, 1);  // an empty immediate
+  CMValue later = NewValueWith(c, third, "Later", "Text", "gen 7");
+  CMSetValueGeneration(later, 7);
+  CMValue links = NewValueWith(c, third, "Links", "Refs", "");
+  CMReference k1 = {}, k2 = {'k', 'e', 'y', '2'};
+  CMNewReference(links, first, k1);
+  CMSetReference(links, second, k2);
+  CMWriteValueData(links, k1, 0, 4);
+  CMWriteValueData(links, k2, 4, 4);
+  CMType base = CMRegisterType(c, "Base");
+  EXPECT_EQ(CMAddBaseType(CMRegisterType(c, "Text"), base), 1u);
+  std::string before = Describe(c);
+  CMErrorNbr error = 0;
+  CMWCloseContainer(&error, c);
+  ASSERT_EQ(error, kCMNoError);
+  host::Toc written = host::ParseToc(host::ReadFile(a.path));
+
+  CMContainer r = Open(a, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(Describe(r), before);
+  CMCloseContainer(r);
+
+  // Rewriting the TOC in place keeps every client value's entries as they were.
+  r = Open(a, &error, 4);
+  ASSERT_NE(r, nullptr) << error;
+  CMCloseContainer(r);
+  host::Toc rewritten = host::ParseToc(host::ReadFile(a.path));
+  auto clientValues = [](const host::Toc& t) {
+    std::vector<host::TocValue> out;
+    for (const host::TocValue& v : t.values)
+      if (v.object != 1) out.push_back(v);
+    return out;
+  };
+  EXPECT_EQ(clientValues(rewritten), clientValues(written));
+  for (const host::TocValue& v : written.values) {
+    if (v.object == 65537 && v.segments.size() > 1) { EXPECT_EQ(v.segments.size(), 4u); }
+  }
+}
+
+TEST_F(ContainerFileTest, ValueBytesFollowEditsAcrossImmediateAndFileData) {
+  host::Attachment a{Path("edits.cnt")};
+  CMContainer c = Create(a);
+  CMObject o = CMNewObject(c);
+  CMValue grow = NewValueWith(c, o, "Grow", "T", "abc");
+  CMWriteValueData(grow, const_cast<char*>("de"), 3, 2);
+  CMValue shift = NewValueWith(c, o, "Shift", "T", "AD");
+  CMInsertValueData(shift, const_cast<char*>("BC"), 1, 2);
+  CMValue cut = NewValueWith(c, o, "Cut", "T", "0123456789abcdefghijKLMNOPQRST");
+  CMDeleteValueData(cut, 10, 10);
+  CMValue over = NewValueWith(c, o, "Over", "T", "0123456789");
+  CMWriteValueData(over, const_cast<char*>("XYZ"), 8, 3);
+  host::state.reports.clear();
+  char byte;
+  EXPECT_EQ(CMReadValueData(grow, &byte, 5, 1), 0u);
+  EXPECT_TRUE(host::state.reports.empty());
+  CMCloseContainer(c);
+
+  CMContainer r = Open(a);
+  CMObject back = CMGetObject(r, 65536);
+  auto data = [&](const char* property) {
+    return ReadAll(CMUseValue(back, CMRegisterProperty(r, property), CMRegisterType(r, "T")));
+  };
+  EXPECT_EQ(data("Grow"), "abcde");
+  EXPECT_EQ(data("Shift"), "ABCD");
+  EXPECT_EQ(data("Cut"), "0123456789KLMNOPQRST");
+  EXPECT_EQ(data("Over"), "01234567XYZ");
+  CMCloseContainer(r);
+
+  host::Toc toc = host::ParseToc(host::ReadFile(a.path));
+  std::map<uint32_t, std::vector<host::Segment>> byProperty;
+  for (const host::TocValue& v : toc.values)
+    if (v.object == 65536) byProperty[v.property] = v.segments;
+  std::vector<std::vector<host::Segment>> shapes;
+  for (auto& [property, segments] : byProperty) shapes.push_back(segments);
+  ASSERT_EQ(shapes.size(), 4u);
+  // Grow: 5 bytes of file data; Shift: a 4-byte immediate; Cut: two 10-byte segments.
+  EXPECT_FALSE(shapes[0][0].immediate);
+  EXPECT_EQ(shapes[0][0].length, 5u);
+  EXPECT_EQ(shapes[1], (std::vector<host::Segment>{{true, 'A' | 'B' << 8 | 'C' << 16 | uint32_t('D') << 24, 4}}));
+  ASSERT_EQ(shapes[2].size(), 2u);
+  EXPECT_EQ(shapes[2][0].length, 10u);
+  EXPECT_EQ(shapes[2][1].length, 10u);
+}
+
+TEST_F(ContainerFileTest, LabelIsFoundAndCheckedBeforeTheToc) {
+  host::Attachment good{Path("good.cnt")};
+  CMContainer c = Create(good);
+  NewValueWith(c, CMNewObject(c), "P", "T", "payload");
+  CMCloseContainer(c);
+  const Bytes file = host::ReadFile(good.path);
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    CMErrorNbr reported;  // 0: opens
+  };
+  Bytes appended = file;
+  appended.insert(appended.end(), 100, 0x5A);
+  Bytes badMagic = file;
+  badMagic[file.size() - 24] ^= 0xFF;
+  Bytes alternate = file;
+  std::copy(host::kMagicAlternate, host::kMagicAlternate + 8, alternate.end() - 24);
+  auto withVersion = [&](uint16_t major, uint16_t minor) {
+    Bytes b = file;
+    host::Put16(b, b.size() - 12, major);
+    host::Put16(b, b.size() - 10, minor);
+    return b;
+  };
+  Bytes zeroBlock = file;
+  host::Put16(zeroBlock, zeroBlock.size() - 14, 0);
+  Bytes version1ZeroBlock = withVersion(1, 0);
+  host::Put16(version1ZeroBlock, version1ZeroBlock.size() - 14, 0);
+  Bytes tocPastEnd = file;
+  host::Put32(tocPastEnd, tocPastEnd.size() - 4, static_cast<uint32_t>(file.size()));
+  host::TocBuilder shortTocValue;
+  host::TocObjectEntries(shortTocValue);
+  Bytes tocSizeDiffers = host::MakeContainerFile({}, shortTocValue, -4);
+
+  const Case cases[] = {
+      {"as written", file, 0},
+      {"100 bytes appended", appended, 0},
+      {"second magic form", alternate, 0},
+      {"version 2.1", withVersion(2, 1), 0},
+      {"version 1.x ignores the block size", version1ZeroBlock, 0},
+      {"shorter than a label", Bytes(file.begin(), file.begin() + 23), 12},
+      {"bad magic", badMagic, 12},
+      {"version 2.2", withVersion(2, 2), 13},
+      {"version 3.0", withVersion(3, 0), 13},
+      {"block size 0", zeroBlock, 13},
+      {"TOC reaches past the file", tocPastEnd, 14},
+      {"TOC value shorter than the label says", tocSizeDiffers, 65},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    host::state.reports.clear();
+    host::Attachment a{Path("case.cnt")};
+    host::WriteFile(a.path, k.bytes);
+    CMErrorNbr error = 0;
+    CMContainer r = Open(a, &error);
+    if (k.reported == 0) {
+      ASSERT_NE(r, nullptr) << "reported " << (Codes().empty() ? 0 : Codes()[0]);
+      EXPECT_EQ(error, kCMNoError);
+      CMObject o = CMGetObject(r, 65536);
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(ReadAll(CMUseValue(o, CMRegisterProperty(r, "P"), CMRegisterType(r, "T"))), "payload");
+      CMCloseContainer(r);
+    } else {
+      EXPECT_EQ(r, nullptr);
+      ASSERT_FALSE(host::state.reports.empty());
+      EXPECT_EQ(host::state.reports[0].code, k.reported);
+      // Bad labels are left to the library; the rest reach the guarded call.
+      EXPECT_EQ(error, k.reported == 12 ? kCMNoError : k.reported);
+      if (k.reported == 13) { EXPECT_EQ(host::state.reports[0].inserts[0], host::kTypeName); }
+    }
+    EXPECT_EQ(host::state.openStreams, 0);
+  }
+}
+
+// A TOC builder case: what the entries after the TOC object are, and what the
+// open reports.
+struct DamagedToc {
+  const char* name;
+  void (*entries)(host::TocBuilder&);
+  CMErrorNbr reported;
+  uint32_t seed = 65536;
+};
+
+const DamagedToc kDamagedTocs[] = {
+    {"plain", [](host::TocBuilder&) {}, 0},
+    {"property defined after its use",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 70000, 19});
+       t.Entry(12, {0x00636261});
+       t.Entry(1, {70000, 24, 21});
+       t.Entry(5, {0, 3});
+     },
+     0,
+     70001},
+    {"code 0", [](host::TocBuilder& t) { t.bytes.push_back(0); }, 124},
+    {"code 30", [](host::TocBuilder& t) { t.bytes.push_back(30); }, 124},
+    {"reserved code", [](host::TocBuilder& t) { t.Entry(16, {0}); }, 127},
+    {"long segment", [](host::TocBuilder& t) { t.Entry(7, {0, 0, 0}); }, 128},
+    {"entry past its block",
+     [](host::TocBuilder& t) {
+       while (t.bytes.size() < 1020) t.bytes.push_back(0xFF);
+       t.bytes.push_back(1);  // an object entry needs 12 more bytes, 3 remain
+       t.bytes.insert(t.bytes.end(), {0, 0, 0});
+       t.Entry(4, {1});
+     },
+     125},
+    {"segment past the end",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 2, 19});
+       t.Entry(5, {0, 100000});
+     },
+     20},
+    {"property never defined",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 70000, 19});
+       t.Entry(12, {0x00636261});
+     },
+     21},
+    {"references object never defined",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 2, 19});
+       t.Entry(15, {80000});
+       t.Entry(12, {0x00636261});
+     },
+     21},
+    {"type used as a property",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 19, 19});
+       t.Entry(12, {0x00636261});
+     },
+     16},
+    {"name without its zero",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {70000, 24, 21});
+       t.Entry(5, {0, 2});
+     },
+     32},
+    {"object ID 0",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {0, 2, 19});
+       t.Entry(9, {});
+     },
+     107},
+    {"seed below an object",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {70000, 2, 19});
+       t.Entry(12, {0x00636261});
+     },
+     54},
+};
+
+TEST_F(ContainerFileTest, DamagedTocIsRefusedWithItsCode) {
+  for (const DamagedToc& k : kDamagedTocs) {
+    SCOPED_TRACE(k.name);
+    host::TocBuilder toc;
+    host::TocObjectEntries(toc, k.seed);
+    k.entries(toc);
+    host::Attachment a{Path("damaged.cnt")};
+    host::WriteFile(a.path, host::MakeContainerFile(Bytes{'a', 'b', 0}, toc));
+    host::state.reports.clear();
+    CMErrorNbr error = 0;
+    CMContainer r = Open(a, &error);
+    if (k.reported == 0) {
+      EXPECT_NE(r, nullptr) << "reported " << error;
+      if (r) CMCloseContainer(r);
+    } else {
+      EXPECT_EQ(r, nullptr);
+      EXPECT_EQ(error, k.reported);
+    }
+    EXPECT_EQ(host::state.openStreams, 0);
+  }
+}
+
+TEST_F(ContainerFileTest, FirstTocEntryMustBeAnObjectEntry) {
+  host::TocBuilder toc;
+  toc.Entry(2, {2, 19});
+  toc.Entry(13, {65536});
+  host::Attachment a{Path("first.cnt")};
+  host::WriteFile(a.path, host::MakeContainerFile({}, toc));
+  CMErrorNbr error = 0;
+  EXPECT_EQ(Open(a, &error), nullptr);
+  EXPECT_EQ(error, 126);
+}
+
+TEST_F(ContainerFileTest, EmptyValueIsReportedWhenWritten) {
+  host::state.throwToGuardedCall = false;
+  host::Attachment a{Path("empty.cnt")};
+  CMContainer c = Create(a);
+  NewValueWith(c, CMNewObject(c), "P", "T", "");
+  CMCloseContainer(c);
+  EXPECT_EQ(Codes(), std::vector<CMErrorNbr>{43});
+  CMContainer r = Open(a);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(CMGetValueSize(CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "P"), CMRegisterType(r, "T"))),
+            0u);
+  CMCloseContainer(r);
+}
+
+TEST_F(ContainerFileTest, KeptObjectsAndWhatTheyReachSurviveClosing) {
+  host::Attachment a{Path("keep.cnt")};
+  CMContainer c = Create(a);
+  CMObject kept = CMNewObject(c);
+  CMObject reached = CMNewObject(c);
+  CMObject dropped = CMNewObject(c);
+  CMValue v = NewValueWith(c, kept, "Links", "Refs", "");
+  CMReference key = {};
+  CMNewReference(v, reached, key);
+  CMWriteValueData(v, key, 0, 4);
+  NewValueWith(c, reached, "Data", "Bytes", "reached");
+  NewValueWith(c, dropped, "Data", "Bytes", "dropped");
+  CMKeepObject(kept);
+  CMCloseContainer(c);
+
+  CMContainer r = Open(a);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(CMGetObject(r, CMObjectID(65536)), nullptr);
+  EXPECT_NE(CMGetObject(r, CMObjectID(65537)), nullptr);
+  EXPECT_EQ(CMGetObject(r, CMObjectID(65538)), nullptr);
+  CMCloseContainer(r);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// A client of the container library, written against the public header only:
+// a session metahandler with a counting allocator and an error handler that
+// records every report and throws it to the innermost guarded call, and a
+// container metahandler whose stdio handlers put a container on a file (or,
+// read-only, on bytes in memory). Numbers are stored little-endian.
+#ifndef SCX_TESTS_PUBLIC_CONTAINER_HOSTHANDLERS_H
+#define SCX_TESTS_PUBLIC_CONTAINER_HOSTHANDLERS_H
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "CMApi.h"
+
+namespace host {
+
+struct Report {
+  CMErrorNbr code;
+  std::vector<std::string> inserts;
+};
+
+// The host's process state; the error handler gets no ref-con, as in the C interface.
+struct HostState {
+  std::vector<Report> reports;
+  bool throwToGuardedCall = true;
+  long liveBlocks = 0;
+  long allocationsLeft = -1;  // fails every allocation once it reaches 0
+  int openStreams = 0;
+};
+inline HostState state;
+
+inline void Reset() { state = HostState{}; }
+
+// How many text inserts the library passes with a code (the container's name included).
+inline int InsertCount(CMErrorNbr code) {
+  switch (code) {
+    case 2: case 5: case 79: return 0;
+    case 0: case 3: case 6: case 8: case 9: return 1;
+    case 11: case 16: case 21: case 27: case 48: case 52: case 59: case 60: case 97: case 124: case 127: return 2;
+    case 12: case 20: case 34: case 43: case 73: case 119: return 3;
+    case 76: return 4;
+    case 13: return 5;
+    default: return 1;
+  }
+}
+
+inline CMPtr ReportError(CMErrorNbr code, ...) {
+  Report r{code, {}};
+  va_list list;
+  va_start(list, code);
+  for (int i = 0; i < InsertCount(code); ++i) {
+    const char* text = va_arg(list, const char*);
+    r.inserts.emplace_back(text ? text : "");
+  }
+  va_end(list);
+  state.reports.push_back(r);
+  // As the engine's handler does, a bad label is left to the library.
+  if (state.throwToGuardedCall && code != 12) CMExcThrowException(code);
+  return nullptr;
+}
+
+inline CMPtr Alloc(CMSize size, CMRefCon) {
+  if (state.allocationsLeft == 0) return nullptr;
+  if (state.allocationsLeft > 0) --state.allocationsLeft;
+  void* p = std::malloc(size ? size : 1);
+  if (p) ++state.liveBlocks;
+  return p;
+}
+
+inline void Free(CMPtr p, CMRefCon) {
+  if (!p) return;
+  --state.liveBlocks;
+  std::free(p);
+}
+
+inline CMHandlerAddr SessionMetaHandler(CMType, const char* op) {
+  if (!std::strcmp(op, "CMLib:ReportError")) return reinterpret_cast<CMHandlerAddr>(&ReportError);
+  if (!std::strcmp(op, "CMLib:AllocMemory")) return reinterpret_cast<CMHandlerAddr>(&Alloc);
+  if (!std::strcmp(op, "CMLib:FreeMemory")) return reinterpret_cast<CMHandlerAddr>(&Free);
+  return nullptr;
+}
+
+// What a container is put on: a file by path, or bytes read in place.
+struct Attachment {
+  std::string path;
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  FILE* file = nullptr;
+};
+
+inline CMRefCon OpenStream(CMRefCon attachmentRefCon, CMOpenMode mode) {
+  auto* a = static_cast<Attachment*>(attachmentRefCon);
+  if (a->bytes) {
+    a->file = a->size ? fmemopen(const_cast<uint8_t*>(a->bytes), a->size, "rb") : std::tmpfile();
+  } else {
+    a->file = std::fopen(a->path.c_str(), mode);
+  }
+  if (!a->file) return nullptr;
+  ++state.openStreams;
+  return a;
+}
+
+inline FILE* FileOf(CMRefCon refCon) { return static_cast<Attachment*>(refCon)->file; }
+
+inline void CloseStream(CMRefCon refCon) {
+  auto* a = static_cast<Attachment*>(refCon);
+  if (!a->file) return;
+  std::fclose(a->file);
+  a->file = nullptr;
+  --state.openStreams;
+}
+
+inline CMSize FlushStream(CMRefCon refCon) { return std::fflush(FileOf(refCon)) == 0 ? 0 : 1; }
+
+inline CMSize SetPosStream(CMRefCon refCon, CMCount position, CMSeekMode mode) {
+  return std::fseek(FileOf(refCon), static_cast<long>(position), mode == kCMSeekEnd ? SEEK_END : SEEK_SET) == 0
+             ? 0
+             : static_cast<CMSize>(-1);
+}
+
+inline CMCount GetPosStream(CMRefCon refCon) { return static_cast<CMCount>(std::ftell(FileOf(refCon))); }
+
+inline CMSize ReadStream(CMRefCon refCon, CMPtr buffer, CMSize elementSize, CMCount count) {
+  return static_cast<CMSize>(std::fread(buffer, elementSize, count, FileOf(refCon)));
+}
+
+inline CMSize WriteStream(CMRefCon refCon, CMPtr buffer, CMSize elementSize, CMCount count) {
+  return static_cast<CMSize>(std::fwrite(buffer, elementSize, count, FileOf(refCon)));
+}
+
+inline CMCount SizeStream(CMRefCon refCon) {
+  FILE* f = FileOf(refCon);
+  long at = std::ftell(f);
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fseek(f, at, SEEK_SET);
+  return size < 0 ? 0 : static_cast<CMCount>(size);
+}
+
+inline CMBoolean TruncateStream(CMRefCon refCon, CMCount size) {
+  FILE* f = FileOf(refCon);
+  int fd = fileno(f);
+  if (fd < 0) return 0;
+  std::fflush(f);
+  return ftruncate(fd, size) == 0 ? 1 : 0;
+}
+
+constexpr uint8_t kMagic[8] = {0xA4, 0x43, 0x4D, 0xA5, 0x48, 0x64, 0x72, 0xD7};
+constexpr uint8_t kMagicAlternate[8] = {0xB1, 0x43, 0x4D, 0xFA, 0x48, 0x64, 0x72, 0xCD};
+
+inline bool IsMagic(const uint8_t* p) {
+  return !std::memcmp(p, kMagic, 8) || !std::memcmp(p, kMagicAlternate, 8);
+}
+
+inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Get32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Reads the label at the end, or the last one before trailing bytes.
+inline void ReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
+                      CMCount* majorVersion, CMCount* minorVersion, CMCount* tocOffset, CMCount* tocSize) {
+  std::memset(magic, 0, 8);
+  FILE* f = FileOf(refCon);
+  CMCount size = SizeStream(refCon);
+  if (size < 24) return;
+  uint8_t last[24];
+  std::fseek(f, static_cast<long>(size) - 24, SEEK_SET);
+  if (std::fread(last, 1, 24, f) != 24) return;
+  std::vector<uint8_t> bytes;
+  const uint8_t* l = last;
+  if (!IsMagic(last)) {
+    bytes.resize(size);
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(bytes.data(), 1, size, f) != size) return;
+    long at = static_cast<long>(size) - 24;
+    while (at >= 0 && !IsMagic(&bytes[at])) --at;
+    if (at < 0) return;
+    l = &bytes[at];
+  }
+  std::memcpy(magic, l, 8);
+  *flags = Get16(l + 8);
+  *blockSizeKB = Get16(l + 10);
+  *majorVersion = Get16(l + 12);
+  *minorVersion = Get16(l + 14);
+  *tocOffset = Get32(l + 16);
+  *tocSize = Get32(l + 20);
+}
+
+inline void WriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags, CMCount blockSizeKB,
+                       CMCount majorVersion, CMCount minorVersion, CMCount tocOffset, CMCount tocSize) {
+  uint8_t l[24];
+  std::memcpy(l, magic, 8);
+  auto put16 = [&](int at, uint32_t v) {
+    l[at] = static_cast<uint8_t>(v);
+    l[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) l[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put16(8, flags | 0x0101);
+  put16(10, blockSizeKB);
+  put16(12, majorVersion);
+  put16(14, minorVersion);
+  put32(16, tocOffset);
+  put32(20, tocSize);
+  FILE* f = FileOf(refCon);
+  std::fseek(f, 0, SEEK_END);
+  std::fwrite(l, 1, 24, f);
+}
+
+inline void ExtractData(CMRefCon, const void* source, int32_t size, void* destination) {
+  std::memcpy(destination, source, size < 0 ? -size : (size == 1 || size == 2) ? size : 4);
+}
+
+inline void FormatData(CMRefCon, void* destination, int32_t size, const void* source) {
+  std::memcpy(destination, source, size < 0 ? -size : (size == 1 || size == 2) ? size : 4);
+}
+
+inline CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
+  struct Op {
+    const char* name;
+    CMHandlerAddr handler;
+  };
+  static const Op kOps[] = {
+      {"CMLib:OpenStream", reinterpret_cast<CMHandlerAddr>(&OpenStream)},
+      {"CMLib:CloseStream", reinterpret_cast<CMHandlerAddr>(&CloseStream)},
+      {"CMLib:FlushStream", reinterpret_cast<CMHandlerAddr>(&FlushStream)},
+      {"CMLib:SetPosStream", reinterpret_cast<CMHandlerAddr>(&SetPosStream)},
+      {"CMLib:GetPosStream", reinterpret_cast<CMHandlerAddr>(&GetPosStream)},
+      {"CMLib:ReadStream", reinterpret_cast<CMHandlerAddr>(&ReadStream)},
+      {"CMLib:WriteStream", reinterpret_cast<CMHandlerAddr>(&WriteStream)},
+      {"CMLib:TruncateStream", reinterpret_cast<CMHandlerAddr>(&TruncateStream)},
+      {"CMLib:SizeStream", reinterpret_cast<CMHandlerAddr>(&SizeStream)},
+      {"CMLib:ReadLabel", reinterpret_cast<CMHandlerAddr>(&ReadLabel)},
+      {"CMLib:WriteLabel", reinterpret_cast<CMHandlerAddr>(&WriteLabel)},
+      {"CMLib:ExtractData", reinterpret_cast<CMHandlerAddr>(&ExtractData)},
+      {"CMLib:FormatData", reinterpret_cast<CMHandlerAddr>(&FormatData)},
+  };
+  for (const Op& o : kOps)
+    if (!std::strcmp(op, o.name)) return o.handler;
+  return nullptr;
+}
+
+constexpr const char* kTypeName = "HostFile";
+
+// Starts a session with the host's handlers and registers the file metahandler.
+inline CMSession StartSession() {
+  CMErrorNbr error = 0;
+  CMSession session = CMWStartSession(&error, &SessionMetaHandler, nullptr);
+  if (session) CMWSetMetaHandler(&error, session, kTypeName, &ContainerMetaHandler);
+  return session;
+}
+
+}  // namespace host
+
+#endif
