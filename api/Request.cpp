@@ -1,70 +1,78 @@
 #include "api/Request.h"
 
 #include <cstring>
-#include <new>
+
+#include "core/DynString.h"
+#include "core/ObjRef.h"
 
 namespace scx {
 
-int CRequest::Add(std::vector<Value>& list, Value value) {
-  list.push_back(std::move(value));
-  return 1;
+int CRequest::ReadShort(const CRequestValueList& list, size_t index, int16_t* out) {
+  CRequestValue value(nullptr);
+  if (!list.GetValue(index, kValueShort, &value)) return false;
+  *out = static_cast<int16_t>(value.ShortValue());
+  return true;
 }
 
-const CRequest::Value* CRequest::Find(const std::vector<Value>& list, size_t index,
-                                      uint16_t type) {
-  if (index >= list.size() || list[index].type != type) return nullptr;
-  return &list[index];
+int CRequest::ReadLong(const CRequestValueList& list, size_t index, int32_t* out) {
+  CRequestValue value(nullptr);
+  if (!list.GetValue(index, kValueLong, &value)) return false;
+  *out = static_cast<int32_t>(value.LongValue());
+  return true;
 }
 
-int CRequest::AddArgShort(int16_t value) { return Add(args_, {kValueShort, value, {}}); }
-int CRequest::AddArgLong(int32_t value) { return Add(args_, {kValueLong, value, {}}); }
-int CRequest::AddArgString(const char* text, size_t length) {
-  if (!text) return 0;
-  return Add(args_, {kValueText, 0, std::string(text, length ? length : std::strlen(text))});
-}
-int CRequest::AddResultShort(int16_t value) { return Add(results_, {kValueShort, value, {}}); }
-int CRequest::AddResultLong(int32_t value) { return Add(results_, {kValueLong, value, {}}); }
-int CRequest::AddResultString(const char* text, size_t length) {
-  if (!text) return 0;
-  return Add(results_, {kValueText, 0, std::string(text, length ? length : std::strlen(text))});
+int CRequest::ReadString(const CRequestValueList& list, size_t index, const char** out) {
+  CRequestValue value(nullptr);
+  if (!list.GetValue(index, kValueText, &value)) return false;
+  *out = value.Text();
+  return true;
 }
 
-namespace {
-
-template <typename Number, typename List>
-int ReadNumber(const List* value, Number* out) {
-  if (!value) return 0;
-  *out = static_cast<Number>(value->number);
-  return 1;
+int CRequest::ReadStringCopy(const CRequestValueList& list, size_t index, char* buffer, size_t size) {
+  CRequestValue value(nullptr);
+  if (!list.GetValue(index, kValueText, &value)) return false;
+  // A text longer than the caller's buffer is refused, not cut or overrun.
+  if (value.DataSize() > size) return false;
+  std::memcpy(buffer, value.Text(), value.DataSize());
+  return true;
 }
 
-}  // namespace
-
-int CRequest::GetArgShort(size_t index, int16_t* value) const {
-  return ReadNumber(Find(args_, index, kValueShort), value);
+int CRequest::ReadStringObject(const CRequestValueList& list, size_t index, CDynString& out) {
+  CRequestValue value(nullptr);
+  if (!list.GetValue(index, kValueText, &value)) return false;
+  return out.AssignText(value.Text()) != nullptr;
 }
 
-int CRequest::GetArgLong(size_t index, int32_t* value) const {
-  return ReadNumber(Find(args_, index, kValueLong), value);
+int CRequest::ReadRef(const CRequestValueList& list, size_t index, CObjRef& out) {
+  CRequestValue value(nullptr);
+  if (!list.GetValue(index, kValueRef, &value)) return false;
+  out.Assign(value.RefTarget());
+  return true;
 }
 
-int CRequest::GetArgString(size_t index, const char** text) const {
-  const Value* v = Find(args_, index, kValueText);
-  if (!v) return 0;
-  *text = v->text.c_str();
-  return 1;
+int CRequest::AddTo(CRequestValueList& list, uint16_t type, intptr_t value, size_t length) {
+  switch (type) {
+    case kValueShort:
+    case kValueLong:
+      return list.AppendInteger(type, static_cast<uint32_t>(value));
+    case kValueText:
+      return list.Append(kValueText, reinterpret_cast<const char*>(value), length);
+    case kValueRef:
+      return list.Append(kValueRef, reinterpret_cast<CRefCounted*>(value), 0);
+    default:
+      return false;
+  }
 }
 
-int CRequest::GetResultShort(size_t index, int16_t* value) const {
-  return ReadNumber(Find(results_, index, kValueShort), value);
+uint16_t CRequest::GetArgType(size_t index) const {
+  const uint8_t* bytes = nullptr;
+  return args_.GetEntry(index, &bytes) ? CRequestValue(bytes).Type() : kValueNone;
 }
 
-int CRequest::GetResultLong(size_t index, int32_t* value) const {
-  return ReadNumber(Find(results_, index, kValueLong), value);
+void CRequest::Reset() {
+  args_.ClearAndTrim();
+  results_.ClearAndTrim();
+  error_ = 0;
 }
-
-CRequest* AcquireRequest(uint16_t kind) { return new (std::nothrow) CRequest(kind); }
-
-void ReleaseRequest(CRequest* request) { delete request; }
 
 }  // namespace scx

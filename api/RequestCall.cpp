@@ -2,16 +2,20 @@
 
 #include <utility>
 
+#include "api/ApiInstance.h"
+#include "api/CommandEngine.h"
+
 namespace scx {
 namespace {
 
+// The real routes unless a test installed its own.
 RequestRoute& RoutingRoute() {
-  static RequestRoute route;
+  static RequestRoute route = [](CRequest& request) { return CApiDispatcher::Route(request); };
   return route;
 }
 
 RequestRoute& EngineRoute() {
-  static RequestRoute route;
+  static RequestRoute route = [](CRequest& request) { return CCommandEngine::SendRequest(request); };
   return route;
 }
 

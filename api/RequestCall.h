@@ -1,9 +1,8 @@
 // Holders with which the engine sends itself nested requests, through the
 // routing entry (as a host request goes) or straight to the command engine.
 //
-// Least form: until the routing entry and the command engine exist, a send
-// goes to the route installed with ScopedRequestRoutes (none: status 0), and
-// no object path selects anything yet.
+// Least form: no object path selects anything yet. Tests may install their
+// own routes with ScopedRequestRoutes.
 #ifndef SCX_API_REQUESTCALL_H
 #define SCX_API_REQUESTCALL_H
 
@@ -13,11 +12,6 @@
 #include "api/Request.h"
 
 namespace scx {
-
-// Send statuses.
-constexpr uint16_t kStatusFailed = 0;
-constexpr uint16_t kStatusDone = 1;
-constexpr uint16_t kStatusNotHandled = 2;
 
 class CRequestCall {
  public:
@@ -54,7 +48,7 @@ class CCommandCall : public CRequestCall {
 // selects sent straight to the engine; 0 on failure.
 int32_t ReadLongPropertyOnEnginePath(uint16_t path, uint16_t property, const char* key);
 
-// Where sends go until the real routing entry and command engine exist.
+// Replaces the routes for the life of the scope.
 using RequestRoute = std::function<uint16_t(CRequest&)>;
 class ScopedRequestRoutes {
  public:

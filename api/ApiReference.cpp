@@ -1,0 +1,331 @@
+#include "api/ApiReference.h"
+
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+#include "api/ApiInstance.h"
+#include "core/BlockCache.h"
+
+namespace scx {
+
+namespace {
+
+using platform::HandleKind;
+using platform::HandleTable;
+
+constexpr uint16_t kOpSelectChild = 1;
+constexpr uint16_t kOpDeselectChild = 2;
+constexpr uint16_t kOpGetPropertyValue = 10;
+constexpr uint16_t kOpSetPropertyValue = 9;
+// Operations whose answer follows a 16-bit success flag.
+constexpr uint16_t kOpsWithFlag[] = {58, 70};
+
+CObjRef g_root;
+CApiReference* g_current = nullptr;
+// The make-current walk never deselects at or above the floor.
+CApiReference* g_floor = nullptr;
+// References the host holds counts on, so shut-down can drop them.
+std::unordered_set<CApiReference*>* g_host_held = nullptr;
+
+CFreeBlockCache& ReferenceBlocks() {
+  static CFreeBlockCache cache;
+  return cache;
+}
+
+// Routes with the floor raised to the current reference, so that nested
+// calls cannot deselect what the request stands on.
+uint16_t RouteGuarded(CRequest& request) {
+  CApiReference* saved_floor = g_floor;
+  g_floor = g_current;
+  uint16_t status = CApiDispatcher::Route(request);
+  g_floor = saved_floor;
+  return status;
+}
+
+uint16_t RouteDeselect() {
+  CRequest* request = AcquireRequest(kRequestSelect);
+  if (!request) return kStatusFailed;
+  uint16_t status = request->AddArgShort(kOpDeselectChild) ? RouteGuarded(*request) : kStatusFailed;
+  ReleaseRequest(request);
+  return status;
+}
+
+bool IsAtOrBelow(const CApiReference* reference, const CApiReference* ancestor) {
+  for (; reference; reference = reference->Parent()) {
+    if (reference == ancestor) return true;
+  }
+  return false;
+}
+
+enum class WalkResult { kDone, kRefused, kReselectFailed };
+
+WalkResult MakeCurrent(CApiReference* target) {
+  if (target == g_current) return WalkResult::kDone;
+  // A nested call may only reach the running reference or what lies below it.
+  if (!g_current || !IsAtOrBelow(target, g_floor)) return WalkResult::kRefused;
+  CApiReference* at = g_current;
+  while (at && at != g_floor && at != target) {
+    RouteDeselect();
+    at = at->Parent();
+    g_current = at;
+  }
+  if (at == target) return WalkResult::kDone;
+  std::vector<CApiReference*> path;
+  for (CApiReference* step = target; step != g_floor; step = step->Parent()) path.push_back(step);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    // Going on would run the request against whatever is selected now.
+    if (ReplaySelect(*it) != kStatusDone) return WalkResult::kReselectFailed;
+    g_current = *it;
+  }
+  return WalkResult::kDone;
+}
+
+bool AddPairs(CRequest& request, std::span<const RequestPair> pairs) {
+  for (const RequestPair& pair : pairs) {
+    if (pair.type == kValueNone) continue;
+    if (!request.AddArg(pair.type, pair.value, 0)) return false;
+  }
+  return true;
+}
+
+bool IsOperationWithFlag(uint16_t operation) {
+  for (uint16_t op : kOpsWithFlag) {
+    if (op == operation) return true;
+  }
+  return false;
+}
+
+bool HasSuccessFlag(const CRequest& request) {
+  int16_t flag = 0;
+  return request.GetResultShort(0, &flag) && flag == 1;
+}
+
+bool ReadValue(const CRequest& request, size_t index, void* out, uint16_t value_type) {
+  switch (value_type) {
+    case kValueShort: {
+      int16_t value = 0;
+      if (!request.GetResultShort(index, &value)) return false;
+      *static_cast<int16_t*>(out) = value;
+      return true;
+    }
+    case kValueLong: {
+      int32_t value = 0;
+      if (!request.GetResultLong(index, &value)) return false;
+      *static_cast<int32_t*>(out) = value;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void* CApiReference::operator new(size_t size) {
+  void* block = ReferenceBlocks().Take(size);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void* CApiReference::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return ReferenceBlocks().Take(size);
+}
+
+void CApiReference::operator delete(void* block) {
+  if (block) ReferenceBlocks().Give(block);
+}
+
+CApiReference::CApiReference(CApiReference* parent, CRequest* select_request)
+    : parent_(parent), select_request_(select_request) {}
+
+CApiReference::~CApiReference() {
+  if (g_current == this) {
+    g_current = Parent();
+    // The stack's newest selection goes with the reference.
+    if (g_current) RouteDeselect();
+  }
+  if (g_floor == this) g_floor = Parent();
+  ReleaseRequest(select_request_);
+  select_request_ = nullptr;
+  parent_.Release();
+}
+
+platform::Handle32 CApiReference::AddHostCount() {
+  if (host_count_ == 0) {
+    host_handle_ = HandleTable::Instance().Add(this, HandleKind::kHost);
+    if (host_handle_ == platform::kNoHandle) return platform::kNoHandle;
+    if (g_host_held) g_host_held->insert(this);
+  }
+  ++host_count_;
+  AddRef();
+  return host_handle_;
+}
+
+bool CApiReference::DropHostCount() {
+  if (host_count_ == 0) return false;
+  if (--host_count_ == 0) {
+    HandleTable::Instance().Remove(host_handle_, HandleKind::kHost);
+    host_handle_ = platform::kNoHandle;
+    if (g_host_held) g_host_held->erase(this);
+  }
+  ReleaseRef();
+  return true;
+}
+
+CApiReference* CApiReference::FromHostHandle(platform::Handle32 handle) {
+  // Host handles of other kinds of objects share the kind; only references
+  // are in the held set.
+  auto* reference = HandleTable::Instance().ResolveAs<CRefCounted>(handle, HandleKind::kHost);
+  auto* candidate = dynamic_cast<CApiReference*>(reference);
+  return candidate && candidate->host_count_ > 0 ? candidate : nullptr;
+}
+
+void CreateRootReferences() {
+  if (!g_root.IsEmpty()) return;
+  g_host_held = new (std::nothrow) std::unordered_set<CApiReference*>();
+  auto* root = new (std::nothrow) CApiReference(nullptr, nullptr);
+  if (!root) return;
+  g_root.AttachPointer(root);
+  g_current = g_floor = root;
+}
+
+void DestroyRootReferences() {
+  if (g_host_held) {
+    while (!g_host_held->empty()) {
+      CApiReference* reference = *g_host_held->begin();
+      // Each drop may destroy the reference and, through it, its parents.
+      while (reference->DropHostCount() && g_host_held->count(reference)) {
+      }
+    }
+  }
+  g_current = g_floor = g_root.As<CApiReference>();
+  g_root.Release();
+  g_current = g_floor = nullptr;
+  delete g_host_held;
+  g_host_held = nullptr;
+  ReferenceBlocks().FreeAll();
+}
+
+CApiReference* RootReference() { return g_root.As<CApiReference>(); }
+CApiReference* CurrentReference() { return g_current; }
+CApiReference* FloorReference() { return g_floor; }
+
+uint16_t ReplaySelect(CApiReference* reference) {
+  CRequest* request = reference ? const_cast<CRequest*>(reference->SelectRequest()) : nullptr;
+  if (!request) return kStatusFailed;
+  // The first run's answers are not part of the select.
+  request->Results().Clear();
+  request->SetError(0);
+  return CApiDispatcher::Route(*request);
+}
+
+int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation,
+                   std::span<const RequestPair> pairs) {
+  if (!reference) return 0;
+  switch (MakeCurrent(reference)) {
+    case WalkResult::kDone:
+      break;
+    case WalkResult::kRefused:
+      return 0;
+    case WalkResult::kReselectFailed:
+      reference->SetErrorWord(kErrorReselectFailed);
+      return 0;
+  }
+  // A refused argument would shift every later one down an index.
+  if (!request.AddArgShort(static_cast<int16_t>(operation)) || !AddPairs(request, pairs)) {
+    reference->SetErrorWord(kErrorArgumentRefused);
+    return 0;
+  }
+  uint16_t status = RouteGuarded(request);
+  reference->SetErrorWord(request.GetError());
+  return status == kStatusDone ? 1 : 0;
+}
+
+CObjRef SelectSubObject(CApiReference* parent, uint16_t child_type, std::span<const RequestPair> keys) {
+  CObjRef result;
+  if (!parent) return result;
+  CRequest* request = AcquireRequest(kRequestSelect);
+  if (!request) return result;
+  std::vector<RequestPair> pairs;
+  pairs.reserve(keys.size() + 1);
+  pairs.push_back({child_type, kValueShort});
+  pairs.insert(pairs.end(), keys.begin(), keys.end());
+  if (!ExecuteRequest(parent, *request, kOpSelectChild, pairs)) {
+    ReleaseRequest(request);
+    return result;
+  }
+  auto* child = new (std::nothrow) CApiReference(parent, request);
+  if (!child) {
+    // Nothing names the new selection, so it goes again.
+    RouteDeselect();
+    ReleaseRequest(request);
+    return result;
+  }
+  g_current = child;
+  result.AttachPointer(child);
+  return result;
+}
+
+CRequest* CResultHolder::NewRequest(uint16_t kind, uint16_t first_index) {
+  ReleaseRequest(request_);
+  request_ = AcquireRequest(kind);
+  first_index_ = first_index;
+  return request_;
+}
+
+int RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std::span<const RequestPair> pairs) {
+  CRequest* request = AcquireRequest(kind);
+  if (!request) return 0;
+  int done = ExecuteRequest(reference, *request, operation, pairs);
+  ReleaseRequest(request);
+  return done;
+}
+
+int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out,
+                         uint16_t value_type, std::span<const RequestPair> pairs) {
+  CRequest* request = AcquireRequest(kind);
+  if (!request) return 0;
+  int done = ExecuteRequest(reference, *request, operation, pairs);
+  if (done) {
+    size_t index = 0;
+    if (IsOperationWithFlag(operation)) {
+      index = 1;
+      if (!HasSuccessFlag(*request)) done = 0;
+    }
+    if (done && !ReadValue(*request, index, out, value_type)) done = 0;
+  }
+  ReleaseRequest(request);
+  return done;
+}
+
+int SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value) {
+  RequestPair pairs[] = {{property, kValueShort}, value};
+  return RunRequest(reference, kRequestPrimitive, kOpSetPropertyValue, pairs);
+}
+
+int GetReferenceProperty(CApiReference* reference, uint16_t property, void* out, uint16_t value_type) {
+  CRequest* request = AcquireRequest(kRequestPrimitive);
+  if (!request) return 0;
+  RequestPair pairs[] = {{property, kValueShort}};
+  int done = ExecuteRequest(reference, *request, kOpGetPropertyValue, pairs) && HasSuccessFlag(*request) &&
+             ReadValue(*request, 1, out, value_type);
+  ReleaseRequest(request);
+  return done;
+}
+
+int RunComplexRequest(CResultHolder& holder, CApiReference* reference, uint16_t kind, uint16_t operation,
+                      std::span<const RequestPair> pairs) {
+  CRequest* request = holder.NewRequest(kind, 0);
+  if (!request) return 0;
+  return ExecuteRequest(reference, *request, operation, pairs);
+}
+
+int GetComplexProperty(CResultHolder& holder, CApiReference* reference, uint16_t property) {
+  CRequest* request = holder.NewRequest(kRequestPrimitive, 1);
+  if (!request) return 0;
+  RequestPair pairs[] = {{property, kValueShort}};
+  return ExecuteRequest(reference, *request, kOpGetPropertyValue, pairs) && HasSuccessFlag(*request);
+}
+
+}  // namespace scx

@@ -1,0 +1,101 @@
+// API references: what a host holds instead of an API object. The engine
+// keeps one chain of selected objects per command stack, so a reference
+// records how to get back to its object (its parent and the select request
+// that selected it); running a request first makes the reference current.
+#ifndef SCX_API_APIREFERENCE_H
+#define SCX_API_APIREFERENCE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <span>
+
+#include "api/Request.h"
+#include "core/ObjRef.h"
+#include "platform/HandleTable.h"
+
+namespace scx {
+
+// One (value, type) argument pair; type 0 is skipped.
+struct RequestPair {
+  intptr_t value = 0;
+  uint16_t type = 0;
+};
+
+class CApiReference final : public CReferableObject {
+ public:
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block);
+
+  CApiReference(CApiReference* parent, CRequest* select_request);
+  ~CApiReference() override;
+
+  CApiReference* Parent() const { return parent_.As<CApiReference>(); }
+  const CRequest* SelectRequest() const { return select_request_; }
+  uint16_t ErrorWord() const { return error_; }
+  void SetErrorWord(uint16_t error) { error_ = error; }
+
+  // The host's counts. The host names the reference by a handle that lives
+  // while it holds at least one count, so a stale name resolves to nothing.
+  platform::Handle32 AddHostCount();
+  // False when the host held no count.
+  bool DropHostCount();
+  uint32_t HostCount() const { return host_count_; }
+  static CApiReference* FromHostHandle(platform::Handle32 handle);
+
+ private:
+  CObjRef parent_;
+  CRequest* select_request_;
+  uint16_t error_ = 0;
+  uint32_t host_count_ = 0;
+  platform::Handle32 host_handle_ = platform::kNoHandle;
+};
+
+void CreateRootReferences();
+// Drops the host's remaining counts and the root, then frees the reference blocks.
+void DestroyRootReferences();
+CApiReference* RootReference();
+CApiReference* CurrentReference();
+CApiReference* FloorReference();
+
+// Makes the reference current, adds the operation id and the pairs and
+// routes the request. 1 when the handler answered exactly 1.
+int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation,
+                   std::span<const RequestPair> pairs);
+// The new child reference, counted for the caller, or empty.
+CObjRef SelectSubObject(CApiReference* parent, uint16_t child_type, std::span<const RequestPair> keys);
+uint16_t ReplaySelect(CApiReference* reference);
+
+// A request kept alive until the caller has copied its results.
+class CResultHolder {
+ public:
+  CResultHolder() = default;
+  ~CResultHolder() { ReleaseRequest(request_); }
+  CResultHolder(const CResultHolder&) = delete;
+  CResultHolder& operator=(const CResultHolder&) = delete;
+
+  // Gives the old request back first.
+  CRequest* NewRequest(uint16_t kind, uint16_t first_index);
+  CRequest* Request() const { return request_; }
+  uint16_t FirstIndex() const { return first_index_; }
+
+ private:
+  CRequest* request_ = nullptr;
+  uint16_t first_index_ = 0;
+};
+
+// The request builders of the exports; each gives its request back on every path.
+int RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std::span<const RequestPair> pairs);
+// Stores a 16-bit (type 1) or 32-bit (type 2) answer into `out`.
+int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out,
+                         uint16_t value_type, std::span<const RequestPair> pairs);
+int SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value);
+int GetReferenceProperty(CApiReference* reference, uint16_t property, void* out, uint16_t value_type);
+int RunComplexRequest(CResultHolder& holder, CApiReference* reference, uint16_t kind, uint16_t operation,
+                      std::span<const RequestPair> pairs);
+int GetComplexProperty(CResultHolder& holder, CApiReference* reference, uint16_t property);
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,7 @@
+#include "api/CommandLayer.h"
+
+namespace scx {
+
+uint16_t CCommandLayer::HandleRequest(CRequest&) { return kStatusNotHandled; }
+
+}  // namespace scx
