@@ -34,6 +34,9 @@ typedef uint32_t CMSize;
 typedef uint32_t CMGeneration;
 typedef int32_t CMErrorNbr;
 typedef uint16_t CMContainerFlags;
+// The container flags as the last named argument before "...": a 16-bit
+// argument there would be promoted, which va_start does not allow.
+typedef uint32_t CMFlagsArgument;
 typedef uint16_t CMContainerUseMode;
 typedef uint16_t CMContainerModeFlags;
 typedef int32_t CMSeekMode;
@@ -115,10 +118,10 @@ SCX_EXPORT CMContainer CMOpenContainer(CMSession session, CMRefCon attachmentRef
                                        CMContainerUseMode useFlags);
 SCX_EXPORT CMContainer CMOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
                                           CMContainerUseMode useFlags, CMGeneration generation,
-                                          CMContainerFlags containerFlags, ...);
+                                          CMFlagsArgument containerFlags, ...);
 SCX_EXPORT CMContainer CMVOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
                                            CMContainerUseMode useFlags, CMGeneration generation,
-                                           CMContainerFlags containerFlags, va_list targetTypeInitParams);
+                                           CMFlagsArgument containerFlags, va_list targetTypeInitParams);
 SCX_EXPORT void CMCloseContainer(CMContainer container);
 SCX_EXPORT void CMAbortContainer(CMContainer container);
 SCX_EXPORT void CMFlushContainer(CMContainer container);
@@ -208,10 +211,10 @@ SCX_EXPORT CMContainer CMWOpenContainer(CMErrorNbr* error, CMSession session, CM
                                         CMGlobalName typeName, CMContainerUseMode useFlags);
 SCX_EXPORT CMContainer CMWOpenNewContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
                                            CMGlobalName typeName, CMContainerUseMode useFlags,
-                                           CMGeneration generation, CMContainerFlags containerFlags, ...);
+                                           CMGeneration generation, CMFlagsArgument containerFlags, ...);
 SCX_EXPORT CMContainer CMVWOpenNewContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
                                             CMGlobalName typeName, CMContainerUseMode useFlags,
-                                            CMGeneration generation, CMContainerFlags containerFlags,
+                                            CMGeneration generation, CMFlagsArgument containerFlags,
                                             va_list targetTypeInitParams);
 SCX_EXPORT void CMWCloseContainer(CMErrorNbr* error, CMContainer container);
 SCX_EXPORT void CMWAbortContainer(CMErrorNbr* error, CMContainer container);

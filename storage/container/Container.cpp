@@ -402,6 +402,27 @@ void CheckTocObject(Container* c) {
   if (present) FailIn(c, kErrApplyUpdates);
 }
 
+// Free ranges are written over when the container reuses free space, so none
+// may hold bytes that a value or the TOC still uses.
+void CheckFreeRangesUnused(Container* c) {
+  SVector<FreeRange> used(SessionAllocator<FreeRange>(c->session, c, kErrNoValueMemory));
+  used.push_back({c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize, UINT32_MAX))});
+  c->toc->Walk(kTocObjectID + 1, UINT32_MAX, [&](Object* o) {
+    for (const PropertyEntry& e : o->properties)
+      for (const Value* v : e.values)
+        for (const Segment& s : v->segments)
+          if (!s.isImmediate() && s.length && s.offset != kNameNotWritten) used.push_back({s.offset, s.length});
+    return true;
+  });
+  std::sort(used.begin(), used.end(), [](const FreeRange& a, const FreeRange& b) { return a.offset < b.offset; });
+  size_t u = 0;
+  for (const FreeRange& r : c->freeSpace.ranges()) {
+    while (u < used.size() && used[u].end() <= r.offset) ++u;
+    for (size_t k = u; k < used.size() && used[k].offset < r.end(); ++k)
+      if (used[k].end() > r.offset) FailIn(c, kErrBadFreeList);
+  }
+}
+
 Value* MakeTocValue(Container* c, Object* toc, uint32_t property) {
   Value* v = MakeValue(c, toc, property, kTocType, c->generation);
   v->flags |= kValProtected;
@@ -484,9 +505,10 @@ SCX_EXPORT CMContainer CMOpenContainer(CMSession session, CMRefCon attachmentRef
     ContainerPtr c = OpenCommon(s, attachmentRefCon, typeName, mode, 0, 1, Opening::kExisting);
     CheckTocObject(c.get());
     if (mode & kModeUpdateInPlace) {
-      // New data goes over the old TOC and label.
-      c->freeSpace.AddPending(c->tocOffset, c->tocSize + kLabelSize);
-      c->logicalEnd = c->tocOffset;
+      CheckFreeRangesUnused(c.get());
+      // The old TOC and label stay whole until a new TOC replaces them, so
+      // that an abort leaves the file as it was.
+      c->oldTocPending = true;
     }
     return ToHandle(c.release());
   });
@@ -494,7 +516,7 @@ SCX_EXPORT CMContainer CMOpenContainer(CMSession session, CMRefCon attachmentRef
 
 SCX_EXPORT CMContainer CMVOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
                                            CMContainerUseMode useFlags, CMGeneration generation,
-                                           CMContainerFlags containerFlags, va_list) {
+                                           CMFlagsArgument containerFlags, va_list) {
   return RunCall<CMContainer>(nullptr, [&]() -> CMContainer {
     Session* s = SessionOf(session);
     if (!typeName) throw CallAbort{};
@@ -503,7 +525,8 @@ SCX_EXPORT CMContainer CMVOpenNewContainer(CMSession session, CMRefCon attachmen
     // Layers over a target container are not made here.
     if (newFlags & (kCMUpdateByAppend | kCMUpdateTarget)) Fail(s, kErrApplyUpdates, {typeName});
     uint16_t mode = uint16_t((useFlags & ~kModeReading) | kModeWriting);
-    ContainerPtr c = OpenCommon(s, attachmentRefCon, typeName, mode, containerFlags, generation ? generation : 1,
+    ContainerPtr c = OpenCommon(s, attachmentRefCon, typeName, mode, static_cast<CMContainerFlags>(containerFlags),
+                                generation ? generation : 1,
                                 Opening::kNew);
     Object* toc = FindObject(c.get(), kTocObjectID);
     if (!toc) {
@@ -527,7 +550,7 @@ SCX_EXPORT CMContainer CMVOpenNewContainer(CMSession session, CMRefCon attachmen
 
 SCX_EXPORT CMContainer CMOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
                                           CMContainerUseMode useFlags, CMGeneration generation,
-                                          CMContainerFlags containerFlags, ...) {
+                                          CMFlagsArgument containerFlags, ...) {
   va_list list;
   va_start(list, containerFlags);
   CMContainer result = nullptr;

@@ -92,7 +92,7 @@ SCX_EXPORT CMContainer CMWOpenContainer(CMErrorNbr* error, CMSession session, CM
 
 SCX_EXPORT CMContainer CMVWOpenNewContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
                                             CMGlobalName typeName, CMContainerUseMode useFlags,
-                                            CMGeneration generation, CMContainerFlags containerFlags,
+                                            CMGeneration generation, CMFlagsArgument containerFlags,
                                             va_list targetTypeInitParams) {
   return Guarded<CMContainer>(error, nullptr, [&] {
     return CMVOpenNewContainer(session, attachmentRefCon, typeName, useFlags, generation, containerFlags,
@@ -102,7 +102,7 @@ SCX_EXPORT CMContainer CMVWOpenNewContainer(CMErrorNbr* error, CMSession session
 
 SCX_EXPORT CMContainer CMWOpenNewContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
                                            CMGlobalName typeName, CMContainerUseMode useFlags,
-                                           CMGeneration generation, CMContainerFlags containerFlags, ...) {
+                                           CMGeneration generation, CMFlagsArgument containerFlags, ...) {
   va_list list;
   va_start(list, containerFlags);
   CMContainer result = nullptr;

@@ -204,6 +204,7 @@ struct Container {
   Object* dynamicValueProperty = nullptr;
   Object* baseTypeProperty = nullptr;
   bool keepPending = false;
+  bool oldTocPending = false;  // update in place: the TOC read at opening is freed at the next write
   bool tocLoaded = false;
   SVector<Object*> deletedObjects;  // kept until close so that stale handles read as deleted
 
@@ -276,6 +277,7 @@ void SetSingleSegment(Value* v, uint32_t offset, uint32_t length);
 void RemoveValue(Value* v);
 void FreeValueRecord(Session* s, Value* v);
 void FreeSegmentSpace(Container* c, const Segment& s);
+void FreeFileRange(Container* c, uint32_t offset, uint32_t length);
 const char* PropertyNameOf(Container* c, uint32_t propertyID);
 
 // References.

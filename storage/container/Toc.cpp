@@ -401,9 +401,20 @@ void WriteGlobalNames(Container* c) {
 
 void WriteTocAndLabel(Container* c) {
   if (c->seedValue) SetImmediateNumber(c->seedValue, c->nextID);
+  if (c->oldTocPending) {
+    c->freeSpace.AddPending(c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(
+                                              uint64_t{c->tocSize} + kLabelSize, c->physicalEnd - c->tocOffset)));
+    c->oldTocPending = false;
+  }
   c->freeSpace.MergePending();
   c->freeSpace.DropShortRanges();
 
+  // A free range at the end of the data takes the TOC, and the stream is cut there.
+  const auto& ranges = c->freeSpace.ranges();
+  if (c->handlers.truncate && !ranges.empty() && ranges.back().end() == c->logicalEnd &&
+      ranges.back().offset >= c->baseOffset) {
+    c->logicalEnd = ranges.back().offset;
+  }
   uint64_t start = c->physicalEnd;
   if (c->logicalEnd < c->physicalEnd) {
     bool cut = c->handlers.truncate && c->handlers.truncate(c->stream, static_cast<CMCount>(c->logicalEnd));

@@ -53,7 +53,33 @@ Segment FileSegment(Container* c, uint64_t offset, uint32_t length) {
 void FreeRangeOf(Container* c, const Segment& s, uint32_t from, uint32_t length) {
   if (!length || s.isImmediate() || s.container != c || !c->writable()) return;
   if (s.flags & kSegGlobalName) return;
-  c->freeSpace.Add(s.offset + from, length);
+  FreeFileRange(c, s.offset + from, length);
+}
+
+// Writes n new bytes: into free ranges first when the container reuses free
+// space, the rest at the end of its data. piece(offset, length) hears of
+// each piece in order.
+template <class F>
+void PlaceBytes(Container* c, const uint8_t* data, uint32_t n, FreeSpace::Need need, F&& piece) {
+  uint32_t done = 0;
+  if (c->useFlags & kModeUpdateInPlace) {
+    uint32_t offset = 0, length = 0;
+    while (done < n && c->freeSpace.Allocate(n - done, need, offset, length)) {
+      StreamWriteAt(c, offset, data + done, length, kErrDataWrite);
+      piece(offset, length);
+      done += length;
+    }
+  }
+  if (done < n) {
+    uint64_t at = StreamAppend(c, data + done, n - done);
+    piece(at, n - done);
+  }
+}
+
+Segment PlacedSegment(Container* c, const uint8_t* data, uint32_t n) {
+  Segment s;
+  PlaceBytes(c, data, n, FreeSpace::Need::kAll, [&](uint64_t offset, uint32_t length) { s = FileSegment(c, offset, length); });
+  return s;
 }
 
 // Moves immediate bytes into the file so that the value's segments can be
@@ -62,9 +88,7 @@ void MoveImmediatesToFile(Value* v) {
   if (v->segments.size() < 2) return;
   Container* c = v->container;
   for (Segment& s : v->segments) {
-    if (!s.isImmediate()) continue;
-    uint64_t at = StreamAppend(c, s.immediate, s.length);
-    s = FileSegment(c, at, s.length);
+    if (s.isImmediate()) s = PlacedSegment(c, s.immediate, s.length);
   }
 }
 
@@ -78,37 +102,54 @@ void AppendBytes(Value* v, const uint8_t* data, uint32_t n) {
       s.flags = kSegImmediate;
       std::memcpy(s.immediate, data, n);
       s.length = n;
-    } else {
-      s = FileSegment(c, StreamAppend(c, data, n), n);
+      v->segments.push_back(s);
+      v->size += n;
+      return;
     }
-    v->segments.push_back(s);
-    v->size += n;
-    return;
   }
-  Segment& last = v->segments.back();
-  if (last.isImmediate()) {
+  if (!v->segments.empty() && v->segments.back().isImmediate()) {
+    Segment& last = v->segments.back();
     if (last.length + n <= 4) {
       std::memcpy(last.immediate + last.length, data, n);
       last.length += n;
       v->size += n;
       return;
     }
-    uint64_t at = StreamAppend(c, last.immediate, last.length);
-    last = FileSegment(c, at, last.length);
+    last = PlacedSegment(c, last.immediate, last.length);
   }
-  Segment& tail = v->segments.back();
-  if (tail.container == c && !(tail.flags & kSegGlobalName) && uint64_t{tail.offset} + tail.length == c->logicalEnd &&
-      tail.length) {
-    StreamAppend(c, data, n);
-    tail.length += n;
-  } else {
-    uint64_t at = StreamAppend(c, data, n);
-    v->segments.push_back(FileSegment(c, at, n));
+  if (!v->segments.empty()) {
+    Segment& tail = v->segments.back();
+    if (tail.container == c && !(tail.flags & kSegGlobalName) && tail.length &&
+        uint64_t{tail.offset} + tail.length == c->logicalEnd) {
+      StreamAppend(c, data, n);
+      tail.length += n;
+      v->size += n;
+      return;
+    }
   }
-  v->size += n;
+  PlaceBytes(c, data, n, FreeSpace::Need::kSome, [&](uint64_t offset, uint32_t length) {
+    Segment* tail = v->segments.empty() ? nullptr : &v->segments.back();
+    if (tail && !tail->isImmediate() && !(tail->flags & kSegGlobalName) && tail->container == c && tail->length &&
+        uint64_t{tail->offset} + tail->length == offset) {
+      tail->length += length;
+    } else {
+      v->segments.push_back(FileSegment(c, offset, length));
+    }
+    v->size += length;
+  });
 }
 
 }  // namespace
+
+void FreeFileRange(Container* c, uint32_t offset, uint32_t length) {
+  // Bytes that were in the file at opening may still be what its last TOC
+  // describes: they are reused only once a new TOC is written.
+  if (offset < c->sizeAtOpen) {
+    c->freeSpace.AddPending(offset, length);
+  } else {
+    c->freeSpace.Add(offset, length);
+  }
+}
 
 const char* PropertyNameOf(Container* c, uint32_t propertyID) {
   Object* o = FindObject(c, propertyID);
@@ -221,13 +262,11 @@ void InsertValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n)
       v->size += n;
       return;
     }
-    uint64_t at = StreamAppend(c, s.immediate, s.length);
-    s = FileSegment(c, at, s.length);
+    s = PlacedSegment(c, s.immediate, s.length);
   }
   uint32_t start = 0;
   size_t i = FindSegment(v, offset, start);
-  uint64_t at = StreamAppend(c, buffer, n);
-  Segment inserted = FileSegment(c, at, n);
+  Segment inserted = PlacedSegment(c, static_cast<const uint8_t*>(buffer), n);
   if (offset > start) {
     Segment front = v->segments[i];
     Segment back = front;
@@ -325,7 +364,7 @@ void FreeSegmentSpace(Container* c, const Segment& s) {
     if (s.offset != kNameNotWritten) c->freeSpace.AddPending(s.offset, s.length);
     return;
   }
-  c->freeSpace.Add(s.offset, s.length);
+  FreeFileRange(c, s.offset, s.length);
 }
 
 void RemoveValue(Value* v) {

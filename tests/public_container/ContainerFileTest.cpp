@@ -546,3 +546,96 @@ TEST_F(ContainerFileTest, KeptObjectsAndWhatTheyReachSurviveClosing) {
 }
 
 }  // namespace
+
+namespace {
+
+class UpdateInPlaceTest : public ContainerFileTest {
+ protected:
+  // Objects 65538 to 65540 with 600-byte values; returns the file's bytes.
+  Bytes WriteThree() {
+    host::Attachment a{Path("inplace.cnt")};
+    CMContainer c = Create(a);
+    CMRegisterProperty(c, "P");
+    CMRegisterType(c, "T");
+    for (char ch : {'a', 'b', 'c'}) NewValueWith(c, CMNewObject(c), "P", "T", std::string(600, ch));
+    CMCloseContainer(c);
+    return host::ReadFile(a.path);
+  }
+  CMValue ValueOf(CMContainer c, CMObjectID id) {
+    return CMUseValue(CMGetObject(c, id), CMRegisterProperty(c, "P"), CMRegisterType(c, "T"));
+  }
+};
+
+TEST_F(UpdateInPlaceTest, FreedSpaceIsReusedAfterTheNextWrite) {
+  const Bytes original = WriteThree();
+  host::Attachment a{Path("inplace.cnt")};
+  CMErrorNbr error = 0;
+  CMContainer c = Open(a, &error, 4);
+  ASSERT_NE(c, nullptr) << error;
+  CMContainerModeFlags mode = 0;
+  CMGetContainerInfo(c, nullptr, nullptr, nullptr, nullptr, &mode);
+  EXPECT_EQ(mode, 28);
+  CMDeleteValue(ValueOf(c, 65539));
+  CMCloseContainer(c);
+  const Bytes afterDelete = host::ReadFile(a.path);
+
+  // The 600 freed bytes take the next value of that size: the file does not grow.
+  c = Open(a, &error, 4);
+  ASSERT_NE(c, nullptr) << error;
+  NewValueWith(c, CMNewObject(c), "P", "T", std::string(600, 'd'));
+  CMCloseContainer(c);
+  const Bytes afterReuse = host::ReadFile(a.path);
+  EXPECT_LE(afterReuse.size(), afterDelete.size() + 16);
+  EXPECT_LT(afterReuse.size(), original.size() + 300);
+
+  CMContainer r = Open(a);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(ReadAll(ValueOf(r, 65538)), std::string(600, 'a'));
+  EXPECT_EQ(CMGetObject(r, 65539), nullptr);
+  EXPECT_EQ(ReadAll(ValueOf(r, 65540)), std::string(600, 'c'));
+  CMObjectID added = 0;
+  for (CMObject o = CMGetNextObject(r, nullptr); o; o = CMGetNextObject(r, o)) added = std::max(added, CMGetObjectID(o));
+  EXPECT_EQ(ReadAll(ValueOf(r, added)), std::string(600, 'd'));
+  CMCloseContainer(r);
+}
+
+TEST_F(UpdateInPlaceTest, AbortLeavesTheFileAsItWas) {
+  const Bytes original = WriteThree();
+  host::Attachment a{Path("inplace.cnt")};
+  CMContainer c = Open(a, nullptr, 4);
+  ASSERT_NE(c, nullptr);
+  CMDeleteValue(ValueOf(c, 65538));
+  NewValueWith(c, CMNewObject(c), "P", "T", std::string(2000, 'x'));
+  CMWriteValueData(ValueOf(c, 65540), const_cast<char*>("changed"), 0, 7);
+  CMAbortContainer(c);
+  Bytes after = host::ReadFile(a.path);
+  EXPECT_EQ(after.size(), original.size());
+  // Only the overwrite in place reached old bytes; the TOC and label are whole.
+  host::Label label = host::LabelOf(original);
+  EXPECT_TRUE(std::equal(after.begin() + label.tocOffset, after.end(), original.begin() + label.tocOffset));
+  CMContainer r = Open(a);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(ReadAll(ValueOf(r, 65538)), std::string(600, 'a'));
+  EXPECT_EQ(ReadAll(ValueOf(r, 65539)), std::string(600, 'b'));
+  CMCloseContainer(r);
+}
+
+TEST_F(UpdateInPlaceTest, FreeListOverlappingDataIsRefused) {
+  // A free range over the bytes of a value would let new data overwrite it.
+  host::TocBuilder toc;
+  host::TocObjectEntries(toc, 65537);
+  toc.Entry(2, {7, 19});
+  toc.Entry(5, {0, 12});
+  toc.Entry(1, {65536, 2, 19});
+  toc.Entry(5, {4, 8});
+  host::Attachment a{Path("overlap.cnt")};
+  host::WriteFile(a.path, host::MakeContainerFile(Bytes(16, 'v'), toc, 0));
+  CMErrorNbr error = 0;
+  CMContainer reading = Open(a, &error);  // reading never writes there
+  ASSERT_NE(reading, nullptr) << error;
+  CMCloseContainer(reading);
+  EXPECT_EQ(Open(a, &error, 4), nullptr);
+  EXPECT_EQ(error, 57);
+}
+
+}  // namespace
