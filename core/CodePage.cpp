@@ -6,12 +6,25 @@
 
 #include "core/ByteCoding.h"
 #include "core/CharsetConverter.h"
+#include "core/CodePageRegistry.h"
 #include "core/DynString.h"
 #include "core/Resources.h"
 #include "core/StringFunctions.h"
+#include "platform/WideChar.h"
 #include "resources/CodePageTables.h"
 
 namespace scx {
+namespace {
+
+size_t WideLength(const uint16_t* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+bool IsPrivateUse(uint16_t unit) { return unit >= 0xE000 && unit <= 0xF8FE; }
+
+}  // namespace
 
 CCodePage::CCodePage(uint16_t codePage, uint16_t scriptFlags) : code_page_(codePage), script_flags_(scriptFlags) {}
 
@@ -98,6 +111,31 @@ bool CCodePage::ToUnicode(uint16_t* destination, size_t room, const char* source
 bool CCodePage::FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count,
                             uint32_t flags, bool* lossy) const {
   return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
+}
+
+bool CCodePage::IsSystemPage() const { return GetSystemCodePage() == code_page_; }
+
+bool CCodePage::ToUnicodeSystemFirst(uint16_t* destination, size_t room, const char* source, uint16_t count,
+                                     uint32_t flags) const {
+  if (!IsSystemPage()) return ToUnicodeThroughConverter(destination, room, source, count, flags);
+  size_t bytes = count ? count : std::strlen(source) + 1;
+  return platform::MultiByteToWideChar(code_page_, source, bytes, destination, room) > 0;
+}
+
+bool CCodePage::FromUnicodeSystemFirst(char* destination, size_t room, const uint16_t* source, uint16_t count,
+                                       uint32_t flags, bool* lossy) const {
+  if (!IsSystemPage()) return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
+  size_t units = count ? count : WideLength(source) + 1;
+  bool usedDefault = false;
+  size_t written = platform::WideCharToMultiByte(code_page_, source, units, destination, room,
+                                                 kConversionDefaultChar, &usedDefault);
+  if (!usedDefault || !lossy) return written > 0;
+  // Private-use characters may be what another converter can map.
+  if (std::any_of(source, source + units, IsPrivateUse)) {
+    return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
+  }
+  *lossy = true;
+  return written > 0;
 }
 
 bool CCodePage::ToUnicodeThroughConverter(uint16_t* destination, size_t room, const char* source,

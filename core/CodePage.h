@@ -183,6 +183,14 @@ class CCodePage {
   // The converter of this code page, obtained on first need; null when none can be had.
   CCharsetConverter* Converter() const;
 
+  // The system converts its own code page; others go through the converter.
+  bool IsSystemPage() const;
+  // The system's conversions for its own page, the converter's for others.
+  bool ToUnicodeSystemFirst(uint16_t* destination, size_t room, const char* source, uint16_t count,
+                            uint32_t flags) const;
+  bool FromUnicodeSystemFirst(char* destination, size_t room, const uint16_t* source, uint16_t count,
+                              uint32_t flags, bool* lossy) const;
+
   // The conversions through the converter, for code pages the system does not convert.
   bool ToUnicodeThroughConverter(uint16_t* destination, size_t room, const char* source, uint16_t count,
                                  uint32_t flags) const;

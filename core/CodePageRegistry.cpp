@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/CodePage.h"
+#include "core/DoubleByteCodePage.h"
 #include "core/SingleByteCodePage.h"
 #include "core/UnicodeCodePage.h"
 #include "platform/Settings.h"
@@ -102,10 +103,12 @@ std::unique_ptr<CCodePage> CreateCodePageObject(uint16_t codePage) {
   return NewCodePageByNumber(codePage);
 }
 
-// 932, 949 and 950 get their classes with the double-byte code pages.
 std::unique_ptr<CCodePage> NewCodePageByNumber(uint16_t codePage) {
   switch (codePage) {
     case 874: return Make<CCodePage874>();
+    case 932: return Make<CDoubleByteCodePage>();
+    case 949: return Make<CCodePage949>();
+    case 950: return Make<CCodePage950>();
     case 1250: return Make<CCodePage1250>();
     case 1251: return Make<CCodePage1251>();
     case 1252: return Make<CCodePage1252>();

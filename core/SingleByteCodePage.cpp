@@ -1,25 +1,14 @@
 #include "core/SingleByteCodePage.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "core/CodePageRegistry.h"
 #include "core/TextRunTarget.h"
-#include "platform/WideChar.h"
 
 namespace scx {
 namespace {
 
 constexpr uint16_t kSharpS = 223;
 constexpr uint16_t kSingleByteFlags = kScriptSingleByte | kScriptEightBitText;
-
-size_t WideLength(const uint16_t* text) {
-  size_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
-
-bool IsPrivateUse(uint16_t unit) { return unit >= 0xE000 && unit <= 0xF8FE; }
 
 uint16_t CurrencyDollarOnly(uint16_t* out) {
   if (out) out[0] = 36;
@@ -32,8 +21,6 @@ CSingleByteCodePage::CSingleByteCodePage() : CSingleByteCodePage(4004, 1252) {}
 
 CSingleByteCodePage::CSingleByteCodePage(uint16_t rcdataId, uint16_t codePage)
     : CResourceTableCodePage(rcdataId, codePage, kSingleByteFlags) {}
-
-bool CSingleByteCodePage::IsSystemPage() const { return GetSystemCodePage() == code_page_; }
 
 bool CSingleByteCodePage::HasTwoCharUpper(uint16_t c) const { return c == kSharpS; }
 
@@ -48,25 +35,12 @@ uint16_t CSingleByteCodePage::DigitValue(uint16_t c) const { return static_cast<
 
 bool CSingleByteCodePage::ToUnicode(uint16_t* destination, size_t room, const char* source, uint16_t count,
                                     uint32_t flags) const {
-  if (!IsSystemPage()) return ToUnicodeThroughConverter(destination, room, source, count, flags);
-  size_t bytes = count ? count : std::strlen(source) + 1;
-  return platform::MultiByteToWideChar(code_page_, source, bytes, destination, room) > 0;
+  return ToUnicodeSystemFirst(destination, room, source, count, flags);
 }
 
 bool CSingleByteCodePage::FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count,
                                       uint32_t flags, bool* lossy) const {
-  if (!IsSystemPage()) return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
-  size_t units = count ? count : WideLength(source) + 1;
-  bool usedDefault = false;
-  size_t written = platform::WideCharToMultiByte(code_page_, source, units, destination, room,
-                                                 kConversionDefaultChar, &usedDefault);
-  if (!usedDefault || !lossy) return written > 0;
-  // Private-use characters may be what another converter can map.
-  if (std::any_of(source, source + units, IsPrivateUse)) {
-    return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
-  }
-  *lossy = true;
-  return written > 0;
+  return FromUnicodeSystemFirst(destination, room, source, count, flags, lossy);
 }
 
 bool CSingleByteCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text,

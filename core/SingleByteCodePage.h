@@ -25,9 +25,6 @@ class CSingleByteCodePage : public CResourceTableCodePage {
 
  protected:
   CSingleByteCodePage(uint16_t rcdataId, uint16_t codePage);
-
-  // The system converts its own code page; others go through the converter.
-  bool IsSystemPage() const;
 };
 
 class CCodePage1252 : public CSingleByteCodePage {

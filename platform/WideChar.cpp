@@ -1,16 +1,44 @@
 #include "platform/WideChar.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "platform/Iconv.h"
 #include "resources/CodePageMaps.h"
 
 namespace scx::platform {
+namespace {
 
-// Only the single-byte pages are known here so far; the double-byte pages
-// come with their own tables.
+// The double-byte pages convert through iconv; the single-byte ones through
+// their maps.
+size_t DoubleByteToWide(uint16_t codePage, const char* source, size_t count, uint16_t* destination,
+                        size_t room) {
+  std::vector<uint16_t> units;
+  if (!DecodeText(codePage, source, count, units)) return 0;
+  if (!destination) return units.size();
+  if (units.size() > room) return 0;
+  std::copy(units.begin(), units.end(), destination);
+  return units.size();
+}
+
+size_t WideToDoubleByte(uint16_t codePage, const uint16_t* source, size_t count, char* destination,
+                        size_t room, char defaultChar, bool* usedDefault) {
+  std::string bytes;
+  bool used = false;
+  if (!EncodeText(codePage, source, count, bytes, defaultChar, &used)) return 0;
+  if (!destination) return bytes.size();
+  if (bytes.size() > room) return 0;
+  std::copy(bytes.begin(), bytes.end(), destination);
+  if (used && usedDefault) *usedDefault = true;
+  return bytes.size();
+}
+
+}  // namespace
 
 size_t MultiByteToWideChar(uint16_t codePage, const char* source, size_t count, uint16_t* destination,
                            size_t room) {
+  if (IsDoubleBytePage(codePage)) return DoubleByteToWide(codePage, source, count, destination, room);
   const SingleByteMap* map = FindSingleByteMap(codePage);
   if (!map) return 0;
   if (!destination) return count;
@@ -21,6 +49,9 @@ size_t MultiByteToWideChar(uint16_t codePage, const char* source, size_t count, 
 
 size_t WideCharToMultiByte(uint16_t codePage, const uint16_t* source, size_t count, char* destination,
                            size_t room, char defaultChar, bool* usedDefault) {
+  if (IsDoubleBytePage(codePage)) {
+    return WideToDoubleByte(codePage, source, count, destination, room, defaultChar, usedDefault);
+  }
   const SingleByteMap* map = FindSingleByteMap(codePage);
   if (!map) return 0;
   if (!destination) return count;

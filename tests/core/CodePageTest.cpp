@@ -12,38 +12,13 @@
 #include "core/SingleByteCodePage.h"
 #include "core/TextRunTarget.h"
 #include "core/UnicodeCodePage.h"
+#include "doubles/TextRunRecorder.h"
 
 namespace scx {
 namespace {
 
-// The code pages never look inside the attributes; they only pass them on.
-const CCharAttributeSet& NoAttributes() {
-  alignas(8) static char storage[8];
-  return *reinterpret_cast<const CCharAttributeSet*>(storage);
-}
-
-class RecordingTarget : public CTextRunTarget {
- public:
-  uint16_t InsertText(const CCharAttributeSet&, const char* bytes, uint16_t count) override {
-    calls.push_back("8:" + std::string(bytes, count));
-    return 1;
-  }
-  uint16_t InsertUnicodeText(const CCharAttributeSet&, const char* bytes, uint16_t byteCount) override {
-    std::string text = "16:";
-    for (uint16_t i = 0; i + 1 < byteCount; i += 2) {
-      uint16_t unit = 0;
-      std::memcpy(&unit, bytes + i, 2);
-      text += std::to_string(unit) + ";";
-    }
-    calls.push_back(text);
-    return 1;
-  }
-  uint16_t MoveByChars(int32_t count) override {
-    calls.push_back("move:" + std::to_string(count));
-    return 1;
-  }
-  std::vector<std::string> calls;
-};
+using testing::NoAttributes;
+using testing::RecordingTarget;
 
 CCodePage& System() {
   CCodePage* page = GetSystemCodePageObject();

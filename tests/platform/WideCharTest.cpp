@@ -65,7 +65,7 @@ TEST(WideCharTest, RefusesTooLittleRoomAndUnknownPages) {
   EXPECT_EQ(wide[0], 0xAAAA);
   EXPECT_EQ(MultiByteToWideChar(1252, "abc", 3, nullptr, 0), 3u);
   EXPECT_EQ(MultiByteToWideChar(1200, "ab", 2, wide, 2), 0u);
-  EXPECT_EQ(WideCharToMultiByte(950, wide, 1, nullptr, 0, 0, nullptr), 0u);
+  EXPECT_EQ(WideCharToMultiByte(437, wide, 1, nullptr, 0, 0, nullptr), 0u);
 }
 
 }  // namespace
