@@ -1,0 +1,254 @@
+// The order in which a command stack asks its members, the checks against
+// the descriptor tables, the lock rule, and the query, describe and bulk
+// property operations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/ApplicationContext.h"
+#include "api/CommandStack.h"
+#include "api/TestContexts.h"
+
+namespace scx::testing {
+namespace {
+
+using Events = std::vector<std::string>;
+
+// A request with 16-bit arguments.
+struct Req : CRequest {
+  Req(uint16_t kind, std::initializer_list<int> args) : CRequest(kind) {
+    for (int arg : args) AddArgShort(static_cast<int16_t>(arg));
+  }
+};
+
+std::vector<int16_t> Results(const CRequest& request) {
+  std::vector<int16_t> values;
+  for (size_t i = 0; i < request.GetResultCount(); ++i) {
+    int16_t value = 0;
+    request.GetResultShort(i, &value);
+    values.push_back(value);
+  }
+  return values;
+}
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EventLog().clear(); }
+  Events Take() {
+    Events events;
+    events.swap(EventLog());
+    return events;
+  }
+  CCommandStack stack_;
+};
+
+TEST_F(DispatchTest, MembersAreAskedInOrderAndAnUnhandledRequestFails) {
+  stack_.Push(*new AnsweringElement("bottom", kStatusNotHandled), StackHooks::kSkip);
+  auto* named = new AnsweringElement("named", kStatusNotHandled);
+  stack_.Push(*named, StackHooks::kSkip);
+  stack_.Push(*new AnsweringElement("top", kStatusNotHandled), StackHooks::kSkip);
+  auto* older = new AnsweringElement("older record", kStatusNotHandled);
+  auto* newer = new AnsweringElement("newer record", kStatusNotHandled);
+  stack_.PushSelectRecord(nullptr, older, 1);
+  stack_.PushSelectRecord(nullptr, named, 1);
+  stack_.PushSelectRecord(nullptr, newer, 1);
+  stack_.AddFrontHandler(new AnsweringElement("front 1", kStatusNotHandled));
+  stack_.AddFrontHandler(new AnsweringElement("front 2", kStatusNotHandled));
+  AnsweringElement last("default", kStatusNotHandled);
+  Req request(kRequestPrimitive, {kOpRun});
+  // Nobody takes it, the default context neither: the stack answers 0.
+  EXPECT_EQ(stack_.Dispatch(request, &last, false), kStatusFailed);
+  EXPECT_EQ(Take(), (Events{"front 1", "front 2", "newer record", "named", "older record", "top", "bottom",
+                            "default"}));
+  // Without a default context the request stays unhandled.
+  EXPECT_EQ(stack_.Dispatch(request, nullptr, false), kStatusNotHandled);
+  Take();
+  // A named element is asked again only when its dispatch flag is set, once.
+  named->SetDispatchFlag(true);
+  stack_.Dispatch(request, nullptr, false);
+  EXPECT_EQ(Take(), (Events{"front 1", "front 2", "newer record", "named", "older record", "top", "named",
+                            "bottom"}));
+  EXPECT_FALSE(named->DispatchFlag());
+  // Records name contexts the stack does not own here.
+  CCommandStackElement* child = nullptr;
+  while (stack_.PopSelectRecord(&child)) {
+  }
+  delete older;
+  delete newer;
+}
+
+TEST_F(DispatchTest, FrontHandlerThatStopsLetsTheRestBeAsked) {
+  stack_.Push(*new AnsweringElement("element", kStatusDone), StackHooks::kSkip);
+  stack_.AddFrontHandler(new AnsweringElement("stops", kStatusStop));
+  stack_.AddFrontHandler(new AnsweringElement("never", kStatusDone));
+  Req request(kRequestPrimitive, {kOpRun});
+  EXPECT_EQ(stack_.Dispatch(request, nullptr, false), kStatusDone);
+  EXPECT_EQ(Take(), (Events{"stops", "element"}));
+  // Disabled handlers are not asked.
+  stack_.SetHandlersEnabled(0);
+  stack_.Dispatch(request, nullptr, false);
+  EXPECT_EQ(Take(), (Events{"element"}));
+}
+
+TEST_F(DispatchTest, NotificationSkipsPersistentRecordsButReachesPersistentElements) {
+  auto* stacked = new AnsweringElement("persistent element", kStatusNotHandled, true);
+  stack_.Push(*stacked, StackHooks::kSkip);
+  AnsweringElement recorded("persistent record", kStatusNotHandled, true);
+  stack_.PushSelectRecord(nullptr, &recorded, 1);
+  stack_.PushSelectRecord(nullptr, stacked, 1);
+  CRequest notification(kRequestNotification);
+  notification.AddArgShort(7);
+  stack_.Dispatch(notification, nullptr, false);
+  EXPECT_EQ(Take(), (Events{"persistent element"}));
+  Req request(kRequestPrimitive, {kOpRun});
+  stack_.Dispatch(request, nullptr, false);
+  EXPECT_EQ(Take(), (Events{"persistent element", "persistent record"}));
+  CCommandStackElement* child = nullptr;
+  while (stack_.PopSelectRecord(&child)) {
+  }
+}
+
+class ContextTest : public DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    context_ = new LoggingContext("ctx");
+    stack_.Push(*context_, StackHooks::kSkip);
+  }
+  uint16_t Send(CRequest& request, bool locked = false) { return stack_.Dispatch(request, nullptr, locked); }
+  LoggingContext* context_ = nullptr;
+};
+
+TEST_F(ContextTest, OnlyOperationsInTheTablesReachTheHandler) {
+  Req listed(kRequestPrimitive, {kOpRun});
+  EXPECT_EQ(Send(listed), kStatusDone);
+  Req unlisted(kRequestPrimitive, {kOpNotInTable});
+  EXPECT_EQ(Send(unlisted), kStatusNotHandled);
+  Req unlisted_property(kRequestPrimitive, {kOpGetProperty, 602});
+  EXPECT_EQ(Send(unlisted_property), kStatusNotHandled);
+  EXPECT_EQ(Take(), (Events{"run ctx"}));
+  // Operation 25 passes without a table entry but needs its 32-bit argument.
+  Req bare(kRequestPrimitive, {25});
+  EXPECT_EQ(Send(bare), kStatusFailed);
+  CRequest without_id(kRequestPrimitive);
+  EXPECT_EQ(Send(without_id), kStatusFailed);
+}
+
+TEST_F(ContextTest, LockedDocumentCountsBlockedOperationsAsDone) {
+  Req set_locked(kRequestPrimitive, {kOpSetProperty, kPropLocked, 9});
+  EXPECT_EQ(Send(set_locked, true), kStatusDone);
+  Req set_free(kRequestPrimitive, {kOpSetProperty, kPropFree, 8});
+  EXPECT_EQ(Send(set_free, true), kStatusDone);
+  Req blocked(kRequestPrimitive, {kOpLockedRun});
+  EXPECT_EQ(Send(blocked, true), kStatusDone);
+  Req get(kRequestPrimitive, {kOpGetProperty, kPropLocked});
+  EXPECT_EQ(Send(get, true), kStatusDone);
+  EXPECT_EQ(Results(get), (std::vector<int16_t>{1, 0}));
+  EXPECT_EQ(Take(), (Events{"set 601=8"}));
+}
+
+TEST_F(ContextTest, SetAllAppliesTheTableAndTheLockToEachPair) {
+  Req request(kRequestPrimitive, {kOpSetAllProperties, kPropLocked, 1, kPropFree, 2});
+  EXPECT_EQ(Send(request), kStatusDone);
+  // Taken from the last pair to the first.
+  EXPECT_EQ(Take(), (Events{"set 601=2", "set 600=1"}));
+  Req locked(kRequestPrimitive, {kOpSetAllProperties, kPropLocked, 5, kPropFree, 6});
+  EXPECT_EQ(Send(locked, true), kStatusDone);
+  EXPECT_EQ(Take(), (Events{"set 601=6"}));
+  EXPECT_EQ(context_->Properties()[kPropLocked], 1);
+  // A property outside the table stops the loop like any refused set.
+  Req unknown(kRequestPrimitive, {kOpSetAllProperties, kPropFree, 3, 602, 4});
+  EXPECT_EQ(Send(unknown), kStatusNotHandled);
+  EXPECT_EQ(Take(), Events{});
+}
+
+TEST_F(ContextTest, GetAllGivesThreeValuesForEachProperty) {
+  context_->Properties()[kPropFree] = 7;
+  Req request(kRequestPrimitive, {kOpGetAllProperties});
+  EXPECT_EQ(Send(request), kStatusDone);
+  EXPECT_EQ(Results(request), (std::vector<int16_t>{kPropLocked, 1, 0, kPropFree, 1, 7, kPropRefused, 2, 2}));
+}
+
+TEST_F(ContextTest, QueriesAnswerFromTheTables) {
+  struct Case {
+    std::vector<int16_t> args;
+    uint16_t status;
+    std::vector<int16_t> results;
+  } cases[] = {
+      {{kOpQuery, 656}, kStatusDone, {static_cast<int16_t>(kTestApiType)}},
+      {{kOpQuery, 278, static_cast<int16_t>(kTestApiType)}, kStatusDone, {1}},
+      {{kOpQuery, 278, 1}, kStatusNotHandled, {}},
+      {{kOpQuery, kTableClass, kChildKeyed}, kStatusDone, {1, 1, 1}},
+      {{kOpQuery, kTableClass, kChildKeyed, 2}, kStatusNotHandled, {}},
+      {{kOpQuery, kTableProperty, kPropFree}, kStatusDone, {1, 1, kAccessReadWrite}},
+      {{kOpQuery, kTablePrimitive, kOpRun}, kStatusDone, {1}},
+      {{kOpQuery, kTablePrimitive, kOpNotInTable}, kStatusNotHandled, {}},
+      {{kOpQuery, kTableProperty}, kStatusFailed, {}},
+      {{kOpQuery, 99, 1}, kStatusFailed, {}},
+  };
+  for (const Case& c : cases) {
+    CRequest request(kRequestSelect);
+    for (int16_t arg : c.args) request.AddArgShort(arg);
+    EXPECT_EQ(Send(request), c.status) << "query " << c.args[1];
+    EXPECT_EQ(Results(request), c.results) << "query " << c.args[1];
+  }
+}
+
+TEST_F(ContextTest, DescribeCollectsEachEntryOnceDownTheStack) {
+  // A second context below lists the same properties; the application
+  // context ends the travel.
+  stack_.Push(*new LoggingContext("above"), StackHooks::kSkip);
+  CApplicationContext application(nullptr);
+  CRequest request(kRequestSelect);
+  request.AddArgShort(kOpDescribeTables);
+  request.AddArgShort(kTableProperty);
+  EXPECT_EQ(stack_.Dispatch(request, &application, false), kStatusDone);
+  std::vector<int16_t> results = Results(request);
+  ASSERT_EQ(results.size() % 4, 1u);
+  EXPECT_EQ(results.back(), 0);
+  int listed_600 = 0;
+  for (size_t i = 0; i + 3 < results.size(); i += 4) {
+    if (results[i + 1] == kPropLocked) {
+      ++listed_600;
+      EXPECT_EQ(results[i], static_cast<int16_t>(kTestApiType));
+    }
+  }
+  EXPECT_EQ(listed_600, 1);
+  EXPECT_EQ(results.size(), 1 + 4 * (3 + 12u));
+}
+
+TEST_F(ContextTest, DescribeEntryWithAnotherTypeIsFoundFurtherDown) {
+  CApplicationContext application(nullptr);
+  Req request(kRequestSelect, {kOpDescribeEntry, kTableProperty, 84, 1});
+  EXPECT_EQ(stack_.Dispatch(request, &application, false), kStatusDone);
+  EXPECT_EQ(Results(request), (std::vector<int16_t>{1, 84, 1, kAccessReadWrite}));
+  Req operation(kRequestSelect, {kOpDescribeEntry, kTablePrimitive, kOpRun, 0});
+  EXPECT_EQ(Send(operation), kStatusDone);
+  EXPECT_EQ(Results(operation), (std::vector<int16_t>{static_cast<int16_t>(kTestApiType), kOpRun, 0}));
+}
+
+TEST_F(ContextTest, SelectAndDeselectKeepTransientChildrenAliveWhileNamed) {
+  CRequest select(kRequestSelect);
+  select.AddArgShort(kOpSelect);
+  select.AddArgShort(kChildPlain);
+  EXPECT_EQ(Send(select), kStatusDone);
+  ASSERT_EQ(stack_.SelectRecordCount(), 1u);
+  auto* child = const_cast<CCommandStackElement*>(stack_.NewestSelectRecord()->child);
+  // A second record naming the same child keeps it when the first goes.
+  stack_.PushSelectRecord(context_, child, kChildPlain);
+  CRequest deselect(kRequestSelect);
+  deselect.AddArgShort(kOpDeselect);
+  EXPECT_EQ(Send(deselect), kStatusDone);
+  EXPECT_EQ(child->UseCount(), 1u);
+  EXPECT_EQ(Send(deselect), kStatusDone);
+  EXPECT_EQ(Send(deselect), kStatusNotHandled);
+  EXPECT_EQ(Take(), (Events{"select 901", "deselect 901", "deselect 901"}));
+  CRequest refused(kRequestSelect);
+  refused.AddArgShort(kOpSelect);
+  refused.AddArgShort(kChildRefused);
+  EXPECT_EQ(Send(refused), kStatusStop);
+}
+
+}  // namespace
+}  // namespace scx::testing
