@@ -639,3 +639,32 @@ TEST_F(UpdateInPlaceTest, FreeListOverlappingDataIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContainerFileTest, FlushedContainerGoesOnAfterItsLabel) {
+  host::Attachment a{Path("flush.cnt")};
+  CMContainer c = Create(a);
+  CMObject o = CMNewObject(c);
+  NewValueWith(c, o, "Before", "T", "written before the flush");
+  CMErrorNbr error = 0;
+  CMWFlushContainer(&error, c);
+  EXPECT_EQ(error, kCMNoError);
+  const Bytes flushed = host::ReadFile(a.path);
+  EXPECT_EQ(0, std::memcmp(&flushed[flushed.size() - 24], host::kMagic, 8));
+  NewValueWith(c, o, "After", "T", "written after the flush");
+  CMCloseContainer(c);
+
+  const Bytes file = host::ReadFile(a.path);
+  ASSERT_GT(file.size(), flushed.size());
+  EXPECT_TRUE(std::equal(flushed.begin(), flushed.end(), file.begin())) << "the flushed file is kept whole";
+  CMContainer r = Open(a);
+  ASSERT_NE(r, nullptr);
+  CMObject back = CMGetObject(r, 65536);
+  CMType t = CMRegisterType(r, "T");
+  EXPECT_EQ(ReadAll(CMUseValue(back, CMRegisterProperty(r, "Before"), t)), "written before the flush");
+  EXPECT_EQ(ReadAll(CMUseValue(back, CMRegisterProperty(r, "After"), t)), "written after the flush");
+  CMCloseContainer(r);
+}
+
+}  // namespace
