@@ -80,6 +80,18 @@ typedef CMType (*CMReturnTargetTypeHandler)(CMRefCon refCon, CMContainer contain
 typedef void (*CMExtractDataHandler)(CMRefCon refCon, const void* source, int32_t size, void* destination);
 typedef void (*CMFormatDataHandler)(CMRefCon refCon, void* destination, int32_t size, const void* source);
 
+// Dynamic values: a type whose global name has a metahandler answering
+// "CMLib:UseValue" puts a layer of the client's handlers over its values.
+// "CMLib:DefineMetaData" gives the format of the data that CMNewValue's extra
+// arguments carry ("%c" 1 byte, "%d" 2, "%i" "%l" "%ld" "%o" "%v" 4, "%p" a
+// pointer, "%s" a text and its zero, "%*s" a 4-byte length and that many bytes).
+typedef const char* (*CMDefineMetaDataHandler)(CMType type);
+typedef CMBoolean (*CMNewValueHandler)(CMValue dynamicBaseValue, CMType type, CMPtr initData);
+typedef CMBoolean (*CMUseValueHandler)(CMValue dynamicBaseValue, CMType type, CMMetaHandler* operations,
+                                       CMRefCon* refCon);
+// The layer's operations ("CMLib:CMGetValueSize" ... "CMLib:CMReleaseValue")
+// have the signatures of the functions of those names below.
+
 // Open mode flags (useFlags) that carry a name; 2 asks for writing and 4
 // opens an existing container read-write.
 enum {

@@ -65,6 +65,7 @@ enum ValueFlags : uint16_t {
   kValGlobalName = 0x0002,
   kValImmediate = 0x0004,
   kValComplete = 0x0008,
+  kValDynamic = 0x0010,  // a layer of client handlers over another value
   kValProtected = 0x0080,
 };
 
@@ -75,6 +76,7 @@ enum SegmentFlags : uint8_t {
 
 struct Value;
 struct Object;
+struct DynamicLayer;
 
 struct Segment {
   uint32_t offset = 0;  // file offset (unused for immediates)
@@ -99,6 +101,8 @@ struct Value {
   CMRefCon refCon = nullptr;
   uint32_t referencesID = 0;  // object holding the value's reference list
   uint32_t referenceWalk = 0;  // walking position when this is a reference list
+  DynamicLayer* layer = nullptr;  // set in a dynamic layer
+  Value* outermost = nullptr;     // a base value's topmost dynamic layer
   Value* self = this;
 };
 
@@ -203,6 +207,9 @@ struct Container {
   FreeSpace freeSpace;
   Object* dynamicValueProperty = nullptr;
   Object* baseTypeProperty = nullptr;
+  uint32_t dynamicInUse = 0;
+  int handlerNesting = 0;            // dynamic-value handlers running
+  Value* releasingBase = nullptr;    // the value whose layer's release handler runs
   bool keepPending = false;
   bool oldTocPending = false;  // update in place: the TOC read at opening is freed at the next write
   bool tocLoaded = false;

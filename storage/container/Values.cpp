@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "storage/container/DynamicValues.h"
 #include "storage/container/Records.h"
 
 namespace scx::container {
@@ -183,6 +184,7 @@ Value* MakeValue(Container* c, Object* o, uint32_t propertyID, uint32_t typeID, 
 }
 
 void FreeValueRecord(Session* s, Value* v) {
+  if (v->outermost) FreeLayers(s, v);
   v->self = nullptr;
   DeleteRecord(s, v);
 }
@@ -411,9 +413,40 @@ ValueTarget CheckTarget(CMObject object, CMProperty property, CMType type) {
   return {o, p, t};
 }
 
-Value* Counted(Value* v) {
-  if (v) ++v->useCount;
-  return v;
+// A value as a client receives it: its outermost dynamic layer, made on
+// first use, or the value itself; either counts a use.
+Value* InUse(Value* v) {
+  if (!v) return nullptr;
+  if (v->outermost) {
+    ++v->outermost->useCount;
+    return v->outermost;
+  }
+  Value* top = MakeDynamicLayers(v, nullptr);
+  ++v->useCount;
+  return top;
+}
+
+// Offers a call to the value's dynamic layers. True when a layer's handler
+// took it; otherwise v becomes the base value, which does the work.
+template <class Handler, class Call>
+bool OfferToLayers(Value*& v, DynamicOperation op, Call&& call) {
+  if (!v->layer) return false;
+  Value* provider = nullptr;
+  if (CMHandlerAddr h = DynamicHandler(v, op, provider)) {
+    DynamicCall running(v, op);
+    call(reinterpret_cast<Handler>(h), ToHandle(provider));
+    return true;
+  }
+  v = BaseOf(v);
+  return false;
+}
+
+// A layer that is not the outermost may not stand for its value.
+Value* OutermostOrBase(Value* v, const char* function) {
+  if (!v->layer) return v;
+  Value* base = BaseOf(v);
+  if (base->outermost != v) FailIn(v->container, 86, {function});
+  return base;
 }
 
 CMValue AdjacentValue(CMObject object, CMProperty property, CMValue currValue, bool forward) {
@@ -421,25 +454,43 @@ CMValue AdjacentValue(CMObject object, CMProperty property, CMValue currValue, b
     ValueTarget t = CheckTarget(object, property, nullptr);
     PropertyEntry* e = FindEntry(t.object, t.property->id);
     if (!e || e->values.empty()) return nullptr;
-    if (!currValue) return ToHandle(Counted(forward ? e->values.front() : e->values.back()));
-    Value* v = CheckValue(currValue);
+    if (!currValue) return ToHandle(InUse(forward ? e->values.front() : e->values.back()));
+    Value* v = BaseOf(CheckValue(currValue));
     auto it = std::find(e->values.begin(), e->values.end(), v);
     if (it == e->values.end()) return nullptr;
-    if (forward) return ++it == e->values.end() ? nullptr : ToHandle(Counted(*it));
-    return it == e->values.begin() ? nullptr : ToHandle(Counted(*--it));
+    if (forward) return ++it == e->values.end() ? nullptr : ToHandle(InUse(*it));
+    return it == e->values.begin() ? nullptr : ToHandle(InUse(*--it));
   });
 }
 
+using GetValueSizeHandler = CMSize (*)(CMValue);
+using ReadValueDataHandler = CMSize (*)(CMValue, CMPtr, CMCount, CMSize);
+using WriteValueDataHandler = void (*)(CMValue, CMPtr, CMCount, CMSize);
+using DeleteValueDataHandler = void (*)(CMValue, CMCount, CMSize);
+using GetValueInfoHandler = void (*)(CMValue, CMContainer*, CMObject*, CMProperty*, CMType*, CMGeneration*);
+using SetValueTypeHandler = void (*)(CMValue, CMType);
+using SetValueGenerationHandler = void (*)(CMValue, CMGeneration);
+
 }  // namespace
 
-SCX_EXPORT CMValue CMVNewValue(CMObject object, CMProperty property, CMType type, va_list) {
+SCX_EXPORT CMValue CMVNewValue(CMObject object, CMProperty property, CMType type, va_list dataInitParams) {
   return RunCall<CMValue>(nullptr, [&]() -> CMValue {
     ValueTarget t = CheckTarget(object, property, type);
     if (!t.type) throw CallAbort{};
     Container* c = t.object->container;
     Value* v = MakeValue(c, t.object, t.property->id, t.type->id, c->generation);
     v->useCount = 1;
-    return ToHandle(v);
+    va_list args;
+    va_copy(args, dataInitParams);
+    try {
+      Value* top = MakeDynamicLayers(v, &args);
+      va_end(args);
+      return ToHandle(top);
+    } catch (...) {
+      va_end(args);
+      RemoveValue(v);
+      throw;
+    }
   });
 }
 
@@ -461,7 +512,7 @@ SCX_EXPORT CMValue CMUseValue(CMObject object, CMProperty property, CMType type)
   return RunCall<CMValue>(nullptr, [&]() -> CMValue {
     ValueTarget t = CheckTarget(object, property, type);
     if (!t.type) throw CallAbort{};
-    return ToHandle(Counted(FindValue(t.object, t.property->id, t.type->id)));
+    return ToHandle(InUse(FindValue(t.object, t.property->id, t.type->id)));
   });
 }
 
@@ -484,12 +535,21 @@ SCX_EXPORT CMCount CMCountValues(CMObject object, CMProperty property, CMType ty
 }
 
 SCX_EXPORT CMSize CMGetValueSize(CMValue value) {
-  return RunCall<CMSize>(0, [&] { return CheckValue(value)->size; });
+  return RunCall<CMSize>(0, [&]() -> CMSize {
+    Value* v = CheckValue(value);
+    CMSize size = 0;
+    if (OfferToLayers<GetValueSizeHandler>(v, kOpGetValueSize, [&](auto h, CMValue l) { size = h(l); })) return size;
+    return v->size;
+  });
 }
 
 SCX_EXPORT CMSize CMReadValueData(CMValue value, CMPtr buffer, CMCount offset, CMSize maxSize) {
   return RunCall<CMSize>(0, [&]() -> CMSize {
     Value* v = CheckValue(value);
+    CMSize got = 0;
+    if (OfferToLayers<ReadValueDataHandler>(v, kOpReadValueData,
+                                            [&](auto h, CMValue l) { got = h(l, buffer, offset, maxSize); }))
+      return got;
     if (!maxSize || !buffer) return 0;
     if (v->segments.empty()) FailIn(v->container, kErrNoSegments);
     return ReadValueBytes(v, buffer, offset, maxSize);
@@ -499,6 +559,8 @@ SCX_EXPORT CMSize CMReadValueData(CMValue value, CMPtr buffer, CMCount offset, C
 SCX_EXPORT void CMWriteValueData(CMValue value, CMPtr buffer, CMCount offset, CMSize size) {
   RunCall([&] {
     Value* v = CheckValue(value);
+    if (OfferToLayers<WriteValueDataHandler>(v, kOpWriteValueData, [&](auto h, CMValue l) { h(l, buffer, offset, size); }))
+      return;
     CheckChangeable(v);
     if (offset > v->size) FailIn(v->container, kErrOffsetPastEnd, {DecimalText(offset)});
     if (buffer) WriteValueBytes(v, buffer, offset, size);
@@ -508,6 +570,8 @@ SCX_EXPORT void CMWriteValueData(CMValue value, CMPtr buffer, CMCount offset, CM
 SCX_EXPORT void CMInsertValueData(CMValue value, CMPtr buffer, CMCount offset, CMSize size) {
   RunCall([&] {
     Value* v = CheckValue(value);
+    if (OfferToLayers<WriteValueDataHandler>(v, kOpInsertValueData, [&](auto h, CMValue l) { h(l, buffer, offset, size); }))
+      return;
     CheckChangeable(v);
     if (offset > v->size) FailIn(v->container, kErrOffsetPastEnd, {DecimalText(offset)});
     if (buffer) InsertValueBytes(v, buffer, offset, size);
@@ -517,6 +581,8 @@ SCX_EXPORT void CMInsertValueData(CMValue value, CMPtr buffer, CMCount offset, C
 SCX_EXPORT void CMDeleteValueData(CMValue value, CMCount offset, CMSize size) {
   RunCall([&] {
     Value* v = CheckValue(value);
+    if (OfferToLayers<DeleteValueDataHandler>(v, kOpDeleteValueData, [&](auto h, CMValue l) { h(l, offset, size); }))
+      return;
     CheckChangeable(v);
     DeleteValueBytes(v, offset, size);
   });
@@ -524,7 +590,7 @@ SCX_EXPORT void CMDeleteValueData(CMValue value, CMCount offset, CMSize size) {
 
 SCX_EXPORT void CMDefineValueData(CMValue value, CMCount offset, CMSize size) {
   RunCall([&] {
-    Value* v = CheckValue(value);
+    Value* v = BaseOf(CheckValue(value));
     Container* c = v->container;
     if (!(c->useFlags & kModeConverting)) FailIn(c, kErrNotConverting);
     if (!v->segments.empty() && v->segments.back().isImmediate()) FailIn(c, kErrDefineImmediate);
@@ -549,6 +615,7 @@ SCX_EXPORT void CMMoveValue(CMValue value, CMObject object, CMProperty property)
     ValueTarget t = CheckTarget(object, property, nullptr);
     Container* c = v->container;
     if (!c->writable()) FailIn(c, kErrMoveNotWritable);
+    v = OutermostOrBase(v, "CMMoveValue");
     CheckSameContainer(c, t.object->container);
     if (v->object == t.object && v->propertyID == t.property->id) return;
     if (FindValue(t.object, t.property->id, v->typeID)) FailIn(c, kErrDuplicateType, {NameOrID(c, v->typeID)});
@@ -558,11 +625,20 @@ SCX_EXPORT void CMMoveValue(CMValue value, CMObject object, CMProperty property)
       to = &t.object->properties.back();
     }
     to->values.push_back(v);
-    PropertyEntry* from = FindEntry(v->object, v->propertyID);
-    std::erase(from->values, v);
-    if (from->values.empty()) v->object->properties.erase(v->object->properties.begin() + (from - v->object->properties.data()));
+    Object* from = v->object;
+    PropertyEntry* entry = FindEntry(from, v->propertyID);
+    std::erase(entry->values, v);
+    if (entry->values.empty()) from->properties.erase(from->properties.begin() + (entry - from->properties.data()));
     v->object = t.object;
     v->propertyID = t.property->id;
+    for (Value* l = v->outermost; l && l->layer; l = l->layer->base) l->object = t.object;
+    if (v->outermost) {
+      t.object->flags |= kObjDynamicInUse;
+      bool stillDynamic = false;
+      for (const PropertyEntry& e : from->properties)
+        for (const Value* other : e.values) stillDynamic |= other->outermost != nullptr;
+      if (!stillDynamic) from->flags &= ~kObjDynamicInUse;
+    }
   });
 }
 
@@ -570,6 +646,10 @@ SCX_EXPORT void CMGetValueInfo(CMValue value, CMContainer* container, CMObject* 
                                CMType* type, CMGeneration* generation) {
   RunCall([&] {
     Value* v = CheckValue(value);
+    if (OfferToLayers<GetValueInfoHandler>(v, kOpGetValueInfo, [&](auto h, CMValue l) {
+          h(l, container, object, property, type, generation);
+        }))
+      return;
     Container* c = v->container;
     if (container) *container = ToHandle(c);
     if (object) *object = ToHandle(v->object);
@@ -582,6 +662,7 @@ SCX_EXPORT void CMGetValueInfo(CMValue value, CMContainer* container, CMObject* 
 SCX_EXPORT void CMSetValueType(CMValue value, CMType type) {
   RunCall([&] {
     Value* v = CheckValue(value);
+    if (OfferToLayers<SetValueTypeHandler>(v, kOpSetValueType, [&](auto h, CMValue l) { h(l, type); })) return;
     Object* t = CheckObject(type, Kind::kType);
     Container* c = v->container;
     CheckSameContainer(c, t->container);
@@ -594,6 +675,8 @@ SCX_EXPORT void CMSetValueType(CMValue value, CMType type) {
 SCX_EXPORT void CMSetValueGeneration(CMValue value, CMGeneration generation) {
   RunCall([&] {
     Value* v = CheckValue(value);
+    if (OfferToLayers<SetValueGenerationHandler>(v, kOpSetValueGeneration, [&](auto h, CMValue l) { h(l, generation); }))
+      return;
     if (generation == 0) FailIn(v->container, kErrGenerationZero, {"0", "CMSetValueGeneration"});
     v->generation = generation;
   });
@@ -616,24 +699,30 @@ SCX_EXPORT void CMDeleteValue(CMValue value) {
     Value* v = CheckValue(value);
     Container* c = v->container;
     if (!c->writable()) FailIn(c, kErrDeleteNotWritable, {"value"});
-    if (v->flags & (kValProtected | kValGlobalName)) FailIn(c, kErrDeleteProtectedValue);
+    Value* base = OutermostOrBase(v, "CMDeleteValue");
+    if (base->flags & (kValProtected | kValGlobalName)) FailIn(c, kErrDeleteProtectedValue);
     if (v->useCount >= 2) FailIn(c, kErrValueInUse);
-    RemoveValue(v);
+    if (v != base) ReleaseLayers(v);
+    RemoveValue(base);
   });
 }
 
 SCX_EXPORT CMCount CMReleaseValue(CMValue value) {
   return RunCall<CMCount>(0, [&]() -> CMCount {
     Value* v = CheckValue(value);
-    if (v->useCount == 0) FailIn(v->container, kErrReleaseUnused);
-    return --v->useCount;
+    Container* c = v->container;
+    if (c->releasingBase == v) FailIn(c, 93);
+    if (v->useCount == 0) FailIn(c, kErrReleaseUnused);
+    CMCount left = --v->useCount;
+    if (left == 0 && v->layer && BaseOf(v)->outermost == v) ReleaseLayers(v);
+    return left;
   });
 }
 
 SCX_EXPORT CMValue CMGetBaseValue(CMValue value) {
   return RunCall<CMValue>(nullptr, [&]() -> CMValue {
     Value* v = CheckValue(value);
-    // Only a dynamic value's handler may ask, and no dynamic layer is made.
-    FailIn(v->container, kErrNoBaseValue);
+    if (v->container->handlerNesting <= 0) FailIn(v->container, kErrNoBaseValue);
+    return v->layer ? ToHandle(v->layer->base) : nullptr;
   });
 }
