@@ -2,6 +2,7 @@
 #ifndef SCX_CORE_OBJREF_H
 #define SCX_CORE_OBJREF_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/RefCounted.h"
@@ -9,6 +10,9 @@
 namespace scx {
 
 class CObjectHandle;
+class CStampTable;
+struct CRefSink;
+struct CRefSource;
 
 class CObjRef {
  public:
@@ -89,6 +93,16 @@ class CObjRef {
     return static_cast<T*>(target_);
   }
   CObjectHandle* Handle() const;
+
+  // The stored form of the reference (that of the object handle).
+  void Write(CRefSink& sink) const;
+  // Reads a stored reference and keeps the resolved handle without a count:
+  // the referenced object's stored count already includes it.
+  bool Read(CRefSource& source);
+  // Clears the word and reads past a stored reference; true when it named an object.
+  bool Skip(CRefSource& source);
+  size_t StoredSize(uint16_t format, const CStampTable* stamps) const;
+  size_t OldStoredSize() const;
   bool IsEmpty() const { return target_ == nullptr; }
   explicit operator bool() const { return target_ != nullptr; }
   bool operator==(const CObjRef& other) const { return target_ == other.target_; }
@@ -98,6 +112,8 @@ class CObjRef {
 };
 
 static_assert(sizeof(CObjRef) == sizeof(void*), "a reference is one word");
+
+inline void WriteObjRef(const CObjRef& ref, CRefSink& sink) { ref.Write(sink); }
 
 // The one process-wide empty reference. Functions that answer a reference
 // answer its address when there is nothing; it is never written.

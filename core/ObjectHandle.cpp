@@ -1,6 +1,8 @@
 #include "core/ObjectHandle.h"
 
+#include "core/ObjectManager.h"
 #include "core/ObjectOwner.h"
+#include "core/ObjectStream.h"
 
 namespace scx {
 
@@ -18,8 +20,13 @@ CObjectHandle::CObjectHandle(const CObjectId& id, CObjectOwner* owner)
   SetRefCount(kMissingObjectCount - 1);
 }
 
-CObjectHandle::~CObjectHandle() {
+CObjectHandle::~CObjectHandle() { Teardown(); }
+
+void CObjectHandle::Teardown() {
+  if (tornDown_) return;
+  tornDown_ = true;
   SetFlag(kDestroying);
+  if ((state_ == State::kPending || state_ == State::kCheckingPending) && stamp_ == kNeverLoaded) Load();
   while (CPersistentObject* oldest = GetOldestVersion()) {
     oldest->CallFinalRelease();
     if (GetOldestVersion() == oldest) {
@@ -28,6 +35,14 @@ CObjectHandle::~CObjectHandle() {
       oldest->UnlinkVersion();
       oldest->LeaveEntry();
     }
+  }
+  LeaveOwnerManager();
+}
+
+void CObjectHandle::LeaveOwnerManager() {
+  if (CObjectManager* manager = owner_ ? owner_->GetObjectManager() : nullptr) {
+    manager->UnregisterHandle(this);
+    return;
   }
   if (prevInList) prevInList->nextInList = nextInList;
   if (nextInList) nextInList->prevInList = prevInList;
@@ -114,18 +129,42 @@ void CObjectHandle::SetPlainState() {
   if (state_ == State::kPending) state_ = IsSingleVersion() ? State::kSingle : State::kMulti;
 }
 
-void CObjectHandle::Load() {
+void CObjectHandle::Load() { LoadUsing(nullptr); }
+
+void CObjectHandle::LoadWith(CObjectStream& stream) { LoadUsing(&stream); }
+
+void CObjectHandle::LoadUsing(CObjectStream* given) {
   bool nested = HasFlag(kLoading);
   uint32_t before = 0;
   if (!nested) {
     SetFlag(kLoading);
     before = current_ ? current_->RefCount() : kMissingObjectCount;
   }
+  if (stamp_ == kNeverLoaded) {
+    if (given) {
+      LoadFromStream(*given);
+    } else if (CObjectStream* stream = owner_ ? owner_->GetObjectStream() : nullptr) {
+      // The stream reads into this handle's owner for the time of the load.
+      CObjectOwner* streamOwner = stream->GetStreamOwner();
+      stream->SetStreamOwner(owner_);
+      LoadFromStream(*stream);
+      stream->SetStreamOwner(streamOwner);
+    }
+  }
   SelectCurrentVersion();
   if (!nested) {
     uint32_t after = current_ ? current_->RefCount() : kMissingObjectCount;
     SetRefCount(RefCount() - (before - after));
     ClearFlag(kLoading);
+  }
+}
+
+void CObjectHandle::LoadFromStream(CObjectStream& stream) {
+  stamp_ = kReselect;
+  stream.ReadObject(*this);
+  if (CObjectManager* manager = owner_ ? owner_->GetObjectManager() : nullptr) {
+    manager->UnlinkHandle(this);
+    manager->AppendLoaded(this);
   }
 }
 
@@ -148,15 +187,12 @@ void CObjectHandle::SelectCurrentVersion() {
 
 void CObjectHandle::SetOwner(CObjectOwner* owner) {
   if (owner == owner_) return;
+  LeaveOwnerManager();
   CVersionHistory* oldHistory = History();
   owner_ = owner;
   CVersionHistory* newHistory = History();
-  if (newHistory && newHistory != oldHistory) {
-    for (CPersistentObject* v = GetNewestVersion(); v; v = v->older_) {
-      bool numbered = v->Entry() != &BaseHistoryEntry();
-      AssignVersion(v, numbered ? v->EntryNumber() : kNoEntryNumber);
-    }
-  }
+  if (newHistory && newHistory != oldHistory) MoveVersionsTo(newHistory);
+  if (CObjectManager* manager = owner_ ? owner_->GetObjectManager() : nullptr) manager->RegisterHandle(this);
   stamp_ = current_ ? current_->HistoryState().selectedVersion : stamp_;
 }
 
@@ -165,8 +201,19 @@ void CObjectHandle::AttachVersion(CPersistentObject* object, uint32_t entryNumbe
   InsertVersion(object);
 }
 
+void CObjectHandle::MoveVersionsTo(CVersionHistory* history) {
+  for (CPersistentObject* v = GetNewestVersion(); v; v = v->older_) {
+    bool numbered = v->Entry() != &BaseHistoryEntry();
+    AssignVersionIn(history, v, numbered ? v->EntryNumber() : kNoEntryNumber, false);
+  }
+}
+
 void CObjectHandle::AssignVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect) {
-  CVersionHistory* history = History();
+  AssignVersionIn(History(), object, entryNumber, inEffect);
+}
+
+void CObjectHandle::AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber,
+                                    bool inEffect) {
   if (!history) return;
   if (entryNumber == kNoEntryNumber) {
     if (CHistoryEntry* entry = history->CurrentEntry()) object->JoinEntry(entry, CHistoryEntry::List::kSaved);
@@ -246,6 +293,9 @@ void CObjectHandle::OnFinalRelease() {
     if (RefCount() != 0 || !current_) return;
   }
   CPersistentObject* object = current_;
+  // A tombstone already stands in for the object; a second one would only
+  // lengthen the chain each time the handle is dropped again.
+  if (object->IsTombstone()) return;
   if (object->RefCount() != 1) {
     // Stored references remain.
     SetRefCount(1);
@@ -356,5 +406,107 @@ CPersistentObject* CObjectHandle::GetActiveTarget() {
   if (auto* document = dynamic_cast<CDocumentLink*>(object); document && document->IsUnloadedInPlace()) return nullptr;
   return object;
 }
+
+uint16_t CObjectHandle::WriteCurrentVersion(CObjectStream& stream) {
+  if (HasFlag(kNeverWritten)) return 0;
+  uint32_t selected = SelectedVersion();
+  CPersistentObject* version = GetNewestVersion();
+  for (; version; version = version->older_) {
+    const CHistoryEntry* entry = version->Entry();
+    if (entry->flags & CHistoryEntry::kWrittenByVersion) break;
+    if (entry->number <= selected && !entry->IsExcluded() && !entry->IsHidden()) break;
+  }
+  if (!version || (version->Entry()->flags & CHistoryEntry::kWrittenByVersion)) return 0;
+  if (version->IsTombstone()) {
+    // A tombstone matters only to versions already written.
+    bool olderWritten = false;
+    for (CPersistentObject* v = version->older_; v && !olderWritten; v = v->older_)
+      olderWritten = (v->Entry()->flags & CHistoryEntry::kWrittenByVersion) != 0;
+    if (!olderWritten) return 0;
+  }
+  return version->Write(stream, true);
+}
+
+uint16_t CObjectHandle::ClassIdForRef(const CObjectHandle* handle) {
+  return handle ? const_cast<CObjectHandle*>(handle)->GetObjectClassId() : 0xFFFF;
+}
+
+void CObjectHandle::WriteRef(const CObjectHandle* handle, CRefSink& sink) {
+  if (sink.format >= kFirstCompactFormat) {
+    WriteCompactObjectId(sink, handle ? handle->id_ : CObjectId{});
+    return;
+  }
+  uint16_t classId = ClassIdForRef(handle);
+  if (classId == 0xFFFF) {
+    PutU16(sink.bytes, 0xFFFF);
+    return;
+  }
+  PutU16(sink.bytes, OldReferenceClassCode(classId));
+  PutU32(sink.bytes, handle->id_.low);
+  PutU16(sink.bytes, handle->id_.high);
+}
+
+namespace {
+
+// Reads the id of a stored reference; the null id for none.
+bool ReadRefId(CRefSource& source, CObjectId& id) {
+  id = CObjectId{};
+  if (source.format >= kFirstCompactFormat) return ReadCompactObjectId(source, id);
+  uint16_t code = 0;
+  if (!source.reader.ReadU16(code)) return false;
+  if (code == 0xFFFF) return true;
+  CObjectId read;
+  if (!source.reader.ReadU32(read.low) || !source.reader.ReadU16(read.high)) return false;
+  id = read;
+  return true;
+}
+
+}  // namespace
+
+bool CObjectHandle::ReadRef(CRefSource& source, CObjectHandle*& out) {
+  out = nullptr;
+  CObjectId id;
+  if (!ReadRefId(source, id)) return false;
+  if (id.IsNull()) return true;
+  if (!source.manager) return false;
+  out = source.manager->FindOrCreateHandle(id, source.owner);
+  return true;
+}
+
+bool CObjectHandle::SkipRef(CRefSource& source, bool& named) {
+  CObjectId id;
+  named = false;
+  if (!ReadRefId(source, id)) return false;
+  named = !id.IsNull();
+  return true;
+}
+
+size_t CObjectHandle::RefStreamSize(const CObjectHandle* handle, uint16_t format, const CStampTable* stamps) {
+  if (format >= kFirstCompactFormat) return CompactObjectIdSize(handle ? handle->id_ : CObjectId{}, stamps);
+  return ClassIdForRef(handle) != 0xFFFF ? 8 : 2;
+}
+
+void CObjRef::Write(CRefSink& sink) const { CObjectHandle::WriteRef(Handle(), sink); }
+
+bool CObjRef::Read(CRefSource& source) {
+  CObjectHandle* handle = nullptr;
+  if (!CObjectHandle::ReadRef(source, handle)) return false;
+  CRefCounted* old = target_;
+  target_ = handle;
+  if (old) old->ReleaseRef();
+  return true;
+}
+
+bool CObjRef::Skip(CRefSource& source) {
+  Release();
+  bool named = false;
+  return CObjectHandle::SkipRef(source, named) && named;
+}
+
+size_t CObjRef::StoredSize(uint16_t format, const CStampTable* stamps) const {
+  return CObjectHandle::RefStreamSize(Handle(), format, stamps);
+}
+
+size_t CObjRef::OldStoredSize() const { return CObjectHandle::RefStreamSize(Handle(), kFirstCompactFormat - 1, nullptr); }
 
 }  // namespace scx

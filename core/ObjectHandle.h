@@ -14,6 +14,10 @@
 namespace scx {
 
 class CObjectOwner;
+class CObjectStream;
+class CStampTable;
+struct CRefSink;
+struct CRefSource;
 
 class CObjectHandle : public CReferableObject {
  public:
@@ -54,10 +58,15 @@ class CObjectHandle : public CReferableObject {
   void SetPlainState();
 
   void Load();
+  void LoadWith(CObjectStream& stream);
+  void LoadFromStream(CObjectStream& stream);
   void SelectCurrentVersion();
   void SetOwner(CObjectOwner* owner);
   void AttachVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect = false);
   void AssignVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect = false);
+  // Moves every version object into that history (newest first), keeping
+  // entry numbers where the objects have them.
+  void MoveVersionsTo(CVersionHistory* history);
   void InsertVersion(CPersistentObject* object);
   void RemoveVersion(CPersistentObject* object);
   int RecordChange();
@@ -78,6 +87,16 @@ class CObjectHandle : public CReferableObject {
   CPersistentObject* GetVisibleTarget();
   CPersistentObject* GetActiveTarget();
   void ClearPassFlags() { flags_ &= static_cast<uint16_t>(~(kWriteMark1 | kWriteMark2 | kWriteMark3)); }
+  // Writes the version valid for the file; 0 or the write's answer.
+  uint16_t WriteCurrentVersion(CObjectStream& stream);
+
+  // The stored form of a reference to a handle (none: the null reference).
+  static void WriteRef(const CObjectHandle* handle, CRefSink& sink);
+  // False on a short or bad reference; out is none for the null reference.
+  static bool ReadRef(CRefSource& source, CObjectHandle*& out);
+  // Reads past a stored reference; named tells whether it named an object.
+  static bool SkipRef(CRefSource& source, bool& named);
+  static size_t RefStreamSize(const CObjectHandle* handle, uint16_t format, const CStampTable* stamps);
 
   // Makes the object current; the handle count follows its stored count.
   void MakeCurrent(CPersistentObject* object);
@@ -88,6 +107,8 @@ class CObjectHandle : public CReferableObject {
   const CObjectId& Id() const { return id_; }
   void SetId(const CObjectId& id) { id_ = id; }
   CObjectOwner* Owner() const { return owner_; }
+  // Drops the owner without leaving its manager (the manager is going away).
+  void ForgetOwner() { owner_ = nullptr; }
   uint16_t HandleFlags() const { return flags_; }
   bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
   void SetFlag(uint16_t flag) { flags_ |= flag; }
@@ -100,10 +121,18 @@ class CObjectHandle : public CReferableObject {
   CObjectHandle* prevInList = nullptr;
   CObjectHandle* nextInList = nullptr;
 
+ protected:
+  // The destructor's work: the most derived class runs it first, while the
+  // handle is still whole, so that leaving the index sees the index node.
+  void Teardown();
+
  private:
-  CHistoryState& CurrentState() const;
   CVersionHistory* History() const;
   void PlainStateForChain();
+  void LoadUsing(CObjectStream* stream);
+  void AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber, bool inEffect);
+  void LeaveOwnerManager();
+  static uint16_t ClassIdForRef(const CObjectHandle* handle);
   void MakeCurrentIgnoringLoad(CPersistentObject* object);
   CPersistentObject* ResolveForCount();
   static bool IsSingleVersionChain(const CPersistentObject* object);
@@ -114,6 +143,7 @@ class CObjectHandle : public CReferableObject {
   CObjectId id_;
   CObjectOwner* owner_ = nullptr;
   uint16_t flags_ = 0;
+  bool tornDown_ = false;
 };
 
 inline CObjectHandle* CObjRef::Handle() const { return static_cast<CObjectHandle*>(target_); }

@@ -3,6 +3,7 @@
 namespace scx {
 
 CObjectOwner::~CObjectOwner() = default;
+CFontTableMarks::~CFontTableMarks() = default;
 CDocumentLink::~CDocumentLink() = default;
 
 }  // namespace scx

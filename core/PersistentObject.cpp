@@ -52,7 +52,7 @@ CPersistentObject::~CPersistentObject() {
   if (CObjectHandle* handle = Handle()) handle->RemoveVersion(this);
 }
 
-uint16_t CPersistentObject::Write(CObjectFile&, bool) { return 0; }
+uint16_t CPersistentObject::Write(CObjectStream&, bool) { return 0; }
 int CPersistentObject::SaveVersionCopy() { return 0; }
 bool CPersistentObject::IsTombstone() const { return false; }
 int CPersistentObject::OnStorageEvent(int) { return 0; }
@@ -160,6 +160,83 @@ void CPersistentObject::CountReference(const CObjRef& ref, CRecountWorkList& wor
   uint32_t before = object->RefCount();
   object->SetRefCount(before + n);
   if (before == 1) work.Push(handle);
+}
+
+uint16_t CPersistentObject::ReconcileRefCount(CRecountPass& pass) {
+  CObjectHandle* handle = Handle();
+  const uint32_t found = RefCount();
+  const uint32_t saved = savedCount_;
+  const bool repairing = pass.Repairing();
+
+  if (IsTombstone()) {
+    SetRefCount(saved);
+    if (found == 1) return 0;
+    if (!repairing) return kRecountLiveTombstone;
+    CPersistentObject* older = older_;
+    if (!older || older->IsTombstone()) return kRecountLiveTombstone | kRecountProblem;
+    // The references found belong to the older version, which lives again.
+    uint32_t olderCount = older->RefCount();
+    CallFinalRelease();  // `this` is gone
+    ++pass.repairs;
+    if (found != olderCount) {
+      handle->SetFlag(CObjectHandle::kMakingCopy);
+      older->SaveVersionCopy();
+      handle->ClearFlag(CObjectHandle::kMakingCopy);
+      uint32_t diff = found - olderCount;
+      older->SetRefCount(older->RefCount() + diff);
+      handle->SetRefCount(handle->RefCount() + diff);
+    }
+    older->savedCount_ = older->RefCount();
+    return kRecountLiveTombstone;
+  }
+
+  bool isRoot = pass.root && pass.root->Handle() == handle;
+  uint16_t bits = 0;
+  if (isRoot) {
+    uint32_t expected = pass.rootHasParent ? 2 : 1;
+    bits = found != expected || saved != found ? kRecountCountDiffers : 0;
+  } else if (found == 1) {
+    bits = kRecountUnreachable;
+  } else if (found != saved) {
+    bits = kRecountCountDiffers;
+  }
+  if (bits == 0 || !repairing) {
+    SetRefCount(saved);
+    return bits;
+  }
+  ++pass.repairs;
+
+  if (bits == kRecountUnreachable) {
+    // The handle keeps only the counts that no stored object explains.
+    handle->SetRefCount(handle->RefCount() - (saved - 1));
+    if (GetStoredVersion() == pass.storedVersion) {
+      SetRefCount(1);
+      savedCount_ = 1;
+      // Transient holders may still name it; it then goes with the last of them.
+      if (handle->RefCount() == 0) {
+        CObjectOwner* owner = handle->Owner();
+        CVersionHistory* history = owner ? owner->GetVersionHistory() : nullptr;
+        if (history) history->FinalReleaseWithoutRecording(*this);
+        else CallFinalRelease();
+      }
+      return bits;
+    }
+    MakeTombstone(HistoryState().currentEntryNumber);
+    SetRefCount(saved);
+    return bits;
+  }
+
+  SetRefCount(saved);
+  if (GetStoredVersion() != pass.storedVersion) {
+    handle->SetFlag(CObjectHandle::kMakingCopy);
+    SaveVersionCopy();
+    handle->ClearFlag(CObjectHandle::kMakingCopy);
+  }
+  uint32_t diff = found - saved;
+  SetRefCount(RefCount() + diff);
+  if (!isRoot) handle->SetRefCount(handle->RefCount() + diff);
+  savedCount_ = RefCount();
+  return bits;
 }
 
 void CPersistentObject::JoinEntry(CHistoryEntry* entry, CHistoryEntry::List list) {

@@ -12,7 +12,7 @@
 
 namespace scx {
 
-class CObjectFile;
+class CObjectStream;
 class CObjectHandle;
 class CPiecePool;
 class CRecountWorkList;
@@ -48,7 +48,7 @@ class CPersistentObject : public CTypedObject {
   // Virtual operations in their fixed order.
   ~CPersistentObject() override;
   // (OnFinalRelease: the counted default; GetClassId: per class.)
-  virtual uint16_t Write(CObjectFile& file, bool asRecord);
+  virtual uint16_t Write(CObjectStream& stream, bool asRecord);
   virtual int SaveVersionCopy();
   virtual bool IsTombstone() const;
   virtual int OnStorageEvent(int event);

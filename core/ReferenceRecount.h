@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ constexpr int kMaxRecountPasses = 8;
 // other than 1 and that pass repaired something, up to kMaxRecountPasses.
 // Answers the bits of all passes combined.
 uint16_t RunRecountPasses(const CRecountPass& settings, const std::function<uint16_t(CRecountPass&)>& pass);
+
+class CObjectIdIndex;
+
+// The whole recount over the indexes of a document tree: begin, count from
+// the root (settings.root), reconcile; repeated as RunRecountPasses says.
+uint16_t RecountReferences(std::span<CObjectIdIndex* const> indexes, const CRecountPass& settings);
 
 }  // namespace scx
 

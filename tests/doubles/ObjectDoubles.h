@@ -3,12 +3,16 @@
 #ifndef SCX_TESTS_DOUBLES_OBJECTDOUBLES_H
 #define SCX_TESTS_DOUBLES_OBJECTDOUBLES_H
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "core/ObjectHandle.h"
+#include "core/ObjectManager.h"
 #include "core/ObjectOwner.h"
+#include "core/ObjectStream.h"
 #include "core/PersistentObject.h"
+#include "core/ReferenceRecount.h"
 #include "core/VersionHistory.h"
 
 namespace scx::testing {
@@ -75,8 +79,12 @@ class TestOwner : public CObjectOwner {
   CVersionHistory* GetVersionHistory() override { return history_; }
   const CObjRef& GetDocumentRef() override { return document; }
   CPiecePool* GetPiecePool() override { return nullptr; }
+  CFontTableMarks* GetFontTable() override { return fonts; }
+  CObjectStream* GetObjectStream() override { return stream; }
 
   CObjectManager* manager = nullptr;
+  CFontTableMarks* fonts = nullptr;
+  CObjectStream* stream = nullptr;
   CObjRef document;
 
  private:
@@ -91,6 +99,11 @@ class Sample : public CPersistentObject {
   static inline int destroyed = 0;
 
   explicit Sample(int v = 0) : value(v) { ++live; }
+  // Read from a stream for the handle, with the stored count of its record.
+  Sample(CObjectHandle* handle, uint32_t storedCount, CHistoryEntry* entry = nullptr)
+      : CPersistentObject(handle, storedCount, entry), value(-1) {
+    ++live;
+  }
   Sample(VersionCopyTag tag, Sample& original) : CPersistentObject(tag, original), value(original.value) { ++live; }
   ~Sample() override {
     --live;
@@ -109,6 +122,89 @@ class Sample : public CPersistentObject {
 
   int value;
 };
+
+// A stored object that holds others through pinned references.
+class Holder : public Sample {
+ public:
+  using Sample::Sample;
+  void Hold(const CObjRef& ref) { held.emplace_back(ref.Handle()); }
+  void CountReferences(CRecountWorkList& work) override {
+    for (const CPinnedObjRef& pin : held) {
+      CObjRef view(CObjRef(), CObjRef::kBorrow);
+      view.SetBorrowed(pin.Get());
+      CountReference(view, work);
+      view.Clear();
+    }
+  }
+  std::vector<CPinnedObjRef> held;
+};
+
+// An object stream that makes a Sample for every id it knows.
+class FakeStream : public CObjectStream {
+ public:
+  uint16_t FormatVersion() const override { return kCurrentFormat; }
+  CObjectOwner* GetStreamOwner() override { return owner; }
+  void SetStreamOwner(CObjectOwner* o) override { owner = o; }
+  void ReadObject(CObjectHandle& handle) override {
+    ++reads;
+    ownersSeen.push_back(owner);
+    auto it = records.find(handle.Id().low);
+    if (it != records.end()) new Sample(&handle, it->second);
+  }
+  // Stored count of the record of each id (by low part).
+  std::map<uint32_t, uint32_t> records;
+  CObjectOwner* owner = nullptr;
+  std::vector<CObjectOwner*> ownersSeen;
+  int reads = 0;
+};
+
+// A document of a division tree: its own foundry, with a manager of its own.
+class TestDocument : public CPersistentObject, public CDocumentLink, public CObjectOwner {
+ public:
+  explicit TestDocument(const CObjRef& parentRef = NullObjRef(), bool takesData = false)
+      : parent(parentRef), takesData_(takesData) {}
+  ~TestDocument() override { manager.DeleteAllHandles(); }
+  uint16_t GetClassId() const override { return kDocumentClassId; }
+
+  const CObjRef& GetParentDocumentRef() override { return parent; }
+  bool TakesDataFromOwner() override { return takesData_; }
+  const CObjRef& GetDataOwnerRef() override {
+    if (!takesData_ || parent.IsEmpty()) return SelfRef();
+    return dynamic_cast<CDocumentLink*>(parent.Handle()->GetObject())->GetDataOwnerRef();
+  }
+  bool IsUnloadedInPlace() override { return false; }
+  void OnCheckedAccess() override {}
+  bool IsFirstChild() override { return true; }
+  void MarkReadComplete() override { readComplete = true; }
+
+  CObjectManager* GetObjectManager() override { return &manager; }
+  CVersionHistory* GetVersionHistory() override { return history; }
+  const CObjRef& GetDocumentRef() override { return SelfRef(); }
+  CPiecePool* GetPiecePool() override { return nullptr; }
+  CFontTableMarks* GetFontTable() override { return fonts; }
+  CObjectStream* GetObjectStream() override { return stream; }
+
+  CObjectManager manager;
+  CObjRef parent;
+  CVersionHistory* history = nullptr;
+  CFontTableMarks* fonts = nullptr;
+  CObjectStream* stream = nullptr;
+  bool readComplete = false;
+
+ private:
+  bool takesData_;
+};
+
+// Makes a document and attaches its manager to it.
+inline CObjRef MakeDocument(const CObjRef& parent = NullObjRef(), bool takesData = false) {
+  auto* document = new TestDocument(parent, takesData);
+  CObjRef ref;
+  ref.AttachPointer(static_cast<CPersistentObject*>(document)->Handle());
+  document->manager.AttachDocument(ref);
+  return ref;
+}
+
+inline TestDocument* DocumentOf(const CObjRef& ref) { return dynamic_cast<TestDocument*>(ref.Handle()->GetObject()); }
 
 // Takes the creation count of a new object into a reference to its handle.
 inline CObjRef TakeCreation(CPersistentObject* object) {

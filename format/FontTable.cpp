@@ -1,0 +1,7 @@
+#include "format/FontTable.h"
+
+namespace scx {
+
+void CFontTable::ResetWriteMarks() { writeMarks_.fill(0); }
+
+}  // namespace scx

@@ -1,0 +1,31 @@
+// A document's table of interned font settings. Until fonts are kept, the
+// table holds only the write-order marks of its three pools, which a save
+// resets before the first record is written.
+#ifndef SCX_FORMAT_FONTTABLE_H
+#define SCX_FORMAT_FONTTABLE_H
+
+#include <array>
+#include <cstdint>
+
+#include "core/ObjectOwner.h"
+
+namespace scx {
+
+class CFontTable : public CFontTableMarks {
+ public:
+  static constexpr int kPoolCount = 3;
+
+  void ResetWriteMarks() override;
+
+  // The next write-order mark of a pool: how many of its entries the
+  // current save has written.
+  uint32_t WriteMark(int pool) const { return writeMarks_[pool]; }
+  void SetWriteMark(int pool, uint32_t mark) { writeMarks_[pool] = mark; }
+
+ private:
+  std::array<uint32_t, kPoolCount> writeMarks_{};
+};
+
+}  // namespace scx
+
+#endif

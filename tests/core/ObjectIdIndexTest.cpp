@@ -1,0 +1,119 @@
+#include "core/ObjectIdIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace scx {
+namespace {
+
+class ObjectIdIndexTest : public ::testing::Test {
+ protected:
+  CObjectIdIndexNode* Add(uint32_t low, uint16_t high) {
+    nodes_.push_back(std::make_unique<CObjectIdIndexNode>());
+    CObjectIdIndexNode* node = nodes_.back().get();
+    node->SetId(CObjectId{low, high});
+    index_.Insert(node);
+    return node;
+  }
+  std::vector<CObjectId> InOrder() const {
+    std::vector<CObjectId> ids;
+    index_.ForEach([&](CObjectIdIndexNode* n) {
+      ids.push_back(n->Id());
+      return false;
+    });
+    return ids;
+  }
+  void ExpectBalanced() const {
+    size_t n = index_.Count();
+    ASSERT_TRUE(index_.IsValidRedBlack());
+    EXPECT_LE(index_.Height(), 2 * std::log2(static_cast<double>(n) + 1) + 1e-9) << n;
+  }
+
+  CObjectIdIndex index_;
+  std::vector<std::unique_ptr<CObjectIdIndexNode>> nodes_;
+};
+
+TEST_F(ObjectIdIndexTest, OrdersByHighPartThenLowPartUnsigned) {
+  Add(0x00000005, 2);
+  Add(0xFFFFFFFF, 1);
+  Add(0x80000000, 1);
+  Add(0x00000001, 1);
+  Add(0x00000000, 3);
+  std::vector<CObjectId> expected{{1, 1}, {0x80000000, 1}, {0xFFFFFFFF, 1}, {5, 2}, {0, 3}};
+  EXPECT_EQ(InOrder(), expected);
+  EXPECT_EQ(index_.Find(CObjectId{0x80000000, 1})->Id(), (CObjectId{0x80000000, 1}));
+  EXPECT_EQ(index_.Find(CObjectId{0x80000000, 2}), nullptr);
+  EXPECT_TRUE(index_.Search(CObjectId{7, 7})->IsNil());
+}
+
+TEST_F(ObjectIdIndexTest, AscendingInsertsStayBalanced) {
+  for (uint32_t i = 1; i <= 4096; ++i) Add(i, 1);
+  ExpectBalanced();
+  EXPECT_EQ(index_.Count(), 4096u);
+}
+
+TEST_F(ObjectIdIndexTest, RemovingTheRootOfThreeKeepsTheOtherTwo) {
+  Add(1, 1);
+  Add(2, 1);
+  Add(3, 1);
+  CObjectId root = index_.Root()->Id();
+  CObjectIdIndexNode* removed = index_.Remove(root);
+  ASSERT_NE(removed, nullptr);
+  EXPECT_TRUE(removed->left->IsNil() && removed->right->IsNil());
+  EXPECT_EQ(index_.Count(), 2u);
+  EXPECT_TRUE(index_.IsValidRedBlack());
+  EXPECT_EQ(index_.Find(root), nullptr);
+  EXPECT_EQ(index_.Remove(root), nullptr);
+}
+
+TEST_F(ObjectIdIndexTest, StaysBalancedThroughRandomInsertsAndRemoves) {
+  std::mt19937 random(12345);
+  std::vector<CObjectId> live;
+  for (int round = 0; round < 20000; ++round) {
+    if (live.empty() || random() % 3 != 0) {
+      CObjectId id{static_cast<uint32_t>(random()), static_cast<uint16_t>(random() % 8)};
+      if (index_.Find(id)) continue;
+      Add(id.low, id.high);
+      live.push_back(id);
+    } else {
+      size_t at = random() % live.size();
+      ASSERT_NE(index_.Remove(live[at]), nullptr);
+      live[at] = live.back();
+      live.pop_back();
+    }
+    if (round % 500 == 0) ExpectBalanced();
+  }
+  ExpectBalanced();
+  std::sort(live.begin(), live.end());
+  EXPECT_EQ(InOrder(), live);
+}
+
+TEST_F(ObjectIdIndexTest, WalkStartsAgainWhenTheTreeChangesUnderIt) {
+  for (uint32_t i = 1; i <= 50; ++i) Add(i * 2, 1);
+  int walks = 0;
+  int visitsInLastWalk = 0;
+  bool inserted = false;
+  index_.WalkUntilSettled(CObjectIdIndex::Order::kPreOrder, [&](CObjectIdIndexNode* node) -> uint16_t {
+    if (node == index_.Root()) {  // a pre-order walk starts at the root
+      ++walks;
+      visitsInLastWalk = 0;
+    }
+    ++visitsInLastWalk;
+    // Loading one object registers a new handle.
+    if (!inserted && node->Id().low == 40) {
+      inserted = true;
+      Add(41, 1);
+    }
+    return 0;
+  });
+  EXPECT_EQ(walks, 2);
+  EXPECT_EQ(visitsInLastWalk, 51);
+}
+
+}  // namespace
+}  // namespace scx
