@@ -1,7 +1,8 @@
 // The application command layer: the first handler of every routed request.
-// It runs the commands and keeps a command stack of its own; until the
-// command table and the user-interface objects exist it takes nothing, so
-// every request goes on to the command engine.
+// It runs the commands itself and offers every other request to a command
+// stack of its own first. Until the command table and the user-interface
+// objects exist it runs no command and its stack is empty, so commands fail
+// and everything else goes on to the command engine.
 #ifndef SCX_API_COMMANDLAYER_H
 #define SCX_API_COMMANDLAYER_H
 
@@ -11,14 +12,22 @@
 
 namespace scx {
 
+class CCommandStack;
+
 class CCommandLayer {
  public:
-  CCommandLayer() = default;
+  CCommandLayer();
+  ~CCommandLayer();
   CCommandLayer(const CCommandLayer&) = delete;
   CCommandLayer& operator=(const CCommandLayer&) = delete;
 
   // 2 passes the request on to the command engine.
   uint16_t HandleRequest(CRequest& request);
+  // None when it could not be allocated.
+  CCommandStack* Stack() const { return stack_; }
+
+ private:
+  CCommandStack* stack_;
 };
 
 }  // namespace scx

@@ -25,7 +25,11 @@ constexpr size_t kMostPairs = 8;
 
 uint16_t Low16(intptr_t word) { return static_cast<uint16_t>(word); }
 
-Handle32 HandleOf(SCXREF ref) { return static_cast<Handle32>(reinterpret_cast<uintptr_t>(ref)); }
+// A reference is a 32-bit handle; a wider value was never handed out.
+Handle32 HandleOf(SCXREF ref) {
+  auto value = reinterpret_cast<uintptr_t>(ref);
+  return value > UINT32_MAX ? platform::kNoHandle : static_cast<Handle32>(value);
+}
 SCXREF RefOf(Handle32 handle) { return reinterpret_cast<SCXREF>(static_cast<uintptr_t>(handle)); }
 
 // The reference a host names, or null before start-up, after shut-down and
@@ -63,7 +67,8 @@ class HostCall {
       case kValueText:
         return pair.value != 0;
       case kValueRef: {
-        auto handle = static_cast<Handle32>(static_cast<uintptr_t>(pair.value));
+        auto word = static_cast<uintptr_t>(pair.value);
+        auto handle = word > UINT32_MAX ? platform::kNoHandle : static_cast<Handle32>(word);
         auto* object = HandleTable::Instance().ResolveAs<CRefCounted>(handle, HandleKind::kHost);
         pair.value = reinterpret_cast<intptr_t>(object);
         return object != nullptr;

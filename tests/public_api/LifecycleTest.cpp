@@ -86,6 +86,12 @@ TEST_F(Session, ReleasedOrNullReferenceAnswersZero) {
   uint16_t error = 0;
   EXPECT_EQ(SCXGetError(nullptr, &error), 0);
   EXPECT_EQ(SCXClearError(nullptr), 0);
+  // A pointer the library never handed out, even one whose low half names a live reference.
+  SCXREF live = SCXGetRefId();
+  auto forged = reinterpret_cast<SCXREF>(reinterpret_cast<uintptr_t>(live) | (uintptr_t{1} << 40));
+  EXPECT_EQ(SCXPrimitive(forged, kGetProperty), 0);
+  EXPECT_EQ(SCXRelease(forged), 0);
+  EXPECT_EQ(SCXRelease(live), 1);
   // A fresh count gives a fresh name; the released one stays dead.
   SCXREF again = SCXGetRefId();
   ASSERT_NE(again, nullptr);
@@ -100,6 +106,10 @@ TEST_F(Session, UnknownPrimitiveFailsAndLeavesTheHandlersErrorWord) {
   ASSERT_EQ(SCXGetError(root, &error), 1);
   // Nobody handled it, so nobody left a code.
   EXPECT_EQ(error, 0);
+  // No command is known yet; commands are run by the command layer alone.
+  int16_t value = 0;
+  EXPECT_EQ(SCXCommand(root, 1), 0);
+  EXPECT_EQ(SCXCommandWithReturn1(root, 1, &value, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 0);
   EXPECT_EQ(SCXRelease(root), 1);
 }
 
