@@ -76,8 +76,9 @@ void CDynString::ReleaseBuffer() {
 char* CDynString::Grow(size_t needed) {
   if (Broken()) return nullptr;
   if (text_ && needed <= capacity_) return text_ + length_;
+  // Checked before rounding, which would wrap for a needed size near the top.
+  if (needed > kDynStringMaxCapacity) return nullptr;
   size_t capacity = RoundCapacity(needed);
-  if (capacity > kDynStringMaxCapacity) return nullptr;
   char* buffer = TakeBuffer(capacity);
   if (!buffer) return nullptr;
   if (capacity_ != 0) {
@@ -107,7 +108,7 @@ bool CDynString::AllocFirstBuffer() {
 }
 
 bool CDynString::Reallocate(size_t extra) {
-  size_t capacity = capacity_ + extra;
+  size_t capacity = extra > kDynStringMaxCapacity ? extra : capacity_ + extra;
   ReleaseBuffer();
   if (capacity == 0 || capacity > kDynStringMaxCapacity) return false;
   text_ = TakeBuffer(capacity);
@@ -138,6 +139,7 @@ uint16_t CDynString::Append(const char* text) {
 uint16_t CDynString::AppendBytes(const void* bytes, size_t count) { return InsertBytes(length_, bytes, count); }
 
 uint16_t CDynString::InsertBytes(size_t position, const void* bytes, size_t count) {
+  if (count > kDynStringMaxCapacity || (!bytes && count)) return 0;
   position = std::min<size_t>(position, length_);
   // Bytes from this string's own buffer would not survive its growth.
   std::vector<char> copy;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,12 @@ TEST(DynStringTest, GrowthStopsAtTheLimitAndKeepsTheText) {
   EXPECT_EQ(s.Append(fill.c_str()), 65215);
   EXPECT_EQ(s.AppendChar('z'), 0);  // 65,217 bytes would be needed
   EXPECT_EQ(s.GetLength(), 65215);
+  // Sizes whose rounding or sum would wrap are past the limit too.
+  EXPECT_EQ(s.Grow(SIZE_MAX - 3), nullptr);
+  EXPECT_EQ(s.AppendBytes("z", SIZE_MAX), 0);
+  EXPECT_EQ(s.AppendBytes(nullptr, 1), 0);
+  EXPECT_EQ(s.GetLength(), 65215);
+  EXPECT_FALSE(s.Reallocate(SIZE_MAX));
 }
 
 TEST(DynStringTest, GrowthWithoutMemoryLeavesTheStringUnchanged) {
