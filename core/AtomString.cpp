@@ -20,8 +20,10 @@ void CAtomString::Release() {
 }
 
 void CAtomString::SetAtom(int32_t atom) {
+  // The new use first, so that setting the pair's own last use keeps it.
+  int32_t first = AddRefAtom(atom);
   Release();
-  first_ = AddRefAtom(atom);
+  first_ = first;
 }
 
 void CAtomString::SetText(const char* text) {

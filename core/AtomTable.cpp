@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/DynString.h"
 #include "core/SizedBlock.h"
@@ -156,6 +157,14 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
       if (slot.uses != kPinnedUses) ++slot.uses;
       return Handle(index, d.slot);
     }
+  }
+
+  // Bytes from this bucket's own pool (a text just handed out, perhaps just
+  // released) would not survive the pool's growth.
+  std::vector<uint8_t> copy;
+  if (length && bytes >= b.pool && bytes < b.pool + b.pool_capacity) {
+    copy.assign(bytes, bytes + length);
+    bytes = copy.data();
   }
 
   int chosen = FindDescriptorToUse(b, length);

@@ -124,6 +124,24 @@ TEST_F(AtomTableTest, FullBucketRefusesInsteadOfWrapping) {
   EXPECT_EQ(FindAtom("still fine"), fine);
 }
 
+TEST_F(AtomTableTest, InterningTextFromTheBucketsOwnPoolSurvivesItsGrowth) {
+  std::vector<std::string> texts = TextsInBucket(9, 3, 9);  // 30 bytes of the first 32-byte pool
+  std::vector<int32_t> atoms;
+  for (const std::string& t : texts) atoms.push_back(InternAtom(t.c_str()));
+  // The same bytes without the terminator are another atom of that bucket.
+  int32_t unterminated = InternAtomWithLength(GetAtomText(atoms[0]), texts[0].size());
+  ASSERT_NE(unterminated, kNoAtom);
+  EXPECT_EQ(std::string(GetAtomText(unterminated), GetAtomLength(unterminated)), texts[0]);
+
+  CAtomString last;
+  last.SetAtom(atoms[2]);
+  ReleaseAtom(atoms[2]);
+  last.SetAtom(last.GetAtom());  // its own, last use
+  EXPECT_STREQ(last.GetText(), texts[2].c_str());
+  last.SetText(last.GetText());
+  EXPECT_STREQ(last.GetText(), texts[2].c_str());
+}
+
 TEST_F(AtomTableTest, ExhaustedMemoryGivesNone) {
   platform::ScopedFault fault(platform::Fault::kAllocation, 1, platform::FaultPersistence::kSticky);
   EXPECT_EQ(InternAtom("needs a new bucket"), kNoAtom);
