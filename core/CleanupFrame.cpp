@@ -5,8 +5,10 @@
 namespace scx {
 
 CStack& CCleanupFrame::CleanupStack() {
-  static CStack stack;
-  return stack;
+  // Never destroyed: its frames are locals, and destroying the stack would
+  // delete those still on it when the process exits.
+  static CStack* stack = new CStack;
+  return *stack;
 }
 
 CCleanupFrame::CCleanupFrame() : registered_(CleanupStack().Push(*this, StackHooks::kRun)) {}

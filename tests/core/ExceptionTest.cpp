@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Blob.h"
@@ -159,6 +160,18 @@ TEST(CleanupFrameTest, RaiseFromDestructorDuringUnwindingReturns) {
     CMemoryException e(2);
     ThrowException(e);
   }));
+}
+
+// The frames are locals: one still on the cleanup stack when the process
+// exits is not the stack's to delete.
+TEST(CleanupFrameDeathTest, ExitWithFramesOnTheStackIsClean) {
+  EXPECT_EXIT(
+      {
+        CTryFrame frame;
+        CCleanupFrame cleanup;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BlobTest, ResizeFillAssign) {
