@@ -388,13 +388,16 @@ void WriteGlobalNames(Container* c) {
     if (!v || v->segments.empty()) FailIn(c, kErrNameWithoutText, {name});
     Segment& s = v->segments[0];
     if (s.offset != kNameNotWritten) continue;
-    uint64_t at = c->logicalEnd;
-    if (at + name.size() + 1 > UINT32_MAX) FailIn(c, kErrNameWrite, {name});
+    const uint32_t n = static_cast<uint32_t>(name.size() + 1);
+    uint32_t freeOffset = 0, freeLength = 0;
+    bool intoFreeRange = (c->useFlags & kModeUpdateInPlace) &&
+                         c->freeSpace.Allocate(n, FreeSpace::Need::kAll, freeOffset, freeLength);
+    uint64_t at = intoFreeRange ? freeOffset : c->logicalEnd;
+    if (at + n > UINT32_MAX) FailIn(c, kErrNameWrite, {name});
     c->handlers.setPos(c->stream, static_cast<CMCount>(at), kCMSeekSet);
-    uint32_t n = static_cast<uint32_t>(name.size() + 1);
     if (c->handlers.write(c->stream, const_cast<char*>(name.c_str()), 1, n) != n) FailIn(c, kErrNameWrite, {name});
-    c->logicalEnd = at + n;
-    c->physicalEnd = std::max(c->physicalEnd, c->logicalEnd);
+    if (!intoFreeRange) c->logicalEnd = at + n;
+    c->physicalEnd = std::max(c->physicalEnd, at + n);
     s.offset = static_cast<uint32_t>(at);
   }
 }
