@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "storage/container/DynamicValues.h"
 #include "storage/container/Records.h"
 
 namespace scx::container {
@@ -435,6 +436,18 @@ void WriteContainer(Container* c) {
   WriteTocAndLabel(c);
 }
 
+// Takes away every dynamic layer still in use, running its release handler.
+void ReleaseDynamicValues(Container* c) {
+  if (!c->dynamicInUse) return;
+  c->toc->Walk(0, UINT32_MAX, [&](Object* o) {
+    if (!(o->flags & kObjDynamicInUse)) return true;
+    for (size_t i = 0; i < o->properties.size(); ++i)
+      for (size_t j = 0; j < o->properties[i].values.size(); ++j)
+        if (Value* top = o->properties[i].values[j]->outermost) ReleaseLayers(top);
+    return true;
+  });
+}
+
 void FlushStream(Container* c) {
   if (c->handlers.flushStream && c->handlers.flushStream(c->stream) != 0) FailIn(c, kErrFlushStream);
 }
@@ -575,6 +588,7 @@ SCX_EXPORT void CMAbortContainer(CMContainer container) {
     bool wasAborting = s->aborting;
     s->aborting = true;
     c->freeSpace.ClearPending();
+    ReleaseDynamicValues(c);
     try {
       CloseContainerRecord(c);
     } catch (...) {

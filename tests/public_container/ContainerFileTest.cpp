@@ -105,7 +105,7 @@ TEST_F(ContainerFileTest, NewContainerEndsInLabelAfterPaddedToc) {
   CMObject o = CMNewObject(c);
   EXPECT_EQ(CMGetObjectID(o), 65536u);
   NewValueWith(c, o, "Short", "Bytes", "abc");
-  NewValueWith(c, o, "Long", "Bytes", "seven bytes of data");
+  NewValueWith(c, o, "Long", "Bytes", "twenty bytes of data");
   CMErrorNbr error = 0;
   CMWCloseContainer(&error, c);
   EXPECT_EQ(error, kCMNoError);
@@ -153,10 +153,18 @@ TEST_F(ContainerFileTest, NewContainerEndsInLabelAfterPaddedToc) {
   }
   EXPECT_TRUE(sawToc);
   EXPECT_TRUE(sawContainer);
-  // Global names of client types and properties are in the file, zero-terminated.
+  // Global names of client types and properties follow the data, zero-terminated and in
+  // name order; 0xFF fills up to the TOC's multiple of 4.
   std::string all(file.begin(), file.end());
-  EXPECT_NE(all.find(std::string("Short\0", 6)), std::string::npos);
-  EXPECT_NE(all.find(std::string("Bytes\0", 6)), std::string::npos);
+  size_t bytes = all.find(std::string("Bytes\0", 6));
+  size_t shortName = all.find(std::string("Short\0", 6));
+  ASSERT_NE(bytes, std::string::npos);
+  ASSERT_NE(shortName, std::string::npos);
+  EXPECT_LT(bytes, shortName);
+  size_t dataEnd = shortName + 6;
+  ASSERT_NE(dataEnd % 4, 0u) << "the sample should need filler";
+  EXPECT_EQ(label.tocOffset, (dataEnd + 3) / 4 * 4);
+  for (size_t i = dataEnd; i < label.tocOffset; ++i) EXPECT_EQ(file[i], 0xFF);
 }
 
 TEST_F(ContainerFileTest, TocBlocksEndWithCodeAndFillerWhenAnEntryDoesNotFit) {

@@ -133,6 +133,12 @@ TEST_F(DynamicValueTest, LayerTakesReadsOverTheStoredValue) {
   EXPECT_EQ(shout.releases, 2);
 }
 
+TEST_F(DynamicValueTest, AbortReleasesValuesStillInUse) {
+  CMNewValue(object_, property_, CMRegisterType(container_, "Shout"), "kept", 1);
+  CMAbortContainer(container_);
+  EXPECT_EQ(shout.releases, 1);
+}
+
 TEST_F(DynamicValueTest, BaseTypesBringTheirLayers) {
   CMType derived = CMRegisterType(container_, "Derived");
   CMAddBaseType(derived, CMRegisterType(container_, "Shout"));
