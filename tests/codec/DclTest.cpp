@@ -20,6 +20,19 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The sanitizer build runs several times slower; its largest round trip is smaller.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A source handing out at most `chunk` bytes a call, and a sink that can be
 // told to refuse its Nth write.
 struct Streams {
@@ -256,11 +269,7 @@ TEST(DclTest, WorkAreaNeedsNoAlignment) {
 }
 
 TEST(DclTest, LargeInputRoundTrips) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr size_t kSize = size_t{8} << 20;  // the sanitizer build runs several times slower
-#else
-  constexpr size_t kSize = size_t{64} << 20;
-#endif
+  constexpr size_t kSize = kSanitized ? size_t{8} << 20 : size_t{64} << 20;
   Bytes input = TextBytes(kSize, 9);
   Bytes noise = RandomBytes(1 << 20, 10);
   for (size_t at = 0; at + noise.size() < kSize; at += kSize / 4) std::copy(noise.begin(), noise.end(), input.begin() + at);
