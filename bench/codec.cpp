@@ -1,10 +1,7 @@
 // Implode and explode throughput, with gzip -6 and an independent explode
 // (libdynamite) timed on the same inputs in the same run. Each input's
 // reference runs first, so the codec's rows can show their speed as a ratio.
-#include "platform/Dcl.h"
-
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +17,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/Dcl.h"
 
 #ifdef SCX_HAVE_DYNAMITE
 extern "C" {
@@ -88,8 +87,8 @@ void ImplodeInto(const Bytes& in, Bytes& out) {
   static Bytes work(scx::platform::kImplodeWorkSize);
   out.clear();
   Streams s{&in, 0, &out};
-  if (scx::platform::Implode(ReadStreams, WriteStreams, &s, work, DclLiterals::kBinary, scx::platform::kDclDictionary2K) !=
-      DclResult::kOk)
+  if (scx::platform::Implode(ReadStreams, WriteStreams, &s, work, DclLiterals::kBinary,
+                             scx::platform::kDclDictionary2K) != DclResult::kOk)
     std::abort();
 }
 
@@ -142,7 +141,9 @@ std::map<std::string, double>& ReferenceSeconds() {
 class Timer {
  public:
   Timer() : start_(std::chrono::steady_clock::now()) {}
-  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
 
  private:
   std::chrono::steady_clock::time_point start_;
@@ -182,7 +183,8 @@ void BM_Gzip6(benchmark::State& state, const std::string& name) {
     for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) compressed += static_cast<size_t>(n);
     close(pipeFds[0]);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || status != 0) return state.SkipWithError("gzip failed");
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || status != 0)
+      return state.SkipWithError("gzip failed");
   }
   double seconds = timer.Seconds();
   ReferenceSeconds()["gzip6/" + name] = seconds / static_cast<double>(state.iterations());
@@ -226,7 +228,8 @@ void BM_DynamiteExplode(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     out.clear();
     Streams s{&input.imploded, 0, &out};
-    if (dynamite_explode(DynamiteRead, DynamiteWrite, &s) != DYNAMITE_SUCCESS || out.size() != input.bytes.size())
+    if (dynamite_explode(DynamiteRead, DynamiteWrite, &s) != DYNAMITE_SUCCESS ||
+        out.size() != input.bytes.size())
       return state.SkipWithError("libdynamite failed");
   }
   double seconds = timer.Seconds();
@@ -248,7 +251,8 @@ void BM_Explode(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     out.clear();
     Streams s{&input.imploded, 0, &out};
-    if (scx::platform::Explode(ReadStreams, WriteStreams, &s, work) != DclResult::kOk) return state.SkipWithError("explode failed");
+    if (scx::platform::Explode(ReadStreams, WriteStreams, &s, work) != DclResult::kOk)
+      return state.SkipWithError("explode failed");
   }
   double seconds = timer.Seconds();
   if (out != input.bytes) return state.SkipWithError("explode gave other bytes");
@@ -258,11 +262,18 @@ void BM_Explode(benchmark::State& state, const std::string& name) {
 void RegisterAll() {
   for (const char* name : {"text-4m", "random-16m", "text-64k"}) {
     std::string n = name;
-    benchmark::RegisterBenchmark(("Gzip6/" + n).c_str(), BM_Gzip6, n)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark(("Implode/" + n).c_str(), BM_Implode, n)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("Gzip6/" + n).c_str(), BM_Gzip6, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Implode/" + n).c_str(), BM_Implode, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("DynamiteExplode/" + n).c_str(), BM_DynamiteExplode, n)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark(("Explode/" + n).c_str(), BM_Explode, n)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Explode/" + n).c_str(), BM_Explode, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
 }
 

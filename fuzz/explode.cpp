@@ -1,11 +1,11 @@
 // Explodes arbitrary bytes under an output cap, read in odd-sized pieces, and
 // checks that the same bytes survive an implode and explode unchanged.
-#include "platform/Dcl.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/Dcl.h"
 
 namespace {
 

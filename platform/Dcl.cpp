@@ -14,7 +14,7 @@ constexpr uint8_t kMinDictionaryBits = 4;  // header byte 1: log2(dictionary siz
 constexpr uint8_t kMaxDictionaryBits = 6;
 constexpr unsigned kMinLength = 2;
 constexpr unsigned kMaxLength = 518;
-constexpr unsigned kEndLength = 519;  // a copy of this length ends the stream
+constexpr unsigned kEndLength = 519;       // a copy of this length ends the stream
 constexpr unsigned kShortCopyLowBits = 2;  // length-2 copies reach back 256 bytes at most
 constexpr unsigned kShortCopyReach = 64u << kShortCopyLowBits;
 
@@ -30,18 +30,16 @@ constexpr std::array<uint8_t, 64> kDistanceCodeLengths = [] {
 }();
 
 constexpr std::array<uint8_t, 256> kLiteralCodeLengths = [] {
-  constexpr uint8_t kLow[128] = {
-      11, 12, 12, 12, 12, 12, 12, 12, 12, 8,  7,  12, 12, 7,  12, 12,  //
-      12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  //
-      4,  10, 8,  12, 10, 12, 10, 8,  7,  7,  8,  9,  7,  6,  7,  8,   //
-      7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8,  12, 11, 7,  9,  11,  //
-      12, 6,  7,  6,  6,  5,  7,  8,  8,  6,  11, 9,  6,  7,  6,  6,   //
-      7,  11, 6,  6,  6,  7,  9,  8,  9,  9,  11, 8,  11, 9,  12, 8,   //
-      12, 5,  6,  6,  6,  5,  6,  6,  6,  5,  11, 7,  5,  6,  5,  5,   //
-      6,  10, 5,  5,  5,  5,  8,  7,  8,  8,  10, 11, 11, 12, 12, 12};
-  constexpr uint8_t kHigh[32] = {
-      13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  //
-      13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13};
+  constexpr uint8_t kLow[128] = {11, 12, 12, 12, 12, 12, 12, 12, 12, 8,  7,  12, 12, 7,  12, 12,  //
+                                 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  //
+                                 4,  10, 8,  12, 10, 12, 10, 8,  7,  7,  8,  9,  7,  6,  7,  8,   //
+                                 7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8,  12, 11, 7,  9,  11,  //
+                                 12, 6,  7,  6,  6,  5,  7,  8,  8,  6,  11, 9,  6,  7,  6,  6,   //
+                                 7,  11, 6,  6,  6,  7,  9,  8,  9,  9,  11, 8,  11, 9,  12, 8,   //
+                                 12, 5,  6,  6,  6,  5,  6,  6,  6,  5,  11, 7,  5,  6,  5,  5,   //
+                                 6,  10, 5,  5,  5,  5,  8,  7,  8,  8,  10, 11, 11, 12, 12, 12};
+  constexpr uint8_t kHigh[32] = {13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  //
+                                 13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13};
   std::array<uint8_t, 256> lengths{};
   for (unsigned s = 0; s < 256; ++s)
     lengths[s] = s < 128 ? kLow[s] : s < 176 ? 13 : s < 224 ? 12 : kHigh[s - 224];
@@ -146,8 +144,6 @@ State* PlaceState(std::span<uint8_t> work) {
   if (!p || !std::align(alignof(State), sizeof(State), p, space)) return nullptr;
   return new (p) State;
 }
-
-// ---- Explode
 
 constexpr size_t kExplodeInputSize = 2048;
 // Holds the dictionary, the output not yet written and room for one more copy.
@@ -320,8 +316,6 @@ DclResult ExplodeBody(ExplodeState& s, unsigned dictionaryBits) {
     out += length;
   }
 }
-
-// ---- Implode
 
 // Holds the dictionary, the bytes being matched and room to read ahead.
 constexpr size_t kImplodeWindowSize = 8320;
@@ -624,7 +618,8 @@ DclResult Explode(DclReadFn read, DclWriteFn write, void* context, std::span<uin
     return DclResult::kBadStream;
   s->bits >>= 16;
   s->bitCount -= 16;
-  DclResult result = type == 1 ? ExplodeBody<true>(*s, dictionaryBits) : ExplodeBody<false>(*s, dictionaryBits);
+  DclResult result =
+      type == 1 ? ExplodeBody<true>(*s, dictionaryBits) : ExplodeBody<false>(*s, dictionaryBits);
   if (result == DclResult::kOk && !WriteOutput(*s)) result = DclResult::kWriteFailed;
   return result;
 }

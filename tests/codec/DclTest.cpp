@@ -1,5 +1,3 @@
-#include "platform/Dcl.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Dcl.h"
 
 #ifdef SCX_HAVE_DYNAMITE
 extern "C" {
@@ -91,9 +91,10 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
 // and distance turn up.
 Bytes TextBytes(size_t n, uint32_t seed) {
   static constexpr std::string_view kWords[] = {
-      "the ", "of ", "and ", "a ", "to ", "in ", "is ", "you ", "that ", "it ", "he ", "was ", "for ",
-      "on ", "are ", "as ", "with ", "his ", "they ", "at ", "be ", "this ", "have ", "from ", "or ",
-      "document ", "engine ", "paragraph ", "style ", "table. ", "layout, ", "character\r\n"};
+      "the ",  "of ",       "and ",    "a ",         "to ",    "in ",     "is ",      "you ",
+      "that ", "it ",       "he ",     "was ",       "for ",   "on ",     "are ",     "as ",
+      "with ", "his ",      "they ",   "at ",        "be ",    "this ",   "have ",    "from ",
+      "or ",   "document ", "engine ", "paragraph ", "style ", "table. ", "layout, ", "character\r\n"};
   std::mt19937 rng(seed);
   Bytes b;
   b.reserve(n + 16);
@@ -173,7 +174,8 @@ std::vector<NamedInput> RoundTripInputs() {
       {"2049 text", TextBytes(2049, 1)},
       {"2049 random", RandomBytes(2049, 2)},
       {"run of one byte", Bytes(100000, 0xAB)},
-      {"two-byte pattern", [] {
+      {"two-byte pattern",
+       [] {
          Bytes b;
          for (int i = 0; i < 5000; ++i) b.insert(b.end(), {0x00, 0xFF});
          return b;
@@ -272,7 +274,8 @@ TEST(DclTest, LargeInputRoundTrips) {
   constexpr size_t kSize = kSanitized ? size_t{8} << 20 : size_t{64} << 20;
   Bytes input = TextBytes(kSize, 9);
   Bytes noise = RandomBytes(1 << 20, 10);
-  for (size_t at = 0; at + noise.size() < kSize; at += kSize / 4) std::copy(noise.begin(), noise.end(), input.begin() + at);
+  for (size_t at = 0; at + noise.size() < kSize; at += kSize / 4)
+    std::copy(noise.begin(), noise.end(), input.begin() + at);
   Outcome packed = ImplodeBytes(input);
   ASSERT_EQ(packed.result, DclResult::kOk);
   Outcome unpacked = ExplodeBytes(packed.bytes);
@@ -281,7 +284,7 @@ TEST(DclTest, LargeInputRoundTrips) {
 }
 
 TEST(DclTest, BadStreamsFail) {
-  const std::string kA = "0 10000010";  // literal 'A'
+  const std::string kA = "0 10000010";    // literal 'A'
   const std::string kCopy3 = "1 11 11 ";  // length 3, distance code 0
   const std::string kEnd = " 1 0000000 11111111";
   struct Case {
@@ -297,10 +300,12 @@ TEST(DclTest, BadStreamsFail) {
       {"dictionary too small", {0x00, 0x03, 0x01, 0xFF}, DclResult::kBadStream, ""},
       {"dictionary too large", {0x00, 0x07, 0x01, 0xFF}, DclResult::kBadStream, ""},
       {"literal", Concat({0, 5}, PackBits(kA + kEnd)), DclResult::kOk, "A"},
-      {"copy of the last byte", Concat({0, 5}, PackBits(kA + kCopy3 + "00000" + kEnd)), DclResult::kOk, "AAAA"},
+      {"copy of the last byte", Concat({0, 5}, PackBits(kA + kCopy3 + "00000" + kEnd)), DclResult::kOk,
+       "AAAA"},
       {"copy from before the start", Concat({0, 5}, PackBits(kA + kCopy3 + "10000" + kEnd)),
        DclResult::kBadStream, ""},
-      {"copy with no output yet", Concat({0, 5}, PackBits(kCopy3 + "00000" + kEnd)), DclResult::kBadStream, ""},
+      {"copy with no output yet", Concat({0, 5}, PackBits(kCopy3 + "00000" + kEnd)), DclResult::kBadStream,
+       ""},
       {"no end code", Concat({0, 5}, PackBits(kA + kCopy3 + "00000")), DclResult::kTruncatedStream, ""},
       {"zero bytes and no end", Concat({0, 5}, Bytes(1000, 0)), DclResult::kTruncatedStream, ""},
   };
@@ -381,8 +386,9 @@ TEST(DclTest, CallbackAndParameterFailuresAreReported) {
   auto implode = [&](std::span<uint8_t> work, DclLiterals literals, size_t dictionary) {
     return Implode(ReadStreams, WriteStreams, &s, work, literals, dictionary);
   };
-  EXPECT_EQ(implode(std::span(implodeWork).first(kImplodeWorkSize - 1), DclLiterals::kBinary, kDclDictionary2K),
-            DclResult::kBadParameter);
+  EXPECT_EQ(
+      implode(std::span(implodeWork).first(kImplodeWorkSize - 1), DclLiterals::kBinary, kDclDictionary2K),
+      DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, DclLiterals::kBinary, 3000), DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, DclLiterals::kBinary, 512), DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, static_cast<DclLiterals>(2), kDclDictionary2K), DclResult::kBadParameter);
