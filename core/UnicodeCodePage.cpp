@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/CharsetConverter.h"
+#include "core/DynString.h"
 #include "core/TextRunTarget.h"
 
 namespace scx {
@@ -34,7 +36,16 @@ uint32_t CUnicodeCodePage::CharClass(uint16_t c) const {
   if (IsKanji(c)) return kClassKanji | kClassBreak;
   if (IsKatakana(c)) return kClassKatakana | kClassBreak;
   if (IsHiragana(c)) return kClassHiragana | kClassBreak;
-  return 0;
+  CCharsetConverter* converter = Converter();
+  if (!converter) return 0;
+  uint32_t bits = 0;
+  if (converter->IsUpperWide(c)) bits |= kClassUpper;
+  if (converter->IsLowerWide(c)) bits |= kClassLower;
+  if (converter->IsAlphaWide(c)) bits |= kClassLetter | kClassWord;
+  if (converter->IsDigitWide(c)) bits |= kClassDigit | kClassWord;
+  if (converter->IsBlankWide(c)) bits |= kClassBlank;
+  if (converter->IsBreakWide(c)) bits |= kClassBreak;
+  return bits;
 }
 
 uint32_t CUnicodeCodePage::CharClassOfFirst(const char* run, uint16_t length) const {
@@ -47,7 +58,24 @@ uint32_t CUnicodeCodePage::CharClassOfLast(const char* run, uint16_t length) con
 
 bool CUnicodeCodePage::TestBits(uint16_t c, uint32_t bits) const {
   if (c <= 0xFF) return TableClass(static_cast<uint8_t>(c)) & bits;
-  return false;
+  CCharsetConverter* converter = IsKanaOrKanji(c) ? nullptr : Converter();
+  if (!converter) return false;
+  if ((bits & kClassUpper) && converter->IsUpperWide(c)) return true;
+  if ((bits & kClassLower) && converter->IsLowerWide(c)) return true;
+  if ((bits & kClassLetter) && converter->IsAlphaWide(c)) return true;
+  if ((bits & kClassDigit) && converter->IsDigitWide(c)) return true;
+  return (bits & kClassBlank) && converter->IsBlankWide(c);
+}
+
+uint16_t CUnicodeCodePage::MapCase(uint16_t c, bool upper) const {
+  CCharsetConverter* converter = IsKanaOrKanji(c) ? nullptr : Converter();
+  if (!converter) return c;
+  CDynString mapped;
+  int32_t status = upper ? converter->MapUpper(mapped, &c, 1) : converter->MapLower(mapped, &c, 1);
+  if (status != kConvertOk || mapped.GetLength() < 2) return c;
+  uint16_t unit = 0;
+  std::memcpy(&unit, mapped.GetText(), 2);
+  return unit;
 }
 
 bool CUnicodeCodePage::HasTwoCharUpper(uint16_t c) const { return c == kSharpS; }
@@ -58,7 +86,7 @@ void CUnicodeCodePage::UpperInPlace(char* run, uint16_t count) const {
 
 uint16_t CUnicodeCodePage::ToUpper(uint16_t c) const {
   if (c <= 0xFF) return IsLower(c) ? CaseMap(static_cast<uint8_t>(c)) : c;
-  return c;
+  return MapCase(c, true);
 }
 
 void CUnicodeCodePage::LowerInPlace(char* run, uint16_t count) const {
@@ -67,7 +95,38 @@ void CUnicodeCodePage::LowerInPlace(char* run, uint16_t count) const {
 
 uint16_t CUnicodeCodePage::ToLower(uint16_t c) const {
   if (c <= 0xFF) return IsUpper(c) ? CaseMap(static_cast<uint8_t>(c)) : c;
-  return c;
+  return MapCase(c, false);
+}
+
+uint16_t CUnicodeCodePage::HalfToFullWidthChar(uint16_t c, bool) const {
+  CCharsetConverter* converter = Converter();
+  uint16_t out = c;
+  return converter && converter->MapFullWidth(c, out) == kConvertOk ? out : c;
+}
+
+uint16_t CUnicodeCodePage::FullToHalfWidthChar(uint16_t c, bool) const {
+  CCharsetConverter* converter = Converter();
+  uint16_t out = c;
+  return converter && converter->MapHalfWidth(c, out) == kConvertOk ? out : c;
+}
+
+// The text forms walk count characters stored as byte pairs, first byte high.
+void CUnicodeCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count,
+                                           bool flag) const {
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t c = HalfToFullWidthChar(CodeOfBytes(source + 2 * i), flag);
+    destination[2 * i] = static_cast<char>(c >> 8);
+    destination[2 * i + 1] = static_cast<char>(c & 0xFF);
+  }
+}
+
+void CUnicodeCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count,
+                                           bool flag) const {
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t c = FullToHalfWidthChar(CodeOfBytes(source + 2 * i), flag);
+    destination[2 * i] = static_cast<char>(c >> 8);
+    destination[2 * i + 1] = static_cast<char>(c & 0xFF);
+  }
 }
 
 uint16_t CUnicodeCodePage::ToUpperInto(uint16_t c, char* out) const {

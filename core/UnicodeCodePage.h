@@ -49,6 +49,13 @@ class CUnicodeCodePage : public CCodePage {
   bool IsHiragana(uint16_t code) const override;
   bool IsKatakana(uint16_t code) const override;
   bool IsHalfWidthKatakana(uint16_t code) const override;
+  void HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const override;
+  uint16_t HalfToFullWidthChar(uint16_t c, bool flag) const override;
+  void FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const override;
+  uint16_t FullToHalfWidthChar(uint16_t c, bool flag) const override;
+  // Kana conversions of 16-bit text; the text forms do nothing.
+  void KatakanaToHiraganaText(char*, uint16_t) const override {}
+  void HiraganaToKatakanaText(char*, uint16_t) const override {}
   uint16_t KatakanaToHiraganaChar(uint16_t c) const override;
   uint16_t HiraganaToKatakanaChar(uint16_t c) const override;
   bool IsUnicode() const override;
@@ -68,6 +75,8 @@ class CUnicodeCodePage : public CCodePage {
  private:
   bool IsKanaOrKanji(uint16_t c) const { return IsKanji(c) || IsHiragana(c) || IsKatakana(c); }
   bool TestBits(uint16_t c, uint32_t bits) const;
+  // Case beyond the first 256 characters, through the converter; unchanged without one.
+  uint16_t MapCase(uint16_t c, bool upper) const;
 };
 
 }  // namespace scx

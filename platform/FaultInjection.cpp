@@ -13,8 +13,8 @@ struct FaultState {
   uint64_t hits = 0;
 };
 
-std::array<FaultState, 3>& States() {
-  static std::array<FaultState, 3> states;
+std::array<FaultState, 4>& States() {
+  static std::array<FaultState, 4> states;
   return states;
 }
 

@@ -1,5 +1,5 @@
 // The seam through which tests reach failure paths: the platform layer asks
-// here before every allocation, file read and file write, and fails the
+// here before every allocation, file read, file write and module load, and fails the
 // operation when a test has armed a fault for it.
 #ifndef SCX_PLATFORM_FAULTINJECTION_H
 #define SCX_PLATFORM_FAULTINJECTION_H
@@ -8,7 +8,7 @@
 
 namespace scx::platform {
 
-enum class Fault : uint8_t { kAllocation, kRead, kWrite };
+enum class Fault : uint8_t { kAllocation, kRead, kWrite, kModuleLoad };
 
 enum class FaultPersistence : uint8_t {
   kOnce,     // only the armed operation fails

@@ -24,6 +24,10 @@ inline constexpr uint16_t kFirstFullWidthKatakana = 0x8340;
 extern const std::array<uint16_t, 0x8198 - kFirstFullWidthSymbol> kFullToHalfWidthSymbols;
 extern const std::array<uint16_t, 0x8395 - kFirstFullWidthKatakana> kFullToHalfWidthKatakana;
 
+// 16-bit text: the full-width characters of half-width katakana U+FF61 to U+FF9F.
+inline constexpr uint16_t kFirstHalfWidthKanaUnit = 0xFF61;
+extern const std::array<uint16_t, 0xFFA0 - kFirstHalfWidthKanaUnit> kHalfWidthKanaFullForms;
+
 }  // namespace scx
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/SingleByteCodePage.h"
 #include "core/TextRunTarget.h"
 #include "core/UnicodeCodePage.h"
+#include "platform/FaultInjection.h"
 #include "doubles/TextRunRecorder.h"
 
 namespace scx {
@@ -178,16 +180,22 @@ TEST(CodePageTest, ConverterResultNeverPassesTheCallersRoom) {
   }
 }
 
-TEST(CodePageTest, WithoutConverterOtherPagesWidenBytesAndReportFailure) {
-  ASSERT_EQ(GetCharsetConverter(1250, 0), nullptr);
+// Once loaded the conversion library stays, so this runs in a fresh child
+// where it cannot be loaded.
+bool OtherPagesWidenWithoutConverter() {
+  platform::ScopedFault noModules(platform::Fault::kModuleLoad, 1, platform::FaultPersistence::kSticky);
+  bool ok = GetCharsetConverter(1250, 0) == nullptr;
   CCodePage1250 cp;
   uint16_t wide[2] = {};
-  EXPECT_FALSE(cp.ToUnicode(wide, 2, "\x8A!", 2, 0));
-  EXPECT_EQ(wide[0], 0x8A);
-  EXPECT_EQ(wide[1], '!');
+  ok = ok && !cp.ToUnicode(wide, 2, "\x8A!", 2, 0) && wide[0] == 0x8A && wide[1] == '!';
   char out[2] = {};
-  EXPECT_FALSE(cp.FromUnicode(out, 2, wide, 2, 0, nullptr));
-  EXPECT_EQ(cp.CharToUnicode(0x8A), 0x8A);
+  ok = ok && !cp.FromUnicode(out, 2, wide, 2, 0, nullptr);
+  return ok && cp.CharToUnicode(0x8A) == 0x8A;
+}
+
+TEST(CodePageDeathTest, WithoutConverterOtherPagesWidenBytesAndReportFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(OtherPagesWidenWithoutConverter() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CodePageTest, InsertTextRunsTakesDefaultCharactersFromTheWideText) {
@@ -216,7 +224,7 @@ TEST(CodePageTest, UnicodePageAnswersTheEllipsisAndKanaClasses) {
   EXPECT_EQ(c, 8482);
   EXPECT_EQ(cp.CharClass(0x3042), 0x40000800u);
   EXPECT_EQ(cp.CharClass(0x4E00), 0x20000800u);
-  EXPECT_EQ(cp.CharClass(0x0100), 0u);  // beyond the table and without the library
+  EXPECT_EQ(cp.CharClass(0x0100), 0x8005u);  // beyond the table: the conversion library answers
   EXPECT_EQ(cp.CharClass('A'), 0x8005u);
   EXPECT_TRUE(cp.IsAlpha('a'));
   EXPECT_FALSE(cp.IsAlpha('1'));

@@ -32,10 +32,10 @@ class IconvReference {
 
   bool Valid() const { return toWide_ != kBad && fromWide_ != kBad; }
 
-  // Every byte and byte pair that is one whole character of the page.
+  // Every byte (but the terminator) and byte pair that is one whole character of the page.
   PageMapping AllCharacters() {
     PageMapping m;
-    for (int b = 0; b < 256; ++b) Add(m, std::string(1, static_cast<char>(b)));
+    for (int b = 1; b < 256; ++b) Add(m, std::string(1, static_cast<char>(b)));
     for (int lead = 0x80; lead < 256; ++lead) {
       for (int trail = 1; trail < 256; ++trail) Add(m, std::string{static_cast<char>(lead), static_cast<char>(trail)});
     }

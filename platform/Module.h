@@ -1,0 +1,24 @@
+// Loadable modules: shared objects over dlopen, and the modules the engine
+// carries in-process in place of a file (the character-set conversion
+// library), which are found by their file name in any directory.
+#ifndef SCX_PLATFORM_MODULE_H
+#define SCX_PLATFORM_MODULE_H
+
+#include <string>
+
+namespace scx::platform {
+
+using ModuleHandle = void*;
+
+// Null when the module cannot be loaded.
+ModuleHandle LoadModule(const char* path);
+void UnloadModule(ModuleHandle module);
+// A procedure of a loaded module by name; null when it has none of that name.
+void* ModuleProcedure(ModuleHandle module, const char* name);
+
+// The directory of the engine's own module file, without a trailing slash.
+std::string ProgramDirectory();
+
+}  // namespace scx::platform
+
+#endif

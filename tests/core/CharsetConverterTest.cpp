@@ -1,0 +1,184 @@
+#include "core/CharsetConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/CodePageRegistry.h"
+#include "core/DoubleByteCodePage.h"
+#include "core/DynString.h"
+#include "core/SingleByteCodePage.h"
+#include "core/UnicodeCodePage.h"
+#include "doubles/IconvReference.h"
+#include "platform/FaultInjection.h"
+
+namespace scx {
+namespace {
+
+TEST(CharsetConverterTest, ConvertersAreMadeOnceAndFoundAgain) {
+  CCharsetConverter* first = GetCharsetConverter(1250, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetCodePage(), 1250);
+  CCharsetConverter* unicode = GetUnicodeConverter(0);
+  ASSERT_NE(unicode, nullptr);
+  EXPECT_EQ(unicode->GetCodePage(), 1200);
+  EXPECT_EQ(GetCharsetConverter(1250, 0), first);
+  EXPECT_EQ(GetCharsetConverter(437, 0), nullptr);  // a page the library has no converter for
+}
+
+TEST(CharsetConverterTest, CentralEuropeanTextRoundTripsOnAWesternSystem) {
+  ASSERT_EQ(GetSystemCodePage(), 1252);
+  CCodePage* cp = GetCodePageObject(1250, 0);
+  ASSERT_NE(cp, nullptr);
+  const std::string text = "\x8A\x9A\xE8\xF8 \xA3\xF3" "d\xBE";  // Šš čř Łódľ
+  std::vector<uint16_t> wide(text.size() + 1);
+  ASSERT_TRUE(cp->ToUnicode(wide.data(), wide.size(), text.c_str(), 0, 0));
+  EXPECT_EQ(wide[0], 0x160);
+  EXPECT_EQ(wide[2], 0x10D);
+  EXPECT_EQ(wide[5], 0x141);
+  EXPECT_EQ(wide[text.size()], 0);
+  std::vector<char> back(text.size() + 1, '#');
+  bool lossy = false;
+  ASSERT_TRUE(cp->FromUnicode(back.data(), back.size(), wide.data(), 0, 0, &lossy));
+  EXPECT_FALSE(lossy);
+  EXPECT_EQ(std::string(back.data()), text);
+
+  const uint16_t kana[] = {'a', 0x3042, 'b'};
+  char out[4] = {};
+  EXPECT_TRUE(cp->FromUnicode(out, sizeof out, kana, 3, 0, &lossy));
+  EXPECT_TRUE(lossy);
+  EXPECT_EQ(std::string(out, 3), std::string("a\0b", 3));
+  EXPECT_EQ(cp->CharToUnicode(0x8A), 0x160);
+  EXPECT_EQ(cp->CharFromUnicode(0x160), 0x8A);
+}
+
+struct Page {
+  uint16_t codePage;
+  const char* published;
+};
+
+void PrintTo(const Page& page, std::ostream* os) { *os << page.codePage; }
+
+class ConverterDoubleByteTest : public ::testing::TestWithParam<Page> {};
+
+// On a 1252 system every double-byte page converts through its converter.
+TEST_P(ConverterDoubleByteTest, EveryCharacterAgreesWithThePublishedMapping) {
+  const Page& page = GetParam();
+  testing::IconvReference reference(page.published);
+  ASSERT_TRUE(reference.Valid());
+  testing::PageMapping m = reference.AllCharacters();
+  ASSERT_LT(m.bytes.size(), 0xFFFFu);
+  uint16_t count = static_cast<uint16_t>(m.bytes.size());
+
+  CCharsetConverter* converter = GetCharsetConverter(page.codePage, 0);
+  ASSERT_NE(converter, nullptr);
+  std::vector<uint16_t> wide(m.bytes.size());
+  ASSERT_EQ(converter->ToUnicode(wide.data(), m.bytes.data(), count, 0), kConvertOk);
+  wide.resize(m.units.size());
+  EXPECT_EQ(wide, m.units);
+  CDynString back;
+  ASSERT_EQ(converter->FromUnicode(back, m.units.data(), static_cast<uint16_t>(m.units.size()), 0), kConvertOk);
+  EXPECT_EQ(std::string(back.GetText(), back.GetLength()), m.roundTrip);
+
+  // The code-page objects give the same through their converter.
+  CCodePage* cp = GetCodePageObject(page.codePage, 0);
+  if (!cp) return;  // 936 has no code-page class
+  std::vector<uint16_t> viaPage(m.bytes.size());
+  ASSERT_TRUE(cp->ToUnicode(viaPage.data(), viaPage.size(), m.bytes.data(), count, 0));
+  viaPage.resize(m.units.size());
+  EXPECT_EQ(viaPage, m.units);
+  std::string bytes(2 * m.units.size(), '\0');
+  bool lossy = false;
+  ASSERT_TRUE(cp->FromUnicode(bytes.data(), bytes.size(), m.units.data(), static_cast<uint16_t>(m.units.size()),
+                              0, &lossy));
+  EXPECT_FALSE(lossy);
+  EXPECT_EQ(bytes.substr(0, m.roundTrip.size()), m.roundTrip);
+  // 949's lead bytes are those of the Korean national set only (see the issue note).
+  if (page.codePage != 949) {
+    EXPECT_EQ(cp->CharCount(m.roundTrip.data(), static_cast<uint16_t>(m.roundTrip.size())), m.units.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ConverterDoubleByteTest,
+                         ::testing::Values(Page{932, "CP932"}, Page{936, "GBK"}, Page{949, "CP949"},
+                                           Page{950, "BIG5"}),
+                         [](const auto& info) { return std::to_string(info.param.codePage); });
+
+TEST(CharsetConverterTest, UnicodePageAsksTheLibraryBeyondItsTable) {
+  CUnicodeCodePage cp;
+  EXPECT_EQ(cp.CharClass(0x0100), 0x8005u);  // A with macron
+  EXPECT_EQ(cp.CharClass(0x0101), 0x8006u);
+  EXPECT_EQ(cp.CharClass(0x3000) & kClassBlank, kClassBlank);
+  EXPECT_EQ(cp.CharClass(0x3042), 0x40000800u);
+  EXPECT_TRUE(cp.IsUpper(0x0410));   // Cyrillic A
+  EXPECT_FALSE(cp.IsAlpha(0x4E00));  // kanji are never asked about
+  EXPECT_EQ(cp.ToUpper(0x0101), 0x0100);
+  EXPECT_EQ(cp.ToLower(0x0410), 0x0430);
+  EXPECT_EQ(cp.ToUpper(0x3042), 0x3042);
+  EXPECT_EQ(cp.HalfToFullWidthChar('A', false), 0xFF21);
+  EXPECT_EQ(cp.FullToHalfWidthChar(0xFF21, false), 'A');
+  EXPECT_EQ(cp.HalfToFullWidthChar(0xFF76, false), 0x30AB);
+  EXPECT_EQ(cp.FullToHalfWidthChar(0x30AB, false), 0xFF76);
+}
+
+TEST(CharsetConverterTest, FailedGrowthIsAFailureAndLeavesTheDestinationEmpty) {
+  CCharsetConverter* converter = GetCharsetConverter(1251, 0);
+  ASSERT_NE(converter, nullptr);
+  ASSERT_NE(GetUnicodeConverter(0), nullptr);
+  // Long enough that the destination needs a buffer of its own.
+  std::vector<uint16_t> source(20, 0x416);
+  source.push_back(0);
+  CDynString destination;
+  {
+    platform::ScopedFault noMemory(platform::Fault::kAllocation, 1, platform::FaultPersistence::kSticky);
+    EXPECT_NE(converter->FromUnicode(destination, source.data(), 20, 0), kConvertOk);
+  }
+  EXPECT_EQ(destination.GetLength(), 0);
+  ASSERT_EQ(converter->FromUnicode(destination, source.data(), 0, 0), kConvertOk);
+  EXPECT_EQ(std::string(destination.GetText()), std::string(20, '\xC6'));
+}
+
+// Once loaded the library stays for the process: these run in a fresh child.
+class ConverterAbsentDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+bool FallbacksHoldWithoutTheLibrary() {
+  platform::ScopedFault noModules(platform::Fault::kModuleLoad, 1, platform::FaultPersistence::kSticky);
+  bool ok = GetCharsetConverter(1250, 0) == nullptr && GetUnicodeConverter(0) == nullptr;
+  CUnicodeCodePage unicode;
+  ok = ok && unicode.CharClass('A') == 0x8005 && unicode.CharClass(0x0100) == 0;
+  ok = ok && unicode.CharClass(0x3042) == 0x40000800 && !unicode.IsUpper(0x0100);
+  ok = ok && unicode.ToUpper(0x0101) == 0x0101 && unicode.HalfToFullWidthChar('A', false) == 'A';
+  CDoubleByteCodePage japanese;
+  uint16_t wide[3] = {};
+  // Double-byte pages copy the bytes when they cannot convert.
+  ok = ok && !japanese.ToUnicode(wide, 3, "\x82\xA0", 2, 0) && std::memcmp(wide, "\x82\xA0", 2) == 0;
+  char out[4] = {};
+  ok = ok && !japanese.FromUnicode(out, 4, wide, 1, 0, nullptr);
+  return ok;
+}
+
+TEST_F(ConverterAbsentDeathTest, FallbacksHoldWithoutTheLibrary) {
+  EXPECT_EXIT(std::exit(FallbacksHoldWithoutTheLibrary() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+bool LibraryIsTriedAgainAfterAFailedLoad() {
+  bool ok = true;
+  {
+    platform::ScopedFault once(platform::Fault::kModuleLoad, 1);
+    ok = !LoadConversionLibrary();
+  }
+  return ok && LoadConversionLibrary() && GetCharsetConverter(1252, 0) != nullptr;
+}
+
+TEST_F(ConverterAbsentDeathTest, LibraryIsTriedAgainAfterAFailedLoad) {
+  EXPECT_EXIT(std::exit(LibraryIsTriedAgainAfterAFailedLoad() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace scx
