@@ -103,7 +103,9 @@ uint32_t CDoubleByteCodePage::CharClass(uint16_t c) const {
 
 uint32_t CDoubleByteCodePage::CharClassOfFirst(const char* run, uint16_t length) const {
   if (length == 0) return 0;
-  if (length >= 2 && IsLeadByte(Byte(run, 0))) return CharClass(static_cast<uint16_t>(Byte(run, 0) << 8 | Byte(run, 1)));
+  if (length >= 2 && IsLeadByte(Byte(run, 0))) {
+    return CharClass(static_cast<uint16_t>(Byte(run, 0) << 8 | Byte(run, 1)));
+  }
   return CharClass(Byte(run, 0));
 }
 
