@@ -17,6 +17,8 @@ CPersistentObject::CPersistentObject(CObjectHandle* handle, uint32_t storedCount
   SetSelfTarget(handle);
   if (entry) JoinEntry(entry, CHistoryEntry::List::kSaved);
   handle->InsertVersion(this);
+  // The construction count: the reading creator gives it back to the handle.
+  handle->AddRef();
 }
 
 CPersistentObject::CPersistentObject(TombstoneTag, CPersistentObject& replaced) : entry_(&BaseHistoryEntry()) {
@@ -176,6 +178,9 @@ uint16_t CPersistentObject::ReconcileRefCount(CRecountPass& pass) {
     if (!older || older->IsTombstone()) return kRecountLiveTombstone | kRecountProblem;
     // The references found belong to the older version, which lives again.
     uint32_t olderCount = older->RefCount();
+    // The final release resets the tombstone's count to 1 before it leaves
+    // the chain; the handle gives up the rest of it here.
+    handle->SetRefCount(handle->RefCount() - (saved - 1));
     CallFinalRelease();  // `this` is gone
     ++pass.repairs;
     if (found != olderCount) {

@@ -156,6 +156,8 @@ TEST_F(RecountTest, ReferencedTombstoneGivesItsReferencesToTheOlderVersion) {
   CPersistentObject* current = handle->GetObject();
   ASSERT_FALSE(current->IsTombstone());
   EXPECT_EQ(current->StoredCount(), 2);
+  // Settled: stored count minus one, no plain references.
+  EXPECT_EQ(handle->RefCount(), 1u);
   EXPECT_EQ(Recount(true), 0);
   HolderOf(root)->held.clear();
   holders.clear();
