@@ -38,7 +38,8 @@ class CPersistentObject : public CTypedObject {
   // holding it as its single version.
   explicit CPersistentObject(uint32_t entryNumber = kNoEntryNumber);
   // Read from a stream: the handle, stored count and entry come from the
-  // record header.
+  // record header. Counts the handle up; whoever reads the object gives that
+  // count back once it is constructed.
   CPersistentObject(CObjectHandle* handle, uint32_t storedCount, CHistoryEntry* entry);
   // Stands in for a dropped object: same count and handle, no entry, no links.
   CPersistentObject(TombstoneTag, CPersistentObject& replaced);

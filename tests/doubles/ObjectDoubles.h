@@ -149,7 +149,10 @@ class FakeStream : public CObjectStream {
     ++reads;
     ownersSeen.push_back(owner);
     auto it = records.find(handle.Id().low);
-    if (it != records.end()) new Sample(&handle, it->second);
+    if (it == records.end()) return;
+    new Sample(&handle, it->second);
+    // As every reading creator does: the construction count goes back.
+    handle.SetRefCount(handle.RefCount() - 1);
   }
   // Stored count of the record of each id (by low part).
   std::map<uint32_t, uint32_t> records;
