@@ -498,7 +498,8 @@ bool CObjRef::Read(CRefSource& source) {
 }
 
 bool CObjRef::Skip(CRefSource& source) {
-  Release();
+  // Words read from a stream carry no count, so skipping only forgets.
+  Clear();
   bool named = false;
   return CObjectHandle::SkipRef(source, named) && named;
 }

@@ -120,11 +120,18 @@ TEST(ReferenceStreamTest, ShortOrUndefinedReferencesFail) {
     EXPECT_EQ(handle, nullptr);
   }
   EXPECT_TRUE(manager.Index().IsEmpty());
-  Bytes skip{0x12, 0x00, 0x44, 0x33, 0x22, 0x11, 0x05, 0x00};
+  // Skipping over a word that holds a reference read from a stream forgets
+  // it without a count: such words never owned one.
+  Bytes skip{0x12, 0x00, 0x44, 0x33, 0x22, 0x11, 0x05, 0x00, 0x12, 0x00, 0x44, 0x33, 0x22, 0x11, 0x05, 0x00};
   ByteReader reader(skip);
-  CRefSource source{reader, 10};
+  CRefSource source{reader, 10, nullptr, &manager, nullptr};
   CObjRef word;
+  ASSERT_TRUE(word.Read(source));
+  CObjectHandle* read = word.Handle();
+  uint32_t count = read->RefCount();
   EXPECT_TRUE(word.Skip(source));
+  EXPECT_TRUE(word.IsEmpty());
+  EXPECT_EQ(read->RefCount(), count);
   EXPECT_TRUE(reader.AtEnd());
 }
 
