@@ -126,6 +126,15 @@ TEST_F(PersistentObjectTest, DroppingAnObjectWithOlderVersionsLeavesATombstone) 
   EXPECT_EQ(handle->RefCount(), 0u);
   EXPECT_EQ(Sample::live, live + 1);  // the copy under entry 1 remains
 
+  // Dropping the handle again later keeps the object deleted from entry 2 on:
+  // a new tombstone in entry 3 would bring it back for entry 2.
+  history.AddEntry();
+  CObjRef(handle).Release();
+  EXPECT_EQ(handle->GetNewestVersion(), newest);
+  EXPECT_EQ(VersionCount(handle), 2);
+  history.Select(2);
+  EXPECT_EQ(handle->GetVisibleTarget(), nullptr);
+
   history.Select(1);
   auto* old = static_cast<Sample*>(handle->GetObject());
   ASSERT_NE(old, nullptr);
