@@ -1,0 +1,227 @@
+// Drives the exported SCX functions with arbitrary operations, argument
+// pairs, types, texts and references, as a careless host would. Every call
+// must answer without a crash, and a session must leave nothing behind.
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+
+namespace {
+
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  uint16_t Word() { return static_cast<uint16_t>(Byte() | Byte() << 8); }
+  uint32_t Long() { return Word() | static_cast<uint32_t>(Word()) << 16; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// Ids the engine knows, so that most calls get past the tables.
+constexpr uint16_t kOperations[] = {1, 2, 9, 10, 25, 30, 32, 74, 75, 58, 70, 122, 164, 165, 314, 32, 111};
+constexpr uint16_t kProperties[] = {84, 237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662};
+constexpr uint16_t kApiTypes[] = {1, 2, 84, 602, 670, 522};
+
+template <size_t N>
+uint16_t Pick(Input& in, const uint16_t (&ids)[N]) {
+  uint8_t choice = in.Byte();
+  return choice < 0xF0 ? ids[choice % N] : in.Word();
+}
+
+class Host {
+ public:
+  explicit Host(Input& in) : in_(in) {}
+
+  void Run() {
+    Start();
+    for (int calls = 0; calls < 64 && !in_.Empty(); ++calls) Call();
+    Stop();
+  }
+
+ private:
+  void Start() {
+    if (SCXInitialize() != 1) std::abort();
+    refs_.push_back(SCXGetRefId());
+  }
+
+  void Stop() {
+    for (SCXREF ref : refs_) SCXRelease(ref);
+    refs_.clear();
+    if (SCXTerminate() != 1) std::abort();
+  }
+
+  SCXREF Ref() {
+    uint8_t choice = in_.Byte();
+    if (choice >= 0xF8) return reinterpret_cast<SCXREF>(static_cast<uintptr_t>(in_.Long()));
+    return refs_.empty() ? nullptr : refs_[choice % refs_.size()];
+  }
+
+  intptr_t Text() {
+    uint8_t form = in_.Byte();
+    std::string text;
+    if (form < 0x80) {
+      for (uint8_t n = form % 16; n > 0; --n) text.push_back(static_cast<char>(in_.Byte() | 1));
+    } else {
+      // Long texts reach the data buffer's limit and the overflow lists.
+      text.assign(in_.Word() + (form & 1 ? 60000u : 0u), static_cast<char>('a' + form % 26));
+    }
+    texts_.push_back(std::move(text));
+    return reinterpret_cast<intptr_t>(texts_.back().c_str());
+  }
+
+  void Pair(intptr_t& value, intptr_t& type) {
+    uint8_t kind = in_.Byte();
+    switch (kind % 8) {
+      case 0:
+        type = SCX_TYPE_NONE;
+        value = in_.Long();
+        break;
+      case 1:
+        type = SCX_TYPE_SHORT;
+        value = static_cast<int16_t>(Pick(in_, kProperties));
+        break;
+      case 2:
+        type = SCX_TYPE_LONG;
+        value = static_cast<int32_t>(in_.Long());
+        break;
+      case 3:
+        type = SCX_TYPE_TEXT;
+        value = Text();
+        break;
+      case 4:
+        type = SCX_TYPE_OBJECT;
+        value = reinterpret_cast<intptr_t>(Ref());
+        break;
+      case 5:
+        type = SCX_TYPE_OBJECT;
+        value = in_.Long();
+        break;
+      default:
+        // Any type word; only its low half counts, and a text must be one.
+        type = static_cast<intptr_t>(in_.Long());
+        value = static_cast<uint16_t>(type) == SCX_TYPE_TEXT ? Text() : static_cast<intptr_t>(in_.Long());
+        break;
+    }
+  }
+
+  void Keep(SCXREF ref) {
+    if (ref) refs_.push_back(ref);
+  }
+
+  // The answer is taken first: the list and its count are out-values.
+  static void FreeList(int32_t answer, char** const& texts, const int16_t& count) {
+    if (answer == 1 && count > 0) SCXFreeStringList(texts, count);
+  }
+
+  void Call() {
+    intptr_t v[8] = {};
+    intptr_t t[8] = {};
+    uint8_t what = in_.Byte();
+    SCXREF ref = Ref();
+    uint16_t op = Pick(in_, kOperations);
+    for (int i = 0; i < 8; ++i) Pair(v[i], t[i]);
+    int16_t small = 0;
+    int32_t wide = 0;
+    char* text = nullptr;
+    char** list = nullptr;
+    int16_t count = static_cast<int16_t>(in_.Byte());
+    int32_t answer = 0;
+    switch (what % 16) {
+      case 0:
+        SCXPrimitive4(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3]);
+        break;
+      case 1:
+        SCXPrimitive8(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4], v[5], t[5], v[6], t[6],
+                      v[7], t[7]);
+        break;
+      case 2:
+        SCXPrimitiveWithReturn4(ref, op, in_.Byte() & 1 ? static_cast<void*>(&small) : &wide, in_.Byte() % 4, v[0],
+                                t[0], v[1], t[1], v[2], t[2], v[3], t[3]);
+        break;
+      case 3:
+        if (SCXPrimitiveWithComplexReturn8(ref, op, &text, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4],
+                                           v[5], t[5], v[6], t[6], v[7], t[7]) == 1 &&
+            text) {
+          SCXFreeString(text);
+        }
+        break;
+      case 4:
+        answer = SCXPrimitiveWithComplexReturnList4(ref, op, &list, &count, v[0], t[0], v[1], t[1], v[2], t[2], v[3],
+                                                    t[3]);
+        FreeList(answer, list, count);
+        break;
+      case 5:
+        SCXCommand6(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4], v[5], t[5]);
+        break;
+      case 6:
+        if (SCXCommandWithComplexReturn(ref, op, &text, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4],
+                                        v[5], t[5]) == 1 &&
+            text) {
+          SCXFreeString(text);
+        }
+        break;
+      case 7:
+        Keep(SCXSelect3(ref, Pick(in_, kApiTypes), v[0], t[0], v[1], t[1], v[2], t[2]));
+        break;
+      case 8:
+        Keep(SCXSelect(ref, Pick(in_, kApiTypes)));
+        break;
+      case 9:
+        SCXSetProperty(ref, Pick(in_, kProperties), v[0], t[0]);
+        break;
+      case 10:
+        SCXGetProperty(ref, Pick(in_, kProperties), in_.Byte() & 1 ? static_cast<void*>(&small) : &wide,
+                       in_.Byte() % 4);
+        break;
+      case 11:
+        if (SCXGetComplexProperty(ref, Pick(in_, kProperties), &text) == 1 && text) SCXFreeString(text);
+        break;
+      case 12:
+        answer = SCXGetComplexPropertyList(ref, Pick(in_, kProperties), &list, &count);
+        FreeList(answer, list, count);
+        break;
+      case 13: {
+        uint16_t error = 0;
+        SCXGetError(ref, &error);
+        SCXClearError(ref);
+        break;
+      }
+      case 14:
+        // The host gives back a count it may or may not hold.
+        SCXRelease(ref);
+        break;
+      default:
+        // Mistakes around the session: a second start, calls after the end.
+        SCXInitialize();
+        if (in_.Byte() & 1) {
+          Stop();
+          SCXPrimitive(ref, op);
+          SCXGetRefId();
+          Start();
+        }
+        break;
+    }
+    texts_.clear();
+  }
+
+  Input& in_;
+  std::vector<SCXREF> refs_;
+  // A deque, so that texts already handed out stay where they are.
+  std::deque<std::string> texts_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in(data, size);
+  Host(in).Run();
+  return 0;
+}
