@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ScxApi.h"
 #include "api/RequestValueList.h"
 
 namespace scx {
@@ -27,9 +28,9 @@ constexpr uint16_t kStatusDone = 1;
 constexpr uint16_t kStatusNotHandled = 2;
 constexpr uint16_t kStatusStop = 3;
 
-// Error codes the request layer itself leaves in a reference.
-constexpr uint16_t kErrorArgumentRefused = 9001;  // an argument could not be added
-constexpr uint16_t kErrorReselectFailed = 9002;   // the reference's object could not be selected again
+// Error codes the request layer itself leaves in a reference; hosts see them.
+constexpr uint16_t kErrorArgumentRefused = SCX_ERROR_ARGUMENT_REFUSED;
+constexpr uint16_t kErrorReselectFailed = SCX_ERROR_RESELECT_FAILED;
 
 class CRequest {
  public:

@@ -17,13 +17,26 @@
  *
  * Results: SCXInitialize and SCXTerminate answer 1 or 0, the others 1 for
  * success and 0 for failure; the SCXSelect family answers a new reference
- * or null. An out_type of 1 stores an int16_t through `out`, 2 an int32_t.
+ * or null. An out_type of 1 stores an int16_t through `out`, 2 an int32_t;
+ * any other type stores nothing and the call answers 0.
  * Texts handed out by the complex-return exports belong to the host, who
- * frees them with SCXFreeString or SCXFreeStringList.
+ * frees them with SCXFreeString or SCXFreeStringList. A result that is not
+ * a text is handed out as null (also as an entry of a list).
+ *
+ * Each SCXGetRefId and each reference the SCXSelect family answers carries
+ * one count for the host; SCXRelease gives one back. SCXTerminate ends every
+ * reference, whether the host still holds it or not.
+ *
+ * SCXGetError reads the code the last call on a reference left there: the
+ * handler's own code, 0 when none, or one of the codes below for a call the
+ * library refused before any handler saw it.
  *
  * Mistakes are answered, never crashed on: any call before SCXInitialize or
- * after SCXTerminate, a null or released reference, and a second
- * SCXInitialize all answer 0 (or null) and change nothing.
+ * after SCXTerminate (SCXTerminate itself included), a null, released or
+ * forged reference, a null out-pointer and a second SCXInitialize all
+ * answer 0 (or null) and change nothing. SCXFreeString and SCXFreeStringList
+ * are the exception: texts outlive the session that made them, so they free
+ * at any time (and answer 0 only for null or a count of 0 or less).
  *
  * The numbers before the declarations are the exports' ordinals; on this
  * system the library binds by name and they serve as documentation.
@@ -48,6 +61,11 @@ typedef struct ScxReference* SCXREF;
 #define SCX_TYPE_LONG 2
 #define SCX_TYPE_TEXT 3
 #define SCX_TYPE_OBJECT 6
+
+/* Error codes of calls refused before a handler saw them. */
+#define SCX_ERROR_ARGUMENT_REFUSED 9001 /* a pair could not be added: an unknown type, a null or too long
+                                           text (65,243 bytes at most), an object the host never received */
+#define SCX_ERROR_RESELECT_FAILED 9002  /* the reference's object could not be selected again */
 
 /*  1 */ SCX_API int16_t SCXInitialize(void);
 /*  2 */ SCX_API int16_t SCXTerminate(void);

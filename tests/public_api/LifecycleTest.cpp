@@ -58,7 +58,12 @@ TEST(LifecycleTest, ReferencesDieWithTheSession) {
   SCXREF root = SCXGetRefId();
   SCXREF self = SCXSelect(root, 1);
   ASSERT_NE(self, nullptr);
+  char** texts = nullptr;
+  int16_t count = 1;
+  ASSERT_EQ(SCXGetComplexPropertyList(self, kPropertyTargetKind, &texts, &count), 1);
   ASSERT_EQ(SCXTerminate(), 1);
+  // What the session handed out is the host's, to free at any time.
+  EXPECT_EQ(SCXFreeStringList(texts, count), 1);
   // Still held by the host, but gone with the session, even once a new one starts.
   ASSERT_EQ(SCXInitialize(), 1);
   int16_t value = 0;
@@ -91,6 +96,13 @@ TEST_F(Session, ReleasedOrNullReferenceAnswersZero) {
   auto forged = reinterpret_cast<SCXREF>(reinterpret_cast<uintptr_t>(live) | (uintptr_t{1} << 40));
   EXPECT_EQ(SCXPrimitive(forged, kGetProperty), 0);
   EXPECT_EQ(SCXRelease(forged), 0);
+  // Null out-pointers: nothing runs, nothing is written.
+  EXPECT_EQ(SCXGetProperty(live, kPropertyTargetKind, nullptr, SCX_TYPE_SHORT), 0);
+  EXPECT_EQ(SCXPrimitiveWithReturn(live, kGetProperty, nullptr, SCX_TYPE_SHORT), 0);
+  EXPECT_EQ(SCXGetComplexProperty(live, kPropertyTargetKind, nullptr), 0);
+  char** texts = nullptr;
+  EXPECT_EQ(SCXGetComplexPropertyList(live, kPropertyTargetKind, &texts, nullptr), 0);
+  EXPECT_EQ(SCXGetError(live, nullptr), 0);
   EXPECT_EQ(SCXRelease(live), 1);
   // A fresh count gives a fresh name; the released one stays dead.
   SCXREF again = SCXGetRefId();
@@ -119,7 +131,7 @@ TEST_F(Session, RefusedArgumentLeavesAnErrorUntilCleared) {
   EXPECT_EQ(SCXPrimitive1(root, kUnknownPrimitive, 0, SCX_TYPE_TEXT), 0);
   uint16_t error = 0;
   ASSERT_EQ(SCXGetError(root, &error), 1);
-  EXPECT_NE(error, 0);
+  EXPECT_EQ(error, SCX_ERROR_ARGUMENT_REFUSED);
   EXPECT_EQ(SCXClearError(root), 1);
   ASSERT_EQ(SCXGetError(root, &error), 1);
   EXPECT_EQ(error, 0);
