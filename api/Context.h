@@ -195,7 +195,9 @@ class CPersistentContext : public CContext {
 // entries have a fixed size.
 class CTableWalker {
  public:
-  CTableWalker(const uint16_t* table, uint16_t kind) : table_(table), kind_(kind), at_(table ? table + 1 : nullptr) {}
+  // A table whose API type is 0 counts as empty, whatever follows.
+  CTableWalker(const uint16_t* table, uint16_t kind)
+      : table_(table), kind_(kind), at_(table && table[0] != 0 ? table + 1 : nullptr) {}
   // Null at the end of the table.
   const uint16_t* Next();
   uint16_t ApiType() const { return table_ ? table_[0] : 0; }

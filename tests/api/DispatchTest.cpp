@@ -135,6 +135,20 @@ TEST_F(ContextTest, OnlyOperationsInTheTablesReachTheHandler) {
   EXPECT_EQ(Send(without_id), kStatusFailed);
 }
 
+TEST_F(DispatchTest, TableWithoutAnApiTypeListsNothing) {
+  struct Untyped : LoggingContext {
+    Untyped() : LoggingContext("untyped") {}
+    const uint16_t* PrimitiveTable() override {
+      static constexpr uint16_t kTable[] = {0, kOpRun, 0, 0, 0, 0};
+      return kTable;
+    }
+  };
+  stack_.Push(*new Untyped(), StackHooks::kSkip);
+  Req request(kRequestPrimitive, {kOpRun});
+  EXPECT_EQ(stack_.Dispatch(request, nullptr, false), kStatusNotHandled);
+  EXPECT_EQ(Take(), Events{});
+}
+
 TEST_F(ContextTest, LockedDocumentCountsBlockedOperationsAsDone) {
   Req set_locked(kRequestPrimitive, {kOpSetProperty, kPropLocked, 9});
   EXPECT_EQ(Send(set_locked, true), kStatusDone);
