@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api/ApiInstance.h"
+#include "api/ApiDispatcher.h"
 #include "core/BlockCache.h"
 
 namespace scx {

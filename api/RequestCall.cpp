@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "api/ApiInstance.h"
+#include "api/ApiDispatcher.h"
 #include "api/CommandEngine.h"
 
 namespace scx {

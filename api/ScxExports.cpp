@@ -25,11 +25,11 @@ constexpr size_t kMostPairs = 8;
 
 uint16_t Low16(intptr_t word) { return static_cast<uint16_t>(word); }
 
-// A reference is a 32-bit handle; a wider value was never handed out.
-Handle32 HandleOf(SCXREF ref) {
-  auto value = reinterpret_cast<uintptr_t>(ref);
-  return value > UINT32_MAX ? platform::kNoHandle : static_cast<Handle32>(value);
+// Hosts receive 32-bit handles; a wider value was never handed out.
+Handle32 HandleOf(uintptr_t word) {
+  return word > UINT32_MAX ? platform::kNoHandle : static_cast<Handle32>(word);
 }
+Handle32 HandleOf(SCXREF ref) { return HandleOf(reinterpret_cast<uintptr_t>(ref)); }
 SCXREF RefOf(Handle32 handle) { return reinterpret_cast<SCXREF>(static_cast<uintptr_t>(handle)); }
 
 // The reference a host names, or null before start-up, after shut-down and
@@ -67,8 +67,7 @@ class HostCall {
       case kValueText:
         return pair.value != 0;
       case kValueRef: {
-        auto word = static_cast<uintptr_t>(pair.value);
-        auto handle = word > UINT32_MAX ? platform::kNoHandle : static_cast<Handle32>(word);
+        Handle32 handle = HandleOf(static_cast<uintptr_t>(pair.value));
         auto* object = HandleTable::Instance().ResolveAs<CRefCounted>(handle, HandleKind::kHost);
         pair.value = reinterpret_cast<intptr_t>(object);
         return object != nullptr;
