@@ -284,7 +284,8 @@ void CDoubleByteCodePage::HiraganaToKatakanaText(char* run, uint16_t count) cons
 }
 
 void CDoubleByteCodePage::NormalizeText(char* text, uint16_t bufferSize) const {
-  size_t length = std::strlen(text);
+  // An unterminated buffer ends where its size says.
+  size_t length = strnlen(text, bufferSize);
   std::vector<uint16_t> codes;
   for (size_t i = 0; i < length;) {
     uint16_t bytes = CharBytes(text + i, length - i);

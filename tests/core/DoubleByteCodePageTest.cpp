@@ -228,6 +228,12 @@ TEST(DoubleByteCodePageTest, NormalizeTextLeavesTextThatWouldNotFit) {
   std::memcpy(roomy, two_two.c_str(), 4);
   cp.NormalizeText(roomy, sizeof roomy);
   EXPECT_EQ(std::string(roomy), Codes({0x93F1, 0x8F5C, 0x93F1}));
+
+  // Nothing past the buffer is read: the text is zero and "A" without a terminator.
+  char unterminated[] = "\x81\x5A" "ABC";
+  cp.NormalizeText(unterminated, 3);
+  EXPECT_STREQ(unterminated, "A");
+  EXPECT_EQ(unterminated[4], 'C');
 }
 
 TEST(DoubleByteCodePageTest, InsertTextRunsCutsTextByKind) {
