@@ -20,6 +20,7 @@ const char* FileNamePart(const char* path) {
 
 // The in-process modules have a handle of their own, never one of dlopen's.
 char g_conversion_library;
+ProcedureLookup g_conversion_lookup = &ConversionLibraryProcedure;
 
 }  // namespace
 
@@ -35,8 +36,12 @@ void UnloadModule(ModuleHandle module) {
 
 void* ModuleProcedure(ModuleHandle module, const char* name) {
   if (!module || !name) return nullptr;
-  if (module == &g_conversion_library) return ConversionLibraryProcedure(name);
+  if (module == &g_conversion_library) return g_conversion_lookup(name);
   return dlsym(module, name);
+}
+
+void SetConversionLibraryLookup(ProcedureLookup lookup) {
+  g_conversion_lookup = lookup ? lookup : &ConversionLibraryProcedure;
 }
 
 std::string ProgramDirectory() {

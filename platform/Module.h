@@ -16,6 +16,11 @@ void UnloadModule(ModuleHandle module);
 // A procedure of a loaded module by name; null when it has none of that name.
 void* ModuleProcedure(ModuleHandle module, const char* name);
 
+// The in-process conversion library answers through this lookup by name; a
+// test can stand a fake in for it (null puts the library's own back).
+using ProcedureLookup = void* (*)(const char* name);
+void SetConversionLibraryLookup(ProcedureLookup lookup);
+
 // The directory of the engine's own module file, without a trailing slash.
 std::string ProgramDirectory();
 

@@ -13,7 +13,9 @@
 #include "core/SingleByteCodePage.h"
 #include "core/UnicodeCodePage.h"
 #include "doubles/IconvReference.h"
+#include "platform/ConversionLibrary.h"
 #include "platform/FaultInjection.h"
+#include "platform/Module.h"
 
 namespace scx {
 namespace {
@@ -178,6 +180,33 @@ bool LibraryIsTriedAgainAfterAFailedLoad() {
 
 TEST_F(ConverterAbsentDeathTest, LibraryIsTriedAgainAfterAFailedLoad) {
   EXPECT_EXIT(std::exit(LibraryIsTriedAgainAfterAFailedLoad() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A library whose last-result entry reports a length of its own choosing.
+uint32_t g_reported_length = 0;
+int32_t ReportLength(platform::CsnHandle, const void*, uint32_t* length) {
+  *length = g_reported_length;
+  return platform::kCsnOk;
+}
+void* LibraryReportingLengths(const char* name) {
+  if (std::strcmp(name, "CsnLastResult") == 0) return reinterpret_cast<void*>(&ReportLength);
+  return platform::ConversionLibraryProcedure(name);
+}
+
+bool ReportedLengthsStayInsideTheDestination() {
+  platform::SetConversionLibraryLookup(&LibraryReportingLengths);
+  CCharsetConverter* converter = GetCharsetConverter(1250, 0);
+  const uint16_t source[] = {'a', 'b', 0};
+  CDynString destination;
+  bool ok = converter && converter->FromUnicode(destination, source, 2, 0) == kConvertOk;
+  ok = ok && destination.GetLength() == 0;  // not 0xFFFF
+  g_reported_length = 0x8000;
+  ok = ok && converter->FromUnicode(destination, source, 2, 0) == kConvertOk;
+  return ok && destination.GetLength() < destination.GetCapacity();
+}
+
+TEST_F(ConverterAbsentDeathTest, ReportedLengthsStayInsideTheDestination) {
+  EXPECT_EXIT(std::exit(ReportedLengthsStayInsideTheDestination() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
