@@ -83,5 +83,68 @@ void BM_ClassifyText(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifyText)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
+// Japanese text in pieces of whole characters, as a reader hands it over:
+// hiragana, kanji, half-width katakana and ASCII words.
+std::vector<std::string> MakeJapaneseText(size_t bytes) {
+  constexpr size_t kPiece = 4096;
+  std::mt19937 random(9);
+  std::vector<std::string> pieces(1);
+  size_t total = 0;
+  while (total < bytes) {
+    std::string& piece = pieces.back();
+    uint32_t r = random() % 8;
+    uint16_t code = r < 4 ? 0x82A0 + random() % 80 : r < 6 ? 0x889F + random() % 94 : 0;
+    if (code) {
+      piece += static_cast<char>(code >> 8);
+      piece += static_cast<char>(code & 0xFF);
+    } else {
+      piece += r == 6 ? static_cast<char>(0xB1 + random() % 40) : static_cast<char>('a' + random() % 26);
+    }
+    total = (pieces.size() - 1) * kPiece + piece.size();
+    if (piece.size() >= kPiece - 1) pieces.emplace_back();
+  }
+  return pieces;
+}
+
+void BM_ClassifyJapaneseText(benchmark::State& state) {
+  std::vector<std::string> pieces = MakeJapaneseText(static_cast<size_t>(state.range(0)));
+  const CCodePage* page = GetCodePageObject(932, 0);
+  for (auto _ : state) {
+    size_t runs = 0;
+    for (const std::string& piece : pieces) {
+      uint32_t cls = 0;
+      for (size_t i = 0; i < piece.size(); ++runs) {
+        i += page->ClassRunLength(piece.data() + i, static_cast<uint16_t>(piece.size() - i), cls);
+      }
+    }
+    benchmark::DoNotOptimize(runs);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ClassifyJapaneseText)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// To 16-bit text and back through the page's converter (932 is not the
+// system page here).
+void BM_ConvertJapaneseText(benchmark::State& state) {
+  std::vector<std::string> pieces = MakeJapaneseText(static_cast<size_t>(state.range(0)));
+  const CCodePage* page = GetCodePageObject(932, 0);
+  std::vector<uint16_t> wide(4096);
+  std::vector<char> back(2 * wide.size());
+  if (!page->ToUnicode(wide.data(), wide.size(), pieces[0].data(), static_cast<uint16_t>(pieces[0].size()), 0)) {
+    state.SkipWithError("no converter for 932");
+  }
+  for (auto _ : state) {
+    for (const std::string& piece : pieces) {
+      auto count = static_cast<uint16_t>(piece.size());
+      page->ToUnicode(wide.data(), wide.size(), piece.data(), count, 0);
+      bool lossy = false;
+      page->FromUnicode(back.data(), back.size(), wide.data(), page->CharCount(piece.data(), count), 0, &lossy);
+    }
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ConvertJapaneseText)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace scx
