@@ -111,22 +111,23 @@ uint16_t CUnicodeCodePage::FullToHalfWidthChar(uint16_t c, bool) const {
 }
 
 // The text forms walk count characters stored as byte pairs, first byte high.
-void CUnicodeCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count,
-                                           bool flag) const {
+void CUnicodeCodePage::MapPairs(char* destination, const char* source, uint16_t count, bool flag,
+                                uint16_t (CUnicodeCodePage::*map)(uint16_t, bool) const) const {
   for (uint16_t i = 0; i < count; ++i) {
-    uint16_t c = HalfToFullWidthChar(CodeOfBytes(source + 2 * i), flag);
+    uint16_t c = (this->*map)(CodeOfBytes(source + 2 * i), flag);
     destination[2 * i] = static_cast<char>(c >> 8);
     destination[2 * i + 1] = static_cast<char>(c & 0xFF);
   }
 }
 
+void CUnicodeCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count,
+                                           bool flag) const {
+  MapPairs(destination, source, count, flag, &CUnicodeCodePage::HalfToFullWidthChar);
+}
+
 void CUnicodeCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count,
                                            bool flag) const {
-  for (uint16_t i = 0; i < count; ++i) {
-    uint16_t c = FullToHalfWidthChar(CodeOfBytes(source + 2 * i), flag);
-    destination[2 * i] = static_cast<char>(c >> 8);
-    destination[2 * i + 1] = static_cast<char>(c & 0xFF);
-  }
+  MapPairs(destination, source, count, flag, &CUnicodeCodePage::FullToHalfWidthChar);
 }
 
 uint16_t CUnicodeCodePage::ToUpperInto(uint16_t c, char* out) const {

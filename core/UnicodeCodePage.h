@@ -73,6 +73,8 @@ class CUnicodeCodePage : public CCodePage {
   uint16_t ClassRunLength(const char* run, uint16_t length, uint32_t& classOut) const override;
 
  private:
+  void MapPairs(char* destination, const char* source, uint16_t count, bool flag,
+                uint16_t (CUnicodeCodePage::*map)(uint16_t, bool) const) const;
   bool IsKanaOrKanji(uint16_t c) const { return IsKanji(c) || IsHiragana(c) || IsKatakana(c); }
   bool TestBits(uint16_t c, uint32_t bits) const;
   // Case beyond the first 256 characters, through the converter; unchanged without one.
