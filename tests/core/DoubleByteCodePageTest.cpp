@@ -277,8 +277,8 @@ TEST(DoubleByteCodePageTest, DefaultCharactersGoThroughTheTextCodePage) {
 }
 
 TEST(DoubleByteCodePageTest, CharactersComeBackFromTheirUnicodeForm) {
-  // Without a converter 932 cannot convert on a 1252 system, and the pair
-  // still gives back what it was given.
+  // On a 1252 system 932 converts through its converter; the pair gives
+  // back what it was given.
   CDoubleByteCodePage cp;
   uint16_t unicode = cp.CharToUnicode(0x82A0);
   EXPECT_EQ(cp.CharFromUnicode(unicode), 0x82A0);
