@@ -167,6 +167,55 @@ TEST_F(ContainerFileTest, NewContainerEndsInLabelAfterPaddedToc) {
   for (size_t i = dataEnd; i < label.tocOffset; ++i) EXPECT_EQ(file[i], 0xFF);
 }
 
+TEST_F(ContainerFileTest, SmallContainerHasExactlyTheseBytes) {
+  host::Attachment a{Path("golden.cnt")};
+  CMContainer c = Create(a);
+  CMObject o = CMNewObject(c);
+  CMProperty p = CMRegisterProperty(c, "Pr");
+  CMType t = CMRegisterType(c, "T");
+  CMWriteValueData(CMNewValue(o, p, t), const_cast<char*>("abc"), 0, 3);
+  CMErrorNbr error = 0;
+  CMWCloseContainer(&error, c);
+  ASSERT_EQ(error, kCMNoError);
+
+  const Bytes expected = {
+      // The names "Pr" and "T" (objects 65537, 65538), then filler to 8.
+      'P', 'r', 0, 'T', 0, 0xFF, 0xFF, 0xFF,
+      // TOC at 8. Object 1: seed 65539, generation 1.
+      0x01, 1, 0, 0, 0, 2, 0, 0, 0, 19, 0, 0, 0,
+      0x04, 1, 0, 0, 0,
+      0x0D, 0x03, 0x00, 0x01, 0x00,
+      // Min seed 65536.
+      0x02, 3, 0, 0, 0, 19, 0, 0, 0,
+      0x0D, 0x00, 0x00, 0x01, 0x00,
+      // The TOC itself: offset 8, size 152.
+      0x02, 4, 0, 0, 0, 19, 0, 0, 0,
+      0x05, 8, 0, 0, 0, 152, 0, 0, 0,
+      // The whole container: 0 to 184.
+      0x02, 5, 0, 0, 0, 19, 0, 0, 0,
+      0x05, 0, 0, 0, 0, 184, 0, 0, 0,
+      // No deleted bytes.
+      0x02, 6, 0, 0, 0, 19, 0, 0, 0,
+      0x0D, 0, 0, 0, 0,
+      // Object 65536, property 65537, type 65538: "abc" immediate.
+      0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00, 0x01, 0x00,
+      0x0C, 'a', 'b', 'c', 0,
+      // Property 65537's name under 24, type 21: 3 bytes at 0.
+      0x01, 0x01, 0x00, 0x01, 0x00, 24, 0, 0, 0, 21, 0, 0, 0,
+      0x05, 0, 0, 0, 0, 3, 0, 0, 0,
+      // Type 65538's name under 23: 2 bytes at 3.
+      0x01, 0x02, 0x00, 0x01, 0x00, 23, 0, 0, 0, 21, 0, 0, 0,
+      0x05, 3, 0, 0, 0, 2, 0, 0, 0,
+      // 149 bytes of entries end at 152 with an end of block.
+      0x18, 0xFF, 0xFF,
+      // Label.
+      0xA4, 0x43, 0x4D, 0xA5, 0x48, 0x64, 0x72, 0xD7, 0x01, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00,
+      8, 0, 0, 0, 152, 0, 0, 0,
+  };
+  ASSERT_EQ(expected.size(), 184u);
+  EXPECT_EQ(host::ReadFile(a.path), expected);
+}
+
 TEST_F(ContainerFileTest, TocBlocksEndWithCodeAndFillerWhenAnEntryDoesNotFit) {
   host::Attachment a{Path("blocks.cnt")};
   CMContainer c = Create(a);
