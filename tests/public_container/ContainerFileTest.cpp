@@ -455,6 +455,24 @@ TEST_F(ContainerFileTest, LabelIsFoundAndCheckedBeforeTheToc) {
   }
 }
 
+TEST_F(ContainerFileTest, OpeningWithTheWritingBitKeepsTheFile) {
+  host::Attachment a{Path("kept.cnt")};
+  CMContainer c = Create(a);
+  NewValueWith(c, CMNewObject(c), "P", "T", "payload");
+  CMCloseContainer(c);
+  const Bytes file = host::ReadFile(a.path);
+  // Bit 2 would have the stream opened "wb+", emptying the file: it opens for reading.
+  CMErrorNbr error = 0;
+  CMContainer r = Open(a, &error, 2);
+  ASSERT_NE(r, nullptr) << error;
+  CMContainerModeFlags mode = 0;
+  CMGetContainerInfo(r, nullptr, nullptr, nullptr, nullptr, &mode);
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(ReadAll(CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "P"), CMRegisterType(r, "T"))), "payload");
+  CMCloseContainer(r);
+  EXPECT_EQ(host::ReadFile(a.path), file);
+}
+
 // A TOC builder case: what the entries after the TOC object are, and what the
 // open reports.
 struct DamagedToc {
