@@ -366,7 +366,7 @@ void CheckTocObject(Container* c) {
   if (!seed || !ReadNumberValue(seed, number)) FailIn(c, kErrBadSeed);
   // A seed at or below an object already there would hand out its ID again.
   uint32_t highest = HighestObjectID(c);
-  if (number != 0 && number <= highest && highest >= kFirstClientID) FailIn(c, kErrBadSeed);
+  if (number != 0 && number <= highest) FailIn(c, kErrBadSeed);
   c->seedValue = seed;
   c->nextID = number;
   c->generation = seed->generation;

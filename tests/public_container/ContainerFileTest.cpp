@@ -548,6 +548,7 @@ const DamagedToc kDamagedTocs[] = {
        t.Entry(12, {0x00636261});
      },
      54},
+    {"seed at a standard object", [](host::TocBuilder&) {}, 54, 20},
 };
 
 TEST_F(ContainerFileTest, DamagedTocIsRefusedWithItsCode) {
