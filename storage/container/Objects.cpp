@@ -69,6 +69,21 @@ uint32_t NewObjectID(Container* c) {
 
 namespace {
 
+// Values name their property and type by ID in the TOC: one that names a
+// deleted object would make the written container unreadable.
+bool UsedByAValue(Container* c, uint32_t id) {
+  bool used = false;
+  c->toc->Walk(0, UINT32_MAX, [&](Object* o) {
+    for (const PropertyEntry& e : o->properties) {
+      if (e.propertyID == id) used = true;
+      for (const Value* v : e.values)
+        if (v->typeID == id) used = true;
+    }
+    return !used;
+  });
+  return used;
+}
+
 const char* KindText(const Object* o) {
   return o->isType() ? "type" : o->isProperty() ? "property" : "object";
 }
@@ -428,6 +443,7 @@ SCX_EXPORT void CMDeleteObject(CMObject object) {
     o->useCount = 0;
     if (o->flags & kObjProtected) FailIn(c, kErrDeleteStandardObject);
     if (o->flags & kObjDynamicInUse) FailIn(c, kErrDynamicInUse);
+    if ((o->isType() || o->isProperty()) && UsedByAValue(c, o->id)) FailIn(c, kErrObjectInUse);
     DeleteObjectRecord(c, o);
   });
 }

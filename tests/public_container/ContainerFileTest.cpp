@@ -598,6 +598,29 @@ TEST_F(ContainerFileTest, EmptyValueIsReportedWhenWritten) {
   CMCloseContainer(r);
 }
 
+TEST_F(ContainerFileTest, PropertyOrTypeInUseIsNotDeleted) {
+  host::Attachment a{Path("inuse.cnt")};
+  CMContainer c = Create(a);
+  CMObject o = CMNewObject(c);
+  NewValueWith(c, o, "P", "T", "data");
+  CMProperty p = CMRegisterProperty(c, "P");
+  CMType t = CMRegisterType(c, "T");
+  CMObject unused = CMRegisterType(c, "Unused");
+  // The TOC names both by ID: without them the file would not open again.
+  CMErrorNbr error = 0;
+  for (CMObject inUse : {p, t}) {
+    CMWDeleteObject(&error, inUse);
+    EXPECT_EQ(error, 129);
+  }
+  CMWDeleteObject(&error, unused);
+  EXPECT_EQ(error, kCMNoError);
+  CMCloseContainer(c);
+  CMContainer r = Open(a, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(ReadAll(CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "P"), CMRegisterType(r, "T"))), "data");
+  CMCloseContainer(r);
+}
+
 TEST_F(ContainerFileTest, KeptObjectsAndWhatTheyReachSurviveClosing) {
   host::Attachment a{Path("keep.cnt")};
   CMContainer c = Create(a);
