@@ -1,7 +1,11 @@
 // Opens a container from arbitrary bytes and walks every object, property,
-// value and reference in it. Nothing may leak or stay open afterwards.
+// value and reference in it; a container that opens is also changed in place
+// on a copy, closed, and walked again. Nothing may leak or stay open afterwards.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "CMApi.h"
@@ -41,6 +45,37 @@ void WalkContainer(CMContainer c) {
   for (CMProperty p = CMGetNextProperty(c, nullptr); p; p = CMGetNextProperty(c, p)) CMGetGlobalName(p);
 }
 
+// Deletes the first client value, adds an object with a value, and closes:
+// the writer must cope with whatever the damaged TOC let through.
+void ChangeInPlace(CMSession session, const std::string& path) {
+  host::Attachment a{path};
+  CMErrorNbr error = 0;
+  CMContainer c = CMWOpenContainer(&error, session, &a, host::kTypeName, 4);
+  if (!c) return;
+  for (CMObject o = CMGetNextObject(c, nullptr); o; o = CMGetNextObject(c, o)) {
+    if (CMGetObjectID(o) < 65536) continue;
+    CMProperty p = CMGetNextObjectProperty(o, nullptr);
+    if (CMValue v = p ? CMGetNextValue(o, p, nullptr) : nullptr) {
+      CMWDeleteValue(&error, v);
+      break;
+    }
+  }
+  CMObject added = CMWNewObject(&error, c);
+  CMProperty p = CMWRegisterProperty(&error, c, "Fuzz");
+  CMType t = CMWRegisterType(&error, c, "Bytes");
+  if (added && p && t) {
+    if (CMValue v = CMWNewValue(&error, added, p, t)) CMWWriteValueData(&error, v, const_cast<char*>("changed"), 0, 7);
+  }
+  CMWCloseContainer(&error, c);
+  const bool written = error == kCMNoError;
+  c = CMWOpenContainer(&error, session, &a, host::kTypeName, 0);
+  // What the library wrote without a report must open again.
+  if (!c && written) std::abort();
+  if (!c) return;
+  WalkContainer(c);
+  CMWCloseContainer(&error, c);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,6 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (c) {
     WalkContainer(c);
     CMWCloseContainer(&error, c);
+    static const std::string path = "/tmp/fuzz_container_open." + std::to_string(getpid());
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(data, 1, size, f);
+      std::fclose(f);
+      ChangeInPlace(session, path);
+      std::remove(path.c_str());
+    }
   }
   CMWEndSession(&error, session, 1);
   if (host::state.liveBlocks != 0 || host::state.openStreams != 0) std::abort();

@@ -602,9 +602,9 @@ TEST_F(ContainerFileTest, PropertyOrTypeInUseIsNotDeleted) {
   host::Attachment a{Path("inuse.cnt")};
   CMContainer c = Create(a);
   CMObject o = CMNewObject(c);
-  NewValueWith(c, o, "P", "T", "data");
   CMProperty p = CMRegisterProperty(c, "P");
   CMType t = CMRegisterType(c, "T");
+  CMWriteValueData(CMNewValue(o, p, t), const_cast<char*>("data"), 0, 4);
   CMObject unused = CMRegisterType(c, "Unused");
   // The TOC names both by ID: without them the file would not open again.
   CMErrorNbr error = 0;
