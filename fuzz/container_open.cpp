@@ -53,7 +53,8 @@ void ChangeInPlace(CMSession session, const std::string& path) {
   CMContainer c = CMWOpenContainer(&error, session, &a, host::kTypeName, 4);
   if (!c) return;
   for (CMObject o = CMGetNextObject(c, nullptr); o; o = CMGetNextObject(c, o)) {
-    if (CMGetObjectID(o) < 65536) continue;
+    // A property or type without a name of its own lives only by its values.
+    if (CMGetObjectID(o) < 65536 || CMIsType(o) || CMIsProperty(o)) continue;
     CMProperty p = CMGetNextObjectProperty(o, nullptr);
     if (CMValue v = p ? CMGetNextValue(o, p, nullptr) : nullptr) {
       CMWDeleteValue(&error, v);
