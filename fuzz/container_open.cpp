@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr CMObjectID kTypeNameProperty = 23;
+constexpr CMObjectID kPropertyNameProperty = 24;
+
 void WalkValue(CMValue v) {
   std::vector<uint8_t> buffer(4096);
   CMSize size = CMGetValueSize(v);
@@ -52,15 +55,16 @@ void ChangeInPlace(CMSession session, const std::string& path) {
   CMErrorNbr error = 0;
   CMContainer c = CMWOpenContainer(&error, session, &a, host::kTypeName, 4);
   if (!c) return;
-  for (CMObject o = CMGetNextObject(c, nullptr); o; o = CMGetNextObject(c, o)) {
-    // A property or type without a name of its own lives only by its values.
-    if (CMGetObjectID(o) < 65536 || CMIsType(o) || CMIsProperty(o)) continue;
-    CMProperty p = CMGetNextObjectProperty(o, nullptr);
-    if (CMValue v = p ? CMGetNextValue(o, p, nullptr) : nullptr) {
-      CMWDeleteValue(&error, v);
-      break;
+  CMValue deleted = nullptr;
+  for (CMObject o = CMGetNextObject(c, nullptr); o && !deleted; o = CMGetNextObject(c, o)) {
+    if (CMGetObjectID(o) < 65536) continue;
+    // Names cannot be deleted; go for a type's or property's other values.
+    for (CMProperty p = CMGetNextObjectProperty(o, nullptr); p && !deleted; p = CMGetNextObjectProperty(o, p)) {
+      if (CMGetObjectID(p) == kTypeNameProperty || CMGetObjectID(p) == kPropertyNameProperty) continue;
+      deleted = CMGetNextValue(o, p, nullptr);
     }
   }
+  if (deleted) CMWDeleteValue(&error, deleted);
   CMObject added = CMWNewObject(&error, c);
   CMProperty p = CMWRegisterProperty(&error, c, "Fuzz");
   CMType t = CMWRegisterType(&error, c, "Bytes");

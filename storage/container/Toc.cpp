@@ -66,10 +66,20 @@ class TocLoader {
       pos += n;
     }
     if (undefined_) FailIn(c, kErrUndefinedObjects, {DecimalText(undefined_)});
+    SVector<uint32_t> references(SessionAllocator<uint32_t>(c->session, c, 123));
+    uint32_t undefined = 0;
     c->toc->Walk(0, UINT32_MAX, [&](Object* o) {
       Finish(o);
+      // A client type or property is defined by its name; one without lives
+      // only by values that can be deleted, and the next TOC would still name it.
+      if (o->id >= kFirstClientID && (o->isType() || o->isProperty()) && !o->name) ++undefined;
+      for (const PropertyEntry& e : o->properties)
+        for (const Value* v : e.values)
+          if (v->referencesID) references.push_back(v->referencesID);
       return true;
     });
+    undefined += UndefinedReferencesObjects(references);
+    if (undefined) FailIn(c, kErrUndefinedObjects, {DecimalText(undefined)});
   }
 
  private:
@@ -211,6 +221,24 @@ class TocLoader {
     for (uint32_t property : {kTypeNameProperty, kPropertyNameProperty}) {
       if (Value* name = FindValue(o, property, kGlobalNameType)) ReadName(o, name);
     }
+  }
+
+  // A references object is defined by the one list it holds for its value, under
+  // a client ID: the writer leaves out anything else (a value under the dynamic
+  // property, records of IDs below the client range), and deleting a value takes
+  // its references object along, from every other value that names it too.
+  uint32_t UndefinedReferencesObjects(SVector<uint32_t>& ids) {
+    std::sort(ids.begin(), ids.end());
+    uint32_t undefined = 0;
+    for (auto at = ids.begin(); at != ids.end();) {
+      auto next = std::upper_bound(at, ids.end(), *at);
+      Object* r = FindObject(c_, *at);
+      bool defined = next - at == 1 && r && r->id >= kFirstClientID &&
+                     FindValue(r, kReferenceListProperty, kReferenceListType);
+      if (!defined) ++undefined;
+      at = next;
+    }
+    return undefined;
   }
 
   void ReadName(Object* o, Value* v) {

@@ -493,6 +493,60 @@ const DamagedToc kDamagedTocs[] = {
      },
      0,
      70001},
+    // Defined by values of their own but not by a name: deleting those
+    // values would leave the IDs undefined in the next file written.
+    {"property without a name",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 70000, 19});
+       t.Entry(12, {0x00636261});
+       t.Entry(1, {70000, 2, 19});
+       t.Entry(12, {0x00636261});
+     },
+     21,
+     70001},
+    {"type without a name",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 2, 70000});
+       t.Entry(12, {0x00636261});
+       t.Entry(1, {70000, 2, 19});
+       t.Entry(12, {0x00636261});
+     },
+     21,
+     70001},
+    // The next TOC would name these too, without them.
+    {"references object only under the dynamic property",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 2, 19});
+       t.Entry(15, {70000});
+       t.Entry(12, {0x00636261});
+       t.Entry(1, {70000, 25, 32});
+       t.Entry(9, {});
+     },
+     21,
+     70001},
+    {"references object below the client IDs",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {100, 31, 32});
+       t.Entry(9, {});
+       t.Entry(1, {65536, 2, 19});
+       t.Entry(15, {100});
+       t.Entry(12, {0x00636261});
+     },
+     21,
+     65537},
+    {"references object of two values",
+     [](host::TocBuilder& t) {
+       t.Entry(1, {65536, 2, 19});
+       t.Entry(15, {70000});
+       t.Entry(12, {0x00636261});
+       t.Entry(1, {65537, 2, 19});
+       t.Entry(15, {70000});
+       t.Entry(12, {0x00636261});
+       t.Entry(1, {70000, 31, 32});
+       t.Entry(9, {});
+     },
+     21,
+     70001},
     {"code 0", [](host::TocBuilder& t) { t.bytes.push_back(0); }, 124},
     {"code 30", [](host::TocBuilder& t) { t.bytes.push_back(30); }, 124},
     {"reserved code", [](host::TocBuilder& t) { t.Entry(16, {0}); }, 127},
