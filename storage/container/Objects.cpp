@@ -457,8 +457,9 @@ SCX_EXPORT void CMDeleteObjectProperty(CMObject object, CMProperty property) {
     CheckSameContainer(c, p->container);
     PropertyEntry* e = FindEntry(o, p->id);
     if (!e) return;
+    // A global name is protected too: without it the next TOC could not be written.
     for (const Value* v : e->values)
-      if (v->flags & kValProtected) FailIn(c, kErrDeleteProtectedProperty);
+      if (v->flags & (kValProtected | kValGlobalName)) FailIn(c, kErrDeleteProtectedProperty);
     // Removing the last value removes the entry too.
     while (PropertyEntry* left = FindEntry(o, p->id)) {
       if (left->values.empty()) {

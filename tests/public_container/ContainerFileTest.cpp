@@ -675,6 +675,27 @@ TEST_F(ContainerFileTest, PropertyOrTypeInUseIsNotDeleted) {
   CMCloseContainer(r);
 }
 
+TEST_F(ContainerFileTest, GlobalNameOfATypeIsNotDeletedWithItsProperty) {
+  host::Attachment a{Path("name.cnt")};
+  CMContainer c = Create(a);
+  CMObject o = CMNewObject(c);
+  CMProperty p = CMRegisterProperty(c, "P");
+  CMType t = CMRegisterType(c, "T");
+  CMWriteValueData(CMNewValue(o, p, t), const_cast<char*>("data"), 0, 4);
+  CMProperty nameProperty = CMGetNextObjectProperty(t, nullptr);
+  ASSERT_NE(nameProperty, nullptr);
+  host::state.reports.clear();
+  CMDeleteObjectProperty(t, nameProperty);
+  EXPECT_EQ(Codes(), std::vector<CMErrorNbr>{68});
+  EXPECT_STREQ(CMGetGlobalName(t), "T");
+  CMCloseContainer(c);
+  CMErrorNbr error = 0;
+  CMContainer r = Open(a, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(ReadAll(CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "P"), CMRegisterType(r, "T"))), "data");
+  CMCloseContainer(r);
+}
+
 TEST_F(ContainerFileTest, KeptObjectsAndWhatTheyReachSurviveClosing) {
   host::Attachment a{Path("keep.cnt")};
   CMContainer c = Create(a);
