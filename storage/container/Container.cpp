@@ -381,6 +381,9 @@ void CheckTocObject(Container* c) {
   c->tocValue = toc;
   Value* whole = TocValue(c, kContainerProperty, {kTocType}, present);
   if (present && !whole) FailIn(c, kErrBadContainerValue);
+  // Closing a container updated in place patches this value after the new TOC
+  // is written; without it the file would be left with no label.
+  if (!whole && (c->useFlags & kModeUpdateInPlace)) FailIn(c, kErrBadContainerValue);
   c->containerValue = whole;
   Value* deleted = TocValue(c, kDeletedBytesProperty, {kTocType, kOldSeedType}, present);
   if (!deleted || !ReadNumberValue(deleted, number)) FailIn(c, kErrBadContainerValue);

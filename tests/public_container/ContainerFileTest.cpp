@@ -740,6 +740,23 @@ class UpdateInPlaceTest : public ContainerFileTest {
   }
 };
 
+// Without the container value the close could not finish its label, and the
+// file, updated in place, would be lost; reading it stays possible.
+TEST_F(UpdateInPlaceTest, ContainerWithoutItsContainerValueIsNotUpdatedInPlace) {
+  host::TocBuilder toc;
+  host::TocObjectEntries(toc);
+  host::Attachment a{Path("nocontainervalue.cnt")};
+  const Bytes original = host::MakeContainerFile(Bytes{'a', 'b', 0}, toc);
+  host::WriteFile(a.path, original);
+  CMErrorNbr error = 0;
+  EXPECT_EQ(Open(a, &error, 4), nullptr);
+  EXPECT_EQ(error, 95);
+  EXPECT_EQ(host::ReadFile(a.path), original);
+  CMContainer r = Open(a, &error);
+  ASSERT_NE(r, nullptr) << error;
+  CMCloseContainer(r);
+}
+
 TEST_F(UpdateInPlaceTest, FreedSpaceIsReusedAfterTheNextWrite) {
   const Bytes original = WriteThree();
   host::Attachment a{Path("inplace.cnt")};
@@ -798,6 +815,8 @@ TEST_F(UpdateInPlaceTest, FreeListOverlappingDataIsRefused) {
   // A free range over the bytes of a value would let new data overwrite it.
   host::TocBuilder toc;
   host::TocObjectEntries(toc, 65537);
+  toc.Entry(2, {5, 19});  // the container value, which updating in place needs
+  toc.Entry(5, {0, 0});
   toc.Entry(2, {7, 19});
   toc.Entry(5, {0, 12});
   toc.Entry(1, {65536, 2, 19});
