@@ -32,6 +32,12 @@ uint16_t NextFoldedCode(const CCodePage* page, const uint8_t*& text) {
   return UpperAscii(byte);
 }
 
+// The byte a search compares after p: a lead byte's trail byte is passed
+// over, but never the terminator.
+const char* NextSearchedByte(const CCodePage* page, const char* p) {
+  return (IsLead(page, static_cast<uint8_t>(*p)) && p[1] != 0) ? p + 2 : p + 1;
+}
+
 }  // namespace
 
 int CompareTextNoCase(const char* a, const char* b) {
@@ -122,11 +128,7 @@ bool IsAlnumChar(uint8_t byte) {
 
 const char* FindCharInText(const char* text, char byte) {
   const CCodePage* page = GetSystemCodePageObject();
-  for (const char* p = text; *p; ++p) {
-    if (IsLead(page, static_cast<uint8_t>(*p))) {
-      if (p[1] != 0) ++p;
-      continue;
-    }
+  for (const char* p = text; *p; p = NextSearchedByte(page, p)) {
     if (*p == byte) return p;
   }
   return nullptr;
@@ -135,11 +137,7 @@ const char* FindCharInText(const char* text, char byte) {
 const char* FindLastCharInText(const char* text, char byte) {
   const CCodePage* page = GetSystemCodePageObject();
   const char* found = nullptr;
-  for (const char* p = text; *p; ++p) {
-    if (IsLead(page, static_cast<uint8_t>(*p))) {
-      if (p[1] != 0) ++p;
-      continue;
-    }
+  for (const char* p = text; *p; p = NextSearchedByte(page, p)) {
     if (*p == byte) found = p;
   }
   return found;

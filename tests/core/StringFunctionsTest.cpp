@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,7 +20,8 @@ TEST(StringFunctionsTest, CompareTextNoCaseOrdersByUpperCasedBytes) {
   };
   // "[" sorts after "a" because "a" compares as "A".
   const Case cases[] = {{"abc", "ABC", 0}, {"abc", "abd", -1}, {"abcd", "abc", 1}, {"abc", "abcd", -1},
-               {"", "", 0},       {"Zeta", "alpha", 1}, {"a\xE9", "A\xC9", 1}, {"[", "a", 1}};
+               {"", "", 0},       {"Zeta", "alpha", 1}, {"a\xE9", "A\xC9", 1}, {"[", "a", 1},
+               {"\x82\x81", "\x82\x60", 1}};
   for (const Case& c : cases) EXPECT_EQ(CompareTextNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
@@ -67,6 +70,151 @@ TEST(StringFunctionsTest, CharacterTestsAndLowerCaseUseTheSystemPage) {
   EXPECT_FALSE(IsAlnumChar('-'));
   char text[] = "Hello \xC9T\xC9 \x8A";
   EXPECT_STREQ(LowerCaseText(text), "hello \xE9t\xE9 \x9A");
+}
+
+// The system code page is read once for the process: each page's cases run
+// in a fresh child that names it and reports every mismatch on stderr.
+class StringFunctionsDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+std::string Hex(const char* text) {
+  std::string out;
+  char byte[4];
+  for (const char* p = text; *p; ++p) {
+    std::snprintf(byte, sizeof byte, "%02X ", static_cast<uint8_t>(*p));
+    out += byte;
+  }
+  return out.empty() ? "(empty)" : out;
+}
+
+// Expected results under 932 and under 950 and 949, whose lead bytes are
+// 0xA1 to 0xFE: there 0x82 stands alone and 0xB1 starts a character.
+struct PageResult {
+  int japanese;
+  int big5OrKorean;
+  int For(bool japanesePage) const { return japanesePage ? japanese : big5OrKorean; }
+};
+
+struct CompareCase {
+  const char* a;
+  const char* b;
+  PageResult expected;
+};
+const CompareCase kCompareCases[] = {
+    {"abc", "ABC", {0, 0}},
+    {"abc", "ABCD", {-1, -1}},
+    {"\x82\x81", "\x82\x60", {0, 1}},   // full-width "a" and "A"
+    {"\x82\x9A", "\x82\x79", {0, 1}},   // full-width "z" and "Z"
+    {"\x82\x80", "\x82\x5F", {1, 1}},   // just below the folded range
+    {"\x82\x9B", "\x82\x7A", {1, 1}},   // just above it
+    {"\x82\x81", "\x82\x61", {-1, 1}},  // full-width "a" sorts before full-width "B"
+    {"\x83\x61", "\x83\x41", {1, 0}},   // a trail byte is not upper-cased
+    {"\xB1" "a", "\xB1" "A", {0, 1}},
+    {"\x82\xA0", "z", {1, 1}},          // codes compare unsigned
+    {"\x82", "", {0, 1}},               // a lead byte before the terminator is code 0
+    {"", "\x82", {0, -1}},
+    {"a\x82", "A", {0, 1}},
+    {"\xB1", "", {1, 0}},
+    {"\x82", "\x82\xA0", {-1, -1}},
+    {"\x82\xA0", "\x82\xA0x", {-1, -1}},
+    {"\x82\xA0x", "\x82\xA0", {1, 1}},
+};
+
+constexpr int kNone = -1;
+struct SearchCase {
+  const char* text;
+  char byte;
+  PageResult first;
+  PageResult last;
+};
+const SearchCase kSearchCases[] = {
+    {"\x95\x5C", '\x5C', {kNone, 1}, {kNone, 1}},  // 0x5C as a trail byte
+    {"\xA4\x5C", '\x5C', {1, kNone}, {1, kNone}},
+    {"\x95\x5C\\a\\", '\\', {2, 1}, {4, 4}},
+    {"\x82" "aa", 'a', {2, 1}, {2, 2}},
+    {"\x95\x5C", '\x95', {0, 0}, {0, 0}},  // a lead byte is compared
+    {"a\x95", '\x95', {1, 1}, {1, 1}},
+    {"\x82\0\x5C", '\x5C', {kNone, kNone}, {kNone, kNone}},  // never past the terminator
+    {"", '\x5C', {kNone, kNone}, {kNone, kNone}},
+};
+
+struct PrevCase {
+  const char* text;
+  int position;
+  PageResult expected;
+};
+const PrevCase kPrevCases[] = {
+    {"\x41\x82\xA0", 3, {1, 2}},
+    {"\x82\xA0", 2, {0, 1}},
+    {"\x82\xA0", 1, {0, 0}},
+    {"\x82\xA0", 0, {0, 0}},
+    {"\x82\x82\xA0", 3, {2, 2}},  // 0x82 as a trail byte, then a single byte
+    {"\xA4\xA4\xA4\xA4", 4, {3, 2}},
+};
+
+struct KindCase {
+  const char* text;
+  const char* japaneseKinds;  // the kind at each index up to the terminator
+  const char* big5OrKoreanKinds;
+};
+const KindCase kKindCases[] = {
+    {"\x41\x82\xA0", "1230", "1110"},
+    {"\xA4\x5C\x82", "1120", "2310"},
+    {"\x82", "20", "10"},
+    {"\x82\x82\xA0", "2310", "1110"},
+};
+
+struct LowerCase {
+  const char* text;
+  const char* japanese;
+  const char* big5OrKorean;
+};
+const LowerCase kLowerCases[] = {
+    {"A\x83\x41\xA4\x41Z", "a\x83\x41\xA4" "az", "a\x83" "a\xA4\x41z"},
+};
+
+int MismatchesOnSystemPage(const char* page) {
+  setenv("SCX_CODEPAGE", page, 1);
+  const bool japanese = std::strcmp(page, "932") == 0;
+  int mismatches = 0;
+  auto check = [&](int got, int expected, const char* what, const char* text) {
+    if (got == expected) return;
+    std::fprintf(stderr, "%s %s [%s]: %d, expected %d\n", page, what, Hex(text).c_str(), got, expected);
+    ++mismatches;
+  };
+  auto offset = [](const char* found, const char* text) { return found ? static_cast<int>(found - text) : kNone; };
+  for (const CompareCase& c : kCompareCases) {
+    check(CompareTextNoCase(c.a, c.b), c.expected.For(japanese), "compare", (Hex(c.a) + "/ " + Hex(c.b)).c_str());
+  }
+  for (const SearchCase& c : kSearchCases) {
+    check(offset(FindCharInText(c.text, c.byte), c.text), c.first.For(japanese), "first", c.text);
+    check(offset(FindLastCharInText(c.text, c.byte), c.text), c.last.For(japanese), "last", c.text);
+  }
+  for (const PrevCase& c : kPrevCases) {
+    check(offset(PrevCharInText(c.text, c.text + c.position), c.text), c.expected.For(japanese), "previous", c.text);
+  }
+  for (const KindCase& c : kKindCases) {
+    const char* kinds = japanese ? c.japaneseKinds : c.big5OrKoreanKinds;
+    for (size_t i = 0; kinds[i]; ++i) check(CharKindAt(c.text, i), kinds[i] - '0', "kind", c.text);
+  }
+  for (const LowerCase& c : kLowerCases) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s", c.text);
+    const char* expected = japanese ? c.japanese : c.big5OrKorean;
+    check(std::strcmp(LowerCaseText(text), expected) == 0, 1, "lower", text);
+  }
+  return mismatches;
+}
+
+TEST_F(StringFunctionsDeathTest, JapaneseSystemGoesByCharacter) {
+  EXPECT_EXIT(std::exit(MismatchesOnSystemPage("932")), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StringFunctionsDeathTest, ChineseAndKoreanSystemsGoByTheirOwnLeadBytes) {
+  EXPECT_EXIT(std::exit(MismatchesOnSystemPage("950")), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(MismatchesOnSystemPage("949")), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StringFunctionsTest, WideTextCopiesAndComparesAsUnsignedUnits) {
