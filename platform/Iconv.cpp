@@ -46,7 +46,8 @@ iconv_t OpenDescriptor(uint16_t codePage, bool toWide) {
 }
 
 // Runs cd over the input; calls skip at every place iconv cannot convert,
-// which consumes input and may append to the output.
+// which consumes input and may append to the output. Some converters report
+// a bad sequence after taking all of the input, so skip may find none left.
 template <typename Skip>
 void Run(iconv_t cd, const char* in, size_t inBytes, std::string& out, Skip skip) {
   char* inPtr = const_cast<char*>(in);
@@ -100,11 +101,12 @@ bool DecodeText(uint16_t codePage, const char* source, size_t count, std::vector
   std::string bytes;
   Run(cd, source, count, bytes, [](char*& in, size_t& left, std::string& o) {
     o.append(reinterpret_cast<const char*>(&kReplacementUnit), 2);
+    if (left == 0) return;
     ++in;
     --left;
   });
   out.resize(bytes.size() / 2);
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
   return true;
 }
 

@@ -46,6 +46,17 @@ INSTANTIATE_TEST_SUITE_P(Pages, SystemDoubleByteTest,
                                            Page{949, "CP949", 17000}, Page{950, "BIG5", 13000}),
                          [](const auto& info) { return std::to_string(info.param.codePage); });
 
+// glibc's CP949 takes every byte of this text and still reports a bad
+// sequence; nothing past the text may be read.
+TEST(SystemDoubleByteTest, BadSequenceReportedAtTheEndReadsNothingPastTheText) {
+  const char text[] = "\xD4\xD4\x21\xB0\xC5\xC5\xC5\xA1\xF0\x20\xA2\xE8";
+  std::vector<char> bytes(text, text + sizeof text - 1);  // exactly 12 bytes, for the sanitizer
+  uint16_t wide[16] = {};
+  size_t units = MultiByteToWideChar(949, bytes.data(), bytes.size(), wide, 16);
+  EXPECT_GT(units, 0u);
+  EXPECT_LE(units, bytes.size());
+}
+
 TEST(SystemDoubleByteTest, BrokenCharactersWidenToOneUnitAndUnknownOnesUseTheDefault) {
   uint16_t wide[4] = {};
   // A lone lead byte at the end, and a byte that starts no character.
