@@ -102,6 +102,8 @@ class CObjectHandle : public CReferableObject {
   void MakeCurrent(CPersistentObject* object);
   // The selected version number that applies to this handle.
   uint32_t SelectedVersion() const;
+  // The owner's version history; none without an owner.
+  CVersionHistory* History() const;
 
   CPersistentObject* Current() const { return current_; }
   const CObjectId& Id() const { return id_; }
@@ -127,7 +129,6 @@ class CObjectHandle : public CReferableObject {
   void Teardown();
 
  private:
-  CVersionHistory* History() const;
   void PlainStateForChain();
   void LoadUsing(CObjectStream* stream);
   void AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber, bool inEffect);

@@ -334,8 +334,7 @@ int CPendingLoadWalker::Step(const CObjRef* document, int phase) {
 
 int CPendingLoadWalker::VersionWalk(const CObjRef& document, int phase) {
   CObjectHandle* handle = document.Handle();
-  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
-  CVersionHistory* history = owner ? owner->GetVersionHistory() : nullptr;
+  CVersionHistory* history = handle ? handle->History() : nullptr;
   if (!history) return 1;
   CHistoryState& state = history->State();
   uint32_t selected = state.selectedVersion;

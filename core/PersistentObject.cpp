@@ -142,8 +142,7 @@ CPiecePool* CPersistentObject::GetPiecePool() const {
 }
 
 void CPersistentObject::BeginTypingStep() {
-  CObjectOwner* owner = Handle()->Owner();
-  if (CVersionHistory* history = owner ? owner->GetVersionHistory() : nullptr) history->BeginTypingStep();
+  if (CVersionHistory* history = Handle()->History()) history->BeginTypingStep();
 }
 
 void CPersistentObject::MakeTombstone(uint32_t entryNumber) {
@@ -219,9 +218,7 @@ uint16_t CPersistentObject::ReconcileRefCount(CRecountPass& pass) {
       savedCount_ = 1;
       // Transient holders may still name it; it then goes with the last of them.
       if (handle->RefCount() == 0) {
-        CObjectOwner* owner = handle->Owner();
-        CVersionHistory* history = owner ? owner->GetVersionHistory() : nullptr;
-        if (history) history->FinalReleaseWithoutRecording(*this);
+        if (CVersionHistory* history = handle->History()) history->FinalReleaseWithoutRecording(*this);
         else CallFinalRelease();
       }
       return bits;
