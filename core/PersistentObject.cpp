@@ -80,12 +80,17 @@ void CPersistentObject::BeforeModify() {
   CObjectHandle* handle = Handle();
   if (entry_->number != state.currentEntryNumber &&
       !handle->HasFlag(CObjectHandle::kMakingCopy | CObjectHandle::kLoading)) {
-    handle->SetFlag(CObjectHandle::kMakingCopy);
-    SaveVersionCopy();
-    handle->ClearFlag(CObjectHandle::kMakingCopy);
+    SaveMarkedVersionCopy();
   }
   // An older state is shown: the change is also kept for the newer entries.
   if (state.selectedVersion != 0 && state.selectedVersion != kNewestVersion) handle->RecordChange();
+}
+
+void CPersistentObject::SaveMarkedVersionCopy() {
+  CObjectHandle* handle = Handle();
+  handle->SetFlag(CObjectHandle::kMakingCopy);
+  SaveVersionCopy();
+  handle->ClearFlag(CObjectHandle::kMakingCopy);
 }
 
 void CPersistentObject::ReorderVersion() {
@@ -183,9 +188,7 @@ uint16_t CPersistentObject::ReconcileRefCount(CRecountPass& pass) {
     CallFinalRelease();  // `this` is gone
     ++pass.repairs;
     if (found != olderCount) {
-      handle->SetFlag(CObjectHandle::kMakingCopy);
-      older->SaveVersionCopy();
-      handle->ClearFlag(CObjectHandle::kMakingCopy);
+      older->SaveMarkedVersionCopy();
       uint32_t diff = found - olderCount;
       older->SetRefCount(older->RefCount() + diff);
       handle->SetRefCount(handle->RefCount() + diff);
@@ -230,9 +233,7 @@ uint16_t CPersistentObject::ReconcileRefCount(CRecountPass& pass) {
 
   SetRefCount(saved);
   if (GetStoredVersion() != pass.storedVersion) {
-    handle->SetFlag(CObjectHandle::kMakingCopy);
-    SaveVersionCopy();
-    handle->ClearFlag(CObjectHandle::kMakingCopy);
+    SaveMarkedVersionCopy();
   }
   uint32_t diff = found - saved;
   SetRefCount(RefCount() + diff);

@@ -87,6 +87,9 @@ class CPersistentObject : public CTypedObject {
 
  private:
   friend class CObjectHandle;
+  // SaveVersionCopy under the handle's making-copy flag, so that the copy's
+  // own changes make no further copy.
+  void SaveMarkedVersionCopy();
   void UnlinkVersion();
   void LinkVersionBetween(CPersistentObject* older, CPersistentObject* newer);
 
