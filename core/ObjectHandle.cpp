@@ -58,12 +58,9 @@ uint32_t CObjectHandle::SelectedVersion() const {
 
 void CObjectHandle::MakeCurrent(CPersistentObject* object) {
   if (object == current_) return;
-  if (!HasFlag(kLoading)) {
-    uint32_t before = current_ ? current_->RefCount() : kMissingObjectCount;
-    uint32_t after = object ? object->RefCount() : kMissingObjectCount;
-    SetRefCount(RefCount() + after - before);
-  }
-  current_ = object;
+  // While loading, the load settles the handle count once at its end.
+  if (HasFlag(kLoading)) current_ = object;
+  else MakeCurrentIgnoringLoad(object);
 }
 
 void CObjectHandle::PlainStateForChain() {
