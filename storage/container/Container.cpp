@@ -94,29 +94,11 @@ void FailIn(Container* c, CMErrorNbr code, std::initializer_list<std::string_vie
   throw CallAbort{};
 }
 
-void FormatNumber(Container* c, uint8_t* destination, uint32_t value, int size) {
-  if (size == 1) {
-    uint8_t v = static_cast<uint8_t>(value);
-    c->handlers.formatData(c->stream, destination, 1, &v);
-  } else if (size == 2) {
-    uint16_t v = static_cast<uint16_t>(value);
-    c->handlers.formatData(c->stream, destination, 2, &v);
-  } else {
-    c->handlers.formatData(c->stream, destination, 4, &value);
-  }
+void FormatNumber(Container* c, uint8_t* destination, uint32_t value) {
+  c->handlers.formatData(c->stream, destination, 4, &value);
 }
 
-uint32_t ExtractNumber(Container* c, const uint8_t* source, int size) {
-  if (size == 1) {
-    uint8_t v = 0;
-    c->handlers.extractData(c->stream, source, 1, &v);
-    return v;
-  }
-  if (size == 2) {
-    uint16_t v = 0;
-    c->handlers.extractData(c->stream, source, 2, &v);
-    return v;
-  }
+uint32_t ExtractNumber(Container* c, const uint8_t* source) {
   uint32_t v = 0;
   c->handlers.extractData(c->stream, source, 4, &v);
   return v;

@@ -397,7 +397,7 @@ SCX_EXPORT CMCount CMAddBaseType(CMType type, CMType baseType) {
     Value* list = FindValue(t, kBaseTypeProperty, kBaseTypeListType);
     if (list) {
       for (const Segment& s : list->segments)
-        if (s.isImmediate() && s.length == 4 && ExtractNumber(c, s.immediate, 4) == b->id)
+        if (s.isImmediate() && s.length == 4 && ExtractNumber(c, s.immediate) == b->id)
           FailIn(c, kErrAlreadyBaseType, {b->name ? b->name->c_str() : "", t->name ? t->name->c_str() : ""});
     } else {
       list = MakeValue(c, t, kBaseTypeProperty, kBaseTypeListType, c->generation);
@@ -406,7 +406,7 @@ SCX_EXPORT CMCount CMAddBaseType(CMType type, CMType baseType) {
     s.flags = kSegImmediate;
     s.length = 4;
     s.container = c;
-    FormatNumber(c, s.immediate, b->id, 4);
+    FormatNumber(c, s.immediate, b->id);
     list->segments.push_back(s);
     list->size += 4;
     return static_cast<CMCount>(list->segments.size());
@@ -424,7 +424,7 @@ SCX_EXPORT CMCount CMRemoveBaseType(CMType type, CMType baseType) {
       Object* b = CheckObject(baseType, Kind::kType);
       CheckSameContainer(c, b->container);
       std::erase_if(list->segments, [&](const Segment& s) {
-        return s.isImmediate() && s.length == 4 && ExtractNumber(c, s.immediate, 4) == b->id;
+        return s.isImmediate() && s.length == 4 && ExtractNumber(c, s.immediate) == b->id;
       });
       list->size = static_cast<uint32_t>(list->segments.size() * 4);
       if (!list->segments.empty()) return static_cast<CMCount>(list->segments.size());

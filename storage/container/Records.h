@@ -243,9 +243,9 @@ const char* ContainerName(Container* container);
 void ReportIn(Container* container, CMErrorNbr code, std::initializer_list<std::string_view> inserts = {});
 [[noreturn]] void FailIn(Container* container, CMErrorNbr code, std::initializer_list<std::string_view> inserts = {});
 
-// Numbers in the container's byte order.
-void FormatNumber(Container* c, uint8_t* destination, uint32_t value, int size);
-uint32_t ExtractNumber(Container* c, const uint8_t* source, int size);
+// 4-byte numbers in the container's byte order.
+void FormatNumber(Container* c, uint8_t* destination, uint32_t value);
+uint32_t ExtractNumber(Container* c, const uint8_t* source);
 
 // Stream access; positions are from the start of the stream.
 uint32_t StreamRead(Container* c, uint64_t position, void* buffer, uint32_t n);

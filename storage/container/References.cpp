@@ -49,7 +49,7 @@ SVector<ReferenceEntry> ReadEntries(Value* list) {
   entries.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     std::memcpy(entries[i].key, &bytes[i * kEntrySize], 4);
-    entries[i].id = ExtractNumber(c, &bytes[i * kEntrySize + 4], 4);
+    entries[i].id = ExtractNumber(c, &bytes[i * kEntrySize + 4]);
   }
   return entries;
 }
@@ -75,7 +75,7 @@ void SetReference(Value* v, Object* o, uint8_t* key) {
   SVector<ReferenceEntry> entries = ReadEntries(list);
   int64_t at = FindEntryWhere(entries, [&](const ReferenceEntry& e) { return std::memcmp(e.key, key, 4) == 0; });
   uint8_t id[4];
-  FormatNumber(c, id, o->id, 4);
+  FormatNumber(c, id, o->id);
   if (at >= 0) {
     if (entries[at].id != o->id) WriteValueBytes(list, id, static_cast<uint32_t>(at * kEntrySize + 4), 4);
     return;
@@ -153,7 +153,7 @@ SCX_EXPORT uint8_t* CMNewReference(CMValue value, CMObject referencedObject, CMR
     Object* o = CheckObject(referencedObject);
     if (!theReferenceData) throw CallAbort{};
     CheckSameContainers(v, o);
-    FormatNumber(v->container, theReferenceData, o->id, 4);
+    FormatNumber(v->container, theReferenceData, o->id);
     SetReference(v, o, theReferenceData);
     return theReferenceData;
   });

@@ -103,7 +103,7 @@ class TocLoader {
     }
   }
 
-  uint32_t Number(const uint8_t* p) { return ExtractNumber(c_, p, 4); }
+  uint32_t Number(const uint8_t* p) { return ExtractNumber(c_, p); }
 
   static uint32_t NonZero(Container* c, uint32_t id) {
     if (id == 0) FailIn(c, kErrObjectIDZero);
@@ -316,7 +316,7 @@ class TocWriter {
   void Put(uint32_t number) {
     size_t at = out_.size();
     out_.resize(at + 4);
-    FormatNumber(c_, &out_[at], number, 4);
+    FormatNumber(c_, &out_[at], number);
   }
   void Entry(uint8_t code, std::initializer_list<uint32_t> numbers) {
     Begin(code);
@@ -357,7 +357,7 @@ class TocWriter {
         if (s.length == 4 && v->typeID == kTocType) {
           uint32_t number;
           std::memcpy(&number, s.immediate, 4);
-          FormatNumber(c, &out_[at], number, 4);
+          FormatNumber(c, &out_[at], number);
         } else {
           std::memcpy(&out_[at], s.immediate, s.length);
         }
@@ -472,10 +472,10 @@ void WriteTocAndLabel(Container* c) {
   const uint32_t containerEnd = static_cast<uint32_t>(tocEnd + kLabelSize);
   if (writer.tocPatch == TocWriter::kNoPatch) FailIn(c, kErrTocPatchMissing);
   if (writer.containerPatch == TocWriter::kNoPatch) FailIn(c, kErrContainerPatchMissing);
-  FormatNumber(c, &toc[writer.tocPatch], tocOffset, 4);
-  FormatNumber(c, &toc[writer.tocPatch + 4], tocSize, 4);
-  FormatNumber(c, &toc[writer.containerPatch], 0, 4);
-  FormatNumber(c, &toc[writer.containerPatch + 4], containerEnd, 4);
+  FormatNumber(c, &toc[writer.tocPatch], tocOffset);
+  FormatNumber(c, &toc[writer.tocPatch + 4], tocSize);
+  FormatNumber(c, &toc[writer.containerPatch], 0);
+  FormatNumber(c, &toc[writer.containerPatch + 4], containerEnd);
 
   static const uint8_t kFill[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   StreamWriteAt(c, start, kFill, pad, kErrTocWrite);

@@ -349,7 +349,7 @@ bool ReadNumberValue(Value* v, uint32_t& number) {
   if (v->typeID == kTocType && v->segments.size() == 1 && v->segments[0].isImmediate()) {
     std::memcpy(&number, bytes, 4);
   } else {
-    number = ExtractNumber(v->container, bytes, 4);
+    number = ExtractNumber(v->container, bytes);
   }
   return true;
 }
