@@ -28,13 +28,8 @@ inline void WriteFile(const std::string& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void Put16(Bytes& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+inline void Put32(Bytes& b, size_t at, uint32_t v) { Set32(&b[at], v); }
+inline void Put16(Bytes& b, size_t at, uint16_t v) { Set16(&b[at], v); }
 
 struct Label {
   uint16_t flags, blockSizeKB, major, minor;

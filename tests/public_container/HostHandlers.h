@@ -161,6 +161,13 @@ inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p
 inline uint32_t Get32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+inline void Set16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void Set32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
 // Reads the label at the end, or the last one before trailing bytes.
 inline void ReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
@@ -196,19 +203,12 @@ inline void WriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags fla
                        CMCount majorVersion, CMCount minorVersion, CMCount tocOffset, CMCount tocSize) {
   uint8_t l[24];
   std::memcpy(l, magic, 8);
-  auto put16 = [&](int at, uint32_t v) {
-    l[at] = static_cast<uint8_t>(v);
-    l[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) l[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put16(8, flags | 0x0101);
-  put16(10, blockSizeKB);
-  put16(12, majorVersion);
-  put16(14, minorVersion);
-  put32(16, tocOffset);
-  put32(20, tocSize);
+  Set16(l + 8, static_cast<uint16_t>(flags | 0x0101));
+  Set16(l + 10, static_cast<uint16_t>(blockSizeKB));
+  Set16(l + 12, static_cast<uint16_t>(majorVersion));
+  Set16(l + 14, static_cast<uint16_t>(minorVersion));
+  Set32(l + 16, tocOffset);
+  Set32(l + 20, tocSize);
   FILE* f = FileOf(refCon);
   std::fseek(f, 0, SEEK_END);
   std::fwrite(l, 1, 24, f);
