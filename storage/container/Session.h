@@ -97,6 +97,7 @@ enum ErrorCode : CMErrorNbr {
   kErrReferenceToOtherContainer = 119,
   kErrFlushStream = 121,
   kErrDynamicInUse = 122,
+  kErrNoTocBufferMemory = 123,
   kErrInvalidTocCode = 124,
   kErrEntryPastBlock = 125,
   kErrFirstNotObject = 126,

@@ -57,7 +57,7 @@ class TocLoader {
     Container* c = c_;
     if (uint64_t{c->tocOffset} + c->tocSize > c->physicalEnd) FailIn(c, kErrTocShortRead);
     const uint32_t block = c->blockSize;
-    SVector<uint8_t> buffer(SessionAllocator<uint8_t>(c->session, c, 123));
+    SVector<uint8_t> buffer(SessionAllocator<uint8_t>(c->session, c, kErrNoTocBufferMemory));
     buffer.resize(std::min(block, c->tocSize));
     for (uint32_t pos = 0; pos < c->tocSize;) {
       uint32_t n = std::min(block, c->tocSize - pos);
@@ -66,7 +66,7 @@ class TocLoader {
       pos += n;
     }
     if (undefined_) FailIn(c, kErrUndefinedObjects, {DecimalText(undefined_)});
-    SVector<uint32_t> references(SessionAllocator<uint32_t>(c->session, c, 123));
+    SVector<uint32_t> references(SessionAllocator<uint32_t>(c->session, c, kErrNoTocBufferMemory));
     uint32_t undefined = 0;
     c->toc->Walk(0, UINT32_MAX, [&](Object* o) {
       Finish(o);
@@ -281,7 +281,7 @@ class TocWriter {
   static constexpr size_t kNoPatch = SIZE_MAX;
 
   explicit TocWriter(Container* c)
-      : c_(c), out_(SessionAllocator<uint8_t>(c->session, c, 123)), block_(c->blockSize) {}
+      : c_(c), out_(SessionAllocator<uint8_t>(c->session, c, kErrNoTocBufferMemory)), block_(c->blockSize) {}
 
   void WriteObject(Object* o) {
     for (PropertyEntry& e : o->properties) {
