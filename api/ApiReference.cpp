@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/ApiDispatcher.h"
+#include "api/Context.h"
 #include "core/BlockCache.h"
 
 namespace scx {
@@ -14,10 +15,6 @@ namespace {
 using platform::HandleKind;
 using platform::HandleTable;
 
-constexpr uint16_t kOpSelectChild = 1;
-constexpr uint16_t kOpDeselectChild = 2;
-constexpr uint16_t kOpGetPropertyValue = 10;
-constexpr uint16_t kOpSetPropertyValue = 9;
 // Operations whose answer follows a 16-bit success flag.
 constexpr uint16_t kOpsWithFlag[] = {58, 70};
 
@@ -46,7 +43,7 @@ uint16_t RouteGuarded(CRequest& request) {
 uint16_t RouteDeselect() {
   CRequest* request = AcquireRequest(kRequestSelect);
   if (!request) return kStatusFailed;
-  uint16_t status = request->AddArgShort(kOpDeselectChild) ? RouteGuarded(*request) : kStatusFailed;
+  uint16_t status = request->AddArgShort(kOpDeselect) ? RouteGuarded(*request) : kStatusFailed;
   ReleaseRequest(request);
   return status;
 }
@@ -251,7 +248,7 @@ CObjRef SelectSubObject(CApiReference* parent, uint16_t child_type, std::span<co
   pairs.reserve(keys.size() + 1);
   pairs.push_back({child_type, kValueShort});
   pairs.insert(pairs.end(), keys.begin(), keys.end());
-  if (!ExecuteRequest(parent, *request, kOpSelectChild, pairs)) {
+  if (!ExecuteRequest(parent, *request, kOpSelect, pairs)) {
     ReleaseRequest(request);
     return result;
   }
@@ -301,14 +298,14 @@ int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t opera
 
 int SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value) {
   RequestPair pairs[] = {{property, kValueShort}, value};
-  return RunRequest(reference, kRequestPrimitive, kOpSetPropertyValue, pairs);
+  return RunRequest(reference, kRequestPrimitive, kOpSetProperty, pairs);
 }
 
 int GetReferenceProperty(CApiReference* reference, uint16_t property, void* out, uint16_t value_type) {
   CRequest* request = AcquireRequest(kRequestPrimitive);
   if (!request) return 0;
   RequestPair pairs[] = {{property, kValueShort}};
-  int done = ExecuteRequest(reference, *request, kOpGetPropertyValue, pairs) && HasSuccessFlag(*request) &&
+  int done = ExecuteRequest(reference, *request, kOpGetProperty, pairs) && HasSuccessFlag(*request) &&
              ReadValue(*request, 1, out, value_type);
   ReleaseRequest(request);
   return done;
@@ -325,7 +322,7 @@ int GetComplexProperty(CResultHolder& holder, CApiReference* reference, uint16_t
   CRequest* request = holder.NewRequest(kRequestPrimitive, 1);
   if (!request) return 0;
   RequestPair pairs[] = {{property, kValueShort}};
-  return ExecuteRequest(reference, *request, kOpGetPropertyValue, pairs) && HasSuccessFlag(*request);
+  return ExecuteRequest(reference, *request, kOpGetProperty, pairs) && HasSuccessFlag(*request);
 }
 
 }  // namespace scx

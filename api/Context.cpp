@@ -187,14 +187,14 @@ bool CContext::HasPrimitive(uint16_t id) {
 bool CContext::IsBlockedWhenLocked(const CRequest& request, uint16_t operation) {
   if (request.GetKind() != kRequestPrimitive) return false;
   switch (operation) {
-    case 1:
-    case 2:
+    case kOpSelect:
+    case kOpDeselect:
     case kOpGetProperty:
-    case 25:
+    case kOpNotifyLong:
     case 26:
     case 27:
-    case 30:
-    case 32:
+    case kOpQuery:
+    case kOpDescribeTables:
       return false;
     case kOpSetProperty: {
       int16_t id = 0;

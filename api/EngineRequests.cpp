@@ -1,6 +1,7 @@
 #include "api/EngineRequests.h"
 
 #include "api/CommandEngine.h"
+#include "api/Context.h"
 #include "api/Request.h"
 #include "core/DynString.h"
 #include "core/ObjRef.h"
@@ -9,13 +10,7 @@ namespace scx {
 
 namespace {
 
-constexpr uint16_t kOpSelectObject = 1;
-constexpr uint16_t kOpDeselectObject = 2;
-constexpr uint16_t kOpSet = 9;
-constexpr uint16_t kOpGet = 10;
 constexpr uint16_t kOpStepOpened = 29;
-constexpr uint16_t kOpPushSelection = 164;
-constexpr uint16_t kOpPullSelection = 165;
 constexpr uint16_t kValueStringObject = 4;
 
 // Adds a value given by pointer: the integer it points at for types 1 and
@@ -65,7 +60,7 @@ uint16_t SelectEngineObject(uint16_t api_type, const char* name) {
   CRequest* request = AcquireRequest(kRequestSelect);
   if (!request) return kStatusFailed;
   uint16_t status = kStatusFailed;
-  if (request->AddArgShort(kOpSelectObject) && request->AddArgShort(static_cast<int16_t>(api_type)) &&
+  if (request->AddArgShort(kOpSelect) && request->AddArgShort(static_cast<int16_t>(api_type)) &&
       (!name || request->AddArgString(name, 0))) {
     status = SendToEngine(*request);
   }
@@ -77,7 +72,7 @@ uint16_t DeselectEngineObject(uint16_t flag) {
   CRequest* request = AcquireRequest(kRequestSelect);
   if (!request) return kStatusFailed;
   uint16_t status = kStatusFailed;
-  if (request->AddArgShort(kOpDeselectObject) && request->AddArgShort(static_cast<int16_t>(flag))) {
+  if (request->AddArgShort(kOpDeselect) && request->AddArgShort(static_cast<int16_t>(flag))) {
     status = SendToEngine(*request);
   }
   ReleaseRequest(request);
@@ -117,7 +112,7 @@ uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_
   if (!selection.ok()) return kStatusFailed;
   uint16_t status = kStatusFailed;
   if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
-    if (request->AddArgShort(kOpGet) && request->AddArgShort(static_cast<int16_t>(property))) {
+    if (request->AddArgShort(kOpGetProperty) && request->AddArgShort(static_cast<int16_t>(property))) {
       status = SendToEngine(*request);
     }
     if (status != kStatusFailed) {
@@ -160,7 +155,7 @@ uint16_t SetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_
   selection.SetDeselectFlag(1);
   uint16_t status = kStatusFailed;
   if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
-    if (request->AddArgShort(kOpSet) && request->AddArgShort(static_cast<int16_t>(property)) &&
+    if (request->AddArgShort(kOpSetProperty) && request->AddArgShort(static_cast<int16_t>(property)) &&
         AddEngineValue(*request, {value, value_type}, length)) {
       status = SendToEngine(*request);
     }
@@ -169,8 +164,8 @@ uint16_t SetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_
   return status;
 }
 
-uint16_t PushSelectionToDocument() { return SendEnginePrimitive(0, kOpPushSelection); }
-uint16_t PullSelectionFromDocument() { return SendEnginePrimitive(0, kOpPullSelection); }
+uint16_t PushSelectionToDocument() { return SendEnginePrimitive(0, kOpGiveSelection); }
+uint16_t PullSelectionFromDocument() { return SendEnginePrimitive(0, kOpTakeSelection); }
 
 uint16_t NotifyStepOpened() {
   int32_t zero = 0;
