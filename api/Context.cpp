@@ -169,19 +169,20 @@ int CContext::PropertyLockFlag(uint16_t id) {
   return flag;
 }
 
-bool CContext::HasPrimitive(uint16_t id) {
-  if (id == 0) return false;
+bool CContext::HasPrimitive(uint16_t id) { return id != 0 && PrimitiveLockFlag(id) >= 0; }
+
+int CContext::PrimitiveLockFlag(uint16_t id) {
   const uint16_t* table = GetPrimitiveTable();
-  bool found = false;
+  int flag = -1;
   CTableWalker walker(table, kTablePrimitive);
   while (const uint16_t* entry = walker.Next()) {
     if (entry[0] == id) {
-      found = true;
+      flag = CTableWalker::OperationLockFlag(entry);
       break;
     }
   }
   ReleasePrimitiveTable(table);
-  return found;
+  return flag;
 }
 
 bool CContext::IsBlockedWhenLocked(const CRequest& request, uint16_t operation) {
@@ -202,19 +203,8 @@ bool CContext::IsBlockedWhenLocked(const CRequest& request, uint16_t operation) 
       return PropertyLockFlag(static_cast<uint16_t>(id)) == 1;
     }
     default:
-      break;
+      return PrimitiveLockFlag(operation) == 1;
   }
-  const uint16_t* table = GetPrimitiveTable();
-  bool blocked = false;
-  CTableWalker walker(table, kTablePrimitive);
-  while (const uint16_t* entry = walker.Next()) {
-    if (entry[0] == operation) {
-      blocked = CTableWalker::OperationLockFlag(entry) == 1;
-      break;
-    }
-  }
-  ReleasePrimitiveTable(table);
-  return blocked;
 }
 
 bool CContext::SelectChild(CCommandStack& stack, CRequest& request, CContext* child, uint16_t child_type) {

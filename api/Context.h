@@ -151,8 +151,9 @@ class CContext : public CCommandStackElement {
  private:
   uint16_t DispatchSelect(CCommandStack& stack, CRequest& request);
   uint16_t DispatchPrimitive(CCommandStack& stack, CRequest& request, bool locked);
-  // The lock flag of the property's entry, or -1 when the table lacks it.
+  // The lock flag of the id's entry, or -1 when the table lacks it.
   int PropertyLockFlag(uint16_t id);
+  int PrimitiveLockFlag(uint16_t id);
 
   CFoundry* document_core_ = nullptr;
   CObjRef document_ref_;
