@@ -172,7 +172,7 @@ void CCommandStack::ResetCache() {
 
 void CCommandStack::Clear() {
   ResetCache();
-  if (cache_words_[0] == 0) cache_words_[0] = 2;
+  cache_words_[0] = 2;
   DeletePendingContexts();
   ResetCache();
   // Children hear their deselect as if the host had deselected them, so
