@@ -9,6 +9,7 @@
 #include "core/CodePage.h"
 #include "core/Directories.h"
 #include "core/DynString.h"
+#include "core/IntrusiveList.h"
 #include "core/Library.h"
 #include "platform/ConversionLibrary.h"
 
@@ -27,18 +28,11 @@ enum Entry {
 };
 
 // The module, its function table and the converters (most recently used
-// first). The converters are closed before the module goes.
+// first). The converters, declared last, are closed before the module goes.
 struct LibraryState {
-  ~LibraryState() {
-    while (first) {
-      CCharsetConverter* next = static_cast<CCharsetConverter*>(first->GetNext());
-      delete first;
-      first = next;
-    }
-  }
   std::unique_ptr<CNamedModule> module;
   std::unique_ptr<std::array<void*, kCsnProcedureCount>> table;
-  CCharsetConverter* first = nullptr;
+  CIntrusiveList converters;
 };
 
 LibraryState& State() {
@@ -52,16 +46,10 @@ Fn Procedure(int entry) {
 }
 
 void MoveToFront(CCharsetConverter* converter) {
-  LibraryState& state = State();
-  if (state.first == converter) return;
-  CListNode* next = converter->GetNext();
-  CListNode* previous = converter->GetPrevious();
-  if (previous) previous->SetNext(next);
-  if (next) next->SetPrevious(previous);
-  converter->SetPrevious(nullptr);
-  converter->SetNext(state.first);
-  if (state.first) state.first->SetPrevious(converter);
-  state.first = converter;
+  CIntrusiveList& converters = State().converters;
+  if (converters.First() == converter) return;
+  converters.Remove(converter);
+  converters.Prepend(converter);
 }
 
 }  // namespace
@@ -100,7 +88,7 @@ bool LoadConversionLibrary() {
 CCharsetConverter* GetCharsetConverter(uint16_t codePage, uint16_t variant) {
   if (!LoadConversionLibrary()) return nullptr;
   LibraryState& state = State();
-  for (CListNode* node = state.first; node; node = node->GetNext()) {
+  for (CListNode* node = state.converters.First(); node; node = node->GetNext()) {
     auto* converter = static_cast<CCharsetConverter*>(node);
     if (converter->GetCodePage() == codePage && (variant == 0 || converter->GetVariant() == variant)) {
       MoveToFront(converter);
@@ -113,9 +101,7 @@ CCharsetConverter* GetCharsetConverter(uint16_t codePage, uint16_t variant) {
     delete made;
     return nullptr;
   }
-  made->SetNext(state.first);
-  if (state.first) state.first->SetPrevious(made);
-  state.first = made;
+  state.converters.Prepend(made);
   return made;
 }
 
@@ -180,7 +166,7 @@ int32_t CCharsetConverter::FromUnicode(CDynString& destination, const uint16_t* 
 bool CCharsetConverter::Test(int entry, uint16_t c) const {
   if (code_page_ != kUnicodePage || !handle_) return false;
   const uint16_t pair[2] = {c, 0};
-  return reinterpret_cast<CsnTestFn>((*State().table)[entry])(handle_, pair) == kCsnTrue;
+  return Procedure<CsnTestFn>(entry)(handle_, pair) == kCsnTrue;
 }
 
 bool CCharsetConverter::IsUpperWide(uint16_t c) const { return Test(kIsUpper, c); }
