@@ -16,12 +16,6 @@
 namespace scx {
 namespace {
 
-size_t WideLength(const uint16_t* text) {
-  size_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
-
 bool IsPrivateUse(uint16_t unit) { return unit >= 0xE000 && unit <= 0xF8FE; }
 
 }  // namespace
@@ -125,7 +119,7 @@ bool CCodePage::ToUnicodeSystemFirst(uint16_t* destination, size_t room, const c
 bool CCodePage::FromUnicodeSystemFirst(char* destination, size_t room, const uint16_t* source, uint16_t count,
                                        uint32_t flags, bool* lossy) const {
   if (!IsSystemPage()) return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
-  size_t units = count ? count : WideLength(source) + 1;
+  size_t units = count ? count : platform::WideTextLength(source) + 1;
   bool usedDefault = false;
   size_t written = platform::WideCharToMultiByte(code_page_, source, units, destination, room,
                                                  kConversionDefaultChar, &usedDefault);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Iconv.h"
+#include "platform/WideChar.h"
 #include "resources/WidthTables.h"
 
 namespace scx::platform {
@@ -37,12 +38,6 @@ locale_t WideLocale() {
     return l ? l : newlocale(LC_CTYPE_MASK, "C", nullptr);
   }();
   return locale;
-}
-
-size_t WideLength(const uint16_t* text) {
-  size_t n = 0;
-  while (text[n]) ++n;
-  return n;
 }
 
 uint16_t FullWidth(uint16_t c) {
@@ -96,7 +91,7 @@ int32_t Close(CsnHandle converter) {
 
 int32_t MapChars(CsnHandle converter, uint16_t* destination, const uint16_t* source, uint16_t mode) {
   if (!converter || Record(converter)->codePage != kWidePage) return kCsnFailed;
-  size_t n = WideLength(source);
+  size_t n = WideTextLength(source);
   for (size_t i = 0; i < n; ++i) destination[i] = Map(source[i], mode);
   destination[n] = 0;
   return kCsnOk;
@@ -137,7 +132,7 @@ int32_t Convert(CsnHandle target, CsnHandle source, void* destination, size_t ro
 int32_t ConvertText(CsnHandle target, CsnHandle source, void* destination, size_t room, const void* text,
                     uint32_t flags) {
   if (!source || !text) return kCsnFailed;
-  size_t count = Record(source)->codePage == kWidePage ? WideLength(static_cast<const uint16_t*>(text)) + 1
+  size_t count = Record(source)->codePage == kWidePage ? WideTextLength(static_cast<const uint16_t*>(text)) + 1
                                                        : std::strlen(static_cast<const char*>(text)) + 1;
   int32_t status = Convert(target, source, destination, room, text, static_cast<uint32_t>(count), flags);
   // The terminator was converted with the text.
@@ -158,7 +153,7 @@ int32_t IsBreakTest(CsnHandle converter, const uint16_t* pair) {
 
 int32_t TextLength(CsnHandle, const uint16_t* text, uint32_t* out) {
   if (!text || !out) return kCsnFailed;
-  *out = static_cast<uint32_t>(WideLength(text));
+  *out = static_cast<uint32_t>(WideTextLength(text));
   return kCsnOk;
 }
 

@@ -8,6 +8,13 @@
 
 namespace scx::platform {
 
+// The units of a terminated 16-bit text, the terminator not counted.
+inline size_t WideTextLength(const uint16_t* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
 // Converts count bytes into 16-bit units. With a null destination, answers the
 // units needed; otherwise the units written, or 0 when they would not fit in
 // room or the code page is unknown here.
