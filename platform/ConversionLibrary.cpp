@@ -69,8 +69,8 @@ uint16_t Map(uint16_t c, uint16_t mode) {
   }
 }
 
-bool IsBreak(uint16_t c) {
-  return iswspace_l(c, WideLocale()) || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+int IsBreak(wint_t c, locale_t locale) {
+  return iswspace_l(c, locale) || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
@@ -146,11 +146,6 @@ int32_t CharTest(CsnHandle converter, const uint16_t* pair) {
   return Answer(Test(pair[0], WideLocale()) != 0);
 }
 
-int32_t IsBreakTest(CsnHandle converter, const uint16_t* pair) {
-  if (!converter || !pair || Record(converter)->codePage != kWidePage) return kCsnFailed;
-  return Answer(IsBreak(pair[0]));
-}
-
 int32_t TextLength(CsnHandle, const uint16_t* text, uint32_t* out) {
   if (!text || !out) return kCsnFailed;
   *out = static_cast<uint32_t>(WideTextLength(text));
@@ -176,7 +171,7 @@ void* const kProcedures[kCsnProcedureCount] = {
     reinterpret_cast<void*>(&CharTest<iswdigit_l>),
     reinterpret_cast<void*>(&CharTest<iswlower_l>),
     reinterpret_cast<void*>(&CharTest<iswblank_l>),
-    reinterpret_cast<void*>(&IsBreakTest),
+    reinterpret_cast<void*>(&CharTest<IsBreak>),
     reinterpret_cast<void*>(&CharTest<iswupper_l>),
     reinterpret_cast<void*>(&Unused),
     reinterpret_cast<void*>(&ConvertText),
