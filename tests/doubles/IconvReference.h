@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ class IconvReference {
     return m;
   }
 
+  // The one unit a character widens to, or nothing when it is not one whole
+  // character of the page.
+  std::optional<uint16_t> Unit(const std::string& character) {
+    std::string wide;
+    if (!Convert(toWide_, character, wide) || wide.size() != 2) return std::nullopt;
+    return static_cast<uint16_t>(static_cast<uint8_t>(wide[0]) | static_cast<uint8_t>(wide[1]) << 8);
+  }
+
  private:
   static inline const iconv_t kBad = reinterpret_cast<iconv_t>(-1);
 
@@ -59,11 +68,13 @@ class IconvReference {
   }
 
   void Add(PageMapping& m, const std::string& character) {
-    std::string wide, back;
-    if (!Convert(toWide_, character, wide) || wide.size() != 2) return;
+    std::optional<uint16_t> unit = Unit(character);
+    if (!unit) return;
+    std::string wide{static_cast<char>(*unit & 0xFF), static_cast<char>(*unit >> 8)};
+    std::string back;
     if (!Convert(fromWide_, wide, back)) return;
     m.bytes += character;
-    m.units.push_back(static_cast<uint16_t>(static_cast<uint8_t>(wide[0]) | static_cast<uint8_t>(wide[1]) << 8));
+    m.units.push_back(*unit);
     m.roundTrip += back;
   }
 

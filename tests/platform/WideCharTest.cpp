@@ -1,40 +1,26 @@
 #include "platform/WideChar.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <optional>
 #include <string>
 
+#include "doubles/IconvReference.h"
+
 namespace scx::platform {
 namespace {
-
-// What glibc makes of one byte, or nothing when the page does not map it.
-std::optional<uint16_t> IconvByte(const std::string& charset, uint8_t byte) {
-  iconv_t cd = iconv_open("UTF-16LE", charset.c_str());
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << charset;
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  char in[1] = {static_cast<char>(byte)};
-  char out[8] = {};
-  char* inp = in;
-  char* outp = out;
-  size_t inleft = 1, outleft = sizeof out;
-  size_t r = iconv(cd, &inp, &inleft, &outp, &outleft);
-  if (r != static_cast<size_t>(-1)) iconv(cd, nullptr, nullptr, &outp, &outleft);  // flush a held-back base letter
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1) || sizeof out - outleft != 2) return std::nullopt;
-  return static_cast<uint16_t>(static_cast<uint8_t>(out[0]) | static_cast<uint8_t>(out[1]) << 8);
-}
 
 TEST(WideCharTest, EveryByteOfEverySingleBytePageAgreesWithIconv) {
   const uint16_t pages[] = {1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 874};
   for (uint16_t page : pages) {
     std::string charset = "CP" + std::to_string(page);
+    scx::testing::IconvReference reference(charset.c_str());
+    ASSERT_TRUE(reference.Valid()) << charset;
     for (int b = 0; b < 256; ++b) {
       char byte = static_cast<char>(b);
       uint16_t unit = 0;
       ASSERT_EQ(MultiByteToWideChar(page, &byte, 1, &unit, 1), 1u) << page;
-      std::optional<uint16_t> expected = IconvByte(charset, static_cast<uint8_t>(b));
+      std::optional<uint16_t> expected = reference.Unit(std::string(1, byte));
       // A byte the page leaves unmapped widens to U+00xx, so it still round-trips.
       EXPECT_EQ(unit, expected.value_or(static_cast<uint16_t>(b))) << charset << " byte " << b;
       char back = 0;
