@@ -125,9 +125,7 @@ void* CApiReference::operator new(size_t size) {
   return block;
 }
 
-void* CApiReference::operator new(size_t size, const std::nothrow_t&) noexcept {
-  return ReferenceBlocks().Take(size);
-}
+void* CApiReference::operator new(size_t size, const std::nothrow_t&) noexcept { return ReferenceBlocks().Take(size); }
 
 void CApiReference::operator delete(void* block) {
   if (block) ReferenceBlocks().Give(block);
@@ -192,8 +190,7 @@ void DestroyRootReferences() {
     while (!g_host_held->empty()) {
       CApiReference* reference = *g_host_held->begin();
       // Each drop may destroy the reference and, through it, its parents.
-      while (reference->DropHostCount() && g_host_held->count(reference)) {
-      }
+      while (reference->DropHostCount() && g_host_held->count(reference)) {}
     }
   }
   g_current = g_floor = g_root.As<CApiReference>();
@@ -279,8 +276,8 @@ int RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std:
   return done;
 }
 
-int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out,
-                         uint16_t value_type, std::span<const RequestPair> pairs) {
+int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out, uint16_t value_type,
+                         std::span<const RequestPair> pairs) {
   CRequest* request = AcquireRequest(kind);
   if (!request) return 0;
   int done = ExecuteRequest(reference, *request, operation, pairs);

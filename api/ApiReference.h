@@ -61,8 +61,7 @@ CApiReference* FloorReference();
 
 // Makes the reference current, adds the operation id and the pairs and
 // routes the request. 1 when the handler answered exactly 1.
-int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation,
-                   std::span<const RequestPair> pairs);
+int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation, std::span<const RequestPair> pairs);
 // The new child reference, counted for the caller, or empty.
 CObjRef SelectSubObject(CApiReference* parent, uint16_t child_type, std::span<const RequestPair> keys);
 uint16_t ReplaySelect(CApiReference* reference);
@@ -88,8 +87,8 @@ class CResultHolder {
 // The request builders of the exports; each gives its request back on every path.
 int RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std::span<const RequestPair> pairs);
 // Stores a 16-bit (type 1) or 32-bit (type 2) answer into `out`.
-int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out,
-                         uint16_t value_type, std::span<const RequestPair> pairs);
+int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out, uint16_t value_type,
+                         std::span<const RequestPair> pairs);
 int SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value);
 int GetReferenceProperty(CApiReference* reference, uint16_t property, void* out, uint16_t value_type);
 int RunComplexRequest(CResultHolder& holder, CApiReference* reference, uint16_t kind, uint16_t operation,

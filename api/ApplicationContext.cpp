@@ -12,6 +12,7 @@ constexpr uint16_t kEnum237 = 0x8641;
 constexpr uint16_t kEnum111 = 0x8081;
 
 // Help ids live in a resource module outside the library; none are known here.
+// clang-format off
 constexpr uint16_t kClassTable[] = {
     CApplicationContext::kApiType,
     1, 0, 0,
@@ -32,8 +33,10 @@ constexpr uint16_t kClassTable[] = {
     2, 0, 0,
     122, 0, 0,
     0};
+// clang-format on
 
 // Primitive 122's nine argument types are not known; they read as 0.
+// clang-format off
 constexpr uint16_t kPrimitiveTable[] = {
     CApplicationContext::kApiType,
     32, 1, 1, 0, 0,
@@ -47,7 +50,9 @@ constexpr uint16_t kPrimitiveTable[] = {
     146, 1, kText, 1, 0,
     278, 1, kText, 1, 0,
     0};
+// clang-format on
 
+// clang-format off
 constexpr uint16_t kPropertyTable[] = {
     CApplicationContext::kApiType,
     237, kEnum237, kAccessReadWrite, 1, 0,
@@ -63,6 +68,7 @@ constexpr uint16_t kPropertyTable[] = {
     254, kBoolean, kAccessRead, 1, 0,
     662, kText, kAccessRead, 1, 0,
     0};
+// clang-format on
 
 }  // namespace
 

@@ -76,8 +76,7 @@ uint16_t CCommandStack::Dispatch(CRequest& request, CContext* default_context, b
   return status == kStatusNotHandled ? kStatusFailed : status;
 }
 
-bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child,
-                                     uint16_t child_type) {
+bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t child_type) {
   auto* record = new (std::nothrow) CSelectRecord();
   if (!record) return false;
   record->child = child;

@@ -226,13 +226,10 @@ bool CContext::DeselectTop(CCommandStack& stack, CRequest& request) {
 }
 
 void CContext::DeselectAll(CCommandStack& stack, CRequest& request) {
-  while (DeselectTop(stack, request)) {
-  }
+  while (DeselectTop(stack, request)) {}
 }
 
-void CTransientContext::GetDebugName(char* buffer, size_t size) {
-  CopyDebugName("CTransientContext", buffer, size);
-}
+void CTransientContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CTransientContext", buffer, size); }
 void CTransientContext::OnSelected(CCommandStack& stack, CRequest& request) { OnSelectHook(stack, request); }
 void CTransientContext::OnDeselected(CCommandStack& stack, CRequest& request) {
   OnDeselectHook(stack, request);
@@ -241,9 +238,7 @@ void CTransientContext::OnDeselected(CCommandStack& stack, CRequest& request) {
 void CTransientContext::OnSelectHook(CCommandStack&, CRequest&) {}
 void CTransientContext::OnDeselectHook(CCommandStack&, CRequest&) {}
 
-void CPersistentContext::GetDebugName(char* buffer, size_t size) {
-  CopyDebugName("CPersistentContext", buffer, size);
-}
+void CPersistentContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CPersistentContext", buffer, size); }
 
 bool CPersistentContext::MayCover(CStack&, CStackElement& element) {
   if (auto* above = dynamic_cast<CCommandStackElement*>(&element)) {

@@ -123,8 +123,7 @@ class CContext : public CCommandStackElement {
 
   // Builds the child of that API type, or null. Setting *refused stops the
   // select on this stack.
-  virtual CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t child_type,
-                                bool* refused);
+  virtual CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t child_type, bool* refused);
   virtual void SetDocumentRef(const CObjRef& document);
   virtual const CObjRef& MakeSelection();
   virtual void ApplySelection(CCommandStack& stack, const CObjRef& selection);

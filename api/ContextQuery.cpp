@@ -239,8 +239,8 @@ uint16_t CContext::GetAllProperties(CCommandStack& stack, CRequest& request) {
   const uint16_t* table = GetPropertyTable();
   if (!table) return kStatusNotHandled;
   CRequestValueList& args = request.Args();
-  bool ready = args.SetInteger(0, kValueShort, kOpGetProperty) &&
-               (args.Count() >= 2 || args.AppendInteger(kValueShort, 0));
+  bool ready =
+      args.SetInteger(0, kValueShort, kOpGetProperty) && (args.Count() >= 2 || args.AppendInteger(kValueShort, 0));
   if (ready) {
     // Copied first: a handler may change the request's lists, never the table.
     std::vector<uint16_t> ids;

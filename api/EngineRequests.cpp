@@ -79,8 +79,8 @@ uint16_t DeselectEngineObject(uint16_t flag) {
   return status;
 }
 
-uint16_t SendEngineRequest(uint16_t kind, uint16_t api_type, uint16_t operation, EngineValue first,
-                           EngineValue second, EngineValue third) {
+uint16_t SendEngineRequest(uint16_t kind, uint16_t api_type, uint16_t operation, EngineValue first, EngineValue second,
+                           EngineValue third) {
   EngineSelection selection(api_type);
   if (!selection.ok()) return kStatusFailed;
   uint16_t status = kStatusFailed;
@@ -106,8 +106,8 @@ uint16_t SendEngineNotification(uint16_t api_type, uint16_t operation, EngineVal
   return SendEngineRequest(kRequestNotification, api_type, operation, first, second, third);
 }
 
-uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_type, void* out,
-                           size_t out_capacity, size_t* out_size) {
+uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_type, void* out, size_t out_capacity,
+                           size_t* out_size) {
   EngineSelection selection(api_type);
   if (!selection.ok()) return kStatusFailed;
   uint16_t status = kStatusFailed;

@@ -66,9 +66,7 @@ class CRequest {
   int GetResultStringCopy(size_t index, char* buffer, size_t size) const {
     return ReadStringCopy(results_, index, buffer, size);
   }
-  int GetResultStringObject(size_t index, CDynString& out) const {
-    return ReadStringObject(results_, index, out);
-  }
+  int GetResultStringObject(size_t index, CDynString& out) const { return ReadStringObject(results_, index, out); }
   int GetResultRef(size_t index, CObjRef& out) const { return ReadRef(results_, index, out); }
 
   // A text length of 0 means the text is zero-terminated and is measured.
@@ -79,18 +77,10 @@ class CRequest {
   // object (a CRefCounted*) for type 6. Other types are refused.
   int AddArg(uint16_t type, intptr_t value, size_t length = 0) { return AddTo(args_, type, value, length); }
 
-  int AddResultShort(int16_t value) {
-    return results_.AppendInteger(kValueShort, static_cast<uint16_t>(value));
-  }
-  int AddResultLong(int32_t value) {
-    return results_.AppendInteger(kValueLong, static_cast<uint32_t>(value));
-  }
-  int AddResultString(const char* text, size_t length = 0) {
-    return results_.Append(kValueText, text, length);
-  }
-  int AddResult(uint16_t type, intptr_t value, size_t length = 0) {
-    return AddTo(results_, type, value, length);
-  }
+  int AddResultShort(int16_t value) { return results_.AppendInteger(kValueShort, static_cast<uint16_t>(value)); }
+  int AddResultLong(int32_t value) { return results_.AppendInteger(kValueLong, static_cast<uint32_t>(value)); }
+  int AddResultString(const char* text, size_t length = 0) { return results_.Append(kValueText, text, length); }
+  int AddResult(uint16_t type, intptr_t value, size_t length = 0) { return AddTo(results_, type, value, length); }
 
   size_t GetArgCount() const { return args_.Count(); }
   size_t GetResultCount() const { return results_.Count(); }

@@ -231,8 +231,8 @@ bool CRequestValueList::Append(uint16_t type, const void* data, size_t length) {
   }
 }
 
-CRequestValueList::AppendResult CRequestValueList::AppendHere(uint16_t type, const void* data,
-                                                              size_t length, size_t size) {
+CRequestValueList::AppendResult CRequestValueList::AppendHere(uint16_t type, const void* data, size_t length,
+                                                              size_t size) {
   if (count_ == UINT16_MAX) return AppendResult::kNoRoom;
   size_t growth = 0;
   if (used_ + size > capacity_) {

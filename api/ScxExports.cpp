@@ -26,9 +26,7 @@ constexpr size_t kMostPairs = 8;
 uint16_t Low16(intptr_t word) { return static_cast<uint16_t>(word); }
 
 // Hosts receive 32-bit handles; a wider value was never handed out.
-Handle32 HandleOf(uintptr_t word) {
-  return word > UINT32_MAX ? platform::kNoHandle : static_cast<Handle32>(word);
-}
+Handle32 HandleOf(uintptr_t word) { return word > UINT32_MAX ? platform::kNoHandle : static_cast<Handle32>(word); }
 Handle32 HandleOf(SCXREF ref) { return HandleOf(reinterpret_cast<uintptr_t>(ref)); }
 SCXREF RefOf(Handle32 handle) { return reinterpret_cast<SCXREF>(static_cast<uintptr_t>(handle)); }
 
@@ -87,9 +85,7 @@ template <typename Result, typename Body>
 Result Guarded(Result failure, Body body) {
   try {
     return body();
-  } catch (...) {
-    return failure;
-  }
+  } catch (...) { return failure; }
 }
 
 // A copy of a text result in a block of its data size, or null for a value
@@ -117,7 +113,8 @@ int32_t CopyComplexResult(const CResultHolder& holder, char** out) {
 
 int32_t CopyComplexList(const CResultHolder& holder, char*** out, int16_t* count) {
   const CRequest& request = *holder.Request();
-  size_t available = request.GetResultCount() > holder.FirstIndex() ? request.GetResultCount() - holder.FirstIndex() : 0;
+  size_t available =
+      request.GetResultCount() > holder.FirstIndex() ? request.GetResultCount() - holder.FirstIndex() : 0;
   size_t wanted = *count > 0 ? static_cast<size_t>(*count) : 0;
   size_t n = available < wanted ? available : wanted;
   if (n > 0) {
@@ -222,27 +219,36 @@ SCX_EXPORT int32_t SCXPrimitive2(SCXREF ref, intptr_t operation, intptr_t v1, in
   return Primitive(ref, kRequestPrimitive, operation, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT int32_t SCXPrimitive3(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
+SCX_EXPORT int32_t SCXPrimitive3(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                                 intptr_t v3, intptr_t t3) {
   return Primitive(ref, kRequestPrimitive, operation, {v1, t1, v2, t2, v3, t3});
 }
 
-SCX_EXPORT int32_t SCXPrimitive4(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4) {
+SCX_EXPORT int32_t SCXPrimitive4(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                                 intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4) {
   return Primitive(ref, kRequestPrimitive, operation, {v1, t1, v2, t2, v3, t3, v4, t4});
 }
 
-SCX_EXPORT int32_t SCXPrimitive5(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5) {
+SCX_EXPORT int32_t SCXPrimitive5(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                                 intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5) {
   return Primitive(ref, kRequestPrimitive, operation, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5});
 }
 
-SCX_EXPORT int32_t SCXPrimitive6(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6) {
+SCX_EXPORT int32_t SCXPrimitive6(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                                 intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5,
+                                 intptr_t v6, intptr_t t6) {
   return Primitive(ref, kRequestPrimitive, operation, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
 }
 
-SCX_EXPORT int32_t SCXPrimitive7(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7) {
+SCX_EXPORT int32_t SCXPrimitive7(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                                 intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5,
+                                 intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7) {
   return Primitive(ref, kRequestPrimitive, operation, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7});
 }
 
-SCX_EXPORT int32_t SCXPrimitive8(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8) {
+SCX_EXPORT int32_t SCXPrimitive8(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                                 intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5,
+                                 intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8) {
   return Primitive(ref, kRequestPrimitive, operation, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
 }
 
@@ -250,77 +256,104 @@ SCX_EXPORT int32_t SCXPrimitiveWithReturn(SCXREF ref, intptr_t operation, void* 
   return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn1(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1) {
+SCX_EXPORT int32_t SCXPrimitiveWithReturn1(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+                                           intptr_t t1) {
   return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn2(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2) {
+SCX_EXPORT int32_t SCXPrimitiveWithReturn2(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+                                           intptr_t t1, intptr_t v2, intptr_t t2) {
   return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn3(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
+SCX_EXPORT int32_t SCXPrimitiveWithReturn3(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+                                           intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
   return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1, v2, t2, v3, t3});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn4(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4) {
+SCX_EXPORT int32_t SCXPrimitiveWithReturn4(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+                                           intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
+                                           intptr_t t4) {
   return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn8(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8) {
-  return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
+SCX_EXPORT int32_t SCXPrimitiveWithReturn8(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+                                           intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
+                                           intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7,
+                                           intptr_t t7, intptr_t v8, intptr_t t8) {
+  return WithReturn(ref, kRequestPrimitive, operation, out, out_type,
+                    {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
 }
 
 SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn(SCXREF ref, intptr_t operation, char** out) {
   return ComplexReturn(ref, kRequestPrimitive, operation, out, {});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn1(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1) {
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn1(SCXREF ref, intptr_t operation, char** out, intptr_t v1,
+                                                  intptr_t t1) {
   return ComplexReturn(ref, kRequestPrimitive, operation, out, {v1, t1});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn2(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2) {
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn2(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1,
+                                                  intptr_t v2, intptr_t t2) {
   return ComplexReturn(ref, kRequestPrimitive, operation, out, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn3(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn3(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1,
+                                                  intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
   return ComplexReturn(ref, kRequestPrimitive, operation, out, {v1, t1, v2, t2, v3, t3});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn4(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4) {
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn4(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1,
+                                                  intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
+                                                  intptr_t t4) {
   return ComplexReturn(ref, kRequestPrimitive, operation, out, {v1, t1, v2, t2, v3, t3, v4, t4});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn8(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8) {
-  return ComplexReturn(ref, kRequestPrimitive, operation, out, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturn8(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1,
+                                                  intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
+                                                  intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6,
+                                                  intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8) {
+  return ComplexReturn(ref, kRequestPrimitive, operation, out,
+                       {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
 }
 
 SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList(SCXREF ref, intptr_t operation, char*** out, int16_t* count) {
   return ComplexReturnList(ref, kRequestPrimitive, operation, out, count, {});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList1(SCXREF ref, intptr_t operation, char*** out, int16_t* count, intptr_t v1, intptr_t t1) {
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList1(SCXREF ref, intptr_t operation, char*** out, int16_t* count,
+                                                      intptr_t v1, intptr_t t1) {
   return ComplexReturnList(ref, kRequestPrimitive, operation, out, count, {v1, t1});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList2(SCXREF ref, intptr_t operation, char*** out, int16_t* count, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2) {
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList2(SCXREF ref, intptr_t operation, char*** out, int16_t* count,
+                                                      intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2) {
   return ComplexReturnList(ref, kRequestPrimitive, operation, out, count, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList3(SCXREF ref, intptr_t operation, char*** out, int16_t* count, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList3(SCXREF ref, intptr_t operation, char*** out, int16_t* count,
+                                                      intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3,
+                                                      intptr_t t3) {
   return ComplexReturnList(ref, kRequestPrimitive, operation, out, count, {v1, t1, v2, t2, v3, t3});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList4(SCXREF ref, intptr_t operation, char*** out, int16_t* count, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4) {
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList4(SCXREF ref, intptr_t operation, char*** out, int16_t* count,
+                                                      intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3,
+                                                      intptr_t t3, intptr_t v4, intptr_t t4) {
   return ComplexReturnList(ref, kRequestPrimitive, operation, out, count, {v1, t1, v2, t2, v3, t3, v4, t4});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList8(SCXREF ref, intptr_t operation, char*** out, int16_t* count, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8) {
-  return ComplexReturnList(ref, kRequestPrimitive, operation, out, count, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
+SCX_EXPORT int32_t SCXPrimitiveWithComplexReturnList8(SCXREF ref, intptr_t operation, char*** out, int16_t* count,
+                                                      intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3,
+                                                      intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5,
+                                                      intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8,
+                                                      intptr_t t8) {
+  return ComplexReturnList(ref, kRequestPrimitive, operation, out, count,
+                           {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
 }
 
-SCX_EXPORT int32_t SCXCommand(SCXREF ref, intptr_t command) {
-  return Primitive(ref, kRequestCommand, command, {});
-}
+SCX_EXPORT int32_t SCXCommand(SCXREF ref, intptr_t command) { return Primitive(ref, kRequestCommand, command, {}); }
 
 SCX_EXPORT int32_t SCXCommand1(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1) {
   return Primitive(ref, kRequestCommand, command, {v1, t1});
@@ -330,19 +363,24 @@ SCX_EXPORT int32_t SCXCommand2(SCXREF ref, intptr_t command, intptr_t v1, intptr
   return Primitive(ref, kRequestCommand, command, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT int32_t SCXCommand3(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
+SCX_EXPORT int32_t SCXCommand3(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                               intptr_t v3, intptr_t t3) {
   return Primitive(ref, kRequestCommand, command, {v1, t1, v2, t2, v3, t3});
 }
 
-SCX_EXPORT int32_t SCXCommand4(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4) {
+SCX_EXPORT int32_t SCXCommand4(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                               intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4) {
   return Primitive(ref, kRequestCommand, command, {v1, t1, v2, t2, v3, t3, v4, t4});
 }
 
-SCX_EXPORT int32_t SCXCommand5(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5) {
+SCX_EXPORT int32_t SCXCommand5(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                               intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5) {
   return Primitive(ref, kRequestCommand, command, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5});
 }
 
-SCX_EXPORT int32_t SCXCommand6(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6) {
+SCX_EXPORT int32_t SCXCommand6(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                               intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5,
+                               intptr_t v6, intptr_t t6) {
   return Primitive(ref, kRequestCommand, command, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
 }
 
@@ -350,41 +388,53 @@ SCX_EXPORT int32_t SCXCommandWithReturn(SCXREF ref, intptr_t command, void* out,
   return WithReturn(ref, kRequestCommand, command, out, out_type, {});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn1(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1) {
+SCX_EXPORT int32_t SCXCommandWithReturn1(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+                                         intptr_t t1) {
   return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn2(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2) {
+SCX_EXPORT int32_t SCXCommandWithReturn2(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+                                         intptr_t t1, intptr_t v2, intptr_t t2) {
   return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn3(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
+SCX_EXPORT int32_t SCXCommandWithReturn3(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+                                         intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
   return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2, v3, t3});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn4(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4) {
+SCX_EXPORT int32_t SCXCommandWithReturn4(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+                                         intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
+                                         intptr_t t4) {
   return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn5(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5) {
+SCX_EXPORT int32_t SCXCommandWithReturn5(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+                                         intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
+                                         intptr_t t4, intptr_t v5, intptr_t t5) {
   return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn6(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6) {
+SCX_EXPORT int32_t SCXCommandWithReturn6(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+                                         intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
+                                         intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6) {
   return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
 }
 
-SCX_EXPORT int32_t SCXCommandWithComplexReturn(SCXREF ref, intptr_t command, char** out, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6) {
+SCX_EXPORT int32_t SCXCommandWithComplexReturn(SCXREF ref, intptr_t command, char** out, intptr_t v1, intptr_t t1,
+                                               intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
+                                               intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6) {
   return ComplexReturn(ref, kRequestCommand, command, out, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
 }
 
-SCX_EXPORT int32_t SCXCommandWithComplexReturnList(SCXREF ref, intptr_t command, char*** out, int16_t* count, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6) {
+SCX_EXPORT int32_t SCXCommandWithComplexReturnList(SCXREF ref, intptr_t command, char*** out, int16_t* count,
+                                                   intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3,
+                                                   intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5,
+                                                   intptr_t v6, intptr_t t6) {
   return ComplexReturnList(ref, kRequestCommand, command, out, count, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
 }
 
-SCX_EXPORT SCXREF SCXSelect(SCXREF ref, intptr_t api_type) {
-  return Select(ref, api_type, {});
-}
+SCX_EXPORT SCXREF SCXSelect(SCXREF ref, intptr_t api_type) { return Select(ref, api_type, {}); }
 
 SCX_EXPORT SCXREF SCXSelect1(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1) {
   return Select(ref, api_type, {v1, t1});
@@ -394,7 +444,8 @@ SCX_EXPORT SCXREF SCXSelect2(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_
   return Select(ref, api_type, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT SCXREF SCXSelect3(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
+SCX_EXPORT SCXREF SCXSelect3(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+                             intptr_t v3, intptr_t t3) {
   return Select(ref, api_type, {v1, t1, v2, t2, v3, t3});
 }
 

@@ -33,8 +33,8 @@ CSourceName::~CSourceName() {
 
 void CSourceName::ReleaseHostValue() {
   ++use_count_;
-  auto current = static_cast<uint32_t>(
-      ReadLongPropertyOnEnginePath(kEnginePathCurrentStack, kPropertyStackKey, nullptr));
+  auto current =
+      static_cast<uint32_t>(ReadLongPropertyOnEnginePath(kEnginePathCurrentStack, kPropertyStackKey, nullptr));
   if (current != host_value_) {
     saved_value_ = current;
     SendMakeStackCurrent(host_value_);

@@ -141,9 +141,7 @@ std::map<std::string, double>& ReferenceSeconds() {
 class Timer {
  public:
   Timer() : start_(std::chrono::steady_clock::now()) {}
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
+  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 
  private:
   std::chrono::steady_clock::time_point start_;
@@ -183,8 +181,7 @@ void BM_Gzip6(benchmark::State& state, const std::string& name) {
     for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) compressed += static_cast<size_t>(n);
     close(pipeFds[0]);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || status != 0)
-      return state.SkipWithError("gzip failed");
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || status != 0) return state.SkipWithError("gzip failed");
   }
   double seconds = timer.Seconds();
   ReferenceSeconds()["gzip6/" + name] = seconds / static_cast<double>(state.iterations());
@@ -228,8 +225,7 @@ void BM_DynamiteExplode(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     out.clear();
     Streams s{&input.imploded, 0, &out};
-    if (dynamite_explode(DynamiteRead, DynamiteWrite, &s) != DYNAMITE_SUCCESS ||
-        out.size() != input.bytes.size())
+    if (dynamite_explode(DynamiteRead, DynamiteWrite, &s) != DYNAMITE_SUCCESS || out.size() != input.bytes.size())
       return state.SkipWithError("libdynamite failed");
   }
   double seconds = timer.Seconds();
@@ -262,18 +258,12 @@ void BM_Explode(benchmark::State& state, const std::string& name) {
 void RegisterAll() {
   for (const char* name : {"text-4m", "random-16m", "text-64k"}) {
     std::string n = name;
-    benchmark::RegisterBenchmark(("Gzip6/" + n).c_str(), BM_Gzip6, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("Implode/" + n).c_str(), BM_Implode, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Gzip6/" + n).c_str(), BM_Gzip6, n)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("Implode/" + n).c_str(), BM_Implode, n)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("DynamiteExplode/" + n).c_str(), BM_DynamiteExplode, n)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("Explode/" + n).c_str(), BM_Explode, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Explode/" + n).c_str(), BM_Explode, n)->Unit(benchmark::kMillisecond)->UseRealTime();
   }
 }
 

@@ -74,7 +74,8 @@ void BM_WriteAndReadLargeValue(benchmark::State& state) {
     CMCloseContainer(c);
     c = CMOpenContainer(session, &a, host::kTypeName, 0);
     v = CMUseValue(CMGetObject(c, 65536), CMRegisterProperty(c, "P"), CMRegisterType(c, "T"));
-    for (uint32_t at = 0; at < kLargeValue; at += kChunk) benchmark::DoNotOptimize(CMReadValueData(v, chunk.data(), at, kChunk));
+    for (uint32_t at = 0; at < kLargeValue; at += kChunk)
+      benchmark::DoNotOptimize(CMReadValueData(v, chunk.data(), at, kChunk));
     CMCloseContainer(c);
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kLargeValue} * 2);

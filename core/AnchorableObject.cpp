@@ -39,9 +39,7 @@ int CAnchorableObject::CheckIntegrity(std::string* report, bool repair) {
   std::unique_ptr<CAnchorPosition> walk = anchor->InitCopy();
   walk->ToFirstRecord();
   bool found = false;
-  do {
-    found = walk->ObjectRef().Get() == Handle();
-  } while (!found && walk->NextRecordInParagraph());
+  do { found = walk->ObjectRef().Get() == Handle(); } while (!found && walk->NextRecordInParagraph());
   if (!found && repair) {
     // A dangling anchor: no record of its paragraph refers to this object.
     UntrackAnchor();

@@ -49,9 +49,7 @@ Bucket* g_buckets[kAtomBucketCount] = {};
 
 uint16_t HashBytes(const uint8_t* bytes, size_t length) {
   uint16_t h = 0;
-  for (size_t i = 0; i < length && bytes[i] != 0; ++i) {
-    h = static_cast<uint16_t>((h >> 3) + (h << 5) + bytes[i]);
-  }
+  for (size_t i = 0; i < length && bytes[i] != 0; ++i) { h = static_cast<uint16_t>((h >> 3) + (h << 5) + bytes[i]); }
   return h % kAtomBucketCount;
 }
 

@@ -35,8 +35,8 @@ inline void EncodeU32(uint8_t* p, uint32_t v) {
 }
 inline uint16_t DecodeU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t DecodeU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 inline uint64_t DecodeU64(const uint8_t* p) {
   return static_cast<uint64_t>(DecodeU32(p)) | (static_cast<uint64_t>(DecodeU32(p + 4)) << 32);
@@ -54,10 +54,18 @@ class ByteReader {
   size_t remaining() const { return ok_ ? bytes_.size() - pos_ : 0; }
   bool AtEnd() const { return remaining() == 0; }
 
-  bool ReadU8(uint8_t& v) { return Take(1, [&](const uint8_t* p) { v = p[0]; }); }
-  bool ReadU16(uint16_t& v) { return Take(2, [&](const uint8_t* p) { v = DecodeU16(p); }); }
-  bool ReadU32(uint32_t& v) { return Take(4, [&](const uint8_t* p) { v = DecodeU32(p); }); }
-  bool ReadU64(uint64_t& v) { return Take(8, [&](const uint8_t* p) { v = DecodeU64(p); }); }
+  bool ReadU8(uint8_t& v) {
+    return Take(1, [&](const uint8_t* p) { v = p[0]; });
+  }
+  bool ReadU16(uint16_t& v) {
+    return Take(2, [&](const uint8_t* p) { v = DecodeU16(p); });
+  }
+  bool ReadU32(uint32_t& v) {
+    return Take(4, [&](const uint8_t* p) { v = DecodeU32(p); });
+  }
+  bool ReadU64(uint64_t& v) {
+    return Take(8, [&](const uint8_t* p) { v = DecodeU64(p); });
+  }
   bool ReadI16(int16_t& v) {
     uint16_t u = 0;
     if (!ReadU16(u)) return false;
@@ -71,7 +79,9 @@ class ByteReader {
     return true;
   }
   bool ReadBytes(void* out, size_t n) {
-    return Take(n, [&](const uint8_t* p) { if (n) std::memcpy(out, p, n); });
+    return Take(n, [&](const uint8_t* p) {
+      if (n) std::memcpy(out, p, n);
+    });
   }
   // A view of the next n bytes, consumed.
   bool ReadSpan(size_t n, std::span<const uint8_t>& out) {

@@ -23,8 +23,20 @@ constexpr uint32_t kLibraryNameString = 6034;
 
 // Entries of the function table.
 enum Entry {
-  kOpen = 0, kClose = 1, kMap = 2, kCharsetId = 3, kConvert = 4, kIsAlpha = 6, kIsDigit = 7, kIsLower = 8,
-  kIsBlank = 9, kIsBreak = 10, kIsUpper = 11, kConvertText = 13, kTextLength = 16, kLastResult = 17,
+  kOpen = 0,
+  kClose = 1,
+  kMap = 2,
+  kCharsetId = 3,
+  kConvert = 4,
+  kIsAlpha = 6,
+  kIsDigit = 7,
+  kIsLower = 8,
+  kIsBlank = 9,
+  kIsBreak = 10,
+  kIsUpper = 11,
+  kConvertText = 13,
+  kTextLength = 16,
+  kLastResult = 17,
 };
 
 // The module, its function table and the converters (most recently used
@@ -129,11 +141,9 @@ int32_t CCharsetConverter::ToUnicode(uint16_t* destination, const char* source, 
   if (!unicode || !unicode->handle_ || !handle_) return kConvertFailed;
   size_t bytes = count ? count : std::strlen(source) + 1;
   if (count) {
-    return Procedure<CsnConvertFn>(kConvert)(unicode->handle_, handle_, destination, 2 * bytes, source, count,
-                                            flags);
+    return Procedure<CsnConvertFn>(kConvert)(unicode->handle_, handle_, destination, 2 * bytes, source, count, flags);
   }
-  return Procedure<CsnConvertTextFn>(kConvertText)(unicode->handle_, handle_, destination, 2 * bytes, source,
-                                                  flags);
+  return Procedure<CsnConvertTextFn>(kConvertText)(unicode->handle_, handle_, destination, 2 * bytes, source, flags);
 }
 
 int32_t CCharsetConverter::FromUnicode(CDynString& destination, const uint16_t* source, uint16_t count,
@@ -150,10 +160,9 @@ int32_t CCharsetConverter::FromUnicode(CDynString& destination, const uint16_t* 
   if (!destination.Grow(room)) return kConvertFailed;
   char* buffer = destination.GetBuffer();
   std::memset(buffer, 0, destination.GetCapacity());
-  int32_t status = count ? Procedure<CsnConvertFn>(kConvert)(handle_, unicode->handle_, buffer, room, source,
-                                                            count, flags)
-                         : Procedure<CsnConvertTextFn>(kConvertText)(handle_, unicode->handle_, buffer, room,
-                                                                     source, flags);
+  int32_t status =
+      count ? Procedure<CsnConvertFn>(kConvert)(handle_, unicode->handle_, buffer, room, source, count, flags)
+            : Procedure<CsnConvertTextFn>(kConvertText)(handle_, unicode->handle_, buffer, room, source, flags);
   uint32_t length = 0;
   int32_t result = Procedure<CsnLastResultFn>(kLastResult)(handle_, buffer, &length);
   if (status != kCsnOk && status != kCsnLossy) result = status;
@@ -195,8 +204,7 @@ int32_t CCharsetConverter::MapCase(CDynString& destination, const void* text, ui
   std::unique_ptr<uint16_t[]> wide(new (std::nothrow) uint16_t[count + 1u]());
   std::unique_ptr<uint16_t[]> mapped(new (std::nothrow) uint16_t[count + 1u]());
   if (!wide || !mapped) return kConvertFailed;
-  int32_t status = Procedure<CsnConvertFn>(kConvert)(unicode->handle_, handle_, wide.get(), 2u * count, text,
-                                                    count, 0);
+  int32_t status = Procedure<CsnConvertFn>(kConvert)(unicode->handle_, handle_, wide.get(), 2u * count, text, count, 0);
   if (status != kCsnOk) return status;
   status = Procedure<CsnMapFn>(kMap)(unicode->handle_, mapped.get(), wide.get(), mode);
   if (status != kCsnOk) return status;

@@ -36,8 +36,7 @@ class CCharsetConverter : public CListNode {
   virtual int32_t ToUnicode(uint16_t* destination, const char* source, uint16_t count, uint32_t flags);
   // count 16-bit units (a zero-terminated text when count is 0) into destination,
   // which holds the terminated result. Fails when the destination cannot grow.
-  virtual int32_t FromUnicode(CDynString& destination, const uint16_t* source, uint16_t count,
-                              uint32_t flags);
+  virtual int32_t FromUnicode(CDynString& destination, const uint16_t* source, uint16_t count, uint32_t flags);
 
   // Tests of a 16-bit character, on the 16-bit converter only (else false).
   bool IsUpperWide(uint16_t c) const;

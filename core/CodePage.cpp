@@ -102,8 +102,8 @@ bool CCodePage::ToUnicode(uint16_t* destination, size_t room, const char* source
   return ToUnicodeThroughConverter(destination, room, source, count, flags);
 }
 
-bool CCodePage::FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count,
-                            uint32_t flags, bool* lossy) const {
+bool CCodePage::FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t flags,
+                            bool* lossy) const {
   return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
 }
 
@@ -121,8 +121,8 @@ bool CCodePage::FromUnicodeSystemFirst(char* destination, size_t room, const uin
   if (!IsSystemPage()) return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
   size_t units = count ? count : platform::WideTextLength(source) + 1;
   bool usedDefault = false;
-  size_t written = platform::WideCharToMultiByte(code_page_, source, units, destination, room,
-                                                 kConversionDefaultChar, &usedDefault);
+  size_t written =
+      platform::WideCharToMultiByte(code_page_, source, units, destination, room, kConversionDefaultChar, &usedDefault);
   if (!usedDefault || !lossy) return written > 0;
   // Private-use characters may be what another converter can map.
   if (std::any_of(source, source + units, IsPrivateUse)) {
@@ -132,8 +132,8 @@ bool CCodePage::FromUnicodeSystemFirst(char* destination, size_t room, const uin
   return written > 0;
 }
 
-bool CCodePage::ToUnicodeThroughConverter(uint16_t* destination, size_t room, const char* source,
-                                          uint16_t count, uint32_t flags) const {
+bool CCodePage::ToUnicodeThroughConverter(uint16_t* destination, size_t room, const char* source, uint16_t count,
+                                          uint32_t flags) const {
   // A converted text never has more 16-bit units than bytes.
   size_t bytes = count ? count : std::strlen(source) + 1;
   if (bytes > room) return false;
@@ -148,8 +148,8 @@ bool CCodePage::ToUnicodeThroughConverter(uint16_t* destination, size_t room, co
   return false;
 }
 
-bool CCodePage::FromUnicodeThroughConverter(char* destination, size_t room, const uint16_t* source,
-                                            uint16_t count, uint32_t flags, bool* lossy) const {
+bool CCodePage::FromUnicodeThroughConverter(char* destination, size_t room, const uint16_t* source, uint16_t count,
+                                            uint32_t flags, bool* lossy) const {
   CCharsetConverter* converter = Converter();
   if (!converter) return false;
   CDynString result;

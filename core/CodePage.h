@@ -153,13 +153,12 @@ class CCodePage {
 
   // Converts count bytes (the text and its terminator when count is 0) into
   // at most room 16-bit units; true when it converted.
-  virtual bool ToUnicode(uint16_t* destination, size_t room, const char* source, uint16_t count,
-                         uint32_t flags) const;
+  virtual bool ToUnicode(uint16_t* destination, size_t room, const char* source, uint16_t count, uint32_t flags) const;
   // Converts count 16-bit units (the text and its terminator when count is
   // 0) into at most room bytes. Sets *lossy (when given) when a character had
   // no equivalent; true when it converted.
-  virtual bool FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count,
-                           uint32_t flags, bool* lossy) const;
+  virtual bool FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t flags,
+                           bool* lossy) const;
   // Inserts count characters of text at the position, as runs of the right
   // kinds. With check, runs of the default character are taken from wide (the
   // 16-bit text the bytes came from) when it is given. True when the text held
@@ -188,8 +187,8 @@ class CCodePage {
   // The system's conversions for its own page, the converter's for others.
   bool ToUnicodeSystemFirst(uint16_t* destination, size_t room, const char* source, uint16_t count,
                             uint32_t flags) const;
-  bool FromUnicodeSystemFirst(char* destination, size_t room, const uint16_t* source, uint16_t count,
-                              uint32_t flags, bool* lossy) const;
+  bool FromUnicodeSystemFirst(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t flags,
+                              bool* lossy) const;
 
   // The conversions through the converter, for code pages the system does not convert.
   bool ToUnicodeThroughConverter(uint16_t* destination, size_t room, const char* source, uint16_t count,

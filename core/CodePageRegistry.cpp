@@ -35,8 +35,16 @@ std::unique_ptr<CCodePage> Make() {
 
 bool IsSupportedCodePage(uint16_t codePage) {
   switch (codePage) {
-    case 874: case 932: case 949: case 950: case 1200:
-    case 1250: case 1251: case 1252: case 1253: case 1254:
+    case 874:
+    case 932:
+    case 949:
+    case 950:
+    case 1200:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
       return true;
     default:
       return false;
@@ -105,16 +113,26 @@ std::unique_ptr<CCodePage> CreateCodePageObject(uint16_t codePage) {
 
 std::unique_ptr<CCodePage> NewCodePageByNumber(uint16_t codePage) {
   switch (codePage) {
-    case 874: return Make<CCodePage874>();
-    case 932: return Make<CDoubleByteCodePage>();
-    case 949: return Make<CCodePage949>();
-    case 950: return Make<CCodePage950>();
-    case 1250: return Make<CCodePage1250>();
-    case 1251: return Make<CCodePage1251>();
-    case 1252: return Make<CCodePage1252>();
-    case 1253: return Make<CCodePage1253>();
-    case 1254: return Make<CCodePage1254>();
-    default: return nullptr;
+    case 874:
+      return Make<CCodePage874>();
+    case 932:
+      return Make<CDoubleByteCodePage>();
+    case 949:
+      return Make<CCodePage949>();
+    case 950:
+      return Make<CCodePage950>();
+    case 1250:
+      return Make<CCodePage1250>();
+    case 1251:
+      return Make<CCodePage1251>();
+    case 1252:
+      return Make<CCodePage1252>();
+    case 1253:
+      return Make<CCodePage1253>();
+    case 1254:
+      return Make<CCodePage1254>();
+    default:
+      return nullptr;
   }
 }
 

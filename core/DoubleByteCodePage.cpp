@@ -31,8 +31,7 @@ constexpr uint16_t kLastSymbol = 0x8197;
 constexpr uint16_t kLastHalfWidthKatakana = 0x8394;
 
 // Kanji numerals zero to nine and the units ten to ten thousand.
-constexpr uint16_t kKanjiDigits[10] = {0x815A, 0x88EA, 0x93F1, 0x8E4F, 0x8E6C,
-                                       0x8CDC, 0x985A, 0x8EB5, 0x94AA, 0x8BE3};
+constexpr uint16_t kKanjiDigits[10] = {0x815A, 0x88EA, 0x93F1, 0x8E4F, 0x8E6C, 0x8CDC, 0x985A, 0x8EB5, 0x94AA, 0x8BE3};
 constexpr uint16_t kKanjiUnits[5] = {0, 0x8F5C, 0x9553, 0x90E7, 0x969C};
 
 int KanjiDigitValue(uint16_t code) {
@@ -88,14 +87,28 @@ uint32_t CDoubleByteCodePage::CharClass(uint16_t c) const {
   if (!IsLeadByte(High(c))) return c > 0xFF ? kClassBreak : TableClass(Low(c));
   constexpr uint32_t kDouble = kClassDoubleByte | kClassBreak;
   switch (c) {
-    case 0x8140: return kDouble | kClassBlank;
-    case 0x8142: case 0x8144: case 0x8148: case 0x8149: return kDouble | kClassSentenceEnd;
-    case 0x815B: case 0x817C: return kClassDoubleByte | kClassHiragana | kClassKatakana | kClassBreak;
-    case 0x8165: case 0x8167: return kDouble | kClassOpeningQuote;
-    case 0x8166: case 0x8168: return kDouble | kClassClosingPunct | kClassOpeningQuote | kClassClosingQuote;
-    case 0x8169: return kDouble | kClassOpeningBracket;
-    case 0x816A: return kDouble | kClassClosingParen | kClassClosingPunct;
-    default: break;
+    case 0x8140:
+      return kDouble | kClassBlank;
+    case 0x8142:
+    case 0x8144:
+    case 0x8148:
+    case 0x8149:
+      return kDouble | kClassSentenceEnd;
+    case 0x815B:
+    case 0x817C:
+      return kClassDoubleByte | kClassHiragana | kClassKatakana | kClassBreak;
+    case 0x8165:
+    case 0x8167:
+      return kDouble | kClassOpeningQuote;
+    case 0x8166:
+    case 0x8168:
+      return kDouble | kClassClosingPunct | kClassOpeningQuote | kClassClosingQuote;
+    case 0x8169:
+      return kDouble | kClassOpeningBracket;
+    case 0x816A:
+      return kDouble | kClassClosingParen | kClassClosingPunct;
+    default:
+      break;
   }
   if (c >= 0x816C && c <= 0x817A && c % 2 == 0) return kDouble | kClassClosingPunct;
   return kDouble;
@@ -223,8 +236,7 @@ uint16_t CDoubleByteCodePage::FullToHalfWidthChar(uint16_t c, bool flag) const {
   return c;
 }
 
-void CDoubleByteCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count,
-                                              bool flag) const {
+void CDoubleByteCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
   char* out = destination + std::strlen(destination);
   size_t i = 0;
   for (uint16_t n = 0; n < count && source[i] != 0; ++n) {
@@ -249,8 +261,7 @@ void CDoubleByteCodePage::HalfToFullWidthText(char* destination, const char* sou
   *out = 0;
 }
 
-void CDoubleByteCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count,
-                                              bool flag) const {
+void CDoubleByteCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
   char* out = destination + std::strlen(destination);
   size_t i = 0;
   for (uint16_t n = 0; n < count && source[i] != 0; ++n) {
@@ -377,15 +388,13 @@ CDoubleByteCodePage::RunKind CDoubleByteCodePage::KindOf(uint8_t byte, bool chec
   return kOtherRun;
 }
 
-bool CDoubleByteCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text,
-                                         const uint16_t* wide, uint16_t count, bool check,
-                                         CTextRunTarget& position) const {
+bool CDoubleByteCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide,
+                                         uint16_t count, bool check, CTextRunTarget& position) const {
   return InsertRuns(attributes, text, wide, count, check, position, Nesting::kTop);
 }
 
 bool CDoubleByteCodePage::InsertRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide,
-                                     uint16_t count, bool check, CTextRunTarget& position,
-                                     Nesting nesting) const {
+                                     uint16_t count, bool check, CTextRunTarget& position, Nesting nesting) const {
   bool result = false;
   size_t i = 0;
   uint16_t n = 0;
@@ -399,8 +408,7 @@ bool CDoubleByteCodePage::InsertRuns(const CCharAttributeSet& attributes, const 
     } while (n < count && KindOf(Byte(text, i), check) == kind &&
              !(kind == kOtherRun && check && text[i] == kConversionDefaultChar));
     const uint16_t* runWide = wide ? wide + first : nullptr;
-    result |= InsertRun(attributes, text + start, static_cast<uint16_t>(i - start), runWide, kind, position,
-                        nesting);
+    result |= InsertRun(attributes, text + start, static_cast<uint16_t>(i - start), runWide, kind, position, nesting);
   }
   return result;
 }
@@ -414,9 +422,15 @@ bool CDoubleByteCodePage::InsertRun(const CCharAttributeSet& attributes, const c
                                     const uint16_t* wide, RunKind kind, CTextRunTarget& position,
                                     Nesting nesting) const {
   switch (kind) {
-    case kKanjiRun: position.InsertKanjiText(attributes, text, count); break;
-    case kAsciiRun: position.InsertText(attributes, text, count); break;
-    case kHalfKatakanaRun: position.InsertHalfKatakanaText(attributes, text, count); break;
+    case kKanjiRun:
+      position.InsertKanjiText(attributes, text, count);
+      break;
+    case kAsciiRun:
+      position.InsertText(attributes, text, count);
+      break;
+    case kHalfKatakanaRun:
+      position.InsertHalfKatakanaText(attributes, text, count);
+      break;
     case kOtherRun: {
       if (!wide) return false;
       const CCodePage* target = GetDefaultCodePageObject();
@@ -427,16 +441,14 @@ bool CDoubleByteCodePage::InsertRun(const CCharAttributeSet& attributes, const c
       // convert the first time: insert the 16-bit characters themselves.
       if (!target || (doubleByte && nesting == Nesting::kNested) ||
           !target->FromUnicode(bytes.data(), bytes.size(), wide, count, 0, &lossy)) {
-        position.InsertUnicodeText(attributes, reinterpret_cast<const char*>(wide),
-                                   static_cast<uint16_t>(2 * count));
+        position.InsertUnicodeText(attributes, reinterpret_cast<const char*>(wide), static_cast<uint16_t>(2 * count));
         position.MoveByChars(count);
         return true;
       }
       // Each 16-bit character became one character of the target page.
-      bool result = doubleByte
-                        ? doubleByte->InsertRuns(attributes, bytes.data(), wide, count, lossy, position,
-                                                 Nesting::kNested)
-                        : target->InsertTextRuns(attributes, bytes.data(), wide, count, lossy, position);
+      bool result =
+          doubleByte ? doubleByte->InsertRuns(attributes, bytes.data(), wide, count, lossy, position, Nesting::kNested)
+                     : target->InsertTextRuns(attributes, bytes.data(), wide, count, lossy, position);
       // The 8-bit pages move the position over what they inserted; the 16-bit
       // page leaves that to its caller.
       if (target->IsUnicode()) position.MoveByChars(count);

@@ -24,9 +24,7 @@ CTryFrame* FindCatchingFrame() {
 
 }  // namespace
 
-CException* CException::Clone() const {
-  return new (GetExceptionStorage(sizeof(CException))) CException(*this);
-}
+CException* CException::Clone() const { return new (GetExceptionStorage(sizeof(CException))) CException(*this); }
 
 bool CException::IsKindOf(uint16_t kind) const { return kind == kAnyExceptionKind; }
 

@@ -22,8 +22,7 @@ GlobalHandle GlobalAllocBlock(uint32_t options, size_t bytes) {
 }
 
 GlobalHandle GlobalReAllocBlock(GlobalHandle block, size_t bytes) {
-  GlobalHandle resized =
-      platform::GlobalReAlloc(block, bytes, platform::kGmemMoveable | platform::kGmemZeroInit);
+  GlobalHandle resized = platform::GlobalReAlloc(block, bytes, platform::kGmemMoveable | platform::kGmemZeroInit);
   return resized ? resized : RaiseMemoryException(kMemoryCodeAllocation);
 }
 

@@ -23,9 +23,7 @@ void CLibrary::Unload() {
   module_ = nullptr;
 }
 
-void* CLibrary::ProcedureByOrdinal(uint16_t ordinal) const {
-  return ProcedureByName(std::to_string(ordinal).c_str());
-}
+void* CLibrary::ProcedureByOrdinal(uint16_t ordinal) const { return ProcedureByName(std::to_string(ordinal).c_str()); }
 
 void* CLibrary::ProcedureByName(const char* name) const { return platform::ModuleProcedure(module_, name); }
 

@@ -59,8 +59,10 @@ uint32_t CObjectHandle::SelectedVersion() const {
 void CObjectHandle::MakeCurrent(CPersistentObject* object) {
   if (object == current_) return;
   // While loading, the load settles the handle count once at its end.
-  if (HasFlag(kLoading)) current_ = object;
-  else MakeCurrentIgnoringLoad(object);
+  if (HasFlag(kLoading))
+    current_ = object;
+  else
+    MakeCurrentIgnoringLoad(object);
 }
 
 void CObjectHandle::PlainStateForChain() {
@@ -82,8 +84,10 @@ void CObjectHandle::PlainStateForChain() {
 CPersistentObject* CObjectHandle::GetObject() {
   switch (state_) {
     case State::kBase:
-      if (stamp_ == kNeverLoaded) Load();
-      else if (stamp_ != SelectedVersion()) SelectCurrentVersion();
+      if (stamp_ == kNeverLoaded)
+        Load();
+      else if (stamp_ != SelectedVersion())
+        SelectCurrentVersion();
       return current_;
     case State::kSingle:
       return current_;
@@ -115,10 +119,17 @@ CPersistentObject* CObjectHandle::GetObject() {
 
 void CObjectHandle::EnterCheckedState() {
   switch (state_) {
-    case State::kSingle: state_ = State::kCheckingSingle; break;
-    case State::kMulti: state_ = State::kCheckingMulti; break;
-    case State::kPending: state_ = State::kCheckingPending; break;
-    default: break;
+    case State::kSingle:
+      state_ = State::kCheckingSingle;
+      break;
+    case State::kMulti:
+      state_ = State::kCheckingMulti;
+      break;
+    case State::kPending:
+      state_ = State::kCheckingPending;
+      break;
+    default:
+      break;
   }
 }
 
@@ -233,19 +244,21 @@ void CObjectHandle::InsertVersion(CPersistentObject* object) {
     } else {
       CPersistentObject* before = current_;
       while (before->older_ && before->older_->EntryNumber() > n) before = before->older_;
-      if (before->EntryNumber() > n) object->LinkVersionBetween(before->older_, before);
-      else object->LinkVersionBetween(before, before->newer_);
+      if (before->EntryNumber() > n)
+        object->LinkVersionBetween(before->older_, before);
+      else
+        object->LinkVersionBetween(before, before->newer_);
     }
   }
-  if (state_ == State::kSingle && !IsSingleVersionChain(object)) state_ = State::kMulti;
-  else if (state_ == State::kCheckingSingle && !IsSingleVersionChain(object)) state_ = State::kCheckingMulti;
+  if (state_ == State::kSingle && !IsSingleVersionChain(object))
+    state_ = State::kMulti;
+  else if (state_ == State::kCheckingSingle && !IsSingleVersionChain(object))
+    state_ = State::kCheckingMulti;
   MakeCurrent(object);
   if (object->IsTombstone()) stamp_ = kReselect;
 }
 
-bool CObjectHandle::IsSingleVersionChain(const CPersistentObject* object) {
-  return !object->older_ && !object->newer_;
-}
+bool CObjectHandle::IsSingleVersionChain(const CPersistentObject* object) { return !object->older_ && !object->newer_; }
 
 void CObjectHandle::RemoveVersion(CPersistentObject* object) {
   if (object == current_) {
@@ -505,6 +518,8 @@ size_t CObjRef::StoredSize(uint16_t format, const CStampTable* stamps) const {
   return CObjectHandle::RefStreamSize(Handle(), format, stamps);
 }
 
-size_t CObjRef::OldStoredSize() const { return CObjectHandle::RefStreamSize(Handle(), kFirstCompactFormat - 1, nullptr); }
+size_t CObjRef::OldStoredSize() const {
+  return CObjectHandle::RefStreamSize(Handle(), kFirstCompactFormat - 1, nullptr);
+}
 
 }  // namespace scx

@@ -27,8 +27,10 @@ void RotateWithRightChild(CObjectIdIndexNode*& k1) {
 
 // Replaces the child link of parent that points at `from`.
 void ReplaceChild(CObjectIdIndexNode* parent, CObjectIdIndexNode* from, CObjectIdIndexNode* to) {
-  if (parent->left == from) parent->left = to;
-  else parent->right = to;
+  if (parent->left == from)
+    parent->left = to;
+  else
+    parent->right = to;
 }
 
 void RotateLeftAt(CObjectIdIndexNode* node, CObjectIdIndexNode* parent) {
@@ -129,8 +131,7 @@ void CObjectIdIndex::Insert(CObjectIdIndexNode* node) {
     grand_ = parent_;
     parent_ = current_;
     current_ = next;
-    if (current_->left->IsRed() && current_->right->IsRed() && !current_->left->IsNil() &&
-        !current_->right->IsNil())
+    if (current_->left->IsRed() && current_->right->IsRed() && !current_->left->IsNil() && !current_->right->IsNil())
       Reorient(id);
     next = Less(id, current_->Id()) ? current_->left : current_->right;
   }
@@ -138,8 +139,10 @@ void CObjectIdIndex::Insert(CObjectIdIndexNode* node) {
   grand_ = parent_;
   parent_ = current_;
   current_ = node;
-  if (parent_ == &head_ || !Less(id, parent_->Id())) parent_->right = node;
-  else parent_->left = node;
+  if (parent_ == &head_ || !Less(id, parent_->Id()))
+    parent_->right = node;
+  else
+    parent_->left = node;
   Reorient(id);
 }
 

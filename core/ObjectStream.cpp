@@ -54,13 +54,20 @@ size_t CompactObjectIdSize(const CObjectId& id, const CStampTable* stamps) {
 uint16_t OldReferenceClassCode(uint16_t classId) {
   switch (classId) {
     case 40:
-    case 205: return 170;
-    case 206: return 31;
-    case 207: return 18;
-    case 208: return 28;
-    case 209: return 17;
-    case 217: return 141;
-    default: break;
+    case 205:
+      return 170;
+    case 206:
+      return 31;
+    case 207:
+      return 18;
+    case 208:
+      return 28;
+    case 209:
+      return 17;
+    case 217:
+      return 141;
+    default:
+      break;
   }
   if (classId >= 210 && classId <= 214) return 144;
   if (classId <= 204) return classId;

@@ -221,8 +221,10 @@ uint16_t CPersistentObject::ReconcileRefCount(CRecountPass& pass) {
       savedCount_ = 1;
       // Transient holders may still name it; it then goes with the last of them.
       if (handle->RefCount() == 0) {
-        if (CVersionHistory* history = handle->History()) history->FinalReleaseWithoutRecording(*this);
-        else CallFinalRelease();
+        if (CVersionHistory* history = handle->History())
+          history->FinalReleaseWithoutRecording(*this);
+        else
+          CallFinalRelease();
       }
       return bits;
     }
@@ -232,9 +234,7 @@ uint16_t CPersistentObject::ReconcileRefCount(CRecountPass& pass) {
   }
 
   SetRefCount(saved);
-  if (GetStoredVersion() != pass.storedVersion) {
-    SaveMarkedVersionCopy();
-  }
+  if (GetStoredVersion() != pass.storedVersion) { SaveMarkedVersionCopy(); }
   uint32_t diff = found - saved;
   SetRefCount(RefCount() + diff);
   if (!isRoot) handle->SetRefCount(handle->RefCount() + diff);
@@ -256,10 +256,11 @@ void CPersistentObject::JoinEntry(CHistoryEntry* entry, CHistoryEntry::List list
 
 void CPersistentObject::LeaveEntry() {
   if (list_ != CHistoryEntry::List::kNone) {
-    CPersistentObject*& head =
-        list_ == CHistoryEntry::List::kSaved ? entry_->savedObjects : entry_->inEffectObjects;
-    if (prevInEntry_) prevInEntry_->nextInEntry_ = nextInEntry_;
-    else head = nextInEntry_;
+    CPersistentObject*& head = list_ == CHistoryEntry::List::kSaved ? entry_->savedObjects : entry_->inEffectObjects;
+    if (prevInEntry_)
+      prevInEntry_->nextInEntry_ = nextInEntry_;
+    else
+      head = nextInEntry_;
     if (nextInEntry_) nextInEntry_->prevInEntry_ = prevInEntry_;
     prevInEntry_ = nullptr;
     nextInEntry_ = nullptr;

@@ -23,8 +23,10 @@ uint16_t RecountReferences(std::span<CObjectIdIndex* const> indexes, const CReco
     CObjectHandle* rootHandle = pass.root ? pass.root->Handle() : nullptr;
     if (CPersistentObject* root = rootHandle ? rootHandle->Current() : nullptr) {
       // A division's root is referenced once by its parent.
-      if (pass.rootHasParent) CPersistentObject::CountReference(*pass.root, work, 1);
-      else root->CountReferences(work);
+      if (pass.rootHasParent)
+        CPersistentObject::CountReference(*pass.root, work, 1);
+      else
+        root->CountReferences(work);
     }
     while (!work.IsEmpty()) {
       if (CPersistentObject* object = work.Pop()->Current()) object->CountReferences(work);

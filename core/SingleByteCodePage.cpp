@@ -43,9 +43,8 @@ bool CSingleByteCodePage::FromUnicode(char* destination, size_t room, const uint
   return FromUnicodeSystemFirst(destination, room, source, count, flags, lossy);
 }
 
-bool CSingleByteCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text,
-                                         const uint16_t* wide, uint16_t count, bool check,
-                                         CTextRunTarget& position) const {
+bool CSingleByteCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide,
+                                         uint16_t count, bool check, CTextRunTarget& position) const {
   if (!check) {
     position.InsertText(attributes, text, count);
     position.MoveByChars(count);
@@ -112,9 +111,7 @@ CCodePage1251::CCodePage1251() : CSingleByteCodePage(4003, 1251) {}
 
 bool CCodePage1251::HasTwoCharUpper(uint16_t) const { return false; }
 
-uint16_t CCodePage1251::ToUpperInto(uint16_t c, char* out) const {
-  return CResourceTableCodePage::ToUpperInto(c, out);
-}
+uint16_t CCodePage1251::ToUpperInto(uint16_t c, char* out) const { return CResourceTableCodePage::ToUpperInto(c, out); }
 
 uint16_t CCodePage1251::GetCurrencyChars(uint16_t* out) const { return CurrencyDollarOnly(out); }
 
@@ -122,9 +119,7 @@ CCodePage1253::CCodePage1253() : CSingleByteCodePage(4005, 1253) {}
 
 bool CCodePage1253::HasTwoCharUpper(uint16_t) const { return false; }
 
-uint16_t CCodePage1253::ToUpperInto(uint16_t c, char* out) const {
-  return CResourceTableCodePage::ToUpperInto(c, out);
-}
+uint16_t CCodePage1253::ToUpperInto(uint16_t c, char* out) const { return CResourceTableCodePage::ToUpperInto(c, out); }
 
 CCodePage1254::CCodePage1254() : CSingleByteCodePage(4006, 1254) {}
 

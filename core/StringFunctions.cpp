@@ -167,9 +167,7 @@ int CharKindAt(const char* text, size_t index) {
 
 uint16_t* CopyWideText(uint16_t* destination, const uint16_t* source) {
   size_t i = 0;
-  do {
-    destination[i] = source[i];
-  } while (source[i++] != 0);
+  do { destination[i] = source[i]; } while (source[i++] != 0);
   return destination;
 }
 

@@ -16,11 +16,9 @@ class CTextRunTarget {
   // 8-bit text (element kind 2); 0 when the record cannot be opened.
   virtual uint16_t InsertText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) = 0;
   // 16-bit text (element kind 13), byteCount bytes of 16-bit units in memory order.
-  virtual uint16_t InsertUnicodeText(const CCharAttributeSet& attributes, const char* bytes,
-                                     uint16_t byteCount) = 0;
+  virtual uint16_t InsertUnicodeText(const CCharAttributeSet& attributes, const char* bytes, uint16_t byteCount) = 0;
   // Half-width katakana bytes (element kind 15).
-  virtual uint16_t InsertHalfKatakanaText(const CCharAttributeSet& attributes, const char* bytes,
-                                          uint16_t count) = 0;
+  virtual uint16_t InsertHalfKatakanaText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) = 0;
   // Double-byte text of the Japanese code page (element kind 14).
   virtual uint16_t InsertKanjiText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) = 0;
   virtual uint16_t MoveByChars(int32_t count) = 0;

@@ -120,13 +120,11 @@ void CUnicodeCodePage::MapPairs(char* destination, const char* source, uint16_t 
   }
 }
 
-void CUnicodeCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count,
-                                           bool flag) const {
+void CUnicodeCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
   MapPairs(destination, source, count, flag, &CUnicodeCodePage::HalfToFullWidthChar);
 }
 
-void CUnicodeCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count,
-                                           bool flag) const {
+void CUnicodeCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
   MapPairs(destination, source, count, flag, &CUnicodeCodePage::FullToHalfWidthChar);
 }
 
@@ -190,8 +188,8 @@ bool CUnicodeCodePage::ToUnicode(uint16_t* destination, size_t room, const char*
   return true;
 }
 
-bool CUnicodeCodePage::FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count,
-                                   uint32_t, bool*) const {
+bool CUnicodeCodePage::FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t,
+                                   bool*) const {
   size_t units = count ? count : CharCount(reinterpret_cast<const char*>(source), 0) + 1u;
   if (2 * units > room) return false;
   std::memcpy(destination, source, 2 * units);

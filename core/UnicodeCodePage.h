@@ -61,12 +61,11 @@ class CUnicodeCodePage : public CCodePage {
   bool IsUnicode() const override;
   bool HasHighBytes(const char* run, uint16_t length) const override;
   uint16_t CharCount(const char* text, uint16_t bytes) const override;
-  bool ToUnicode(uint16_t* destination, size_t room, const char* source, uint16_t count,
-                 uint32_t flags) const override;
+  bool ToUnicode(uint16_t* destination, size_t room, const char* source, uint16_t count, uint32_t flags) const override;
   bool FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t flags,
                    bool* lossy) const override;
-  bool InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide,
-                      uint16_t count, bool check, CTextRunTarget& position) const override;
+  bool InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide, uint16_t count,
+                      bool check, CTextRunTarget& position) const override;
   uint16_t CharToUnicode(uint16_t c) const override { return c; }
   uint16_t CharFromUnicode(uint16_t c) const override { return c; }
   bool HasDefaultChar(const char* run, uint16_t length) const override;

@@ -82,8 +82,10 @@ void CLinkedWatcher::LinkBetween(CObjRef* head, CLinkedWatcher* previous, CLinke
   next_.Assign(next);
   previous_ = previous;
   if (next) next->previous_ = this;
-  if (previous) previous->next_.Assign(this);
-  else if (head) head->Assign(this);
+  if (previous)
+    previous->next_.Assign(this);
+  else if (head)
+    head->Assign(this);
   OnWatched();
 }
 
@@ -93,8 +95,10 @@ void CLinkedWatcher::Unlink(CObjRef* head) {
   CObjRef self(this);
   CLinkedWatcher* next = Next();
   if (next) next->previous_ = previous_;
-  if (previous_) previous_->next_.Attach(next_);
-  else if (head && head->Get() == this) head->Attach(next_);
+  if (previous_)
+    previous_->next_.Attach(next_);
+  else if (head && head->Get() == this)
+    head->Attach(next_);
   next_.Release();
   previous_ = nullptr;
   OnUnwatched();

@@ -1,11 +1,11 @@
 // Opens a container from arbitrary bytes and walks every object, property,
 // value and reference in it; a container that opens is also changed in place
 // on a copy, closed, and walked again. Nothing may leak or stay open afterwards.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "CMApi.h"

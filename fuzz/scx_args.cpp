@@ -139,8 +139,8 @@ class Host {
         SCXPrimitive4(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3]);
         break;
       case 1:
-        SCXPrimitive8(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4], v[5], t[5], v[6], t[6],
-                      v[7], t[7]);
+        SCXPrimitive8(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4], v[5], t[5], v[6], t[6], v[7],
+                      t[7]);
         break;
       case 2:
         SCXPrimitiveWithReturn4(ref, op, in_.Byte() & 1 ? static_cast<void*>(&small) : &wide, in_.Byte() % 4, v[0],
@@ -154,8 +154,8 @@ class Host {
         }
         break;
       case 4:
-        answer = SCXPrimitiveWithComplexReturnList4(ref, op, &list, &count, v[0], t[0], v[1], t[1], v[2], t[2], v[3],
-                                                    t[3]);
+        answer =
+            SCXPrimitiveWithComplexReturnList4(ref, op, &list, &count, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3]);
         FreeList(answer, list, count);
         break;
       case 5:

@@ -67,12 +67,10 @@ typedef CMSize (*CMWriteStreamHandler)(CMRefCon refCon, CMPtr buffer, CMSize ele
 typedef CMBoolean (*CMEofStreamHandler)(CMRefCon refCon);
 typedef CMBoolean (*CMTruncateStreamHandler)(CMRefCon refCon, CMCount size);  // nonzero: cut
 typedef CMCount (*CMSizeStreamHandler)(CMRefCon refCon);
-typedef void (*CMReadLabelHandler)(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags,
-                                   CMCount* blockSizeKB, CMCount* majorVersion, CMCount* minorVersion,
-                                   CMCount* tocOffset, CMCount* tocSize);
-typedef void (*CMWriteLabelHandler)(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags,
-                                    CMCount blockSizeKB, CMCount majorVersion, CMCount minorVersion,
-                                    CMCount tocOffset, CMCount tocSize);
+typedef void (*CMReadLabelHandler)(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
+                                   CMCount* majorVersion, CMCount* minorVersion, CMCount* tocOffset, CMCount* tocSize);
+typedef void (*CMWriteLabelHandler)(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags, CMCount blockSizeKB,
+                                    CMCount majorVersion, CMCount minorVersion, CMCount tocOffset, CMCount tocSize);
 typedef CMValue (*CMReturnParentValueHandler)(CMRefCon refCon);
 typedef const char* (*CMReturnContainerNameHandler)(CMRefCon refCon);
 typedef CMType (*CMReturnTargetTypeHandler)(CMRefCon refCon, CMContainer container);
@@ -94,11 +92,7 @@ typedef CMBoolean (*CMUseValueHandler)(CMValue dynamicBaseValue, CMType type, CM
 
 // Open mode flags (useFlags) that carry a name; 2 asks for writing and 4
 // opens an existing container read-write.
-enum {
-  kCMUpdateByAppend = 0x0008,
-  kCMUpdateTarget = 0x0010,
-  kCMConverting = 0x0020
-};
+enum { kCMUpdateByAppend = 0x0008, kCMUpdateTarget = 0x0010, kCMConverting = 0x0020 };
 
 // CMSetPosStream modes.
 enum { kCMSeekSet = 0, kCMSeekEnd = 2 };
@@ -141,8 +135,7 @@ SCX_EXPORT void CMTakeSnapShot(CMContainer container, CMBoolean includeEmbedded)
 SCX_EXPORT void CMMergeContainer(CMContainer container, CMValue targetValue);
 // typeName receives a copy of the type name the container was opened with.
 SCX_EXPORT void CMGetContainerInfo(CMContainer container, CMGeneration* generation, CMCount* blockSizeKB,
-                                   CMContainerFlags* containerFlags, char* typeName,
-                                   CMContainerModeFlags* openMode);
+                                   CMContainerFlags* containerFlags, char* typeName, CMContainerModeFlags* openMode);
 SCX_EXPORT CMSession CMGetSession(CMContainer container);
 SCX_EXPORT CMBoolean CMContainsValidLabel(CMValue value);
 
@@ -205,8 +198,7 @@ SCX_EXPORT CMValue CMGetBaseValue(CMValue value);
 SCX_EXPORT uint8_t* CMNewReference(CMValue value, CMObject referencedObject, CMReference theReferenceData);
 SCX_EXPORT uint8_t* CMSetReference(CMValue value, CMObject referencedObject, CMReference theReferenceData);
 SCX_EXPORT CMObject CMGetReferencedObject(CMValue value, CMReference theReferenceData);
-SCX_EXPORT uint8_t* CMGetReferenceForObject(CMValue value, CMObject referencedObject,
-                                            CMReference theReferenceData);
+SCX_EXPORT uint8_t* CMGetReferenceForObject(CMValue value, CMObject referencedObject, CMReference theReferenceData);
 SCX_EXPORT void CMDeleteReference(CMValue value, CMReference theReferenceData);
 SCX_EXPORT CMCount CMCountReferences(CMValue value);
 SCX_EXPORT uint8_t* CMGetNextReference(CMValue value, CMReference currReferenceData);
@@ -222,12 +214,11 @@ SCX_EXPORT CMMetaHandler CMWSetMetaHandler(CMErrorNbr* error, CMSession session,
 SCX_EXPORT CMContainer CMWOpenContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
                                         CMGlobalName typeName, CMContainerUseMode useFlags);
 SCX_EXPORT CMContainer CMWOpenNewContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
-                                           CMGlobalName typeName, CMContainerUseMode useFlags,
-                                           CMGeneration generation, CMFlagsArgument containerFlags, ...);
+                                           CMGlobalName typeName, CMContainerUseMode useFlags, CMGeneration generation,
+                                           CMFlagsArgument containerFlags, ...);
 SCX_EXPORT CMContainer CMVWOpenNewContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
-                                            CMGlobalName typeName, CMContainerUseMode useFlags,
-                                            CMGeneration generation, CMFlagsArgument containerFlags,
-                                            va_list targetTypeInitParams);
+                                            CMGlobalName typeName, CMContainerUseMode useFlags, CMGeneration generation,
+                                            CMFlagsArgument containerFlags, va_list targetTypeInitParams);
 SCX_EXPORT void CMWCloseContainer(CMErrorNbr* error, CMContainer container);
 SCX_EXPORT void CMWAbortContainer(CMErrorNbr* error, CMContainer container);
 SCX_EXPORT void CMWFlushContainer(CMErrorNbr* error, CMContainer container);

@@ -63,10 +63,12 @@ typedef struct ScxReference* SCXREF;
 #define SCX_TYPE_OBJECT 6
 
 /* Error codes of calls refused before a handler saw them. */
-#define SCX_ERROR_ARGUMENT_REFUSED 9001 /* a pair could not be added: an unknown type, a null or too long
+#define SCX_ERROR_ARGUMENT_REFUSED \
+  9001                                 /* a pair could not be added: an unknown type, a null or too long
                                            text (65,243 bytes at most), an object the host never received */
-#define SCX_ERROR_RESELECT_FAILED 9002  /* the reference's object could not be selected again */
+#define SCX_ERROR_RESELECT_FAILED 9002 /* the reference's object could not be selected again */
 
+/* clang-format off */
 /*  1 */ SCX_API int16_t SCXInitialize(void);
 /*  2 */ SCX_API int16_t SCXTerminate(void);
 /*  3 */ SCX_API SCXREF SCXGetRefId(void);
@@ -135,5 +137,6 @@ typedef struct ScxReference* SCXREF;
 /* 57 */ SCX_API int32_t SCXFreeStringList(char** texts, intptr_t count);
 /* 58 */ SCX_API int32_t SCXGetError(SCXREF ref, uint16_t* error);
 /* 59 */ SCX_API int32_t SCXClearError(SCXREF ref);
+/* clang-format on */
 
 #endif

@@ -13,9 +13,9 @@ int64_t CurrentTimeSeconds();
 
 // Local-time fields of a moment, as struct tm gives them.
 struct LocalTimeFields {
-  int year = 0;         // years since 1900
-  int month = 0;        // 0 to 11
-  int day = 0;          // 1 to 31
+  int year = 0;   // years since 1900
+  int month = 0;  // 0 to 11
+  int day = 0;    // 1 to 31
   int hour = 0;
   int minute = 0;
   int second = 0;

@@ -61,11 +61,16 @@ uint16_t HalfWidth(uint16_t c) {
 
 uint16_t Map(uint16_t c, uint16_t mode) {
   switch (mode) {
-    case kCsnMapUpper: return static_cast<uint16_t>(towupper_l(c, WideLocale()));
-    case kCsnMapLower: return static_cast<uint16_t>(towlower_l(c, WideLocale()));
-    case kCsnMapHalfWidth: return HalfWidth(c);
-    case kCsnMapFullWidth: return FullWidth(c);
-    default: return c;
+    case kCsnMapUpper:
+      return static_cast<uint16_t>(towupper_l(c, WideLocale()));
+    case kCsnMapLower:
+      return static_cast<uint16_t>(towlower_l(c, WideLocale()));
+    case kCsnMapHalfWidth:
+      return HalfWidth(c);
+    case kCsnMapFullWidth:
+      return FullWidth(c);
+    default:
+      return c;
   }
 }
 
@@ -103,8 +108,8 @@ int32_t CharsetId(uint32_t* out, const uint16_t* codePages, int32_t count) {
   return kCsnOk;
 }
 
-int32_t Convert(CsnHandle target, CsnHandle source, void* destination, size_t room, const void* text,
-                uint32_t count, uint32_t) {
+int32_t Convert(CsnHandle target, CsnHandle source, void* destination, size_t room, const void* text, uint32_t count,
+                uint32_t) {
   if (!target || !source || !destination || !text) return kCsnFailed;
   ConverterRecord* to = Record(target);
   const ConverterRecord* from = Record(source);

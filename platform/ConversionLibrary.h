@@ -42,8 +42,8 @@ using CsnCharsetIdFn = int32_t (*)(uint32_t* out, const uint16_t* codePages, int
 // Converts count units of the source converter's text (bytes of an 8-bit
 // page, 16-bit units of the 16-bit converter) into the target's, at most
 // room bytes; kCsnNoRoom when the result does not fit.
-using CsnConvertFn = int32_t (*)(CsnHandle target, CsnHandle source, void* destination, size_t room,
-                                 const void* text, uint32_t count, uint32_t flags);
+using CsnConvertFn = int32_t (*)(CsnHandle target, CsnHandle source, void* destination, size_t room, const void* text,
+                                 uint32_t count, uint32_t flags);
 // The same for a zero-terminated text, its terminator converted with it.
 using CsnConvertTextFn = int32_t (*)(CsnHandle target, CsnHandle source, void* destination, size_t room,
                                      const void* text, uint32_t flags);
@@ -58,11 +58,13 @@ using CsnUnusedFn = int32_t (*)();
 
 // The procedure names, in the order of the engine's function table.
 inline constexpr int kCsnProcedureCount = 18;
+// clang-format off
 inline constexpr const char* kCsnProcedureNames[kCsnProcedureCount] = {
     "CsnOpenConverter", "CsnCloseConverter", "CsnMapChars",  "CsnCharsetId",    "CsnConvert",
     "CsnReserved1",     "CsnIsAlpha",        "CsnIsDigit",   "CsnIsLower",      "CsnIsBlank",
     "CsnIsBreak",       "CsnIsUpper",        "CsnReserved2", "CsnConvertText",  "CsnReserved3",
     "CsnReserved4",     "CsnTextLength",     "CsnLastResult"};
+// clang-format on
 
 // The in-process library's procedure of that name, or null.
 void* ConversionLibraryProcedure(const char* name);

@@ -24,8 +24,7 @@ constexpr std::array<uint8_t, 16> kLengthCodeLengths{2, 3, 3, 3, 4, 4, 4, 5, 5, 
 
 constexpr std::array<uint8_t, 64> kDistanceCodeLengths = [] {
   std::array<uint8_t, 64> lengths{};
-  for (unsigned s = 0; s < 64; ++s)
-    lengths[s] = s == 0 ? 2 : s <= 2 ? 4 : s <= 6 ? 5 : s <= 21 ? 6 : s <= 47 ? 7 : 8;
+  for (unsigned s = 0; s < 64; ++s) lengths[s] = s == 0 ? 2 : s <= 2 ? 4 : s <= 6 ? 5 : s <= 21 ? 6 : s <= 47 ? 7 : 8;
   return lengths;
 }();
 
@@ -41,8 +40,7 @@ constexpr std::array<uint8_t, 256> kLiteralCodeLengths = [] {
   constexpr uint8_t kHigh[32] = {13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,  //
                                  13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13};
   std::array<uint8_t, 256> lengths{};
-  for (unsigned s = 0; s < 256; ++s)
-    lengths[s] = s < 128 ? kLow[s] : s < 176 ? 13 : s < 224 ? 12 : kHigh[s - 224];
+  for (unsigned s = 0; s < 256; ++s) lengths[s] = s < 128 ? kLow[s] : s < 176 ? 13 : s < 224 ? 12 : kHigh[s - 224];
   return lengths;
 }();
 
@@ -304,8 +302,8 @@ DclResult ExplodeBody(ExplodeState& s, unsigned dictionaryBits) {
     unsigned lowBits = length == kMinLength ? kShortCopyLowBits : dictionaryBits;
     DecodeEntry de = kDistanceDecode[(bits >> used) & LowMask(kMaxDistanceCodeBits)];
     used += de.length;
-    unsigned distance = (static_cast<unsigned>(de.symbol) << lowBits) +
-                        static_cast<unsigned>((bits >> used) & LowMask(lowBits)) + 1;
+    unsigned distance =
+        (static_cast<unsigned>(de.symbol) << lowBits) + static_cast<unsigned>((bits >> used) & LowMask(lowBits)) + 1;
     used += lowBits;
     if (used > count) return fail(DclResult::kTruncatedStream);
     if (distance > dropped + out) return fail(DclResult::kBadStream);
@@ -569,8 +567,8 @@ bool DictionaryBits(size_t dictionarySize, unsigned& bits) {
 
 }  // namespace
 
-DclResult Implode(DclReadFn read, DclWriteFn write, void* context, std::span<uint8_t> work,
-                  DclLiterals literals, size_t dictionarySize) {
+DclResult Implode(DclReadFn read, DclWriteFn write, void* context, std::span<uint8_t> work, DclLiterals literals,
+                  size_t dictionarySize) {
   unsigned dictionaryBits = 0;
   if (!read || !write || !DictionaryBits(dictionarySize, dictionaryBits) ||
       (literals != DclLiterals::kBinary && literals != DclLiterals::kAscii) || work.size() < kImplodeWorkSize)
@@ -595,8 +593,7 @@ DclResult Implode(DclReadFn read, DclWriteFn write, void* context, std::span<uin
   return ImplodeBody(*s);
 }
 
-DclResult Explode(DclReadFn read, DclWriteFn write, void* context, std::span<uint8_t> work,
-                  uint64_t outputLimit) {
+DclResult Explode(DclReadFn read, DclWriteFn write, void* context, std::span<uint8_t> work, uint64_t outputLimit) {
   if (!read || !write || work.size() < kExplodeWorkSize) return DclResult::kBadParameter;
   ExplodeState* s = PlaceState<ExplodeState>(work);
   if (!s) return DclResult::kBadParameter;
@@ -618,8 +615,7 @@ DclResult Explode(DclReadFn read, DclWriteFn write, void* context, std::span<uin
     return DclResult::kBadStream;
   s->bits >>= 16;
   s->bitCount -= 16;
-  DclResult result =
-      type == 1 ? ExplodeBody<true>(*s, dictionaryBits) : ExplodeBody<false>(*s, dictionaryBits);
+  DclResult result = type == 1 ? ExplodeBody<true>(*s, dictionaryBits) : ExplodeBody<false>(*s, dictionaryBits);
   if (result == DclResult::kOk && !WriteOutput(*s)) result = DclResult::kWriteFailed;
   return result;
 }

@@ -45,8 +45,8 @@ inline constexpr uint64_t kDclNoOutputLimit = std::numeric_limits<uint64_t>::max
 
 // Compresses everything `read` delivers into one stream given to `write`.
 // `work` must hold at least kImplodeWorkSize bytes.
-DclResult Implode(DclReadFn read, DclWriteFn write, void* context, std::span<uint8_t> work,
-                  DclLiterals literals, size_t dictionarySize);
+DclResult Implode(DclReadFn read, DclWriteFn write, void* context, std::span<uint8_t> work, DclLiterals literals,
+                  size_t dictionarySize);
 
 // Expands one stream from `read` into `write`, in any literal mode and
 // dictionary size. Fails rather than write more than `outputLimit` bytes.

@@ -40,8 +40,7 @@ bool ShouldFail(Fault fault) {
   FaultState& state = StateOf(fault);
   ++state.seen;
   if (state.nth == 0) return false;
-  bool fails = state.persistence == FaultPersistence::kSticky ? state.seen >= state.nth
-                                                              : state.seen == state.nth;
+  bool fails = state.persistence == FaultPersistence::kSticky ? state.seen >= state.nth : state.seen == state.nth;
   if (fails) ++state.hits;
   return fails;
 }

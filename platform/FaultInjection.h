@@ -11,8 +11,8 @@ namespace scx::platform {
 enum class Fault : uint8_t { kAllocation, kRead, kWrite, kModuleLoad };
 
 enum class FaultPersistence : uint8_t {
-  kOnce,     // only the armed operation fails
-  kSticky,   // the armed operation and every later one fail (a full disk)
+  kOnce,    // only the armed operation fails
+  kSticky,  // the armed operation and every later one fail (a full disk)
 };
 
 // Fails the nth operation of that kind from now on (1 = the very next one).
@@ -33,8 +33,7 @@ bool ShouldFail(Fault fault);
 // Arms a fault for the life of the scope.
 class ScopedFault {
  public:
-  ScopedFault(Fault fault, uint64_t nth, FaultPersistence persistence = FaultPersistence::kOnce)
-      : fault_(fault) {
+  ScopedFault(Fault fault, uint64_t nth, FaultPersistence persistence = FaultPersistence::kOnce) : fault_(fault) {
     ArmFault(fault, nth, persistence);
   }
   ~ScopedFault() { DisarmFault(fault_); }

@@ -112,9 +112,7 @@ class PosixFileSystemImpl final : public FileSystem {
     if (flags & kOpenTruncate) oflags |= O_TRUNC;
     if ((flags & kOpenCreate) && (flags & kOpenExclusive)) oflags |= O_EXCL;
     int fd;
-    do {
-      fd = open(path.c_str(), oflags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    do { fd = open(path.c_str(), oflags, 0666); } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     file->reset(new PosixFile(fd, (flags & kOpenReadWrite) != 0));
     return 0;

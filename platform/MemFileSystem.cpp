@@ -109,9 +109,7 @@ int MemFileSystem::Stat(const std::string& path, FileInfo* info) {
   return 0;
 }
 
-int MemFileSystem::Remove(const std::string& path) {
-  return live_.erase(path) ? 0 : ENOENT;
-}
+int MemFileSystem::Remove(const std::string& path) { return live_.erase(path) ? 0 : ENOENT; }
 
 int MemFileSystem::Rename(const std::string& from, const std::string& to) {
   auto it = live_.find(from);

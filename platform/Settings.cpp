@@ -19,8 +19,8 @@ uint16_t SystemCodePage() {
   char* end = nullptr;
   long page = std::strtol(value->c_str(), &end, 10);
   if (end == value->c_str() || *end != '\0') return kDefaultCodePage;
-  bool known = (page >= 1250 && page <= 1258) || page == 874 || page == 932 || page == 936 ||
-               page == 949 || page == 950;
+  bool known =
+      (page >= 1250 && page <= 1258) || page == 874 || page == 932 || page == 936 || page == 949 || page == 950;
   return known ? static_cast<uint16_t>(page) : kDefaultCodePage;
 }
 

@@ -12,8 +12,7 @@ namespace {
 
 // The double-byte pages convert through iconv; the single-byte ones through
 // their maps.
-size_t DoubleByteToWide(uint16_t codePage, const char* source, size_t count, uint16_t* destination,
-                        size_t room) {
+size_t DoubleByteToWide(uint16_t codePage, const char* source, size_t count, uint16_t* destination, size_t room) {
   std::vector<uint16_t> units;
   if (!DecodeText(codePage, source, count, units)) return 0;
   if (!destination) return units.size();
@@ -22,8 +21,8 @@ size_t DoubleByteToWide(uint16_t codePage, const char* source, size_t count, uin
   return units.size();
 }
 
-size_t WideToDoubleByte(uint16_t codePage, const uint16_t* source, size_t count, char* destination,
-                        size_t room, char defaultChar, bool* usedDefault) {
+size_t WideToDoubleByte(uint16_t codePage, const uint16_t* source, size_t count, char* destination, size_t room,
+                        char defaultChar, bool* usedDefault) {
   std::string bytes;
   bool used = false;
   if (!EncodeText(codePage, source, count, bytes, defaultChar, &used)) return 0;
@@ -36,8 +35,7 @@ size_t WideToDoubleByte(uint16_t codePage, const uint16_t* source, size_t count,
 
 }  // namespace
 
-size_t MultiByteToWideChar(uint16_t codePage, const char* source, size_t count, uint16_t* destination,
-                           size_t room) {
+size_t MultiByteToWideChar(uint16_t codePage, const char* source, size_t count, uint16_t* destination, size_t room) {
   if (IsDoubleBytePage(codePage)) return DoubleByteToWide(codePage, source, count, destination, room);
   const SingleByteMap* map = FindSingleByteMap(codePage);
   if (!map) return 0;
@@ -47,8 +45,8 @@ size_t MultiByteToWideChar(uint16_t codePage, const char* source, size_t count, 
   return count;
 }
 
-size_t WideCharToMultiByte(uint16_t codePage, const uint16_t* source, size_t count, char* destination,
-                           size_t room, char defaultChar, bool* usedDefault) {
+size_t WideCharToMultiByte(uint16_t codePage, const uint16_t* source, size_t count, char* destination, size_t room,
+                           char defaultChar, bool* usedDefault) {
   if (IsDoubleBytePage(codePage)) {
     return WideToDoubleByte(codePage, source, count, destination, room, defaultChar, usedDefault);
   }

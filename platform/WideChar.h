@@ -18,13 +18,12 @@ inline size_t WideTextLength(const uint16_t* text) {
 // Converts count bytes into 16-bit units. With a null destination, answers the
 // units needed; otherwise the units written, or 0 when they would not fit in
 // room or the code page is unknown here.
-size_t MultiByteToWideChar(uint16_t codePage, const char* source, size_t count, uint16_t* destination,
-                           size_t room);
+size_t MultiByteToWideChar(uint16_t codePage, const char* source, size_t count, uint16_t* destination, size_t room);
 
 // Converts count 16-bit units into bytes; a unit without an equivalent becomes
 // defaultChar and sets *usedDefault (when given). Answers as above.
-size_t WideCharToMultiByte(uint16_t codePage, const uint16_t* source, size_t count, char* destination,
-                           size_t room, char defaultChar, bool* usedDefault);
+size_t WideCharToMultiByte(uint16_t codePage, const uint16_t* source, size_t count, char* destination, size_t room,
+                           char defaultChar, bool* usedDefault);
 
 }  // namespace scx::platform
 

@@ -3,10 +3,7 @@
 namespace scx {
 
 CTextPosition::CTextPosition(const CTextPosition& other)
-    : paragraph(other.paragraph),
-      recordOffset(other.recordOffset),
-      byteOffset(other.byteOffset),
-      flags(other.flags) {}
+    : paragraph(other.paragraph), recordOffset(other.recordOffset), byteOffset(other.byteOffset), flags(other.flags) {}
 
 CTextPosition& CTextPosition::operator=(const CTextPosition& other) {
   paragraph = other.paragraph;

@@ -80,12 +80,24 @@ void ReportIn(Container* c, CMErrorNbr code, std::initializer_list<std::string_v
     if (n < 7) all[n++] = s;
   if (!nameFirst) all[n++] = ContainerName(c);
   switch (n) {
-    case 1: Report(c->session, code, {all[0]}); break;
-    case 2: Report(c->session, code, {all[0], all[1]}); break;
-    case 3: Report(c->session, code, {all[0], all[1], all[2]}); break;
-    case 4: Report(c->session, code, {all[0], all[1], all[2], all[3]}); break;
-    case 5: Report(c->session, code, {all[0], all[1], all[2], all[3], all[4]}); break;
-    default: Report(c->session, code, {all[0], all[1], all[2], all[3], all[4], all[5]}); break;
+    case 1:
+      Report(c->session, code, {all[0]});
+      break;
+    case 2:
+      Report(c->session, code, {all[0], all[1]});
+      break;
+    case 3:
+      Report(c->session, code, {all[0], all[1], all[2]});
+      break;
+    case 4:
+      Report(c->session, code, {all[0], all[1], all[2], all[3]});
+      break;
+    case 5:
+      Report(c->session, code, {all[0], all[1], all[2], all[3], all[4]});
+      break;
+    default:
+      Report(c->session, code, {all[0], all[1], all[2], all[3], all[4], all[5]});
+      break;
   }
 }
 
@@ -212,6 +224,7 @@ struct StandardObject {
   const char* name;
 };
 
+// clang-format off
 constexpr StandardObject kStandardObjects[] = {
     {kSeedProperty, kObjProperty, "CMLib:Global_Name_TOC_Seed"},
     {kMinSeedProperty, kObjProperty, "CMLib:Global_Name_TOC_MinSeed"},
@@ -235,6 +248,7 @@ constexpr StandardObject kStandardObjects[] = {
     {kReferenceListProperty, kObjProperty, nullptr},
     {kReferenceListType, kObjType, nullptr},
 };
+// clang-format on
 
 void RegisterStandardObjects(Container* c) {
   for (const StandardObject& s : kStandardObjects) {
@@ -295,8 +309,8 @@ ContainerPtr OpenCommon(Session* s, CMRefCon attachment, const char* typeName, u
   c->generation = generation;
 
   const char* mode = (useFlags & (kModeConverting | kModeUpdateInPlace)) ? "rb+"
-                     : (useFlags & kModeWriting)                          ? "wb+"
-                                                                          : "rb";
+                     : (useFlags & kModeWriting)                         ? "wb+"
+                                                                         : "rb";
   c->stream = c->handlers.openStream(attachment, mode);
   if (!c->stream) throw CallAbort{};  // the handler keeps its own status
   c->streamOpen = true;
@@ -392,7 +406,8 @@ void CheckTocObject(Container* c) {
 // may hold bytes that a value or the TOC still uses.
 void CheckFreeRangesUnused(Container* c) {
   SVector<FreeRange> used(SessionAllocator<FreeRange>(c->session, c, kErrNoValueMemory));
-  used.push_back({c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize, UINT32_MAX))});
+  used.push_back(
+      {c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize, UINT32_MAX))});
   c->toc->Walk(kTocObjectID + 1, UINT32_MAX, [&](Object* o) {
     for (const PropertyEntry& e : o->properties)
       for (const Value* v : e.values)
@@ -524,8 +539,7 @@ SCX_EXPORT CMContainer CMVOpenNewContainer(CMSession session, CMRefCon attachmen
     if (newFlags & (kCMUpdateByAppend | kCMUpdateTarget)) Fail(s, kErrApplyUpdates, {typeName});
     uint16_t mode = uint16_t((useFlags & ~kModeReading) | kModeWriting);
     ContainerPtr c = OpenCommon(s, attachmentRefCon, typeName, mode, static_cast<CMContainerFlags>(containerFlags),
-                                generation ? generation : 1,
-                                Opening::kNew);
+                                generation ? generation : 1, Opening::kNew);
     Object* toc = FindObject(c.get(), kTocObjectID);
     if (!toc) {
       toc = MakeObject(c.get(), kTocObjectID, kObjPlain);
@@ -613,8 +627,7 @@ SCX_EXPORT void CMMergeContainer(CMContainer container, CMValue) {
 }
 
 SCX_EXPORT void CMGetContainerInfo(CMContainer container, CMGeneration* generation, CMCount* blockSizeKB,
-                                   CMContainerFlags* containerFlags, char* typeName,
-                                   CMContainerModeFlags* openMode) {
+                                   CMContainerFlags* containerFlags, char* typeName, CMContainerModeFlags* openMode) {
   RunCall([&] {
     Container* c = CheckContainer(container);
     if (generation) *generation = c->generation;
@@ -622,9 +635,12 @@ SCX_EXPORT void CMGetContainerInfo(CMContainer container, CMGeneration* generati
     if (containerFlags) *containerFlags = c->labelFlags;
     if (typeName) std::memcpy(typeName, c->typeName.c_str(), c->typeName.size() + 1);
     if (openMode) {
-      if (!c->writable()) *openMode = 1;
-      else if (c->useFlags & (kModeUpdateInPlace | kModeUpdateByAppend | kModeUpdateTarget)) *openMode = 28;
-      else *openMode = 2;
+      if (!c->writable())
+        *openMode = 1;
+      else if (c->useFlags & (kModeUpdateInPlace | kModeUpdateByAppend | kModeUpdateTarget))
+        *openMode = 28;
+      else
+        *openMode = 2;
     }
   });
 }

@@ -7,15 +7,19 @@ namespace scx::container {
 
 namespace {
 
+// clang-format off
 constexpr const char* kOperationNames[kDynamicOperationCount] = {
     "CMLib:CMGetValueSize",    "CMLib:CMReadValueData", "CMLib:CMWriteValueData",
     "CMLib:CMInsertValueData", "CMLib:CMDeleteValueData", "CMLib:CMGetValueInfo",
     "CMLib:CMSetValueType",    "CMLib:CMSetValueGeneration",
 };
+// clang-format on
+// clang-format off
 constexpr const char* kFunctionNames[kDynamicOperationCount] = {
     "CMGetValueSize",    "CMReadValueData", "CMWriteValueData",    "CMInsertValueData",
     "CMDeleteValueData", "CMGetValueInfo",  "CMSetValueType", "CMSetValueGeneration",
 };
+// clang-format on
 using ReleaseHandler = void (*)(CMValue);
 
 // A type's base types first, each one's own base types before it, then the type.
@@ -23,7 +27,8 @@ void CollectTypes(Container* c, Object* type, SVector<Object*>& out, int depth) 
   if (!type || depth > 32) return;
   if (Value* list = FindValue(type, kBaseTypeProperty, kBaseTypeListType)) {
     for (const Segment& s : list->segments)
-      if (s.isImmediate() && s.length == 4) CollectTypes(c, FindObject(c, ExtractNumber(c, s.immediate)), out, depth + 1);
+      if (s.isImmediate() && s.length == 4)
+        CollectTypes(c, FindObject(c, ExtractNumber(c, s.immediate)), out, depth + 1);
   }
   if (std::find(out.begin(), out.end(), type) == out.end()) out.push_back(type);
 }

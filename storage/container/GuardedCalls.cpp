@@ -91,9 +91,8 @@ SCX_EXPORT CMContainer CMWOpenContainer(CMErrorNbr* error, CMSession session, CM
 }
 
 SCX_EXPORT CMContainer CMVWOpenNewContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
-                                            CMGlobalName typeName, CMContainerUseMode useFlags,
-                                            CMGeneration generation, CMFlagsArgument containerFlags,
-                                            va_list targetTypeInitParams) {
+                                            CMGlobalName typeName, CMContainerUseMode useFlags, CMGeneration generation,
+                                            CMFlagsArgument containerFlags, va_list targetTypeInitParams) {
   return Guarded<CMContainer>(error, nullptr, [&] {
     return CMVOpenNewContainer(session, attachmentRefCon, typeName, useFlags, generation, containerFlags,
                                targetTypeInitParams);
@@ -101,14 +100,14 @@ SCX_EXPORT CMContainer CMVWOpenNewContainer(CMErrorNbr* error, CMSession session
 }
 
 SCX_EXPORT CMContainer CMWOpenNewContainer(CMErrorNbr* error, CMSession session, CMRefCon attachmentRefCon,
-                                           CMGlobalName typeName, CMContainerUseMode useFlags,
-                                           CMGeneration generation, CMFlagsArgument containerFlags, ...) {
+                                           CMGlobalName typeName, CMContainerUseMode useFlags, CMGeneration generation,
+                                           CMFlagsArgument containerFlags, ...) {
   va_list list;
   va_start(list, containerFlags);
   CMContainer result = nullptr;
   try {
-    result = CMVWOpenNewContainer(error, session, attachmentRefCon, typeName, useFlags, generation, containerFlags,
-                                  list);
+    result =
+        CMVWOpenNewContainer(error, session, attachmentRefCon, typeName, useFlags, generation, containerFlags, list);
   } catch (...) {
     va_end(list);
     throw;

@@ -84,16 +84,14 @@ bool UsedByAValue(Container* c, uint32_t id) {
   return used;
 }
 
-const char* KindText(const Object* o) {
-  return o->isType() ? "type" : o->isProperty() ? "property" : "object";
-}
+const char* KindText(const Object* o) { return o->isType() ? "type" : o->isProperty() ? "property" : "object"; }
 
 }  // namespace
 
 void SetObjectName(Container* c, Object* o, std::string_view name) {
-  if (!o->properties.empty())
-    FailIn(c, kErrNameHoldsOtherValues, {DecimalText(o->id), name});
-  auto [it, inserted] = c->globalNames.emplace(SString(name, SessionAllocator<char>(c->session, c, kErrNoNameMemory)), o);
+  if (!o->properties.empty()) FailIn(c, kErrNameHoldsOtherValues, {DecimalText(o->id), name});
+  auto [it, inserted] =
+      c->globalNames.emplace(SString(name, SessionAllocator<char>(c->session, c, kErrNoNameMemory)), o);
   if (!inserted) FailIn(c, kErrDuplicateName, {name});
   o->name = &it->first;
   try {
@@ -119,8 +117,7 @@ Object* RegisterName(Container* c, std::string_view name, uint16_t kind, uint32_
   auto it = c->globalNames.find(name);
   if (it != c->globalNames.end()) {
     Object* o = it->second;
-    if (!(o->flags & kind))
-      FailIn(c, kErrNameOfOtherKind, {kind == kObjType ? "type" : "property", name, KindText(o)});
+    if (!(o->flags & kind)) FailIn(c, kErrNameOfOtherKind, {kind == kObjType ? "type" : "property", name, KindText(o)});
     ++o->useCount;
     return o;
   }
@@ -168,9 +165,7 @@ void DeleteObjectRecord(Container* c, Object* o) {
   // still reads as a deleted object; without room to keep it, it goes now.
   try {
     c->deletedObjects.push_back(o);
-  } catch (const CallAbort&) {
-    FreeObjectRecord(c->session, o);
-  }
+  } catch (const CallAbort&) { FreeObjectRecord(c->session, o); }
 }
 
 void CollectUnkeptObjects(Container* c) {

@@ -99,8 +99,8 @@ struct Value {
   uint32_t generation;
   uint32_t useCount = 0;
   CMRefCon refCon = nullptr;
-  uint32_t referencesID = 0;  // object holding the value's reference list
-  uint32_t referenceWalk = 0;  // walking position when this is a reference list
+  uint32_t referencesID = 0;      // object holding the value's reference list
+  uint32_t referenceWalk = 0;     // walking position when this is a reference list
   DynamicLayer* layer = nullptr;  // set in a dynamic layer
   Value* outermost = nullptr;     // a base value's topmost dynamic layer
   Value* self = this;
@@ -208,8 +208,8 @@ struct Container {
   Object* dynamicValueProperty = nullptr;
   Object* baseTypeProperty = nullptr;
   uint32_t dynamicInUse = 0;
-  int handlerNesting = 0;            // dynamic-value handlers running
-  Value* releasingBase = nullptr;    // the value whose layer's release handler runs
+  int handlerNesting = 0;          // dynamic-value handlers running
+  Value* releasingBase = nullptr;  // the value whose layer's release handler runs
   bool keepPending = false;
   bool oldTocPending = false;  // update in place: the TOC read at opening is freed at the next write
   bool tocLoaded = false;

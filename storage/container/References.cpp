@@ -166,8 +166,8 @@ SCX_EXPORT CMObject CMGetReferencedObject(CMValue value, CMReference theReferenc
     Value* list = ExistingList(v);
     if (!list) return nullptr;
     SVector<ReferenceEntry> entries = ReadEntries(list);
-    int64_t at = FindEntryWhere(entries,
-                                [&](const ReferenceEntry& e) { return std::memcmp(e.key, theReferenceData, 4) == 0; });
+    int64_t at =
+        FindEntryWhere(entries, [&](const ReferenceEntry& e) { return std::memcmp(e.key, theReferenceData, 4) == 0; });
     if (at < 0) return nullptr;
     Object* o = FindObject(v->container, entries[at].id);
     if (!o || (o->flags & kObjUndefined)) FailIn(v->container, kErrReferencedObjectGone, {DecimalText(entries[at].id)});
@@ -200,8 +200,8 @@ SCX_EXPORT void CMDeleteReference(CMValue value, CMReference theReferenceData) {
     if (!list) return;
     if (!v->container->writable()) FailIn(v->container, kErrNotWritable);
     SVector<ReferenceEntry> entries = ReadEntries(list);
-    int64_t at = FindEntryWhere(entries,
-                                [&](const ReferenceEntry& e) { return std::memcmp(e.key, theReferenceData, 4) == 0; });
+    int64_t at =
+        FindEntryWhere(entries, [&](const ReferenceEntry& e) { return std::memcmp(e.key, theReferenceData, 4) == 0; });
     if (at >= 0) DeleteValueBytes(list, static_cast<uint32_t>(at * kEntrySize), kEntrySize);
   });
 }

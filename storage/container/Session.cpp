@@ -24,13 +24,27 @@ void Report(Session* session, CMErrorNbr code, std::initializer_list<std::string
   }
   CMErrorHandler h = session->errorHandler;
   switch (n) {
-    case 0: h(code); break;
-    case 1: h(code, p[0]); break;
-    case 2: h(code, p[0], p[1]); break;
-    case 3: h(code, p[0], p[1], p[2]); break;
-    case 4: h(code, p[0], p[1], p[2], p[3]); break;
-    case 5: h(code, p[0], p[1], p[2], p[3], p[4]); break;
-    default: h(code, p[0], p[1], p[2], p[3], p[4], p[5]); break;
+    case 0:
+      h(code);
+      break;
+    case 1:
+      h(code, p[0]);
+      break;
+    case 2:
+      h(code, p[0], p[1]);
+      break;
+    case 3:
+      h(code, p[0], p[1], p[2]);
+      break;
+    case 4:
+      h(code, p[0], p[1], p[2], p[3]);
+      break;
+    case 5:
+      h(code, p[0], p[1], p[2], p[3], p[4]);
+      break;
+    default:
+      h(code, p[0], p[1], p[2], p[3], p[4], p[5]);
+      break;
   }
 }
 
@@ -79,7 +93,8 @@ size_t InsertsAsked(const std::string& text) {
     if (text[i] != '^' || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) continue;
     size_t n = 0;
     size_t j = i + 1;
-    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && n < 1000) n = n * 10 + (text[j++] - '0');
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && n < 1000)
+      n = n * 10 + (text[j++] - '0');
     if (n + 1 > count) count = n + 1;
   }
   return count;
@@ -185,9 +200,7 @@ SCX_EXPORT CMMetaHandler CMSetMetaHandler(CMSession session, CMGlobalName typeNa
     }
     try {
       s->metaHandlers.emplace(SString(typeName, SessionAllocator<char>(s, nullptr, 0)), metaHandler);
-    } catch (const std::bad_alloc&) {
-      Fail(s, kErrNoMetaHandlerMemory, {typeName});
-    }
+    } catch (const std::bad_alloc&) { Fail(s, kErrNoMetaHandlerMemory, {typeName}); }
     return nullptr;
   });
 }
@@ -231,7 +244,8 @@ SCX_EXPORT char* CMVAddMsgInserts(char* buffer, CMSize bufferSize, va_list inser
     if (text[i] == '^' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
       size_t n = 0;
       size_t j = i + 1;
-      while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && n < 1000) n = n * 10 + (text[j++] - '0');
+      while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && n < 1000)
+        n = n * 10 + (text[j++] - '0');
       while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
       if (n < args.size() && args[n]) {
         for (const char* p = args[n]; *p; ++p) put(*p);

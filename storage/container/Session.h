@@ -141,7 +141,9 @@ struct SessionAllocator {
   T* allocate(size_t n);
   void deallocate(T* p, size_t) { SessionFree(session, p); }
   template <class U>
-  bool operator==(const SessionAllocator<U>& o) const { return session == o.session; }
+  bool operator==(const SessionAllocator<U>& o) const {
+    return session == o.session;
+  }
 };
 
 [[noreturn]] void FailAllocation(Session* session, Container* container, CMErrorNbr code);
@@ -215,16 +217,13 @@ template <class R, class F>
 R RunCall(R failResult, F&& body) {
   try {
     return body();
-  } catch (const CallAbort&) {
-    return failResult;
-  }
+  } catch (const CallAbort&) { return failResult; }
 }
 template <class F>
 void RunCall(F&& body) {
   try {
     body();
-  } catch (const CallAbort&) {
-  }
+  } catch (const CallAbort&) {}
 }
 
 }  // namespace scx::container

@@ -18,7 +18,7 @@ enum TocCode : uint8_t {
   kContinuedSegmentEntry = 6,
   kLongSegmentEntry = 7,
   kLongContinuedSegmentEntry = 8,
-  kImmediateEntry0 = 9,   // 9 to 13: the last segment, 0 to 4 immediate bytes
+  kImmediateEntry0 = 9,  // 9 to 13: the last segment, 0 to 4 immediate bytes
   kContinuedImmediateEntry = 14,
   kReferenceListEntry = 15,
   kFirstReservedEntry = 16,
@@ -30,22 +30,40 @@ enum TocCode : uint8_t {
 // Bytes after the code byte, by code.
 uint32_t DataSize(uint8_t code) {
   switch (code) {
-    case kObjectEntry: return 12;
-    case kPropertyEntry: return 8;
+    case kObjectEntry:
+      return 12;
+    case kPropertyEntry:
+      return 8;
     case kTypeEntry:
-    case kGenerationEntry: return 4;
+    case kGenerationEntry:
+      return 4;
     case kSegmentEntry:
-    case kContinuedSegmentEntry: return 8;
+    case kContinuedSegmentEntry:
+      return 8;
     case kLongSegmentEntry:
-    case kLongContinuedSegmentEntry: return 12;
-    case kImmediateEntry0: return 0;
-    case 10: case 11: case 12: case 13:
+    case kLongContinuedSegmentEntry:
+      return 12;
+    case kImmediateEntry0:
+      return 0;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
     case kContinuedImmediateEntry:
     case kReferenceListEntry:
-    case 16: case 17: return 4;
-    case 18: case 19: case 20: return 8;
-    case 21: case 22: case 23: return 12;
-    default: return 0;
+    case 16:
+    case 17:
+      return 4;
+    case 18:
+    case 19:
+    case 20:
+      return 8;
+    case 21:
+    case 22:
+    case 23:
+      return 12;
+    default:
+      return 0;
   }
 }
 
@@ -233,8 +251,8 @@ class TocLoader {
     for (auto at = ids.begin(); at != ids.end();) {
       auto next = std::upper_bound(at, ids.end(), *at);
       Object* r = FindObject(c_, *at);
-      bool defined = next - at == 1 && r && r->id >= kFirstClientID &&
-                     FindValue(r, kReferenceListProperty, kReferenceListType);
+      bool defined =
+          next - at == 1 && r && r->id >= kFirstClientID && FindValue(r, kReferenceListProperty, kReferenceListType);
       if (!defined) ++undefined;
       at = next;
     }
@@ -251,7 +269,8 @@ class TocLoader {
     if (text.back() != '\0' || std::memchr(text.data(), 0, text.size() - 1)) FailIn(c, kErrNameNotTerminated);
     std::string_view name(text.data(), text.size() - 1);
     if (o->name) FailIn(c, kErrNameHoldsOtherValues, {DecimalText(o->id), name});
-    auto [it, inserted] = c->globalNames.emplace(SString(name, SessionAllocator<char>(c->session, c, kErrNoNameMemory)), o);
+    auto [it, inserted] =
+        c->globalNames.emplace(SString(name, SessionAllocator<char>(c->session, c, kErrNoNameMemory)), o);
     if (!inserted) FailIn(c, kErrDuplicateName, {name});
     o->name = &it->first;
     Segment s;
@@ -350,7 +369,8 @@ class TocWriter {
       const Segment& s = v->segments[i];
       bool last = i + 1 == v->segments.size();
       if (s.isImmediate()) {
-        Begin(last ? static_cast<uint8_t>(kImmediateEntry0 + s.length) : static_cast<uint8_t>(kContinuedImmediateEntry));
+        Begin(last ? static_cast<uint8_t>(kImmediateEntry0 + s.length)
+                   : static_cast<uint8_t>(kContinuedImmediateEntry));
         if (s.length == 0) continue;
         size_t at = out_.size();
         out_.resize(at + 4, 0);
@@ -418,8 +438,8 @@ void WriteGlobalNames(Container* c) {
     if (s.offset != kNameNotWritten) continue;
     const uint32_t n = static_cast<uint32_t>(name.size() + 1);
     uint32_t freeOffset = 0, freeLength = 0;
-    bool intoFreeRange = (c->useFlags & kModeUpdateInPlace) &&
-                         c->freeSpace.Allocate(n, FreeSpace::Need::kAll, freeOffset, freeLength);
+    bool intoFreeRange =
+        (c->useFlags & kModeUpdateInPlace) && c->freeSpace.Allocate(n, FreeSpace::Need::kAll, freeOffset, freeLength);
     uint64_t at = intoFreeRange ? freeOffset : c->logicalEnd;
     if (at + n > UINT32_MAX) FailIn(c, kErrNameWrite, {name});
     c->handlers.setPos(c->stream, static_cast<CMCount>(at), kCMSeekSet);
@@ -433,8 +453,8 @@ void WriteGlobalNames(Container* c) {
 void WriteTocAndLabel(Container* c) {
   if (c->seedValue) SetImmediateNumber(c->seedValue, c->nextID);
   if (c->oldTocPending) {
-    c->freeSpace.AddPending(c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(
-                                              uint64_t{c->tocSize} + kLabelSize, c->physicalEnd - c->tocOffset)));
+    c->freeSpace.AddPending(c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize,
+                                                                                   c->physicalEnd - c->tocOffset)));
     c->oldTocPending = false;
   }
   c->freeSpace.MergePending();

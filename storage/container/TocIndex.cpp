@@ -18,7 +18,8 @@ void TocIndex::FreeTable(Table* table, int level) {
 
 Object* TocIndex::Find(uint32_t id) const {
   Table* table = root_;
-  for (int level = 0; table && level < kLevels - 1; ++level) table = static_cast<Table*>(table->slots[Digit(id, level)]);
+  for (int level = 0; table && level < kLevels - 1; ++level)
+    table = static_cast<Table*>(table->slots[Digit(id, level)]);
   return table ? static_cast<Object*>(table->slots[Digit(id, kLevels - 1)]) : nullptr;
 }
 
@@ -42,7 +43,8 @@ void TocIndex::Insert(uint32_t id, Object* object) {
 
 void TocIndex::Clear(uint32_t id) {
   Table* table = root_;
-  for (int level = 0; table && level < kLevels - 1; ++level) table = static_cast<Table*>(table->slots[Digit(id, level)]);
+  for (int level = 0; table && level < kLevels - 1; ++level)
+    table = static_cast<Table*>(table->slots[Digit(id, level)]);
   if (table) table->slots[Digit(id, kLevels - 1)] = nullptr;
 }
 

@@ -79,7 +79,8 @@ void PlaceBytes(Container* c, const uint8_t* data, uint32_t n, FreeSpace::Need n
 
 Segment PlacedSegment(Container* c, const uint8_t* data, uint32_t n) {
   Segment s;
-  PlaceBytes(c, data, n, FreeSpace::Need::kAll, [&](uint64_t offset, uint32_t length) { s = FileSegment(c, offset, length); });
+  PlaceBytes(c, data, n, FreeSpace::Need::kAll,
+             [&](uint64_t offset, uint32_t length) { s = FileSegment(c, offset, length); });
   return s;
 }
 
@@ -559,7 +560,8 @@ SCX_EXPORT CMSize CMReadValueData(CMValue value, CMPtr buffer, CMCount offset, C
 SCX_EXPORT void CMWriteValueData(CMValue value, CMPtr buffer, CMCount offset, CMSize size) {
   RunCall([&] {
     Value* v = CheckValue(value);
-    if (OfferToLayers<WriteValueDataHandler>(v, kOpWriteValueData, [&](auto h, CMValue l) { h(l, buffer, offset, size); }))
+    if (OfferToLayers<WriteValueDataHandler>(v, kOpWriteValueData,
+                                             [&](auto h, CMValue l) { h(l, buffer, offset, size); }))
       return;
     CheckChangeable(v);
     if (offset > v->size) FailIn(v->container, kErrOffsetPastEnd, {DecimalText(offset)});
@@ -570,7 +572,8 @@ SCX_EXPORT void CMWriteValueData(CMValue value, CMPtr buffer, CMCount offset, CM
 SCX_EXPORT void CMInsertValueData(CMValue value, CMPtr buffer, CMCount offset, CMSize size) {
   RunCall([&] {
     Value* v = CheckValue(value);
-    if (OfferToLayers<WriteValueDataHandler>(v, kOpInsertValueData, [&](auto h, CMValue l) { h(l, buffer, offset, size); }))
+    if (OfferToLayers<WriteValueDataHandler>(v, kOpInsertValueData,
+                                             [&](auto h, CMValue l) { h(l, buffer, offset, size); }))
       return;
     CheckChangeable(v);
     if (offset > v->size) FailIn(v->container, kErrOffsetPastEnd, {DecimalText(offset)});
@@ -646,9 +649,8 @@ SCX_EXPORT void CMGetValueInfo(CMValue value, CMContainer* container, CMObject* 
                                CMType* type, CMGeneration* generation) {
   RunCall([&] {
     Value* v = CheckValue(value);
-    if (OfferToLayers<GetValueInfoHandler>(v, kOpGetValueInfo, [&](auto h, CMValue l) {
-          h(l, container, object, property, type, generation);
-        }))
+    if (OfferToLayers<GetValueInfoHandler>(
+            v, kOpGetValueInfo, [&](auto h, CMValue l) { h(l, container, object, property, type, generation); }))
       return;
     Container* c = v->container;
     if (container) *container = ToHandle(c);
@@ -675,7 +677,8 @@ SCX_EXPORT void CMSetValueType(CMValue value, CMType type) {
 SCX_EXPORT void CMSetValueGeneration(CMValue value, CMGeneration generation) {
   RunCall([&] {
     Value* v = CheckValue(value);
-    if (OfferToLayers<SetValueGenerationHandler>(v, kOpSetValueGeneration, [&](auto h, CMValue l) { h(l, generation); }))
+    if (OfferToLayers<SetValueGenerationHandler>(v, kOpSetValueGeneration,
+                                                 [&](auto h, CMValue l) { h(l, generation); }))
       return;
     if (generation == 0) FailIn(v->container, kErrGenerationZero, {"0", "CMSetValueGeneration"});
     v->generation = generation;

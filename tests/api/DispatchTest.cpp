@@ -59,21 +59,19 @@ TEST_F(DispatchTest, MembersAreAskedInOrderAndAnUnhandledRequestFails) {
   Req request(kRequestPrimitive, {kOpRun});
   // Nobody takes it, the default context neither: the stack answers 0.
   EXPECT_EQ(stack_.Dispatch(request, &last, false), kStatusFailed);
-  EXPECT_EQ(Take(), (Events{"front 1", "front 2", "newer record", "named", "older record", "top", "bottom",
-                            "default"}));
+  EXPECT_EQ(Take(),
+            (Events{"front 1", "front 2", "newer record", "named", "older record", "top", "bottom", "default"}));
   // Without a default context the request stays unhandled.
   EXPECT_EQ(stack_.Dispatch(request, nullptr, false), kStatusNotHandled);
   Take();
   // A named element is asked again only when its dispatch flag is set, once.
   named->SetDispatchFlag(true);
   stack_.Dispatch(request, nullptr, false);
-  EXPECT_EQ(Take(), (Events{"front 1", "front 2", "newer record", "named", "older record", "top", "named",
-                            "bottom"}));
+  EXPECT_EQ(Take(), (Events{"front 1", "front 2", "newer record", "named", "older record", "top", "named", "bottom"}));
   EXPECT_FALSE(named->DispatchFlag());
   // Records name contexts the stack does not own here.
   CCommandStackElement* child = nullptr;
-  while (stack_.PopSelectRecord(&child)) {
-  }
+  while (stack_.PopSelectRecord(&child)) {}
   delete older;
   delete newer;
 }
@@ -105,8 +103,7 @@ TEST_F(DispatchTest, NotificationSkipsPersistentRecordsButReachesPersistentEleme
   stack_.Dispatch(request, nullptr, false);
   EXPECT_EQ(Take(), (Events{"persistent element", "persistent record"}));
   CCommandStackElement* child = nullptr;
-  while (stack_.PopSelectRecord(&child)) {
-  }
+  while (stack_.PopSelectRecord(&child)) {}
 }
 
 class ContextTest : public DispatchTest {

@@ -60,8 +60,8 @@ TEST_F(ReferenceWalkTest, WalkGoesUpToTheFloorAndDownThroughEveryLevel) {
   Take();
   // From a sibling below the same parent the walk still climbs to the root.
   EXPECT_EQ(SCXPrimitive(c, kOpRun), 1);
-  EXPECT_EQ(Take(), (Events{"deselect 902:3", "deselect 901", "select 901", "select 902:1", "select 902:2",
-                            "run 902:2"}));
+  EXPECT_EQ(Take(),
+            (Events{"deselect 902:3", "deselect 901", "select 901", "select 902:1", "select 902:2", "run 902:2"}));
   // An ancestor of the current reference is reached by deselects alone.
   EXPECT_EQ(SCXPrimitive(a, kOpRun), 1);
   EXPECT_EQ(Take(), (Events{"deselect 902:2", "deselect 902:1", "run 901"}));

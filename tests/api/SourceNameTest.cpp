@@ -13,8 +13,7 @@ namespace {
 // What reached the routing entry, one line per request.
 struct RecordingRoutes {
   std::vector<std::string> sent;
-  ScopedRequestRoutes routes{[this](CRequest& r) { return Record(r); },
-                             [this](CRequest& r) { return Record(r); }};
+  ScopedRequestRoutes routes{[this](CRequest& r) { return Record(r); }, [this](CRequest& r) { return Record(r); }};
 
   uint16_t Record(CRequest& request) {
     std::string line = std::to_string(request.GetKind());

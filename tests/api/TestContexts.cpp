@@ -6,22 +6,26 @@ namespace scx::testing {
 
 namespace {
 
-constexpr uint16_t kClassTable[] = {kTestApiType,
-                                    kChildPlain, 0, 0,
-                                    kChildKeyed, 1, 1, 0,
-                                    kChildOther, 0, 0,
-                                    kChildRefused, 0, 0,
-                                    0};
-constexpr uint16_t kPrimitiveTable[] = {kTestApiType,
-                                        kOpRun, 0, 0, 0,
-                                        kOpLockedRun, 0, 1, 0,
-                                        kOpTexts, 0, 0, 0,
-                                        kOpRecordArgs, 0, 0, 0,
-                                        0};
+constexpr uint16_t kClassTable[] = {kTestApiType,  kChildPlain, 0, 0, kChildKeyed, 1, 1, 0, kChildOther, 0, 0,
+                                    kChildRefused, 0,           0, 0};
+constexpr uint16_t kPrimitiveTable[] = {kTestApiType,  kOpRun, 0, 0, 0, kOpLockedRun, 0, 1, 0, kOpTexts, 0, 0, 0,
+                                        kOpRecordArgs, 0,      0, 0, 0};
 constexpr uint16_t kPropertyTable[] = {kTestApiType,
-                                       kPropLocked, 1, kAccessReadWrite, 1, 0,
-                                       kPropFree, 1, kAccessReadWrite, 0, 0,
-                                       kPropRefused, 1, kAccessRead, 0, 0,
+                                       kPropLocked,
+                                       1,
+                                       kAccessReadWrite,
+                                       1,
+                                       0,
+                                       kPropFree,
+                                       1,
+                                       kAccessReadWrite,
+                                       0,
+                                       0,
+                                       kPropRefused,
+                                       1,
+                                       kAccessRead,
+                                       0,
+                                       0,
                                        0};
 
 std::string DescribeValue(const CRequestValueList& list, size_t index) {

@@ -72,8 +72,7 @@ Outcome ImplodeBytes(std::span<const uint8_t> input, DclLiterals literals = DclL
   return {r, std::move(s.out)};
 }
 
-Outcome ExplodeBytes(std::span<const uint8_t> input, uint64_t limit = kDclNoOutputLimit,
-                     size_t chunk = SIZE_MAX) {
+Outcome ExplodeBytes(std::span<const uint8_t> input, uint64_t limit = kDclNoOutputLimit, size_t chunk = SIZE_MAX) {
   Streams s{input, 0, chunk, {}, -1};
   Bytes work(kExplodeWorkSize);
   DclResult r = Explode(ReadStreams, WriteStreams, &s, work, limit);
@@ -90,11 +89,13 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
 // English-like words with the odd stray one, so that copies of every length
 // and distance turn up.
 Bytes TextBytes(size_t n, uint32_t seed) {
+  // clang-format off
   static constexpr std::string_view kWords[] = {
       "the ",  "of ",       "and ",    "a ",         "to ",    "in ",     "is ",      "you ",
       "that ", "it ",       "he ",     "was ",       "for ",   "on ",     "are ",     "as ",
       "with ", "his ",      "they ",   "at ",        "be ",    "this ",   "have ",    "from ",
       "or ",   "document ", "engine ", "paragraph ", "style ", "table. ", "layout, ", "character\r\n"};
+  // clang-format on
   std::mt19937 rng(seed);
   Bytes b;
   b.reserve(n + 16);
@@ -261,9 +262,9 @@ TEST(DclTest, WorkAreaNeedsNoAlignment) {
   Bytes text = TextBytes(20000, 8);
   Bytes area(kImplodeWorkSize + 1);
   Streams packed{text, 0, SIZE_MAX, {}, -1};
-  ASSERT_EQ(Implode(ReadStreams, WriteStreams, &packed, std::span(area).subspan(1), DclLiterals::kBinary,
-                    kDclDictionary2K),
-            DclResult::kOk);
+  ASSERT_EQ(
+      Implode(ReadStreams, WriteStreams, &packed, std::span(area).subspan(1), DclLiterals::kBinary, kDclDictionary2K),
+      DclResult::kOk);
   Streams unpacked{packed.out, 0, SIZE_MAX, {}, -1};
   ASSERT_EQ(Explode(ReadStreams, WriteStreams, &unpacked, std::span(area).subspan(1, kExplodeWorkSize)),
             DclResult::kOk);
@@ -300,12 +301,9 @@ TEST(DclTest, BadStreamsFail) {
       {"dictionary too small", {0x00, 0x03, 0x01, 0xFF}, DclResult::kBadStream, ""},
       {"dictionary too large", {0x00, 0x07, 0x01, 0xFF}, DclResult::kBadStream, ""},
       {"literal", Concat({0, 5}, PackBits(kA + kEnd)), DclResult::kOk, "A"},
-      {"copy of the last byte", Concat({0, 5}, PackBits(kA + kCopy3 + "00000" + kEnd)), DclResult::kOk,
-       "AAAA"},
-      {"copy from before the start", Concat({0, 5}, PackBits(kA + kCopy3 + "10000" + kEnd)),
-       DclResult::kBadStream, ""},
-      {"copy with no output yet", Concat({0, 5}, PackBits(kCopy3 + "00000" + kEnd)), DclResult::kBadStream,
-       ""},
+      {"copy of the last byte", Concat({0, 5}, PackBits(kA + kCopy3 + "00000" + kEnd)), DclResult::kOk, "AAAA"},
+      {"copy from before the start", Concat({0, 5}, PackBits(kA + kCopy3 + "10000" + kEnd)), DclResult::kBadStream, ""},
+      {"copy with no output yet", Concat({0, 5}, PackBits(kCopy3 + "00000" + kEnd)), DclResult::kBadStream, ""},
       {"no end code", Concat({0, 5}, PackBits(kA + kCopy3 + "00000")), DclResult::kTruncatedStream, ""},
       {"zero bytes and no end", Concat({0, 5}, Bytes(1000, 0)), DclResult::kTruncatedStream, ""},
   };
@@ -313,9 +311,7 @@ TEST(DclTest, BadStreamsFail) {
     SCOPED_TRACE(c.name);
     Outcome r = ExplodeBytes(c.stream);
     EXPECT_EQ(r.result, c.expected);
-    if (c.expected == DclResult::kOk) {
-      EXPECT_EQ(r.bytes, FromString(c.output));
-    }
+    if (c.expected == DclResult::kOk) { EXPECT_EQ(r.bytes, FromString(c.output)); }
   }
 }
 
@@ -386,9 +382,8 @@ TEST(DclTest, CallbackAndParameterFailuresAreReported) {
   auto implode = [&](std::span<uint8_t> work, DclLiterals literals, size_t dictionary) {
     return Implode(ReadStreams, WriteStreams, &s, work, literals, dictionary);
   };
-  EXPECT_EQ(
-      implode(std::span(implodeWork).first(kImplodeWorkSize - 1), DclLiterals::kBinary, kDclDictionary2K),
-      DclResult::kBadParameter);
+  EXPECT_EQ(implode(std::span(implodeWork).first(kImplodeWorkSize - 1), DclLiterals::kBinary, kDclDictionary2K),
+            DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, DclLiterals::kBinary, 3000), DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, DclLiterals::kBinary, 512), DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, static_cast<DclLiterals>(2), kDclDictionary2K), DclResult::kBadParameter);

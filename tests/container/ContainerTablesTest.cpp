@@ -85,6 +85,7 @@ TEST_F(ContainerTablesTest, AllocationTakesPiecesOnlyOfLargeRequests) {
     FreeSpace::Need need;
     uint32_t given;  // 0: refused
   };
+  // clang-format off
   const Case cases[] = {
       {150, 600, FreeSpace::Need::kSome, 150},  // at least 600 / 4
       {100, 200, FreeSpace::Need::kSome, 0},    // less than 128
@@ -93,6 +94,7 @@ TEST_F(ContainerTablesTest, AllocationTakesPiecesOnlyOfLargeRequests) {
       {150, 600, FreeSpace::Need::kAll, 0},
       {700, 600, FreeSpace::Need::kAll, 600},
   };
+  // clang-format on
   for (const Case& k : cases) {
     FreeSpace free(session(), nullptr);
     free.Add(1000, k.range);

@@ -95,7 +95,9 @@ class Anchored : public CAnchorableObject {
     anchor = static_cast<FakePosition*>(position);
     return 1;
   }
-  void InsertAnchorToken(uint32_t token, CAnchorPosition*) override { calls.push_back("token" + std::to_string(token)); }
+  void InsertAnchorToken(uint32_t token, CAnchorPosition*) override {
+    calls.push_back("token" + std::to_string(token));
+  }
   void BeforeAnchorChange() override { calls.push_back("before"); }
   void AfterAnchorChange() override { calls.push_back("after"); }
 

@@ -35,7 +35,9 @@ TEST(CharsetConverterTest, CentralEuropeanTextRoundTripsOnAWesternSystem) {
   ASSERT_EQ(GetSystemCodePage(), 1252);
   CCodePage* cp = GetCodePageObject(1250, 0);
   ASSERT_NE(cp, nullptr);
-  const std::string text = "\x8A\x9A\xE8\xF8 \xA3\xF3" "d\xBE";  // Šš čř Łódľ
+  const std::string text =
+      "\x8A\x9A\xE8\xF8 \xA3\xF3"
+      "d\xBE";  // Šš čř Łódľ
   std::vector<uint16_t> wide(text.size() + 1);
   ASSERT_TRUE(cp->ToUnicode(wide.data(), wide.size(), text.c_str(), 0, 0));
   EXPECT_EQ(wide[0], 0x160);
@@ -94,8 +96,8 @@ TEST_P(ConverterDoubleByteTest, EveryCharacterAgreesWithThePublishedMapping) {
   EXPECT_EQ(viaPage, m.units);
   std::string bytes(2 * m.units.size(), '\0');
   bool lossy = false;
-  ASSERT_TRUE(cp->FromUnicode(bytes.data(), bytes.size(), m.units.data(), static_cast<uint16_t>(m.units.size()),
-                              0, &lossy));
+  ASSERT_TRUE(
+      cp->FromUnicode(bytes.data(), bytes.size(), m.units.data(), static_cast<uint16_t>(m.units.size()), 0, &lossy));
   EXPECT_FALSE(lossy);
   EXPECT_EQ(bytes.substr(0, m.roundTrip.size()), m.roundTrip);
   // 949's lead bytes are those of the Korean national set only (see the issue note).
@@ -105,8 +107,7 @@ TEST_P(ConverterDoubleByteTest, EveryCharacterAgreesWithThePublishedMapping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ConverterDoubleByteTest,
-                         ::testing::Values(Page{932, "CP932"}, Page{936, "GBK"}, Page{949, "CP949"},
-                                           Page{950, "BIG5"}),
+                         ::testing::Values(Page{932, "CP932"}, Page{936, "GBK"}, Page{949, "CP949"}, Page{950, "BIG5"}),
                          [](const auto& info) { return std::to_string(info.param.codePage); });
 
 TEST(CharsetConverterTest, UnicodePageAsksTheLibraryBeyondItsTable) {

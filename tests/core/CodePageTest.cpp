@@ -13,8 +13,8 @@
 #include "core/SingleByteCodePage.h"
 #include "core/TextRunTarget.h"
 #include "core/UnicodeCodePage.h"
-#include "platform/FaultInjection.h"
 #include "doubles/TextRunRecorder.h"
+#include "platform/FaultInjection.h"
 
 namespace scx {
 namespace {
@@ -33,9 +33,9 @@ TEST(CodePageTest, Western1252ClassesFollowTheTable) {
   struct Case {
     uint8_t byte;
     uint32_t bits;
-  } cases[] = {{'A', 0x8005}, {'a', 0x8006}, {'E', 0xC005}, {'0', 0x8008}, {' ', 0xC00}, {'-', 0x8000},
-               {'\'', 0x8260}, {'"', 0x260}, {'(', 0x80}, {')', 0x300}, {'!', 0x10}, {'`', 0x20},
-               {0x93, 0x20}, {0x94, 0x40}, {0xB7, 0x8004}, {0xC9, 0x8005}, {0xE9, 0x8006}, {'#', 0}};
+  } cases[] = {{'A', 0x8005},  {'a', 0x8006}, {'E', 0xC005},  {'0', 0x8008},  {' ', 0xC00},   {'-', 0x8000},
+               {'\'', 0x8260}, {'"', 0x260},  {'(', 0x80},    {')', 0x300},   {'!', 0x10},    {'`', 0x20},
+               {0x93, 0x20},   {0x94, 0x40},  {0xB7, 0x8004}, {0xC9, 0x8005}, {0xE9, 0x8006}, {'#', 0}};
   CCodePage& cp = System();
   for (const Case& c : cases) EXPECT_EQ(cp.CharClass(c.byte), c.bits) << "byte " << int(c.byte);
   EXPECT_TRUE(cp.IsAlnum('7'));
@@ -57,9 +57,13 @@ TEST(CodePageTest, CaseMapsGoThroughThePartnerTable) {
   EXPECT_EQ(cp1252.ToLower(0x9F), 0xFF);
   EXPECT_EQ(cp1252.ToUpper(0xDF), 0xDF);  // sharp s has no one-byte capital
   EXPECT_EQ(cp1252.ToUpper('1'), '1');
-  char text[] = "Stra\xDF" "e \xE9t\xE9";
+  char text[] =
+      "Stra\xDF"
+      "e \xE9t\xE9";
   cp1252.UpperInPlace(text, static_cast<uint16_t>(std::strlen(text)));
-  EXPECT_STREQ(text, "STRA\xDF" "E \xC9T\xC9");
+  EXPECT_STREQ(text,
+               "STRA\xDF"
+               "E \xC9T\xC9");
   CCodePage1254 cp1254;
   EXPECT_EQ(cp1254.ToUpper(0xFD), 'I');  // dotless i
   CCodePage1251 cp1251;
@@ -206,8 +210,7 @@ TEST(CodePageTest, InsertTextRunsTakesDefaultCharactersFromTheWideText) {
   EXPECT_EQ(target.calls, (std::vector<std::string>{"8:a", "move:1", "16:19968;", "move:1", "8:b", "move:1"}));
 
   RecordingTarget without_wide;
-  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("ab\0\0c", 5).c_str(), nullptr, 5, true,
-                                without_wide));
+  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("ab\0\0c", 5).c_str(), nullptr, 5, true, without_wide));
   EXPECT_EQ(without_wide.calls, (std::vector<std::string>{"8:ab", "move:2", "8:c", "move:1"}));
 
   RecordingTarget unchecked;

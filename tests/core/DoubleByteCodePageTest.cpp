@@ -38,11 +38,10 @@ TEST(DoubleByteCodePageTest, JapaneseClassesFollowTheKanaAndKanjiRanges) {
     uint16_t code;
     uint32_t bits;
   } cases[] = {
-      {0x82A0, 0x50000800}, {0xB1, 0x80000800}, {0x889F, 0x30000800}, {0x8140, 0x10000C00},
-      {0xA1, 0x80000810},   {0xA3, 0x80000A00}, {0x8341, 0x90000800}, {0x8142, 0x10000810},
-      {0x815B, 0xD0000800}, {0x817C, 0xD0000800}, {0x8165, 0x10000820}, {0x8166, 0x10000A60},
-      {0x8169, 0x10000880}, {0x816A, 0x10000B00}, {0x816C, 0x10000A00}, {0x816D, 0x10000800},
-      {0x8260, 0x10000800}, {'A', 0x8005},        {' ', 0xC00},         {0x80, 0},
+      {0x82A0, 0x50000800}, {0xB1, 0x80000800},   {0x889F, 0x30000800}, {0x8140, 0x10000C00}, {0xA1, 0x80000810},
+      {0xA3, 0x80000A00},   {0x8341, 0x90000800}, {0x8142, 0x10000810}, {0x815B, 0xD0000800}, {0x817C, 0xD0000800},
+      {0x8165, 0x10000820}, {0x8166, 0x10000A60}, {0x8169, 0x10000880}, {0x816A, 0x10000B00}, {0x816C, 0x10000A00},
+      {0x816D, 0x10000800}, {0x8260, 0x10000800}, {'A', 0x8005},        {' ', 0xC00},         {0x80, 0},
       {0x0100, 0x800},
   };
   for (const Case& c : cases) EXPECT_EQ(cp.CharClass(c.code), c.bits) << std::hex << c.code;
@@ -230,7 +229,9 @@ TEST(DoubleByteCodePageTest, NormalizeTextLeavesTextThatWouldNotFit) {
   EXPECT_EQ(std::string(roomy), Codes({0x93F1, 0x8F5C, 0x93F1}));
 
   // Nothing past the buffer is read: the text is zero and "A" without a terminator.
-  char unterminated[] = "\x81\x5A" "ABC";
+  char unterminated[] =
+      "\x81\x5A"
+      "ABC";
   cp.NormalizeText(unterminated, 3);
   EXPECT_STREQ(unterminated, "A");
   EXPECT_EQ(unterminated[4], 'C');
@@ -241,8 +242,8 @@ TEST(DoubleByteCodePageTest, InsertTextRunsCutsTextByKind) {
   RecordingTarget target;
   std::string text = Bytes({'a', 'b', 0x82, 0xA0, 0x82, 0xA2, 0xB1, 0xB2, 'c'});
   EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), text.data(), nullptr, 7, false, target));
-  EXPECT_EQ(target.calls, (std::vector<std::string>{"8:ab", "move:2", "kanji:82a082a2", "move:2", "kana:b1b2",
-                                                    "move:2", "8:c", "move:1"}));
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"8:ab", "move:2", "kanji:82a082a2", "move:2", "kana:b1b2", "move:2",
+                                                    "8:c", "move:1"}));
 }
 
 TEST(DoubleByteCodePageTest, BigFiveAndKoreanLeadBytesAreNotTakenForKana) {

@@ -111,8 +111,8 @@ TEST(ReferenceStreamTest, ShortOrUndefinedReferencesFail) {
     uint16_t format;
     Bytes bytes;
   };
-  for (const Case& c : {Case{10, {0x12}}, Case{10, {0x12, 0, 0x44, 0x33}}, Case{15, {0, 1, 2, 3}},
-                        Case{15, {5, 1, 0}}, Case{15, {}}}) {
+  for (const Case& c :
+       {Case{10, {0x12}}, Case{10, {0x12, 0, 0x44, 0x33}}, Case{15, {0, 1, 2, 3}}, Case{15, {5, 1, 0}}, Case{15, {}}}) {
     ByteReader reader(c.bytes);
     CRefSource source{reader, c.format, nullptr, &manager, nullptr};
     CObjectHandle* handle = nullptr;

@@ -84,7 +84,7 @@ TEST_F(RecountTest, RootWithAParentExpectsTwo) {
   settings.rootHasParent = true;
   CObjectIdIndex* indexes[] = {&manager.Index()};
   EXPECT_EQ(RecountReferences(indexes, settings), kRecountCountDiffers);  // stored count still 1
-  root.Handle()->Current()->SetRefCount(2);                              // the parent's reference
+  root.Handle()->Current()->SetRefCount(2);                               // the parent's reference
   EXPECT_EQ(RecountReferences(indexes, settings), 0);
 }
 

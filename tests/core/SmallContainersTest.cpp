@@ -39,8 +39,7 @@ TEST(ByteBufferTest, AppendersWriteWhatTheySayAndNothingWhenGrowthFails) {
   ASSERT_TRUE(buffer.Append("ab", 2));
   ASSERT_TRUE(buffer.AppendRepeated("xy", 2, 3));
   ASSERT_TRUE(buffer.AppendFill('z', 7));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.GetData()), buffer.GetUsed()),
-            "abxyxyxyzzzzzzz");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.GetData()), buffer.GetUsed()), "abxyxyxyzzzzzzz");
 
   CByteBuffer copy(4);
   ASSERT_TRUE(copy.Assign(buffer));

@@ -95,8 +95,7 @@ TEST(StackTest, PopAllDeletesDownToAnElementThatRefuses) {
     middle->refuse_pop = false;
     log.clear();
   }  // the stack's destructor pops and deletes the rest
-  EXPECT_EQ(log, (Log{"uncovered bottom", "popped middle", "delete middle", "popped bottom",
-                      "delete bottom"}));
+  EXPECT_EQ(log, (Log{"uncovered bottom", "popped middle", "delete middle", "popped bottom", "delete bottom"}));
 }
 
 TEST(ListNodeTest, DestroyedNodeJoinsItsNeighbours) {

@@ -19,9 +19,9 @@ TEST(StringFunctionsTest, CompareTextNoCaseOrdersByUpperCasedBytes) {
     int expected;
   };
   // "[" sorts after "a" because "a" compares as "A".
-  const Case cases[] = {{"abc", "ABC", 0}, {"abc", "abd", -1}, {"abcd", "abc", 1}, {"abc", "abcd", -1},
-               {"", "", 0},       {"Zeta", "alpha", 1}, {"a\xE9", "A\xC9", 1}, {"[", "a", 1},
-               {"\x82\x81", "\x82\x60", 1}};
+  const Case cases[] = {{"abc", "ABC", 0},     {"abc", "abd", -1}, {"abcd", "abc", 1},
+                        {"abc", "abcd", -1},   {"", "", 0},        {"Zeta", "alpha", 1},
+                        {"a\xE9", "A\xC9", 1}, {"[", "a", 1},      {"\x82\x81", "\x82\x60", 1}};
   for (const Case& c : cases) EXPECT_EQ(CompareTextNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
@@ -102,6 +102,7 @@ struct CompareCase {
   const char* b;
   PageResult expected;
 };
+// clang-format off
 const CompareCase kCompareCases[] = {
     {"abc", "ABC", {0, 0}},
     {"abc", "ABCD", {-1, -1}},
@@ -121,6 +122,7 @@ const CompareCase kCompareCases[] = {
     {"\x82\xA0", "\x82\xA0x", {-1, -1}},
     {"\x82\xA0x", "\x82\xA0", {1, 1}},
 };
+// clang-format on
 
 constexpr int kNone = -1;
 struct SearchCase {
@@ -129,6 +131,7 @@ struct SearchCase {
   PageResult first;
   PageResult last;
 };
+// clang-format off
 const SearchCase kSearchCases[] = {
     {"\x95\x5C", '\x5C', {kNone, 1}, {kNone, 1}},  // 0x5C as a trail byte
     {"\xA4\x5C", '\x5C', {1, kNone}, {1, kNone}},
@@ -139,12 +142,14 @@ const SearchCase kSearchCases[] = {
     {"\x82\0\x5C", '\x5C', {kNone, kNone}, {kNone, kNone}},  // never past the terminator
     {"", '\x5C', {kNone, kNone}, {kNone, kNone}},
 };
+// clang-format on
 
 struct PrevCase {
   const char* text;
   int position;
   PageResult expected;
 };
+// clang-format off
 const PrevCase kPrevCases[] = {
     {"\x41\x82\xA0", 3, {1, 2}},
     {"\x82\xA0", 2, {0, 1}},
@@ -153,18 +158,21 @@ const PrevCase kPrevCases[] = {
     {"\x82\x82\xA0", 3, {2, 2}},  // 0x82 as a trail byte, then a single byte
     {"\xA4\xA4\xA4\xA4", 4, {3, 2}},
 };
+// clang-format on
 
 struct KindCase {
   const char* text;
   const char* japaneseKinds;  // the kind at each index up to the terminator
   const char* big5OrKoreanKinds;
 };
+// clang-format off
 const KindCase kKindCases[] = {
     {"\x41\x82\xA0", "1230", "1110"},
     {"\xA4\x5C\x82", "1120", "2310"},
     {"\x82", "20", "10"},
     {"\x82\x82\xA0", "2310", "1110"},
 };
+// clang-format on
 
 struct LowerCase {
   const char* text;
@@ -172,7 +180,11 @@ struct LowerCase {
   const char* big5OrKorean;
 };
 const LowerCase kLowerCases[] = {
-    {"A\x83\x41\xA4\x41Z", "a\x83\x41\xA4" "az", "a\x83" "a\xA4\x41z"},
+    {"A\x83\x41\xA4\x41Z",
+     "a\x83\x41\xA4"
+     "az",
+     "a\x83"
+     "a\xA4\x41z"},
 };
 
 int MismatchesOnSystemPage(const char* page) {

@@ -13,9 +13,9 @@
 namespace scx::testing {
 
 struct PageMapping {
-  std::string bytes;             // every valid character, one after another
-  std::vector<uint16_t> units;   // its 16-bit form, one unit a character
-  std::string roundTrip;         // the bytes each unit converts back to
+  std::string bytes;            // every valid character, one after another
+  std::vector<uint16_t> units;  // its 16-bit form, one unit a character
+  std::string roundTrip;        // the bytes each unit converts back to
 };
 
 class IconvReference {

@@ -44,9 +44,7 @@ TEST(ClockTest, LocalTimeFields) {
 
 TEST(UserNameTest, LoginNameFromSystemOrOverride) {
   std::string name;
-  if (GetLoginName(&name)) {
-    EXPECT_FALSE(name.empty());
-  }
+  if (GetLoginName(&name)) { EXPECT_FALSE(name.empty()); }
   {
     ScopedLoginName forced(std::string(40, 'q'));
     ASSERT_TRUE(GetLoginName(&name));

@@ -34,16 +34,15 @@ TEST_P(SystemDoubleByteTest, EveryCharacterAgreesWithThePublishedMapping) {
 
   std::string back(m.roundTrip.size(), '\0');
   bool usedDefault = false;
-  ASSERT_EQ(WideCharToMultiByte(page.codePage, wide.data(), wide.size(), back.data(), back.size(), 0,
-                                &usedDefault),
+  ASSERT_EQ(WideCharToMultiByte(page.codePage, wide.data(), wide.size(), back.data(), back.size(), 0, &usedDefault),
             back.size());
   EXPECT_FALSE(usedDefault);
   EXPECT_EQ(back, m.roundTrip);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, SystemDoubleByteTest,
-                         ::testing::Values(Page{932, "CP932", 7900}, Page{936, "GBK", 21000},
-                                           Page{949, "CP949", 17000}, Page{950, "BIG5", 13000}),
+                         ::testing::Values(Page{932, "CP932", 7900}, Page{936, "GBK", 21000}, Page{949, "CP949", 17000},
+                                           Page{950, "BIG5", 13000}),
                          [](const auto& info) { return std::to_string(info.param.codePage); });
 
 // glibc's CP949 takes every byte of this text and still reports a bad

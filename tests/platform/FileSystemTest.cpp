@@ -212,8 +212,7 @@ TEST(MemFileSystemTest, FailedSaveKeepsTheOldFile) {
   // A save: write the temporary file, replace the target only when it is whole.
   auto save = [&]() {
     std::unique_ptr<File> file;
-    if (int err = current.Open("/d/doc.tmp", kOpenReadWrite | kOpenCreate | kOpenTruncate, &file))
-      return err;
+    if (int err = current.Open("/d/doc.tmp", kOpenReadWrite | kOpenCreate | kOpenTruncate, &file)) return err;
     for (int i = 0; i < 4; ++i)
       if (int err = file->WriteAt(i * 4, "part", 4)) return err;
     file.reset();

@@ -60,9 +60,7 @@ TEST(HandleTableTest, CounterWrapSkipsZeroAndLiveHandles) {
   EXPECT_EQ(wrapped, low + 1);
 }
 
-TEST(HandleTableTest, ProcessTableIsOneInstance) {
-  EXPECT_EQ(&HandleTable::Instance(), &HandleTable::Instance());
-}
+TEST(HandleTableTest, ProcessTableIsOneInstance) { EXPECT_EQ(&HandleTable::Instance(), &HandleTable::Instance()); }
 
 }  // namespace
 }  // namespace scx::platform

@@ -11,7 +11,7 @@ TEST(SettingsTest, SystemCodePageDefaultsTo1252AndAcceptsOnlyKnownPages) {
   struct Case {
     const char* value;
     uint16_t expected;
-  } cases[] = {{nullptr, 1252}, {"1251", 1251}, {"932", 932}, {"65001", 1252},
+  } cases[] = {{nullptr, 1252}, {"1251", 1251},  {"932", 932}, {"65001", 1252},
                {"abc", 1252},   {"1250x", 1252}, {"874", 874}, {"", 1252}};
   for (const Case& c : cases) {
     if (c.value)

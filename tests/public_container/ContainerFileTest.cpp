@@ -19,8 +19,8 @@ class ContainerFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host::Reset();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cm_test_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("cm_test_" + std::to_string(getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     session_ = host::StartSession();
     ASSERT_NE(session_, nullptr);
@@ -178,6 +178,7 @@ TEST_F(ContainerFileTest, SmallContainerHasExactlyTheseBytes) {
   CMWCloseContainer(&error, c);
   ASSERT_EQ(error, kCMNoError);
 
+  // clang-format off
   const Bytes expected = {
       // The names "Pr" and "T" (objects 65537, 65538), then filler to 8.
       'P', 'r', 0, 'T', 0, 0xFF, 0xFF, 0xFF,
@@ -212,6 +213,7 @@ TEST_F(ContainerFileTest, SmallContainerHasExactlyTheseBytes) {
       0xA4, 0x43, 0x4D, 0xA5, 0x48, 0x64, 0x72, 0xD7, 0x01, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00,
       8, 0, 0, 0, 152, 0, 0, 0,
   };
+  // clang-format on
   ASSERT_EQ(expected.size(), 184u);
   EXPECT_EQ(host::ReadFile(a.path), expected);
 }
@@ -415,6 +417,7 @@ TEST_F(ContainerFileTest, LabelIsFoundAndCheckedBeforeTheToc) {
   host::TocObjectEntries(shortTocValue);
   Bytes tocSizeDiffers = host::MakeContainerFile({}, shortTocValue, -4);
 
+  // clang-format off
   const Case cases[] = {
       {"as written", file, 0},
       {"100 bytes appended", appended, 0},
@@ -429,6 +432,7 @@ TEST_F(ContainerFileTest, LabelIsFoundAndCheckedBeforeTheToc) {
       {"TOC reaches past the file", tocPastEnd, 14},
       {"TOC value shorter than the label says", tocSizeDiffers, 65},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     host::state.reports.clear();
@@ -482,6 +486,7 @@ struct DamagedToc {
   uint32_t seed = 65536;
 };
 
+// clang-format off
 const DamagedToc kDamagedTocs[] = {
     {"plain", [](host::TocBuilder&) {}, 0},
     {"property defined after its use",
@@ -604,6 +609,7 @@ const DamagedToc kDamagedTocs[] = {
      54},
     {"seed at a standard object", [](host::TocBuilder&) {}, 54, 20},
 };
+// clang-format on
 
 TEST_F(ContainerFileTest, DamagedTocIsRefusedWithItsCode) {
   for (const DamagedToc& k : kDamagedTocs) {
@@ -647,8 +653,7 @@ TEST_F(ContainerFileTest, EmptyValueIsReportedWhenWritten) {
   EXPECT_EQ(Codes(), std::vector<CMErrorNbr>{43});
   CMContainer r = Open(a);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(CMGetValueSize(CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "P"), CMRegisterType(r, "T"))),
-            0u);
+  EXPECT_EQ(CMGetValueSize(CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "P"), CMRegisterType(r, "T"))), 0u);
   CMCloseContainer(r);
 }
 
@@ -785,7 +790,8 @@ TEST_F(UpdateInPlaceTest, FreedSpaceIsReusedAfterTheNextWrite) {
   EXPECT_EQ(CMGetObject(r, 65539), nullptr);
   EXPECT_EQ(ReadAll(ValueOf(r, 65540)), std::string(600, 'c'));
   CMObjectID added = 0;
-  for (CMObject o = CMGetNextObject(r, nullptr); o; o = CMGetNextObject(r, o)) added = std::max(added, CMGetObjectID(o));
+  for (CMObject o = CMGetNextObject(r, nullptr); o; o = CMGetNextObject(r, o))
+    added = std::max(added, CMGetObjectID(o));
   EXPECT_EQ(ReadAll(ValueOf(r, added)), std::string(600, 'd'));
   CMCloseContainer(r);
 }

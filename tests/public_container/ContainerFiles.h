@@ -56,17 +56,26 @@ struct TocValue {
 };
 
 struct Toc {
-  std::vector<uint8_t> codes;   // every entry code in order, fillers and ends of block left out
+  std::vector<uint8_t> codes;  // every entry code in order, fillers and ends of block left out
   std::vector<TocValue> values;
   Bytes raw;
 };
 
 inline uint32_t EntryDataSize(uint8_t code) {
   switch (code) {
-    case 1: case 7: case 8: return 12;
-    case 2: case 5: case 6: return 8;
-    case 9: case 24: return 0;
-    default: return 4;
+    case 1:
+    case 7:
+    case 8:
+      return 12;
+    case 2:
+    case 5:
+    case 6:
+      return 8;
+    case 9:
+    case 24:
+      return 0;
+    default:
+      return 4;
   }
 }
 
@@ -93,12 +102,29 @@ inline Toc ParseToc(const Bytes& file) {
         references = 0;
       };
       switch (code) {
-        case 1: object = Get32(p); property = Get32(p + 4); type = Get32(p + 8); open = false; break;
-        case 2: property = Get32(p); type = Get32(p + 4); open = false; break;
-        case 3: type = Get32(p); open = false; break;
-        case 4: generation = Get32(p); break;
-        case 15: references = Get32(p); break;
-        case 5: case 6:
+        case 1:
+          object = Get32(p);
+          property = Get32(p + 4);
+          type = Get32(p + 8);
+          open = false;
+          break;
+        case 2:
+          property = Get32(p);
+          type = Get32(p + 4);
+          open = false;
+          break;
+        case 3:
+          type = Get32(p);
+          open = false;
+          break;
+        case 4:
+          generation = Get32(p);
+          break;
+        case 15:
+          references = Get32(p);
+          break;
+        case 5:
+        case 6:
           if (!open) startValue();
           toc.values.back().segments.push_back({false, Get32(p), Get32(p + 4)});
           open = code == 6;

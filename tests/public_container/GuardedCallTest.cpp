@@ -16,9 +16,8 @@ class GuardedCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host::Reset();
-    path_ = (std::filesystem::temp_directory_path() /
-             ("cm_guarded_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    path_ = (std::filesystem::temp_directory_path() / ("cm_guarded_" + std::to_string(getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                 .string();
     session_ = host::StartSession();
     ASSERT_NE(session_, nullptr);
@@ -69,8 +68,7 @@ TEST_F(GuardedCallTest, ErrorWordCarriesTheReportedCode) {
   EXPECT_EQ(error, kCMNoError);
   EXPECT_EQ(CMWRegisterProperty(&error, c, "x"), nullptr);
   EXPECT_EQ(error, 76);
-  EXPECT_EQ(host::state.reports.back().inserts,
-            (std::vector<std::string>{"property", "x", "type", host::kTypeName}));
+  EXPECT_EQ(host::state.reports.back().inserts, (std::vector<std::string>{"property", "x", "type", host::kTypeName}));
   CMWCloseContainer(&error, c);
   EXPECT_EQ(error, kCMNoError);
 }

@@ -6,13 +6,13 @@
 #ifndef SCX_TESTS_PUBLIC_CONTAINER_HOSTHANDLERS_H
 #define SCX_TESTS_PUBLIC_CONTAINER_HOSTHANDLERS_H
 
+#include <unistd.h>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "CMApi.h"
@@ -39,13 +39,41 @@ inline void Reset() { state = HostState{}; }
 // How many text inserts the library passes with a code (the container's name included).
 inline int InsertCount(CMErrorNbr code) {
   switch (code) {
-    case 2: case 5: case 79: return 0;
-    case 0: case 3: case 6: case 8: case 9: return 1;
-    case 11: case 16: case 21: case 27: case 48: case 52: case 59: case 60: case 97: case 124: case 127: return 2;
-    case 12: case 20: case 34: case 43: case 73: case 119: return 3;
-    case 76: return 4;
-    case 13: return 5;
-    default: return 1;
+    case 2:
+    case 5:
+    case 79:
+      return 0;
+    case 0:
+    case 3:
+    case 6:
+    case 8:
+    case 9:
+      return 1;
+    case 11:
+    case 16:
+    case 21:
+    case 27:
+    case 48:
+    case 52:
+    case 59:
+    case 60:
+    case 97:
+    case 124:
+    case 127:
+      return 2;
+    case 12:
+    case 20:
+    case 34:
+    case 43:
+    case 73:
+    case 119:
+      return 3;
+    case 76:
+      return 4;
+    case 13:
+      return 5;
+    default:
+      return 1;
   }
 }
 
@@ -153,9 +181,7 @@ inline CMBoolean TruncateStream(CMRefCon refCon, CMCount size) {
 constexpr uint8_t kMagic[8] = {0xA4, 0x43, 0x4D, 0xA5, 0x48, 0x64, 0x72, 0xD7};
 constexpr uint8_t kMagicAlternate[8] = {0xB1, 0x43, 0x4D, 0xFA, 0x48, 0x64, 0x72, 0xCD};
 
-inline bool IsMagic(const uint8_t* p) {
-  return !std::memcmp(p, kMagic, 8) || !std::memcmp(p, kMagicAlternate, 8);
-}
+inline bool IsMagic(const uint8_t* p) { return !std::memcmp(p, kMagic, 8) || !std::memcmp(p, kMagicAlternate, 8); }
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Get32(const uint8_t* p) {
@@ -227,6 +253,7 @@ inline CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
     const char* name;
     CMHandlerAddr handler;
   };
+  // clang-format off
   static const Op kOps[] = {
       {"CMLib:OpenStream", reinterpret_cast<CMHandlerAddr>(&OpenStream)},
       {"CMLib:CloseStream", reinterpret_cast<CMHandlerAddr>(&CloseStream)},
@@ -242,6 +269,7 @@ inline CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
       {"CMLib:ExtractData", reinterpret_cast<CMHandlerAddr>(&ExtractData)},
       {"CMLib:FormatData", reinterpret_cast<CMHandlerAddr>(&FormatData)},
   };
+  // clang-format on
   for (const Op& o : kOps)
     if (!std::strcmp(op, o.name)) return o.handler;
   return nullptr;

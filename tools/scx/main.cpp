@@ -16,6 +16,7 @@ struct KnownProperty {
 };
 
 // Properties of the application object a host can read as 16-bit values.
+// clang-format off
 constexpr KnownProperty kApplicationProperties[] = {
     {84, "target kind"},
     {237, "stored value 237"},
@@ -23,6 +24,7 @@ constexpr KnownProperty kApplicationProperties[] = {
     {713, "property 713"},
     {714, "property 714"},
 };
+// clang-format on
 
 int Info() {
   if (SCXInitialize() != 1) {
@@ -53,8 +55,7 @@ int Info() {
       } else {
         uint16_t error = 0;
         SCXGetError(root, &error);
-        std::printf("  %3ld %-20s (not available, error %u)\n", static_cast<long>(property.id), property.name,
-                    error);
+        std::printf("  %3ld %-20s (not available, error %u)\n", static_cast<long>(property.id), property.name, error);
       }
     }
     SCXRelease(root);
