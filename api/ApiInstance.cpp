@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "api/RequestPool.h"
-#include "core/AtomTable.h"
+#include "api/requests/RequestPool.h"
+#include "core/strings/AtomTable.h"
 
 namespace scx {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "api/ApiDispatcher.h"
-#include "api/DebugLog.h"
+#include "api/routing/ApiDispatcher.h"
+#include "api/routing/DebugLog.h"
 
 namespace scx {
 

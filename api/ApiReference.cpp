@@ -4,9 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api/ApiDispatcher.h"
-#include "api/Context.h"
-#include "core/BlockCache.h"
+#include "api/routing/ApiDispatcher.h"
+#include "api/routing/Context.h"
+#include "core/containers/BlockCache.h"
 
 namespace scx {
 

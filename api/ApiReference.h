@@ -10,8 +10,8 @@
 #include <new>
 #include <span>
 
-#include "api/Request.h"
-#include "core/ObjRef.h"
+#include "api/requests/Request.h"
+#include "core/object/ObjRef.h"
 #include "platform/HandleTable.h"
 
 namespace scx {

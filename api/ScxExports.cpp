@@ -9,7 +9,7 @@
 #include "ScxExport.h"
 #include "api/ApiInstance.h"
 #include "api/ApiReference.h"
-#include "core/ObjRef.h"
+#include "core/object/ObjRef.h"
 #include "platform/HandleTable.h"
 #include "platform/Heap.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "core/ObjRef.h"
-#include "core/ObjectHandle.h"
-#include "core/PersistentObject.h"
+#include "core/object/ObjRef.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/PersistentObject.h"
 
 namespace scx {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/ObjectIdIndex.h"
+#include "core/object/ObjectIdIndex.h"
 
 namespace {
 size_t allocations = 0;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/AtomTable.h"
-#include "core/CodePage.h"
-#include "core/CodePageRegistry.h"
+#include "core/strings/AtomTable.h"
+#include "core/strings/CodePage.h"
+#include "core/strings/CodePageRegistry.h"
 
 namespace scx {
 namespace {

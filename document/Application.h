@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/ObjRef.h"
+#include "core/object/ObjRef.h"
 
 namespace scx {
 

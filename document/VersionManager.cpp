@@ -1,6 +1,6 @@
 #include "document/VersionManager.h"
 
-#include "core/PersistentObject.h"
+#include "core/object/PersistentObject.h"
 
 namespace scx {
 

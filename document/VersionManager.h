@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/VersionHistory.h"
+#include "core/object/VersionHistory.h"
 
 namespace scx {
 

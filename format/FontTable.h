@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/ObjectOwner.h"
+#include "core/object/ObjectOwner.h"
 
 namespace scx {
 

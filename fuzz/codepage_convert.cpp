@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/CodePage.h"
-#include "core/CodePageRegistry.h"
-#include "core/TextRunTarget.h"
+#include "core/strings/CodePage.h"
+#include "core/strings/CodePageRegistry.h"
+#include "core/strings/TextRunTarget.h"
 #include "platform/WideChar.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/AnchorableObject.h"
-#include "core/ObjRef.h"
+#include "core/object/AnchorableObject.h"
+#include "core/object/ObjRef.h"
 
 namespace scx {
 

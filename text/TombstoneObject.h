@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/PersistentObject.h"
+#include "core/object/PersistentObject.h"
 
 namespace scx {
 

@@ -4,7 +4,7 @@
 #ifndef SCX_APIOBJECTS_DOCUMENT_DOCUMENTCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_DOCUMENTCONTEXT_H
 
-#include "api/Context.h"
+#include "api/routing/Context.h"
 
 namespace scx {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "api/ApplicationContext.h"
-#include "api/CommandStack.h"
 #include "api/TestContexts.h"
+#include "api/application/ApplicationContext.h"
+#include "api/routing/CommandStack.h"
 
 namespace scx::testing {
 namespace {

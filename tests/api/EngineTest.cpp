@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "ScxApi.h"
-#include "api/CommandEngine.h"
-#include "api/EngineRequests.h"
 #include "api/TestContexts.h"
+#include "api/routing/CommandEngine.h"
+#include "api/routing/EngineRequests.h"
 #include "apiobjects/document/DocumentContext.h"
 #include "document/Application.h"
 

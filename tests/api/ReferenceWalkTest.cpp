@@ -7,8 +7,8 @@
 
 #include "ScxApi.h"
 #include "api/ApiReference.h"
-#include "api/CommandEngine.h"
 #include "api/TestContexts.h"
+#include "api/routing/CommandEngine.h"
 #include "platform/HandleTable.h"
 
 namespace scx::testing {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "api/Request.h"
-#include "api/RequestPool.h"
-#include "api/RequestValueList.h"
-#include "core/DynString.h"
-#include "core/ObjRef.h"
+#include "api/requests/Request.h"
+#include "api/requests/RequestPool.h"
+#include "api/requests/RequestValueList.h"
+#include "core/object/ObjRef.h"
+#include "core/strings/DynString.h"
 #include "platform/FaultInjection.h"
 
 namespace scx {

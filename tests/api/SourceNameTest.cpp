@@ -1,11 +1,11 @@
-#include "api/SourceName.h"
+#include "api/application/SourceName.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "api/RequestCall.h"
+#include "api/routing/RequestCall.h"
 
 namespace scx {
 namespace {

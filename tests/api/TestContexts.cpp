@@ -1,6 +1,6 @@
 #include "api/TestContexts.h"
 
-#include "core/ObjRef.h"
+#include "core/object/ObjRef.h"
 
 namespace scx::testing {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/CommandStack.h"
-#include "api/Context.h"
+#include "api/routing/CommandStack.h"
+#include "api/routing/Context.h"
 
 namespace scx::testing {
 

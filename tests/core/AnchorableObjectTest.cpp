@@ -1,11 +1,11 @@
-#include "core/AnchorableObject.h"
+#include "core/object/AnchorableObject.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/ObjectHandle.h"
+#include "core/object/ObjectHandle.h"
 #include "doubles/ObjectDoubles.h"
 
 namespace scx {

@@ -1,4 +1,4 @@
-#include "core/AtomTable.h"
+#include "core/strings/AtomTable.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AtomString.h"
-#include "core/DynString.h"
+#include "core/strings/AtomString.h"
+#include "core/strings/DynString.h"
 #include "platform/FaultInjection.h"
 
 namespace scx {

@@ -1,4 +1,4 @@
-#include "core/ByteCoding.h"
+#include "core/containers/ByteCoding.h"
 
 #include <gtest/gtest.h>
 

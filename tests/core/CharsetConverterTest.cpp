@@ -1,4 +1,4 @@
-#include "core/CharsetConverter.h"
+#include "core/strings/CharsetConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/CodePageRegistry.h"
-#include "core/DoubleByteCodePage.h"
-#include "core/DynString.h"
-#include "core/SingleByteCodePage.h"
-#include "core/UnicodeCodePage.h"
+#include "core/strings/CodePageRegistry.h"
+#include "core/strings/DoubleByteCodePage.h"
+#include "core/strings/DynString.h"
+#include "core/strings/SingleByteCodePage.h"
+#include "core/strings/UnicodeCodePage.h"
 #include "doubles/IconvReference.h"
 #include "platform/ConversionLibrary.h"
 #include "platform/FaultInjection.h"

@@ -1,4 +1,4 @@
-#include "core/CodePage.h"
+#include "core/strings/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CharsetConverter.h"
-#include "core/CodePageRegistry.h"
-#include "core/DynString.h"
-#include "core/SingleByteCodePage.h"
-#include "core/TextRunTarget.h"
-#include "core/UnicodeCodePage.h"
+#include "core/strings/CharsetConverter.h"
+#include "core/strings/CodePageRegistry.h"
+#include "core/strings/DynString.h"
+#include "core/strings/SingleByteCodePage.h"
+#include "core/strings/TextRunTarget.h"
+#include "core/strings/UnicodeCodePage.h"
 #include "doubles/TextRunRecorder.h"
 #include "platform/FaultInjection.h"
 

@@ -1,4 +1,4 @@
-#include "core/DoubleByteCodePage.h"
+#include "core/strings/DoubleByteCodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CodePageRegistry.h"
+#include "core/strings/CodePageRegistry.h"
 #include "doubles/TextRunRecorder.h"
 
 namespace scx {

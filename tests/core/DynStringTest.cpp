@@ -1,4 +1,4 @@
-#include "core/DynString.h"
+#include "core/strings/DynString.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Blob.h"
-#include "core/CleanupFrame.h"
-#include "core/Exception.h"
-#include "core/GlobalMemory.h"
+#include "core/containers/Blob.h"
+#include "core/runtime/CleanupFrame.h"
+#include "core/runtime/Exception.h"
+#include "core/runtime/GlobalMemory.h"
 #include "platform/FaultInjection.h"
 #include "platform/GlobalMemory.h"
 

@@ -1,8 +1,8 @@
-#include "core/ObjRef.h"
+#include "core/object/ObjRef.h"
 
 #include <gtest/gtest.h>
 
-#include "core/ObjectHandle.h"
+#include "core/object/ObjectHandle.h"
 #include "doubles/ObjectDoubles.h"
 
 namespace scx {

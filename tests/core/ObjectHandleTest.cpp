@@ -1,11 +1,11 @@
-#include "core/ObjectHandle.h"
+#include "core/object/ObjectHandle.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "core/ObjectManager.h"
-#include "core/ObjectStream.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/ObjectStream.h"
 #include "doubles/ObjectDoubles.h"
 
 namespace scx {

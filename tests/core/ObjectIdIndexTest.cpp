@@ -1,4 +1,4 @@
-#include "core/ObjectIdIndex.h"
+#include "core/object/ObjectIdIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ObjectManager.h"
+#include "core/object/ObjectManager.h"
 
 #include <gtest/gtest.h>
 

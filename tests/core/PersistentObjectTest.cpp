@@ -1,9 +1,9 @@
-#include "core/PersistentObject.h"
+#include "core/object/PersistentObject.h"
 
 #include <gtest/gtest.h>
 
-#include "core/ObjectHandle.h"
-#include "core/ReferenceRecount.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ReferenceRecount.h"
 #include "doubles/ObjectDoubles.h"
 
 namespace scx {

@@ -1,11 +1,11 @@
-#include "core/ReferenceRecount.h"
+#include "core/object/ReferenceRecount.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/ObjectManager.h"
+#include "core/object/ObjectManager.h"
 #include "doubles/ObjectDoubles.h"
 
 namespace scx {

@@ -1,11 +1,11 @@
-#include "core/Resources.h"
+#include "core/runtime/Resources.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/DynString.h"
+#include "core/strings/DynString.h"
 #include "resources/StringTable.h"
 
 namespace scx {

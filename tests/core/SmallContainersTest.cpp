@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/BlockCache.h"
-#include "core/ByteBuffer.h"
-#include "core/CharList.h"
+#include "core/containers/BlockCache.h"
+#include "core/containers/ByteBuffer.h"
+#include "core/containers/CharList.h"
 #include "platform/FaultInjection.h"
 #include "platform/Heap.h"
 

@@ -1,4 +1,4 @@
-#include "core/Stack.h"
+#include "core/containers/Stack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/StringFunctions.h"
+#include "core/strings/StringFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/SizedBlock.h"
+#include "core/containers/SizedBlock.h"
 
 namespace scx {
 namespace {

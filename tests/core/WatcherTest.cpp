@@ -1,11 +1,11 @@
-#include "core/Watcher.h"
+#include "core/object/Watcher.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/IntrusiveList.h"
+#include "core/containers/IntrusiveList.h"
 
 namespace scx {
 namespace {

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/ObjectHandle.h"
-#include "core/ObjectManager.h"
-#include "core/ObjectOwner.h"
-#include "core/ObjectStream.h"
-#include "core/PersistentObject.h"
-#include "core/ReferenceRecount.h"
-#include "core/VersionHistory.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/ObjectOwner.h"
+#include "core/object/ObjectStream.h"
+#include "core/object/PersistentObject.h"
+#include "core/object/ReferenceRecount.h"
+#include "core/object/VersionHistory.h"
 
 namespace scx::testing {
 

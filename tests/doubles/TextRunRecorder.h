@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TextRunTarget.h"
+#include "core/strings/TextRunTarget.h"
 
 namespace scx::testing {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ObjectHandle.h"
+#include "core/object/ObjectHandle.h"
 #include "doubles/ObjectDoubles.h"
 
 namespace scx {

@@ -1,0 +1,40 @@
+// The API object of the application (API type 1): the last resort of every
+// dispatch and the object behind the root reference's top-level questions.
+#ifndef SCX_API_APPLICATION_APPLICATIONCONTEXT_H
+#define SCX_API_APPLICATION_APPLICATIONCONTEXT_H
+
+#include "api/routing/Context.h"
+
+namespace scx {
+
+class CApplication;
+
+class CApplicationContext : public CContext {
+ public:
+  static constexpr uint16_t kApiType = 1;
+
+  explicit CApplicationContext(CApplication* application) : application_(application) {}
+
+  void GetDebugName(char* buffer, size_t size) override;
+  const uint16_t* ClassTable() override;
+  const uint16_t* PrimitiveTable() override;
+  const uint16_t* PropertyTable() override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t child_type, bool* refused) override;
+  uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+  // Ends a describe request's travel: nothing lies below the last resort.
+  uint16_t AfterDescribe(CCommandStack& stack, CRequest& request) override;
+  int IsPrimitiveEnabled(uint16_t id, CRequest& request) override;
+  int IsPropertyEnabled(uint16_t id, CRequest& request) override;
+
+  CApplication* Application() const { return application_; }
+
+ private:
+  uint16_t GetProperty(CRequest& request);
+  uint16_t SetProperty(CRequest& request);
+
+  CApplication* application_;
+};
+
+}  // namespace scx
+
+#endif

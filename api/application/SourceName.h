@@ -1,0 +1,42 @@
+// The small name record embedded in the source objects of the user-interface
+// document record. While it holds a host value, destroying it asks the engine
+// to release that value.
+#ifndef SCX_API_APPLICATION_SOURCENAME_H
+#define SCX_API_APPLICATION_SOURCENAME_H
+
+#include <cstdint>
+
+#include "core/strings/DynString.h"
+
+namespace scx {
+
+class CSourceName {
+ public:
+  // Both texts may be null.
+  CSourceName(const char* name, const char* second);
+  ~CSourceName();
+  CSourceName(const CSourceName&) = delete;
+  CSourceName& operator=(const CSourceName&) = delete;
+
+  // Switches to the host value's command stack, sends the release command,
+  // switches back and forgets the host value.
+  void ReleaseHostValue();
+
+  const CDynString& GetName() const { return name_; }
+  const CDynString& GetSecondText() const { return second_; }
+  uint32_t GetSavedValue() const { return saved_value_; }
+  uint32_t GetHostValue() const { return host_value_; }
+  void SetHostValue(uint32_t value) { host_value_ = value; }
+  uint16_t GetUseCount() const { return use_count_; }
+
+ private:
+  CDynString name_;
+  CDynString second_;
+  uint32_t saved_value_ = 0;
+  uint32_t host_value_ = 0;
+  uint16_t use_count_ = 0;
+};
+
+}  // namespace scx
+
+#endif

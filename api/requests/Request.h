@@ -1,0 +1,115 @@
+// The record that carries every API call, nested request and notification:
+// a kind, typed arguments (argument 0 is the operation id), typed results
+// and the error code that a failing handler leaves.
+#ifndef SCX_API_REQUESTS_REQUEST_H
+#define SCX_API_REQUESTS_REQUEST_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ScxApi.h"
+#include "api/requests/RequestValueList.h"
+
+namespace scx {
+
+class CDynString;
+class CObjRef;
+
+// Request kinds.
+constexpr uint16_t kRequestNotification = 0;
+constexpr uint16_t kRequestSelect = 1;
+constexpr uint16_t kRequestPrimitive = 2;
+constexpr uint16_t kRequestCommand = 3;
+constexpr uint16_t kRequestSpecial = 4;
+
+// Statuses a handler answers.
+constexpr uint16_t kStatusFailed = 0;
+constexpr uint16_t kStatusDone = 1;
+constexpr uint16_t kStatusNotHandled = 2;
+constexpr uint16_t kStatusStop = 3;
+
+// Error codes the request layer itself leaves in a reference; hosts see them.
+constexpr uint16_t kErrorArgumentRefused = SCX_ERROR_ARGUMENT_REFUSED;
+constexpr uint16_t kErrorReselectFailed = SCX_ERROR_RESELECT_FAILED;
+
+class CRequest {
+ public:
+  explicit CRequest(uint16_t kind = kRequestNotification) : kind_(kind) {}
+  CRequest(const CRequest&) = delete;
+  CRequest& operator=(const CRequest&) = delete;
+
+  uint16_t GetKind() const { return kind_; }
+  void SetKind(uint16_t kind) { kind_ = kind; }
+  uint16_t GetError() const { return error_; }
+  void SetError(uint16_t error) { error_ = error; }
+
+  CRequestValueList& Args() { return args_; }
+  CRequestValueList& Results() { return results_; }
+  const CRequestValueList& Args() const { return args_; }
+  const CRequestValueList& Results() const { return results_; }
+
+  // Each reader answers 1, or 0, leaving its output alone, when the value is
+  // missing or of another type.
+  int GetArgShort(size_t index, int16_t* out) const { return ReadShort(args_, index, out); }
+  int GetArgLong(size_t index, int32_t* out) const { return ReadLong(args_, index, out); }
+  int GetArgString(size_t index, const char** out) const { return ReadString(args_, index, out); }
+  // Copies the text with its terminator; 0 when it does not fit the buffer.
+  int GetArgStringCopy(size_t index, char* buffer, size_t size) const {
+    return ReadStringCopy(args_, index, buffer, size);
+  }
+  int GetArgStringObject(size_t index, CDynString& out) const { return ReadStringObject(args_, index, out); }
+  int GetArgRef(size_t index, CObjRef& out) const { return ReadRef(args_, index, out); }
+
+  int GetResultShort(size_t index, int16_t* out) const { return ReadShort(results_, index, out); }
+  int GetResultLong(size_t index, int32_t* out) const { return ReadLong(results_, index, out); }
+  int GetResultString(size_t index, const char** out) const { return ReadString(results_, index, out); }
+  int GetResultStringCopy(size_t index, char* buffer, size_t size) const {
+    return ReadStringCopy(results_, index, buffer, size);
+  }
+  int GetResultStringObject(size_t index, CDynString& out) const { return ReadStringObject(results_, index, out); }
+  int GetResultRef(size_t index, CObjRef& out) const { return ReadRef(results_, index, out); }
+
+  // A text length of 0 means the text is zero-terminated and is measured.
+  int AddArgShort(int16_t value) { return args_.AppendInteger(kValueShort, static_cast<uint16_t>(value)); }
+  int AddArgLong(int32_t value) { return args_.AppendInteger(kValueLong, static_cast<uint32_t>(value)); }
+  int AddArgString(const char* text, size_t length = 0) { return args_.Append(kValueText, text, length); }
+  // value is the integer for types 1 and 2, the text for type 3 and the
+  // object (a CRefCounted*) for type 6. Other types are refused.
+  int AddArg(uint16_t type, intptr_t value, size_t length = 0) { return AddTo(args_, type, value, length); }
+
+  int AddResultShort(int16_t value) { return results_.AppendInteger(kValueShort, static_cast<uint16_t>(value)); }
+  int AddResultLong(int32_t value) { return results_.AppendInteger(kValueLong, static_cast<uint32_t>(value)); }
+  int AddResultString(const char* text, size_t length = 0) { return results_.Append(kValueText, text, length); }
+  int AddResult(uint16_t type, intptr_t value, size_t length = 0) { return AddTo(results_, type, value, length); }
+
+  size_t GetArgCount() const { return args_.Count(); }
+  size_t GetResultCount() const { return results_.Count(); }
+  // The type of argument i, 0 when there is none.
+  uint16_t GetArgType(size_t index) const;
+
+  // Back to an empty request of no kind, ready for the pool.
+  void Reset();
+
+ private:
+  static int ReadShort(const CRequestValueList& list, size_t index, int16_t* out);
+  static int ReadLong(const CRequestValueList& list, size_t index, int32_t* out);
+  static int ReadString(const CRequestValueList& list, size_t index, const char** out);
+  static int ReadStringCopy(const CRequestValueList& list, size_t index, char* buffer, size_t size);
+  static int ReadStringObject(const CRequestValueList& list, size_t index, CDynString& out);
+  static int ReadRef(const CRequestValueList& list, size_t index, CObjRef& out);
+  static int AddTo(CRequestValueList& list, uint16_t type, intptr_t value, size_t length);
+
+  uint16_t kind_;
+  CRequestValueList args_;
+  CRequestValueList results_;
+  uint16_t error_ = 0;
+};
+
+// A request of that kind with error 0, or null when none can be had.
+CRequest* AcquireRequest(uint16_t kind);
+// Gives a request back to the pool (null is ignored).
+void ReleaseRequest(CRequest* request);
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,71 @@
+#include "api/requests/RequestPool.h"
+
+#include <new>
+
+#include "api/ApiReference.h"
+#include "api/routing/CommandEngine.h"
+#include "api/routing/CommandStack.h"
+#include "platform/Heap.h"
+
+namespace scx {
+
+namespace {
+
+// Null while no pool exists.
+CRequest** g_cache = nullptr;
+
+}  // namespace
+
+bool CRequestPool::Create() {
+  if (g_cache) return true;
+  g_cache = static_cast<CRequest**>(platform::HeapAllocate(kCacheEntries * sizeof(CRequest*)));
+  if (!g_cache) return false;
+  for (size_t i = 0; i < kCacheEntries; ++i) g_cache[i] = nullptr;
+  CCommandEngine::Init();
+  CreateRootReferences();
+  return true;
+}
+
+void CRequestPool::Destroy() {
+  if (!g_cache) return;
+  DestroyRootReferences();
+  CCommandEngine::Destroy();
+  for (size_t i = 0; i < kCacheEntries; ++i) delete g_cache[i];
+  platform::HeapFree(g_cache);
+  g_cache = nullptr;
+  FreeSelectRecordCache();
+}
+
+bool CRequestPool::Exists() { return g_cache != nullptr; }
+
+size_t CRequestPool::CachedCount() {
+  size_t n = 0;
+  for (size_t i = 0; g_cache && i < kCacheEntries; ++i) n += g_cache[i] != nullptr;
+  return n;
+}
+
+CRequest* AcquireRequest(uint16_t kind) {
+  for (size_t i = 0; g_cache && i < CRequestPool::kCacheEntries; ++i) {
+    if (CRequest* request = g_cache[i]) {
+      g_cache[i] = nullptr;
+      request->SetKind(kind);
+      request->SetError(0);
+      return request;
+    }
+  }
+  return new (std::nothrow) CRequest(kind);
+}
+
+void ReleaseRequest(CRequest* request) {
+  if (!request) return;
+  request->Reset();
+  for (size_t i = 0; g_cache && i < CRequestPool::kCacheEntries; ++i) {
+    if (!g_cache[i]) {
+      g_cache[i] = request;
+      return;
+    }
+  }
+  delete request;
+}
+
+}  // namespace scx

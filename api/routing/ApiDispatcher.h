@@ -1,0 +1,46 @@
+// The routing entry: the one path by which requests reach the handlers,
+// host requests and the engine's own nested requests alike.
+#ifndef SCX_API_ROUTING_APIDISPATCHER_H
+#define SCX_API_ROUTING_APIDISPATCHER_H
+
+#include <cstdint>
+
+#include "api/requests/Request.h"
+
+namespace scx {
+
+class CCommandLayer;
+class CUserNameSources;
+
+class CApiDispatcher {
+ public:
+  CApiDispatcher() = default;
+  ~CApiDispatcher();
+  CApiDispatcher(const CApiDispatcher&) = delete;
+  CApiDispatcher& operator=(const CApiDispatcher&) = delete;
+
+  // The command layer first (except for notifications), then the command
+  // engine. 0 without an engine.
+  static uint16_t Route(CRequest& request);
+  // The published routing entry, or null outside start-up and shut-down.
+  static CApiDispatcher* Current();
+
+  CCommandLayer* CommandLayer() const { return command_layer_; }
+  bool CreateCommandLayer();
+  CUserNameSources* UserNameSources();
+  bool CreateUserNameSources();
+  void DeleteUserNameSources();
+
+ private:
+  friend class CApiInstance;
+  static void Publish(CApiDispatcher* dispatcher);
+  // The pool, the engine and everything they own, then the layer.
+  void TearDown();
+
+  CCommandLayer* command_layer_ = nullptr;
+  CUserNameSources* user_names_ = nullptr;
+};
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,77 @@
+#include "api/routing/CommandEngine.h"
+
+#include <new>
+
+#include "api/routing/Context.h"
+
+namespace scx {
+
+namespace {
+
+CCommandEngine* g_engine = nullptr;
+
+constexpr uint16_t kOpDroppedNotification = 5;
+constexpr uint16_t kPreparedOperations[2] = {25, 26};
+
+}  // namespace
+
+CCommandEngine* CCommandEngine::Instance() { return g_engine; }
+
+void CCommandEngine::Init() {
+  if (!g_engine) g_engine = new (std::nothrow) CCommandEngine();
+}
+
+void CCommandEngine::Destroy() {
+  CCommandEngine* engine = g_engine;
+  g_engine = nullptr;
+  delete engine;
+}
+
+CCommandEngine::CCommandEngine() {
+  for (int i = 0; i < 2; ++i) {
+    prepared_[i] = new (std::nothrow) CRequest(kRequestNotification);
+    if (prepared_[i]) {
+      prepared_[i]->AddArgShort(static_cast<int16_t>(kPreparedOperations[i]));
+      prepared_[i]->AddArgLong(0);
+    }
+  }
+}
+
+CCommandEngine::~CCommandEngine() {
+  delete prepared_[0];
+  delete prepared_[1];
+}
+
+uint16_t CCommandEngine::SendRequest(CRequest& request) {
+  CCommandEngine* engine = g_engine;
+  if (!engine) return kStatusFailed;
+  bool locked = false;
+  switch (request.GetKind()) {
+    case kRequestNotification: {
+      int16_t operation = 0;
+      request.GetArgShort(0, &operation);
+      if (static_cast<uint16_t>(operation) == kOpDroppedNotification) return kStatusFailed;
+      break;
+    }
+    case kRequestPrimitive:
+      locked = IsCurrentDocumentLocked();
+      break;
+    case kRequestSpecial:
+      if (engine->kind4_switch_ == 0) return kStatusFailed;
+      break;
+    default:
+      break;
+  }
+  return engine->Forward(request, locked);
+}
+
+// A stack without a document is never locked, and no stack adopts a
+// document yet.
+bool CCommandEngine::IsCurrentDocumentLocked() { return false; }
+
+uint16_t CCommandEngine::Forward(CRequest& request, bool locked) {
+  uint16_t status = stack_set_.Dispatch(request, locked);
+  return status == kStatusNotHandled ? kStatusFailed : status;
+}
+
+}  // namespace scx

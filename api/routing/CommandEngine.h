@@ -1,0 +1,41 @@
+// The last stop of every routed request: it decides whether the current
+// document is locked and offers the request to the current command stack.
+#ifndef SCX_API_ROUTING_COMMANDENGINE_H
+#define SCX_API_ROUTING_COMMANDENGINE_H
+
+#include <cstdint>
+
+#include "api/requests/Request.h"
+#include "api/routing/CommandStackSet.h"
+
+namespace scx {
+
+class CCommandEngine {
+ public:
+  // The one engine of the process, or null outside start-up and shut-down.
+  static CCommandEngine* Instance();
+  static void Init();
+  static void Destroy();
+
+  // 0 failed, 1 done, 3 stop; a final "not mine" becomes 0.
+  static uint16_t SendRequest(CRequest& request);
+  uint16_t Forward(CRequest& request, bool locked);
+  // Whether the current stack's document is locked (its lock count is not 0).
+  static bool IsCurrentDocumentLocked();
+
+  CCommandStackSet& StackSet() { return stack_set_; }
+
+ private:
+  CCommandEngine();
+  ~CCommandEngine();
+
+  CCommandStackSet stack_set_;
+  // Prepared with the engine and not otherwise used.
+  CRequest* prepared_[2] = {nullptr, nullptr};
+  // Special requests (kind 4) are refused while this is 0; nothing sets it.
+  uint16_t kind4_switch_ = 0;
+};
+
+}  // namespace scx
+
+#endif

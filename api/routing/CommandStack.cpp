@@ -1,0 +1,193 @@
+#include "api/routing/CommandStack.h"
+
+#include <algorithm>
+
+#include "core/containers/BlockCache.h"
+
+namespace scx {
+
+namespace {
+
+CFreeBlockCache& SelectRecordBlocks() {
+  static CFreeBlockCache cache;
+  return cache;
+}
+
+}  // namespace
+
+void* CSelectRecord::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return SelectRecordBlocks().Take(size);
+}
+
+void CSelectRecord::operator delete(void* block) {
+  if (block) SelectRecordBlocks().Give(block);
+}
+
+void FreeSelectRecordCache() { SelectRecordBlocks().FreeAll(); }
+
+CCommandStack::CCommandStack() = default;
+
+CCommandStack::~CCommandStack() {
+  hold_deletion_ = 0;
+  Clear();
+  for (CObjRef& ref : cache_ref_) ref.Release();
+}
+
+uint16_t CCommandStack::Dispatch(CRequest& request, CContext* default_context, bool locked) {
+  if (handlers_enabled_ && !front_handlers_.empty()) {
+    // Handlers may add or drop handlers while they answer.
+    std::vector<CCommandStackElement*> handlers = front_handlers_;
+    for (CCommandStackElement* handler : handlers) {
+      if (std::find(front_handlers_.begin(), front_handlers_.end(), handler) == front_handlers_.end()) continue;
+      uint16_t status = handler->Dispatch(*this, request, locked);
+      if (status == kStatusNotHandled) continue;
+      if (status == kStatusStop) break;
+      return status;
+    }
+  }
+  bool notification = request.GetKind() == kRequestNotification;
+  for (CSelectRecord* record = records_; record;) {
+    CSelectRecord* next = record->next;
+    CCommandStackElement* child = record->child;
+    if (child && !(notification && child->IsPersistent())) {
+      uint16_t status = child->Dispatch(*this, request, locked);
+      if (status != kStatusNotHandled) return status;
+    }
+    record = next;
+  }
+  for (CStackElement* element = GetTop(); element;) {
+    CStackElement* below = element->GetBelow();
+    auto* member = static_cast<CCommandStackElement*>(element);
+    bool ask = false;
+    if (member->DispatchFlag()) {
+      member->SetDispatchFlag(false);
+      ask = true;
+    } else if (member->UseCount() == 0 || (notification && member->IsPersistent())) {
+      ask = true;
+    }
+    if (ask) {
+      uint16_t status = member->Dispatch(*this, request, locked);
+      if (status != kStatusNotHandled) return status;
+    }
+    element = below;
+  }
+  if (!default_context) return kStatusNotHandled;
+  uint16_t status = default_context->Dispatch(*this, request, false);
+  return status == kStatusNotHandled ? kStatusFailed : status;
+}
+
+bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t child_type) {
+  auto* record = new (std::nothrow) CSelectRecord();
+  if (!record) return false;
+  record->child = child;
+  record->parent = parent;
+  record->child_type = child_type;
+  record->next = records_;
+  records_ = record;
+  if (child) child->AddUse();
+  return true;
+}
+
+uint16_t CCommandStack::PopSelectRecord(CCommandStackElement** child) {
+  CSelectRecord* record = records_;
+  if (!record) return 0;
+  records_ = record->next;
+  uint16_t answer = 2;
+  if (record->child) {
+    record->child->DropUse();
+    answer = 1;
+    if (record->parent && record->parent->AbsorbChild(*this, record->child, record->child_type) == 0) answer = 2;
+  }
+  if (child) *child = record->child;
+  delete record;
+  return answer;
+}
+
+size_t CCommandStack::SelectRecordCount() const {
+  size_t n = 0;
+  for (const CSelectRecord* record = records_; record; record = record->next) ++n;
+  return n;
+}
+
+CStackElement* CCommandStack::PopContext(StackHooks hooks) {
+  CStackElement* element = Pop(hooks);
+  if (element) ForgetContext(static_cast<CCommandStackElement*>(element));
+  return element;
+}
+
+void CCommandStack::ForgetContext(CCommandStackElement* context) {
+  for (CSelectRecord* record = records_; record; record = record->next) {
+    if (record->child == context) record->child = nullptr;
+    if (record->parent == context) record->parent = nullptr;
+  }
+}
+
+void CCommandStack::ForgetDocumentCore(CFoundry* core) {
+  for (CCommandStackElement* handler : front_handlers_) {
+    if (handler->GetDocumentCore() == core) handler->SetDocumentCore(nullptr);
+  }
+  for (CSelectRecord* record = records_; record; record = record->next) {
+    if (record->child && record->child->GetDocumentCore() == core) record->child->SetDocumentCore(nullptr);
+  }
+  for (CStackElement* element = GetTop(); element; element = element->GetBelow()) {
+    auto* member = static_cast<CCommandStackElement*>(element);
+    if (member->GetDocumentCore() == core) member->SetDocumentCore(nullptr);
+  }
+}
+
+void CCommandStack::MarkHandler(const CObjRef& object) {
+  for (CCommandStackElement* handler : front_handlers_) {
+    if (handler->GetObjectRef().Get() == object.Get()) {
+      handler->SetFlags(handler->Flags() | CCommandStackElement::kFlagDisabled);
+      return;
+    }
+  }
+}
+
+void CCommandStack::AddFrontHandler(CCommandStackElement* handler) {
+  if (handler) front_handlers_.push_back(handler);
+}
+
+void CCommandStack::QueueForDeletion(CContext* context) {
+  if (context) pending_deletion_.push_back(context);
+}
+
+void CCommandStack::DeletePendingContexts() {
+  if (hold_deletion_) return;
+  while (!pending_deletion_.empty()) {
+    CContext* context = pending_deletion_.front();
+    pending_deletion_.erase(pending_deletion_.begin());
+    context->OnPopped(*this);
+    ForgetContext(context);
+    delete context;
+  }
+}
+
+void CCommandStack::ResetCache() {
+  cache_words_[0] = cache_words_[1] = 0;
+  for (CObjRef& ref : cache_ref_) ref.Release();
+  cache_refs_.clear();
+}
+
+void CCommandStack::Clear() {
+  ResetCache();
+  cache_words_[0] = 2;
+  DeletePendingContexts();
+  ResetCache();
+  // Children hear their deselect as if the host had deselected them, so
+  // transient ones delete themselves.
+  CRequest deselect(kRequestSelect);
+  while (records_) {
+    CCommandStackElement* child = nullptr;
+    if (PopSelectRecord(&child) != 1) continue;
+    if (auto* context = dynamic_cast<CContext*>(child)) context->OnDeselected(*this, deselect);
+  }
+  while (CStackElement* element = Pop(StackHooks::kRun)) delete element;
+  // An element that refuses to be popped still goes when the stack is cleared.
+  while (CStackElement* element = Pop(StackHooks::kSkip)) delete element;
+  std::vector<CCommandStackElement*> handlers;
+  handlers.swap(front_handlers_);
+  for (CCommandStackElement* handler : handlers) delete handler;
+}
+
+}  // namespace scx

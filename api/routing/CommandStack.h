@@ -1,0 +1,97 @@
+// A command stack holds the API objects selected on it: contexts pushed as
+// stack elements, select records naming the child selected from a parent,
+// and front handlers asked before everything else.
+#ifndef SCX_API_ROUTING_COMMANDSTACK_H
+#define SCX_API_ROUTING_COMMANDSTACK_H
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "api/routing/Context.h"
+#include "core/containers/Stack.h"
+#include "core/object/ObjRef.h"
+
+namespace scx {
+
+struct CSelectRecord {
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block);
+
+  CSelectRecord* next = nullptr;  // the next older record
+  CCommandStackElement* child = nullptr;
+  CCommandStackElement* parent = nullptr;  // uncounted
+  uint16_t child_type = 0;
+  int32_t name_atom = -1;
+};
+
+// Frees the blocks that released select records left for reuse.
+void FreeSelectRecordCache();
+
+class CCommandStack : public CStack {
+ public:
+  CCommandStack();
+  // Clears itself: select records, contexts, handlers, then its references.
+  ~CCommandStack() override;
+
+  uint16_t Dispatch(CRequest& request, CContext* default_context, bool locked);
+
+  // False when no record can be allocated.
+  bool PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t child_type);
+  // 0 without a record; 2 when it had no child or the parent's AbsorbChild
+  // refused; else 1. The child is handed out through `child`.
+  uint16_t PopSelectRecord(CCommandStackElement** child);
+  const CSelectRecord* NewestSelectRecord() const { return records_; }
+  size_t SelectRecordCount() const;
+
+  CStackElement* PopContext(StackHooks hooks);
+  void ForgetContext(CCommandStackElement* context);
+  void ForgetDocumentCore(CFoundry* core);
+  void MarkHandler(const CObjRef& object);
+
+  // Front handlers are asked in the order they were added.
+  void AddFrontHandler(CCommandStackElement* handler);
+  void QueueForDeletion(CContext* context);
+  void DeletePendingContexts();
+  void Clear();
+
+  uint16_t HoldDeletion() const { return hold_deletion_; }
+  void SetHoldDeletion(uint16_t hold) { hold_deletion_ = hold; }
+  uint16_t HandlersEnabled() const { return handlers_enabled_; }
+  void SetHandlersEnabled(uint16_t enabled) { handlers_enabled_ = enabled; }
+  uint32_t ClientValue(int which) const { return client_values_[which]; }
+  void SetClientValue(int which, uint32_t value) { client_values_[which] = value; }
+  uint16_t CacheWord(int which) const { return cache_words_[which]; }
+
+ private:
+  void ResetCache();
+  bool IsNamedByRecord(const CCommandStackElement* element) const;
+
+  // Kept for the API objects; this class only keeps and clears them.
+  std::vector<CObjRef> cache_refs_;
+  CObjRef cache_ref_[2];
+  uint16_t cache_words_[2] = {0, 0};
+  uint16_t hold_deletion_ = 0;
+  uint16_t handlers_enabled_ = 1;
+  uint32_t client_values_[2] = {0, 0};
+  CSelectRecord* records_ = nullptr;  // newest first
+  std::vector<CCommandStackElement*> front_handlers_;
+  std::vector<CContext*> pending_deletion_;
+};
+
+// One open document's stack, found by the document's reference.
+class CEngineCommandStack : public CCommandStack {
+ public:
+  const CObjRef& Key() const { return key_; }
+  void SetKey(const CObjRef& key) { key_.AssignFrom(key); }
+  CEngineCommandStack* NextStack() const { return next_stack_; }
+  void SetNextStack(CEngineCommandStack* next) { next_stack_ = next; }
+
+ private:
+  CObjRef key_;
+  CEngineCommandStack* next_stack_ = nullptr;
+};
+
+}  // namespace scx
+
+#endif

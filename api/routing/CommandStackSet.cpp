@@ -1,0 +1,111 @@
+#include "api/routing/CommandStackSet.h"
+
+#include <new>
+
+#include "api/application/ApplicationContext.h"
+#include "apiobjects/document/DocumentContext.h"
+#include "document/Application.h"
+
+namespace scx {
+
+namespace {
+
+constexpr uint16_t kOpSetClientValues = 33;
+constexpr uint16_t kOpClearFirstClientValue = 34;
+
+}  // namespace
+
+CCommandStackSet::CCommandStackSet() {
+  AddStack();
+  application_ = new (std::nothrow) CApplication();
+  application_context_ = new (std::nothrow) CApplicationContext(application_);
+}
+
+CCommandStackSet::~CCommandStackSet() {
+  while (CEngineCommandStack* stack = stacks_) {
+    stacks_ = stack->NextStack();
+    delete stack;
+  }
+  current_ = nullptr;
+  delete application_context_;
+  application_context_ = nullptr;
+  delete application_;
+  application_ = nullptr;
+}
+
+CEngineCommandStack* CCommandStackSet::AddStack() {
+  auto* stack = new (std::nothrow) CEngineCommandStack();
+  if (!stack) return nullptr;
+  stack->SetClientValue(0, client_values_[0]);
+  stack->SetClientValue(1, client_values_[1]);
+  stack->SetNextStack(stacks_);
+  stacks_ = stack;
+  current_ = stack;
+  if (auto* document = new (std::nothrow) CDocumentContext()) {
+    if (!stack->Push(*document, StackHooks::kRun)) delete document;
+  }
+  return stack;
+}
+
+CEngineCommandStack* CCommandStackSet::FindStack(const CObjRef& key) const {
+  for (CEngineCommandStack* stack = stacks_; stack; stack = stack->NextStack()) {
+    if (stack->Key() == key) return stack;
+  }
+  return nullptr;
+}
+
+int CCommandStackSet::DeleteStack(const CObjRef& key) {
+  CEngineCommandStack* previous = nullptr;
+  CEngineCommandStack* stack = stacks_;
+  while (stack && !(stack->Key() == key)) {
+    previous = stack;
+    stack = stack->NextStack();
+  }
+  if (!stack) return 0;
+  if (previous) {
+    previous->SetNextStack(stack->NextStack());
+  } else {
+    stacks_ = stack->NextStack();
+  }
+  if (current_ == stack) current_ = stacks_;
+  delete stack;
+  if (!stacks_) AddStack();
+  return 1;
+}
+
+int CCommandStackSet::ClearStack(const CObjRef& key) {
+  CEngineCommandStack* stack = FindStack(key);
+  if (!stack) return 0;
+  stack->Clear();
+  return 1;
+}
+
+int CCommandStackSet::SetCurrentStack(const CObjRef& key) {
+  CEngineCommandStack* stack = FindStack(key);
+  if (!stack) return 0;
+  current_ = stack;
+  return 1;
+}
+
+uint16_t CCommandStackSet::Dispatch(CRequest& request, bool locked) {
+  if (request.GetKind() == kRequestSelect) {
+    int16_t operation = 0;
+    if (!request.GetArgShort(0, &operation)) return kStatusFailed;
+    if (static_cast<uint16_t>(operation) == kOpSetClientValues) {
+      for (int which = 0; which < 2; ++which) {
+        int32_t value = 0;
+        if (!request.GetArgLong(static_cast<size_t>(which) + 1, &value) || value == 0) continue;
+        client_values_[which] = static_cast<uint32_t>(value);
+        for (CEngineCommandStack* stack = stacks_; stack; stack = stack->NextStack()) {
+          stack->SetClientValue(which, static_cast<uint32_t>(value));
+        }
+      }
+    } else if (static_cast<uint16_t>(operation) == kOpClearFirstClientValue) {
+      for (CEngineCommandStack* stack = stacks_; stack; stack = stack->NextStack()) stack->SetClientValue(0, 0);
+    }
+  }
+  if (!current_) return kStatusFailed;
+  return current_->Dispatch(request, application_context_, locked);
+}
+
+}  // namespace scx

@@ -1,0 +1,271 @@
+#include "api/routing/Context.h"
+
+#include <cstring>
+
+#include "api/ApiInstance.h"
+#include "api/routing/CommandStack.h"
+#include "api/routing/DebugLog.h"
+
+namespace scx {
+
+void CopyDebugName(const char* name, char* buffer, size_t size) {
+  if (!buffer || size == 0) return;
+  size_t n = std::strlen(name);
+  if (n >= size) n = size - 1;
+  std::memcpy(buffer, name, n);
+  buffer[n] = '\0';
+}
+
+uint16_t CCommandStackElement::Dispatch(CCommandStack&, CRequest&, bool) { return kStatusNotHandled; }
+int CCommandStackElement::AbsorbChild(CCommandStack&, CCommandStackElement*, uint16_t) { return 1; }
+const CObjRef& CCommandStackElement::GetObjectRef() { return NullObjRef(); }
+CObjRef* CCommandStackElement::GetDocumentRefSlot() { return nullptr; }
+bool CCommandStackElement::IsPersistent() { return false; }
+void CCommandStackElement::SetDocumentCore(CFoundry*) {}
+CFoundry* CCommandStackElement::GetDocumentCore() { return nullptr; }
+void CCommandStackElement::GetDebugName(char* buffer, size_t size) {
+  CopyDebugName("Unknown CCommandStackElement", buffer, size);
+}
+bool CCommandStackElement::IsEnabled() { return (flags_ & kFlagDisabled) == 0; }
+
+const uint16_t* CTableWalker::Next() {
+  if (!at_ || *at_ == 0) return nullptr;
+  const uint16_t* entry = at_;
+  switch (kind_) {
+    case kTableClass:
+      at_ += 3 + entry[1];
+      break;
+    case kTableProperty:
+      at_ += 5;
+      break;
+    default:
+      at_ += 4 + entry[1];
+      break;
+  }
+  return entry;
+}
+
+void CContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("Unknown CContext", buffer, size); }
+
+uint16_t CContext::Handle(uint16_t, CCommandStack&, CRequest&) { return kStatusNotHandled; }
+uint16_t CContext::HandleCommand(CCommandStack&, CRequest&) { return kStatusNotHandled; }
+uint16_t CContext::HandleKind4(CCommandStack&, CRequest&) { return kStatusNotHandled; }
+void CContext::OnSelected(CCommandStack&, CRequest&) {}
+void CContext::OnDeselected(CCommandStack&, CRequest&) {}
+uint16_t CContext::AfterDescribe(CCommandStack&, CRequest&) { return kStatusNotHandled; }
+int CContext::CanSelectChild(uint16_t, CRequest&) { return 1; }
+int CContext::IsPrimitiveEnabled(uint16_t, CRequest&) { return 1; }
+int CContext::IsPropertyEnabled(uint16_t, CRequest&) { return 1; }
+const uint16_t* CContext::ClassTable() { return nullptr; }
+const uint16_t* CContext::PrimitiveTable() { return nullptr; }
+const uint16_t* CContext::PropertyTable() { return nullptr; }
+const uint16_t* CContext::CommandTable() { return nullptr; }
+CContext* CContext::CreateChild(CCommandStack&, CRequest&, uint16_t, bool*) { return nullptr; }
+void CContext::SetDocumentRef(const CObjRef& document) { document_ref_.AssignFrom(document); }
+const CObjRef& CContext::MakeSelection() { return NullObjRef(); }
+void CContext::ApplySelection(CCommandStack&, const CObjRef&) {}
+
+uint16_t CContext::GetApiType() {
+  const uint16_t* table = GetClassTable();
+  uint16_t type = table ? table[0] : 0;
+  ReleaseClassTable(table);
+  return type;
+}
+
+uint16_t CContext::Dispatch(CCommandStack& stack, CRequest& request, bool locked) {
+  switch (request.GetKind()) {
+    case kRequestNotification:
+      return kStatusFailed;
+    case kRequestSelect:
+      return DispatchSelect(stack, request);
+    case kRequestPrimitive:
+      return DispatchPrimitive(stack, request, locked);
+    case kRequestCommand:
+      return HandleCommand(stack, request);
+    case kRequestSpecial:
+      return HandleKind4(stack, request);
+    default:
+      return kStatusFailed;
+  }
+}
+
+uint16_t CContext::DispatchSelect(CCommandStack& stack, CRequest& request) {
+  int16_t operation = 0;
+  if (!request.GetArgShort(0, &operation)) return kStatusFailed;
+  switch (static_cast<uint16_t>(operation)) {
+    case kOpSelect: {
+      int16_t child_type = 0;
+      if (!request.GetArgShort(1, &child_type)) return kStatusFailed;
+      bool refused = false;
+      CContext* child = CreateChild(stack, request, static_cast<uint16_t>(child_type), &refused);
+      if (child) {
+        if (SelectChild(stack, request, child, static_cast<uint16_t>(child_type))) return kStatusDone;
+        // Nothing names the new child; a context that answered itself stays.
+        if (child != this) delete child;
+        return kStatusFailed;
+      }
+      return refused ? kStatusStop : kStatusNotHandled;
+    }
+    case kOpDeselect: {
+      if (!DeselectTop(stack, request)) return kStatusNotHandled;
+      if (CApiInstance* instance = CApiInstance::Current(); instance && instance->DebugLog().IsLogging()) {
+        instance->DebugLog().WriteDeselect();
+      }
+      return kStatusDone;
+    }
+    case kOpQuery:
+      return Query(stack, request);
+    case kOpDescribeTables:
+      return DescribeTables(stack, request);
+    case kOpDescribeEntry:
+      return DescribeEntry(stack, request);
+    case kOpDeselectAll:
+      DeselectAll(stack, request);
+      return kStatusDone;
+    default:
+      return kStatusNotHandled;
+  }
+}
+
+uint16_t CContext::DispatchPrimitive(CCommandStack& stack, CRequest& request, bool locked) {
+  int16_t raw = 0;
+  if (!request.GetArgShort(0, &raw)) return kStatusFailed;
+  auto operation = static_cast<uint16_t>(raw);
+  if (locked && IsBlockedWhenLocked(request, operation)) return kStatusDone;
+  switch (operation) {
+    case kOpNotifyLong: {
+      int32_t value = 0;
+      if (!request.GetArgLong(1, &value)) return kStatusFailed;
+      return Handle(operation, stack, request);
+    }
+    case kOpSetAllProperties:
+      return SetAllProperties(stack, request, locked);
+    case kOpGetAllProperties:
+      return GetAllProperties(stack, request);
+    case kOpSetProperty:
+    case kOpGetProperty: {
+      int16_t id = 0;
+      request.GetArgShort(1, &id);
+      return HasProperty(static_cast<uint16_t>(id)) ? Handle(operation, stack, request) : kStatusNotHandled;
+    }
+    default:
+      return HasPrimitive(operation) ? Handle(operation, stack, request) : kStatusNotHandled;
+  }
+}
+
+bool CContext::HasProperty(uint16_t id) { return id != 0 && PropertyLockFlag(id) >= 0; }
+
+int CContext::PropertyLockFlag(uint16_t id) {
+  const uint16_t* table = GetPropertyTable();
+  int flag = -1;
+  CTableWalker walker(table, kTableProperty);
+  while (const uint16_t* entry = walker.Next()) {
+    if (entry[0] == id) {
+      flag = CTableWalker::PropertyLockFlag(entry);
+      break;
+    }
+  }
+  ReleasePropertyTable(table);
+  return flag;
+}
+
+bool CContext::HasPrimitive(uint16_t id) { return id != 0 && PrimitiveLockFlag(id) >= 0; }
+
+int CContext::PrimitiveLockFlag(uint16_t id) {
+  const uint16_t* table = GetPrimitiveTable();
+  int flag = -1;
+  CTableWalker walker(table, kTablePrimitive);
+  while (const uint16_t* entry = walker.Next()) {
+    if (entry[0] == id) {
+      flag = CTableWalker::OperationLockFlag(entry);
+      break;
+    }
+  }
+  ReleasePrimitiveTable(table);
+  return flag;
+}
+
+bool CContext::IsBlockedWhenLocked(const CRequest& request, uint16_t operation) {
+  if (request.GetKind() != kRequestPrimitive) return false;
+  switch (operation) {
+    case kOpSelect:
+    case kOpDeselect:
+    case kOpGetProperty:
+    case kOpNotifyLong:
+    case 26:
+    case 27:
+    case kOpQuery:
+    case kOpDescribeTables:
+      return false;
+    case kOpSetProperty: {
+      int16_t id = 0;
+      request.GetArgShort(1, &id);
+      return PropertyLockFlag(static_cast<uint16_t>(id)) == 1;
+    }
+    default:
+      return PrimitiveLockFlag(operation) == 1;
+  }
+}
+
+bool CContext::SelectChild(CCommandStack& stack, CRequest& request, CContext* child, uint16_t child_type) {
+  if (!stack.PushSelectRecord(this, child, child_type)) return false;
+  child->SetDocumentCore(document_core_);
+  child->SetDocumentRef(document_ref_);
+  child->OnSelected(stack, request);
+  return true;
+}
+
+bool CContext::DeselectTop(CCommandStack& stack, CRequest& request) {
+  CCommandStackElement* child = nullptr;
+  uint16_t popped = stack.PopSelectRecord(&child);
+  if (popped == 0) return false;
+  if (popped == 1) {
+    if (auto* context = dynamic_cast<CContext*>(child)) context->OnDeselected(stack, request);
+  }
+  return true;
+}
+
+void CContext::DeselectAll(CCommandStack& stack, CRequest& request) {
+  while (DeselectTop(stack, request)) {}
+}
+
+void CTransientContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CTransientContext", buffer, size); }
+void CTransientContext::OnSelected(CCommandStack& stack, CRequest& request) { OnSelectHook(stack, request); }
+void CTransientContext::OnDeselected(CCommandStack& stack, CRequest& request) {
+  OnDeselectHook(stack, request);
+  if (UseCount() == 0) delete this;
+}
+void CTransientContext::OnSelectHook(CCommandStack&, CRequest&) {}
+void CTransientContext::OnDeselectHook(CCommandStack&, CRequest&) {}
+
+void CPersistentContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CPersistentContext", buffer, size); }
+
+bool CPersistentContext::MayCover(CStack&, CStackElement& element) {
+  if (auto* above = dynamic_cast<CCommandStackElement*>(&element)) {
+    if (CObjRef* slot = above->GetDocumentRefSlot()) slot->AssignFrom(*GetDocumentRefSlot());
+    above->SetDocumentCore(GetDocumentCore());
+  }
+  return true;
+}
+
+uint16_t CPersistentContext::Handle(uint16_t operation, CCommandStack& stack, CRequest& request) {
+  switch (operation) {
+    case 122:
+      return kStatusNotHandled;
+    case kOpGiveSelection:
+      return GiveSelectionToDocument(stack);
+    case kOpTakeSelection:
+      return TakeDocumentSelection(stack, request);
+    default:
+      return Execute(operation, stack, request);
+  }
+}
+
+uint16_t CPersistentContext::Execute(uint16_t, CCommandStack&, CRequest&) { return kStatusNotHandled; }
+
+// Selections are queued on the current stack's document. No stack adopts a
+// document yet, so there is no queue to give to or take from.
+uint16_t CPersistentContext::GiveSelectionToDocument(CCommandStack&) { return kStatusNotHandled; }
+uint16_t CPersistentContext::TakeDocumentSelection(CCommandStack&, CRequest&) { return kStatusFailed; }
+
+}  // namespace scx

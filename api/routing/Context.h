@@ -1,0 +1,223 @@
+// The bases of every API object a host can select. A context lives on a
+// command stack while it is selected, describes itself with four static
+// tables (children, primitives, properties, commands) and answers requests
+// after they pass the checks against those tables.
+#ifndef SCX_API_ROUTING_CONTEXT_H
+#define SCX_API_ROUTING_CONTEXT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "api/requests/Request.h"
+#include "core/containers/Stack.h"
+#include "core/object/ObjRef.h"
+
+namespace scx {
+
+class CCommandStack;
+class CFoundry;
+
+// Operation ids the bases answer themselves.
+constexpr uint16_t kOpSelect = 1;
+constexpr uint16_t kOpDeselect = 2;
+constexpr uint16_t kOpSetProperty = 9;
+constexpr uint16_t kOpGetProperty = 10;
+constexpr uint16_t kOpNotifyLong = 25;
+constexpr uint16_t kOpQuery = 30;
+constexpr uint16_t kOpDescribeTables = 32;
+constexpr uint16_t kOpDeselectAll = 47;
+constexpr uint16_t kOpSetAllProperties = 74;
+constexpr uint16_t kOpGetAllProperties = 75;
+constexpr uint16_t kOpGiveSelection = 164;
+constexpr uint16_t kOpTakeSelection = 165;
+constexpr uint16_t kOpDescribeEntry = 314;
+
+// Table kinds of the query and describe operations.
+constexpr uint16_t kTableClass = 10;
+constexpr uint16_t kTableProperty = 26;
+constexpr uint16_t kTablePrimitive = 27;
+constexpr uint16_t kTableCommand = 303;
+constexpr uint16_t kQueryIsApiType = 278;
+constexpr uint16_t kQueryApiType = 656;
+
+// Property access codes.
+constexpr uint16_t kAccessRead = 0;
+constexpr uint16_t kAccessWrite = 1;
+constexpr uint16_t kAccessReadWrite = 2;
+
+constexpr size_t kDebugNameBytes = 512;
+
+class CCommandStackElement : public CStackElement {
+ public:
+  static constexpr uint16_t kFlagDisabled = 1;
+
+  // Asked for every request that reaches the element; 2 passes it on.
+  virtual uint16_t Dispatch(CCommandStack& stack, CRequest& request, bool locked);
+  // A child's select record was popped; a parent that keeps a transient
+  // child's value takes it back here. 0 refuses.
+  virtual int AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t child_type);
+  virtual const CObjRef& GetObjectRef();
+  virtual CObjRef* GetDocumentRefSlot();
+  virtual bool IsPersistent();
+  virtual void SetDocumentCore(CFoundry* core);
+  virtual CFoundry* GetDocumentCore();
+  // Writes the class's name, cut to fit, into a buffer of `size` bytes.
+  virtual void GetDebugName(char* buffer, size_t size);
+  virtual bool IsEnabled();
+
+  uint16_t UseCount() const { return use_count_; }
+  void AddUse() { ++use_count_; }
+  void DropUse() {
+    if (use_count_) --use_count_;
+  }
+  bool DispatchFlag() const { return dispatch_flag_ != 0; }
+  void SetDispatchFlag(bool on) { dispatch_flag_ = on ? 1 : 0; }
+  uint16_t Flags() const { return flags_; }
+  void SetFlags(uint16_t flags) { flags_ = flags; }
+
+ private:
+  uint16_t use_count_ = 0;
+  uint16_t dispatch_flag_ = 0;
+  uint16_t flags_ = 0;
+};
+
+// Writes `name` into the caller's debug-name buffer, cut to fit.
+void CopyDebugName(const char* name, char* buffer, size_t size);
+
+class CContext : public CCommandStackElement {
+ public:
+  uint16_t Dispatch(CCommandStack& stack, CRequest& request, bool locked) override;
+  CObjRef* GetDocumentRefSlot() override { return &document_ref_; }
+  void SetDocumentCore(CFoundry* core) override { document_core_ = core; }
+  CFoundry* GetDocumentCore() override { return document_core_; }
+  void GetDebugName(char* buffer, size_t size) override;
+
+  // The class's own operations; 2 when it has none for the request.
+  virtual uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request);
+  virtual uint16_t HandleCommand(CCommandStack& stack, CRequest& request);
+  virtual uint16_t HandleKind4(CCommandStack& stack, CRequest& request);
+  virtual void OnSelected(CCommandStack& stack, CRequest& request);
+  virtual void OnDeselected(CCommandStack& stack, CRequest& request);
+  // A describe request has collected this context's entries; 2 lets it
+  // travel on down the stack.
+  virtual uint16_t AfterDescribe(CCommandStack& stack, CRequest& request);
+  // 1 yes, 0 no, anything else: undecided, look further.
+  virtual int CanSelectChild(uint16_t api_type, CRequest& request);
+  virtual int IsPrimitiveEnabled(uint16_t id, CRequest& request);
+  virtual int IsPropertyEnabled(uint16_t id, CRequest& request);
+
+  // The static tables: 16-bit words headed by the class's API type; null
+  // when the class has no such table.
+  virtual const uint16_t* ClassTable();
+  virtual const uint16_t* PrimitiveTable();
+  virtual const uint16_t* PropertyTable();
+  virtual const uint16_t* CommandTable();
+  virtual const uint16_t* GetClassTable() { return ClassTable(); }
+  virtual const uint16_t* GetPrimitiveTable() { return PrimitiveTable(); }
+  virtual const uint16_t* GetPropertyTable() { return PropertyTable(); }
+  virtual const uint16_t* GetCommandTable() { return CommandTable(); }
+  virtual void ReleaseClassTable(const uint16_t*) {}
+  virtual void ReleasePrimitiveTable(const uint16_t*) {}
+  virtual void ReleasePropertyTable(const uint16_t*) {}
+  virtual void ReleaseCommandTable(const uint16_t*) {}
+
+  // Builds the child of that API type, or null. Setting *refused stops the
+  // select on this stack.
+  virtual CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t child_type, bool* refused);
+  virtual void SetDocumentRef(const CObjRef& document);
+  virtual const CObjRef& MakeSelection();
+  virtual void ApplySelection(CCommandStack& stack, const CObjRef& selection);
+  virtual uint16_t GetAllProperties(CCommandStack& stack, CRequest& request);
+  // Sets each (property, value) pair through the property table and, while
+  // the document is locked, the lock rule, as separate sets would.
+  virtual uint16_t SetAllProperties(CCommandStack& stack, CRequest& request, bool locked);
+  virtual uint16_t GetApiType();
+
+  bool HasProperty(uint16_t id);
+  bool HasPrimitive(uint16_t id);
+  bool IsBlockedWhenLocked(const CRequest& request, uint16_t operation);
+
+  // False when the select record cannot be made.
+  bool SelectChild(CCommandStack& stack, CRequest& request, CContext* child, uint16_t child_type);
+  // True when a select record was popped.
+  bool DeselectTop(CCommandStack& stack, CRequest& request);
+  void DeselectAll(CCommandStack& stack, CRequest& request);
+
+  uint16_t Query(CCommandStack& stack, CRequest& request);
+  uint16_t DescribeTables(CCommandStack& stack, CRequest& request);
+  uint16_t DescribeEntry(CCommandStack& stack, CRequest& request);
+
+ private:
+  uint16_t DispatchSelect(CCommandStack& stack, CRequest& request);
+  uint16_t DispatchPrimitive(CCommandStack& stack, CRequest& request, bool locked);
+  // The lock flag of the id's entry, or -1 when the table lacks it.
+  int PropertyLockFlag(uint16_t id);
+  int PrimitiveLockFlag(uint16_t id);
+
+  CFoundry* document_core_ = nullptr;
+  CObjRef document_ref_;
+};
+
+// Holds a copy of a value and writes it back through its parent when deselected.
+class CTransientContext : public CContext {
+ public:
+  void GetDebugName(char* buffer, size_t size) override;
+  void OnSelected(CCommandStack& stack, CRequest& request) override;
+  // Deletes the context once no select record names it any more.
+  void OnDeselected(CCommandStack& stack, CRequest& request) override;
+
+  virtual void OnSelectHook(CCommandStack& stack, CRequest& request);
+  virtual void OnDeselectHook(CCommandStack& stack, CRequest& request);
+};
+
+// Wraps a live document object.
+class CPersistentContext : public CContext {
+ public:
+  bool IsPersistent() override { return true; }
+  void GetDebugName(char* buffer, size_t size) override;
+  // Hands the document on to the element pushed on top.
+  bool MayCover(CStack& stack, CStackElement& element) override;
+  uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+
+  virtual uint16_t Execute(uint16_t operation, CCommandStack& stack, CRequest& request);
+
+  uint16_t GiveSelectionToDocument(CCommandStack& stack);
+  uint16_t TakeDocumentSelection(CCommandStack& stack, CRequest& request);
+
+ protected:
+  CObjRef first_ref_;
+  CObjRef second_ref_;
+  uint16_t word_ = 0;
+};
+
+// Walks the entries of a descriptor table. Class, primitive and command
+// entries carry an argument count and that many type codes; property
+// entries have a fixed size.
+class CTableWalker {
+ public:
+  // A table whose API type is 0 counts as empty, whatever follows.
+  CTableWalker(const uint16_t* table, uint16_t kind)
+      : table_(table), kind_(kind), at_(table && table[0] != 0 ? table + 1 : nullptr) {}
+  // Null at the end of the table.
+  const uint16_t* Next();
+  uint16_t ApiType() const { return table_ ? table_[0] : 0; }
+  bool IsEmpty() const { return !table_ || table_[0] == 0; }
+
+  // Field positions inside an entry.
+  static uint16_t ArgCount(const uint16_t* entry) { return entry[1]; }
+  static const uint16_t* ArgTypes(const uint16_t* entry) { return entry + 2; }
+  // Lock flag of a primitive or command entry.
+  static uint16_t OperationLockFlag(const uint16_t* entry) { return entry[2 + entry[1]]; }
+  static uint16_t PropertyType(const uint16_t* entry) { return entry[1]; }
+  static uint16_t PropertyAccess(const uint16_t* entry) { return entry[2]; }
+  static uint16_t PropertyLockFlag(const uint16_t* entry) { return entry[3]; }
+
+ private:
+  const uint16_t* table_;
+  uint16_t kind_;
+  const uint16_t* at_;
+};
+
+}  // namespace scx
+
+#endif

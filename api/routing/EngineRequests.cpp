@@ -1,0 +1,185 @@
+#include "api/routing/EngineRequests.h"
+
+#include "api/requests/Request.h"
+#include "api/routing/CommandEngine.h"
+#include "api/routing/Context.h"
+#include "core/object/ObjRef.h"
+#include "core/strings/DynString.h"
+
+namespace scx {
+
+namespace {
+
+constexpr uint16_t kOpStepOpened = 29;
+constexpr uint16_t kValueStringObject = 4;
+
+// Adds a value given by pointer: the integer it points at for types 1 and
+// 2, the text for type 3, the object reference for type 6.
+bool AddEngineValue(CRequest& request, EngineValue value, size_t length = 0) {
+  switch (value.type) {
+    case kValueShort:
+      return request.AddArgShort(*static_cast<const int16_t*>(value.value));
+    case kValueLong:
+      return request.AddArgLong(*static_cast<const int32_t*>(value.value));
+    case kValueText:
+      return request.AddArgString(static_cast<const char*>(value.value), length);
+    case kValueRef:
+      return request.AddArg(kValueRef, reinterpret_cast<intptr_t>(static_cast<const CObjRef*>(value.value)->Get()));
+    default:
+      return false;
+  }
+}
+
+uint16_t SendToEngine(CRequest& request) { return CCommandEngine::SendRequest(request); }
+
+// Selects the object of an API type (nothing for type 0) around one request
+// and deselects it afterwards with the flag the request's outcome set.
+class EngineSelection {
+ public:
+  explicit EngineSelection(uint16_t api_type)
+      : selected_(api_type != 0 && SelectEngineObject(api_type, nullptr) == kStatusDone),
+        ok_(api_type == 0 || selected_) {}
+  ~EngineSelection() {
+    if (selected_) DeselectEngineObject(flag_);
+  }
+  EngineSelection(const EngineSelection&) = delete;
+  EngineSelection& operator=(const EngineSelection&) = delete;
+
+  bool ok() const { return ok_; }
+  void SetDeselectFlag(uint16_t flag) { flag_ = flag; }
+
+ private:
+  bool selected_;
+  bool ok_;
+  uint16_t flag_ = 0;
+};
+
+}  // namespace
+
+uint16_t SelectEngineObject(uint16_t api_type, const char* name) {
+  CRequest* request = AcquireRequest(kRequestSelect);
+  if (!request) return kStatusFailed;
+  uint16_t status = kStatusFailed;
+  if (request->AddArgShort(kOpSelect) && request->AddArgShort(static_cast<int16_t>(api_type)) &&
+      (!name || request->AddArgString(name, 0))) {
+    status = SendToEngine(*request);
+  }
+  ReleaseRequest(request);
+  return status;
+}
+
+uint16_t DeselectEngineObject(uint16_t flag) {
+  CRequest* request = AcquireRequest(kRequestSelect);
+  if (!request) return kStatusFailed;
+  uint16_t status = kStatusFailed;
+  if (request->AddArgShort(kOpDeselect) && request->AddArgShort(static_cast<int16_t>(flag))) {
+    status = SendToEngine(*request);
+  }
+  ReleaseRequest(request);
+  return status;
+}
+
+uint16_t SendEngineRequest(uint16_t kind, uint16_t api_type, uint16_t operation, EngineValue first, EngineValue second,
+                           EngineValue third) {
+  EngineSelection selection(api_type);
+  if (!selection.ok()) return kStatusFailed;
+  uint16_t status = kStatusFailed;
+  if (CRequest* request = AcquireRequest(kind)) {
+    bool built = request->AddArgShort(static_cast<int16_t>(operation));
+    for (EngineValue value : {first, second, third}) {
+      if (built && value.value) built = AddEngineValue(*request, value);
+    }
+    if (built) status = SendToEngine(*request);
+    ReleaseRequest(request);
+  }
+  selection.SetDeselectFlag(status == kStatusDone ? 1 : 0);
+  return status;
+}
+
+uint16_t SendEnginePrimitive(uint16_t api_type, uint16_t operation, EngineValue first, EngineValue second,
+                             EngineValue third) {
+  return SendEngineRequest(kRequestPrimitive, api_type, operation, first, second, third);
+}
+
+uint16_t SendEngineNotification(uint16_t api_type, uint16_t operation, EngineValue first, EngineValue second,
+                                EngineValue third) {
+  return SendEngineRequest(kRequestNotification, api_type, operation, first, second, third);
+}
+
+uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_type, void* out, size_t out_capacity,
+                           size_t* out_size) {
+  EngineSelection selection(api_type);
+  if (!selection.ok()) return kStatusFailed;
+  uint16_t status = kStatusFailed;
+  if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
+    if (request->AddArgShort(kOpGetProperty) && request->AddArgShort(static_cast<int16_t>(property))) {
+      status = SendToEngine(*request);
+    }
+    if (status != kStatusFailed) {
+      int read = 0;
+      switch (value_type) {
+        case kValueShort:
+          read = request->GetResultShort(1, static_cast<int16_t*>(out));
+          break;
+        case kValueLong:
+          read = request->GetResultLong(1, static_cast<int32_t*>(out));
+          break;
+        case kValueText:
+          read = request->GetResultStringCopy(1, static_cast<char*>(out), out_capacity);
+          break;
+        case kValueStringObject:
+          read = request->GetResultStringObject(1, *static_cast<CDynString*>(out));
+          break;
+        case kValueRef:
+          read = request->GetResultRef(1, *static_cast<CObjRef*>(out));
+          break;
+        default:
+          break;
+      }
+      if (!read) status = kStatusFailed;
+    }
+    if (status != kStatusFailed && out_size) {
+      const uint8_t* bytes = nullptr;
+      *out_size = request->Results().GetEntry(1, &bytes) ? CRequestValue(bytes).DataSize() : 0;
+    }
+    ReleaseRequest(request);
+  }
+  selection.SetDeselectFlag(status == kStatusDone ? 1 : 0);
+  return status;
+}
+
+uint16_t SetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_type, const void* value,
+                           size_t length) {
+  EngineSelection selection(api_type);
+  if (!selection.ok()) return kStatusFailed;
+  selection.SetDeselectFlag(1);
+  uint16_t status = kStatusFailed;
+  if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
+    if (request->AddArgShort(kOpSetProperty) && request->AddArgShort(static_cast<int16_t>(property)) &&
+        AddEngineValue(*request, {value, value_type}, length)) {
+      status = SendToEngine(*request);
+    }
+    ReleaseRequest(request);
+  }
+  return status;
+}
+
+uint16_t PushSelectionToDocument() { return SendEnginePrimitive(0, kOpGiveSelection); }
+uint16_t PullSelectionFromDocument() { return SendEnginePrimitive(0, kOpTakeSelection); }
+
+uint16_t NotifyStepOpened() {
+  int32_t zero = 0;
+  return SendEngineNotification(0, kOpStepOpened, {&zero, kValueLong});
+}
+
+CApplication* GetApplication() {
+  CCommandEngine* engine = CCommandEngine::Instance();
+  return engine ? engine->StackSet().Application() : nullptr;
+}
+
+CEngineCommandStack* GetCurrentCommandStack() {
+  CCommandEngine* engine = CCommandEngine::Instance();
+  return engine ? engine->StackSet().CurrentStack() : nullptr;
+}
+
+}  // namespace scx

@@ -1,0 +1,69 @@
+#include "api/routing/RequestCall.h"
+
+#include <utility>
+
+#include "api/routing/ApiDispatcher.h"
+#include "api/routing/CommandEngine.h"
+
+namespace scx {
+namespace {
+
+// The real routes unless a test installed its own.
+RequestRoute& RoutingRoute() {
+  static RequestRoute route = [](CRequest& request) { return CApiDispatcher::Route(request); };
+  return route;
+}
+
+RequestRoute& EngineRoute() {
+  static RequestRoute route = [](CRequest& request) { return CCommandEngine::SendRequest(request); };
+  return route;
+}
+
+uint16_t SendThrough(const RequestRoute& route, CRequest* request) {
+  if (!request || !route) return kStatusFailed;
+  return route(*request);
+}
+
+}  // namespace
+
+CRequestCall::CRequestCall(uint16_t kind) : request_(AcquireRequest(kind)) {}
+
+bool CRequestCall::Send() {
+  status_ = SendThrough(RoutingRoute(), request_);
+  return status_ == kStatusDone;
+}
+
+bool CRequestCall::SendToEngine() {
+  status_ = SendThrough(EngineRoute(), request_);
+  return status_ == kStatusDone;
+}
+
+void CRequestCall::ReleaseRequest() {
+  if (!request_) return;
+  scx::ReleaseRequest(request_);
+  request_ = nullptr;
+}
+
+CPrimitiveCall::CPrimitiveCall(uint16_t primitive) : CRequestCall(kRequestPrimitive) {
+  if (request_) request_->AddArgShort(static_cast<int16_t>(primitive));
+}
+
+CCommandCall::CCommandCall(uint16_t command) : CRequestCall(kRequestCommand) {
+  if (request_) request_->AddArgShort(static_cast<int16_t>(command));
+}
+
+int32_t ReadLongPropertyOnEnginePath(uint16_t, uint16_t, const char*) {
+  // No API object can be selected along a path yet, so every walk fails.
+  return 0;
+}
+
+ScopedRequestRoutes::ScopedRequestRoutes(RequestRoute routing, RequestRoute engine)
+    : previous_routing_(std::exchange(RoutingRoute(), std::move(routing))),
+      previous_engine_(std::exchange(EngineRoute(), std::move(engine))) {}
+
+ScopedRequestRoutes::~ScopedRequestRoutes() {
+  RoutingRoute() = std::move(previous_routing_);
+  EngineRoute() = std::move(previous_engine_);
+}
+
+}  // namespace scx

@@ -1,0 +1,67 @@
+// Holders with which the engine sends itself nested requests, through the
+// routing entry (as a host request goes) or straight to the command engine.
+//
+// Least form: no object path selects anything yet. Tests may install their
+// own routes with ScopedRequestRoutes.
+#ifndef SCX_API_ROUTING_REQUESTCALL_H
+#define SCX_API_ROUTING_REQUESTCALL_H
+
+#include <cstdint>
+#include <functional>
+
+#include "api/requests/Request.h"
+
+namespace scx {
+
+class CRequestCall {
+ public:
+  explicit CRequestCall(uint16_t kind);
+  ~CRequestCall() { ReleaseRequest(); }
+  CRequestCall(const CRequestCall&) = delete;
+  CRequestCall& operator=(const CRequestCall&) = delete;
+
+  // Through the routing entry; true when the status is 1.
+  bool Send();
+  // Straight to the command engine; true when the status is 1.
+  bool SendToEngine();
+  void ReleaseRequest();
+
+  uint16_t GetStatus() const { return status_; }
+  CRequest* GetRequest() const { return request_; }
+
+ protected:
+  uint16_t status_ = kStatusFailed;
+  CRequest* request_ = nullptr;
+};
+
+class CPrimitiveCall : public CRequestCall {
+ public:
+  explicit CPrimitiveCall(uint16_t primitive);
+};
+
+class CCommandCall : public CRequestCall {
+ public:
+  explicit CCommandCall(uint16_t command);
+};
+
+// The 32-bit property of the object at the end of an object path, the
+// selects sent straight to the engine; 0 on failure.
+int32_t ReadLongPropertyOnEnginePath(uint16_t path, uint16_t property, const char* key);
+
+// Replaces the routes for the life of the scope.
+using RequestRoute = std::function<uint16_t(CRequest&)>;
+class ScopedRequestRoutes {
+ public:
+  ScopedRequestRoutes(RequestRoute routing, RequestRoute engine);
+  ~ScopedRequestRoutes();
+  ScopedRequestRoutes(const ScopedRequestRoutes&) = delete;
+  ScopedRequestRoutes& operator=(const ScopedRequestRoutes&) = delete;
+
+ private:
+  RequestRoute previous_routing_;
+  RequestRoute previous_engine_;
+};
+
+}  // namespace scx
+
+#endif

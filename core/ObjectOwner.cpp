@@ -1,9 +1,0 @@
-#include "core/ObjectOwner.h"
-
-namespace scx {
-
-CObjectOwner::~CObjectOwner() = default;
-CFontTableMarks::~CFontTableMarks() = default;
-CDocumentLink::~CDocumentLink() = default;
-
-}  // namespace scx

@@ -1,7 +1,0 @@
-#include "core/TypedObject.h"
-
-namespace scx {
-
-CTypedObject::~CTypedObject() = default;
-
-}  // namespace scx

@@ -1,0 +1,60 @@
+// Recyclers for records that are made and freed often: a cache of one spare
+// block, and a cache of up to 1,000 equal-size blocks. Blocks come from and go
+// back to the heap of the platform layer.
+#ifndef SCX_CORE_CONTAINERS_BLOCKCACHE_H
+#define SCX_CORE_CONTAINERS_BLOCKCACHE_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace scx {
+
+class CSingleBlockCache {
+ public:
+  CSingleBlockCache() = default;
+  ~CSingleBlockCache() { Free(); }
+  CSingleBlockCache(const CSingleBlockCache&) = delete;
+  CSingleBlockCache& operator=(const CSingleBlockCache&) = delete;
+
+  // The spare block (emptying the cache), or a new block of that size.
+  void* Take(size_t size);
+  // Keeps the block when the cache is empty, else frees it.
+  void Give(void* block);
+  void Free();
+
+  bool HasSpare() const { return spare_ != nullptr; }
+
+ private:
+  void* spare_ = nullptr;
+};
+
+class CFreeBlockCache {
+ public:
+  static constexpr uint16_t kMaxSlots = 1000;
+
+  CFreeBlockCache() = default;
+  ~CFreeBlockCache() { FreeAll(); }
+  CFreeBlockCache(const CFreeBlockCache&) = delete;
+  CFreeBlockCache& operator=(const CFreeBlockCache&) = delete;
+
+  // The cached block of the lowest filled slot, or a new block of that size.
+  void* Take(size_t size);
+  // Keeps the block in the lowest empty slot, growing the slots one at a time
+  // up to the maximum; frees it when the cache is full or cannot grow.
+  void Give(void* block);
+  void FreeAll();
+
+  uint16_t GetSlotCount() const { return count_; }
+  // Blocks held now.
+  uint16_t GetCachedCount() const;
+
+ private:
+  uint16_t count_ = 0;
+  uint16_t take_hint_ = 0;  // no filled slot below it
+  uint16_t give_hint_ = 0;  // no empty slot below it
+  void** slots_ = nullptr;
+};
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,525 @@
+#include "core/object/ObjectHandle.h"
+
+#include "core/object/ObjectManager.h"
+#include "core/object/ObjectOwner.h"
+#include "core/object/ObjectStream.h"
+
+namespace scx {
+
+CObjectHandle::CObjectHandle() = default;
+
+CObjectHandle::CObjectHandle(CPersistentObject* object, uint32_t entryNumber, bool attachOnly)
+    : state_(State::kSingle), current_(object) {
+  // The object is the first version: nothing to count against.
+  if (!attachOnly) AssignVersion(object, entryNumber);
+  stamp_ = SelectedVersion();
+}
+
+CObjectHandle::CObjectHandle(const CObjectId& id, CObjectOwner* owner)
+    : state_(State::kPending), stamp_(kNeverLoaded), id_(id), owner_(owner) {
+  SetRefCount(kMissingObjectCount - 1);
+}
+
+CObjectHandle::~CObjectHandle() { Teardown(); }
+
+void CObjectHandle::Teardown() {
+  if (tornDown_) return;
+  tornDown_ = true;
+  SetFlag(kDestroying);
+  if ((state_ == State::kPending || state_ == State::kCheckingPending) && stamp_ == kNeverLoaded) Load();
+  while (CPersistentObject* oldest = GetOldestVersion()) {
+    oldest->CallFinalRelease();
+    if (GetOldestVersion() == oldest) {
+      // The object outlived its final release; it no longer belongs here.
+      if (current_ == oldest) current_ = oldest->newer_;
+      oldest->UnlinkVersion();
+      oldest->LeaveEntry();
+    }
+  }
+  LeaveOwnerManager();
+}
+
+void CObjectHandle::LeaveOwnerManager() {
+  if (CObjectManager* manager = owner_ ? owner_->GetObjectManager() : nullptr) {
+    manager->UnregisterHandle(this);
+    return;
+  }
+  if (prevInList) prevInList->nextInList = nextInList;
+  if (nextInList) nextInList->prevInList = prevInList;
+  prevInList = nextInList = nullptr;
+}
+
+CVersionHistory* CObjectHandle::History() const { return owner_ ? owner_->GetVersionHistory() : nullptr; }
+
+uint32_t CObjectHandle::SelectedVersion() const {
+  if (CVersionHistory* history = History()) return history->State().selectedVersion;
+  return current_ ? current_->HistoryState().selectedVersion : BaseHistoryEntry().state->selectedVersion;
+}
+
+void CObjectHandle::MakeCurrent(CPersistentObject* object) {
+  if (object == current_) return;
+  // While loading, the load settles the handle count once at its end.
+  if (HasFlag(kLoading))
+    current_ = object;
+  else
+    MakeCurrentIgnoringLoad(object);
+}
+
+void CObjectHandle::PlainStateForChain() {
+  bool single = IsSingleVersion();
+  switch (state_) {
+    case State::kCheckingSingle:
+    case State::kCheckingMulti:
+    case State::kCheckingPending:
+      state_ = single ? State::kCheckingSingle : State::kCheckingMulti;
+      break;
+    case State::kBase:
+      break;
+    default:
+      state_ = single ? State::kSingle : State::kMulti;
+      break;
+  }
+}
+
+CPersistentObject* CObjectHandle::GetObject() {
+  switch (state_) {
+    case State::kBase:
+      if (stamp_ == kNeverLoaded)
+        Load();
+      else if (stamp_ != SelectedVersion())
+        SelectCurrentVersion();
+      return current_;
+    case State::kSingle:
+      return current_;
+    case State::kMulti:
+      if (stamp_ != SelectedVersion()) SelectCurrentVersion();
+      return current_;
+    case State::kPending:
+      if (stamp_ == kNeverLoaded || stamp_ != SelectedVersion()) Load();
+      PlainStateForChain();
+      return current_;
+    case State::kCheckingSingle:
+    case State::kCheckingMulti:
+    case State::kCheckingPending:
+      break;
+  }
+  if (state_ == State::kCheckingPending) {
+    if (stamp_ == kNeverLoaded || stamp_ != SelectedVersion()) Load();
+  } else if (state_ == State::kCheckingMulti && stamp_ != SelectedVersion()) {
+    SelectCurrentVersion();
+  }
+  if (current_ && !current_->IsTombstone()) {
+    state_ = IsSingleVersion() ? State::kSingle : State::kMulti;
+    if (auto* document = dynamic_cast<CDocumentLink*>(current_)) document->OnCheckedAccess();
+  } else if (state_ == State::kCheckingPending) {
+    state_ = IsSingleVersion() ? State::kCheckingSingle : State::kCheckingMulti;
+  }
+  return current_;
+}
+
+void CObjectHandle::EnterCheckedState() {
+  switch (state_) {
+    case State::kSingle:
+      state_ = State::kCheckingSingle;
+      break;
+    case State::kMulti:
+      state_ = State::kCheckingMulti;
+      break;
+    case State::kPending:
+      state_ = State::kCheckingPending;
+      break;
+    default:
+      break;
+  }
+}
+
+void CObjectHandle::SetPlainState() {
+  if (state_ == State::kPending) state_ = IsSingleVersion() ? State::kSingle : State::kMulti;
+}
+
+void CObjectHandle::Load() { LoadUsing(nullptr); }
+
+void CObjectHandle::LoadWith(CObjectStream& stream) { LoadUsing(&stream); }
+
+void CObjectHandle::LoadUsing(CObjectStream* given) {
+  bool nested = HasFlag(kLoading);
+  uint32_t before = 0;
+  if (!nested) {
+    SetFlag(kLoading);
+    before = current_ ? current_->RefCount() : kMissingObjectCount;
+  }
+  if (stamp_ == kNeverLoaded) {
+    if (given) {
+      LoadFromStream(*given);
+    } else if (CObjectStream* stream = owner_ ? owner_->GetObjectStream() : nullptr) {
+      // The stream reads into this handle's owner for the time of the load.
+      CObjectOwner* streamOwner = stream->GetStreamOwner();
+      stream->SetStreamOwner(owner_);
+      LoadFromStream(*stream);
+      stream->SetStreamOwner(streamOwner);
+    }
+  }
+  SelectCurrentVersion();
+  if (!nested) {
+    uint32_t after = current_ ? current_->RefCount() : kMissingObjectCount;
+    SetRefCount(RefCount() - (before - after));
+    ClearFlag(kLoading);
+  }
+}
+
+void CObjectHandle::LoadFromStream(CObjectStream& stream) {
+  stamp_ = kReselect;
+  stream.ReadObject(*this);
+  if (CObjectManager* manager = owner_ ? owner_->GetObjectManager() : nullptr) {
+    manager->UnlinkHandle(this);
+    manager->AppendLoaded(this);
+  }
+}
+
+void CObjectHandle::SelectCurrentVersion() {
+  uint32_t selected = SelectedVersion();
+  if (stamp_ == selected) return;
+  CPersistentObject* version = current_;
+  if (version) {
+    uint32_t n = version->EntryNumber();
+    if (selected < n) {
+      while (version && version->EntryNumber() > selected) version = version->older_;
+    } else if (selected > n) {
+      while (version->newer_ && version->newer_->EntryNumber() <= selected) version = version->newer_;
+    }
+    while (version && (version->Entry()->IsHidden() || version->Entry()->IsExcluded())) version = version->older_;
+    if (version) MakeCurrent(version);
+  }
+  stamp_ = selected;
+}
+
+void CObjectHandle::SetOwner(CObjectOwner* owner) {
+  if (owner == owner_) return;
+  LeaveOwnerManager();
+  CVersionHistory* oldHistory = History();
+  owner_ = owner;
+  CVersionHistory* newHistory = History();
+  if (newHistory && newHistory != oldHistory) MoveVersionsTo(newHistory);
+  if (CObjectManager* manager = owner_ ? owner_->GetObjectManager() : nullptr) manager->RegisterHandle(this);
+  stamp_ = current_ ? current_->HistoryState().selectedVersion : stamp_;
+}
+
+void CObjectHandle::AttachVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect) {
+  AssignVersion(object, entryNumber, inEffect);
+  InsertVersion(object);
+}
+
+void CObjectHandle::MoveVersionsTo(CVersionHistory* history) {
+  for (CPersistentObject* v = GetNewestVersion(); v; v = v->older_) {
+    bool numbered = v->Entry() != &BaseHistoryEntry();
+    AssignVersionIn(history, v, numbered ? v->EntryNumber() : kNoEntryNumber, false);
+  }
+}
+
+void CObjectHandle::AssignVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect) {
+  AssignVersionIn(History(), object, entryNumber, inEffect);
+}
+
+void CObjectHandle::AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber,
+                                    bool inEffect) {
+  if (!history) return;
+  if (entryNumber == kNoEntryNumber) {
+    if (CHistoryEntry* entry = history->CurrentEntry()) object->JoinEntry(entry, CHistoryEntry::List::kSaved);
+    stamp_ = history->State().selectedVersion;
+  } else {
+    if (CHistoryEntry* entry = history->FindEntry(entryNumber))
+      object->JoinEntry(entry, inEffect ? CHistoryEntry::List::kInEffect : CHistoryEntry::List::kSaved);
+    stamp_ = kReselect;
+  }
+}
+
+void CObjectHandle::InsertVersion(CPersistentObject* object) {
+  if (current_ && object != current_) {
+    uint32_t n = object->EntryNumber();
+    object->UnlinkVersion();
+    if (current_->EntryNumber() < n) {
+      CPersistentObject* after = current_;
+      while (after->newer_ && after->newer_->EntryNumber() < n) after = after->newer_;
+      object->LinkVersionBetween(after, after->newer_);
+    } else {
+      CPersistentObject* before = current_;
+      while (before->older_ && before->older_->EntryNumber() > n) before = before->older_;
+      if (before->EntryNumber() > n)
+        object->LinkVersionBetween(before->older_, before);
+      else
+        object->LinkVersionBetween(before, before->newer_);
+    }
+  }
+  if (state_ == State::kSingle && !IsSingleVersionChain(object))
+    state_ = State::kMulti;
+  else if (state_ == State::kCheckingSingle && !IsSingleVersionChain(object))
+    state_ = State::kCheckingMulti;
+  MakeCurrent(object);
+  if (object->IsTombstone()) stamp_ = kReselect;
+}
+
+bool CObjectHandle::IsSingleVersionChain(const CPersistentObject* object) { return !object->older_ && !object->newer_; }
+
+void CObjectHandle::RemoveVersion(CPersistentObject* object) {
+  if (object == current_) {
+    CPersistentObject* next = object->older_ ? object->older_ : object->newer_;
+    MakeCurrentIgnoringLoad(next);
+    stamp_ = kReselect;
+  }
+  object->UnlinkVersion();
+  if (HasFlag(kDestroying | kClearingTombstones)) return;
+  if (current_ && current_->IsTombstone()) {
+    SetFlag(kClearingTombstones);
+    bool liveOlder = false;
+    for (CPersistentObject* v = current_->older_; v; v = v->older_) liveOlder |= !v->IsTombstone();
+    if (!liveOlder) {
+      CPersistentObject* oldest = GetOldestVersion();
+      while (oldest && oldest->IsTombstone()) {
+        CPersistentObject* newer = oldest->newer_;
+        oldest->CallFinalRelease();
+        oldest = newer;
+      }
+    }
+    ClearFlag(kClearingTombstones);
+  }
+  if (!current_) {
+    delete this;
+    return;
+  }
+  if (IsSingleVersion()) PlainStateForChain();
+}
+
+void CObjectHandle::MakeCurrentIgnoringLoad(CPersistentObject* object) {
+  uint32_t before = current_ ? current_->RefCount() : kMissingObjectCount;
+  uint32_t after = object ? object->RefCount() : kMissingObjectCount;
+  SetRefCount(RefCount() + after - before);
+  current_ = object;
+}
+
+void CObjectHandle::OnFinalRelease() {
+  if (!current_) return;
+  if (stamp_ != SelectedVersion()) {
+    GetObject();
+    if (RefCount() != 0 || !current_) return;
+  }
+  CPersistentObject* object = current_;
+  // A tombstone already stands in for the object; a second one would only
+  // lengthen the chain each time the handle is dropped again.
+  if (object->IsTombstone()) return;
+  if (object->RefCount() != 1) {
+    // Stored references remain.
+    SetRefCount(1);
+    return;
+  }
+  object->BeforeModify();
+  SetRefCount(1);
+  if (!object->older_) {
+    // Its destruction removes the last version, and the handle goes with it.
+    object->CallFinalRelease();
+    return;
+  }
+  // Older versions still name the object: a tombstone takes its place.
+  CPersistentObject* tombstone = NewTombstoneFor(*object);
+  SetFlag(kClearingTombstones);
+  object->CallFinalRelease();
+  ClearFlag(kClearingTombstones);
+  AttachVersion(tombstone, kNoEntryNumber);
+  SetRefCount(0);
+}
+
+int CObjectHandle::RecordChange() {
+  if (HasFlag(kLoading) || !owner_ || !current_) return 0;
+  CVersionHistory* history = History();
+  CHistoryEntry* newerEntry = current_->Entry()->newer;
+  if (!history || !newerEntry) return 0;
+  if (current_->newer_ && current_->newer_->Entry() == newerEntry) return 0;
+  CHistoryEntry* saved = history->ExchangeCurrentEntry(newerEntry);
+  SetFlag(kReplacing);
+  current_->SaveVersionCopy();
+  ClearFlag(kReplacing);
+  history->ExchangeCurrentEntry(saved);
+  return 1;
+}
+
+CPersistentObject* CObjectHandle::ResolveForCount() {
+  if (!current_ && stamp_ != kNeverLoaded) return nullptr;
+  if (stamp_ == kNeverLoaded || stamp_ != SelectedVersion()) return GetObject();
+  return current_;
+}
+
+void CObjectHandle::AddObjectRefs(uint32_t n) {
+  if (CPersistentObject* object = ResolveForCount()) {
+    object->BeforeModify();
+    object->SetRefCount(object->RefCount() + n);
+  }
+}
+
+void CObjectHandle::ReleaseObjectRefs(uint32_t n) {
+  if (CPersistentObject* object = ResolveForCount()) {
+    object->BeforeModify();
+    object->SetRefCount(object->RefCount() - n);
+    if (object->RefCount() == 0) object->CallFinalRelease();
+  }
+}
+
+void CObjectHandle::DropObjectRef() {
+  if (CPersistentObject* object = ResolveForCount()) {
+    object->BeforeModify();
+    object->SetRefCount(object->RefCount() - 1);
+  }
+}
+
+uint16_t CObjectHandle::GetObjectClassId() {
+  CPersistentObject* object = GetObject();
+  return object ? object->GetClassId() : 0xFFFF;
+}
+
+bool CObjectHandle::IsSingleVersion() const { return !current_ || IsSingleVersionChain(current_); }
+
+bool CObjectHandle::HasSingleLiveVersion() const {
+  int live = 0;
+  for (CPersistentObject* v = GetNewestVersion(); v; v = v->older_) live += v->IsTombstone() ? 0 : 1;
+  return live <= 1;
+}
+
+uint32_t CObjectHandle::GetOldestVersionNumber() const {
+  CPersistentObject* oldest = GetOldestVersion();
+  return oldest ? oldest->EntryNumber() : 2;
+}
+
+CPersistentObject* CObjectHandle::GetNewestVersion() const {
+  CPersistentObject* v = current_;
+  while (v && v->newer_) v = v->newer_;
+  return v;
+}
+
+CPersistentObject* CObjectHandle::GetOldestVersion() const {
+  CPersistentObject* v = current_;
+  while (v && v->older_) v = v->older_;
+  return v;
+}
+
+uint32_t CObjectHandle::GetDeletionVersionNumber() const {
+  CPersistentObject* newest = GetNewestVersion();
+  return newest && newest->IsTombstone() ? newest->EntryNumber() : 0;
+}
+
+CPersistentObject* CObjectHandle::GetVisibleTarget() {
+  CPersistentObject* object = GetObject();
+  if (!object || object->IsTombstone() || object->EntryNumber() > SelectedVersion()) return nullptr;
+  return object;
+}
+
+CPersistentObject* CObjectHandle::GetActiveTarget() {
+  CPersistentObject* object = GetObject();
+  if (!object || object->IsTombstone()) return nullptr;
+  if (auto* document = dynamic_cast<CDocumentLink*>(object); document && document->IsUnloadedInPlace()) return nullptr;
+  return object;
+}
+
+uint16_t CObjectHandle::WriteCurrentVersion(CObjectStream& stream) {
+  if (HasFlag(kNeverWritten)) return 0;
+  uint32_t selected = SelectedVersion();
+  CPersistentObject* version = GetNewestVersion();
+  for (; version; version = version->older_) {
+    const CHistoryEntry* entry = version->Entry();
+    if (entry->flags & CHistoryEntry::kWrittenByVersion) break;
+    if (entry->number <= selected && !entry->IsExcluded() && !entry->IsHidden()) break;
+  }
+  if (!version || (version->Entry()->flags & CHistoryEntry::kWrittenByVersion)) return 0;
+  if (version->IsTombstone()) {
+    // A tombstone matters only to versions already written.
+    bool olderWritten = false;
+    for (CPersistentObject* v = version->older_; v && !olderWritten; v = v->older_)
+      olderWritten = (v->Entry()->flags & CHistoryEntry::kWrittenByVersion) != 0;
+    if (!olderWritten) return 0;
+  }
+  return version->Write(stream, true);
+}
+
+uint16_t CObjectHandle::ClassIdForRef(const CObjectHandle* handle) {
+  return handle ? const_cast<CObjectHandle*>(handle)->GetObjectClassId() : 0xFFFF;
+}
+
+void CObjectHandle::WriteRef(const CObjectHandle* handle, CRefSink& sink) {
+  if (sink.format >= kFirstCompactFormat) {
+    WriteCompactObjectId(sink, handle ? handle->id_ : CObjectId{});
+    return;
+  }
+  uint16_t classId = ClassIdForRef(handle);
+  if (classId == 0xFFFF) {
+    PutU16(sink.bytes, 0xFFFF);
+    return;
+  }
+  PutU16(sink.bytes, OldReferenceClassCode(classId));
+  PutU32(sink.bytes, handle->id_.low);
+  PutU16(sink.bytes, handle->id_.high);
+}
+
+namespace {
+
+// Reads the id of a stored reference; the null id for none.
+bool ReadRefId(CRefSource& source, CObjectId& id) {
+  id = CObjectId{};
+  if (source.format >= kFirstCompactFormat) return ReadCompactObjectId(source, id);
+  uint16_t code = 0;
+  if (!source.reader.ReadU16(code)) return false;
+  if (code == 0xFFFF) return true;
+  CObjectId read;
+  if (!source.reader.ReadU32(read.low) || !source.reader.ReadU16(read.high)) return false;
+  id = read;
+  return true;
+}
+
+}  // namespace
+
+bool CObjectHandle::ReadRef(CRefSource& source, CObjectHandle*& out) {
+  out = nullptr;
+  CObjectId id;
+  if (!ReadRefId(source, id)) return false;
+  if (id.IsNull()) return true;
+  if (!source.manager) return false;
+  out = source.manager->FindOrCreateHandle(id, source.owner);
+  return true;
+}
+
+bool CObjectHandle::SkipRef(CRefSource& source, bool& named) {
+  CObjectId id;
+  named = false;
+  if (!ReadRefId(source, id)) return false;
+  named = !id.IsNull();
+  return true;
+}
+
+size_t CObjectHandle::RefStreamSize(const CObjectHandle* handle, uint16_t format, const CStampTable* stamps) {
+  if (format >= kFirstCompactFormat) return CompactObjectIdSize(handle ? handle->id_ : CObjectId{}, stamps);
+  return ClassIdForRef(handle) != 0xFFFF ? 8 : 2;
+}
+
+void CObjRef::Write(CRefSink& sink) const { CObjectHandle::WriteRef(Handle(), sink); }
+
+bool CObjRef::Read(CRefSource& source) {
+  CObjectHandle* handle = nullptr;
+  if (!CObjectHandle::ReadRef(source, handle)) return false;
+  CRefCounted* old = target_;
+  target_ = handle;
+  if (old) old->ReleaseRef();
+  return true;
+}
+
+bool CObjRef::Skip(CRefSource& source) {
+  // Words read from a stream carry no count, so skipping only forgets.
+  Clear();
+  bool named = false;
+  return CObjectHandle::SkipRef(source, named) && named;
+}
+
+size_t CObjRef::StoredSize(uint16_t format, const CStampTable* stamps) const {
+  return CObjectHandle::RefStreamSize(Handle(), format, stamps);
+}
+
+size_t CObjRef::OldStoredSize() const {
+  return CObjectHandle::RefStreamSize(Handle(), kFirstCompactFormat - 1, nullptr);
+}
+
+}  // namespace scx

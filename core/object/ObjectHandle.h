@@ -1,0 +1,154 @@
+// The handle of one persistent object: every reference names it. It knows
+// the object id and owner, loads the object on first use and keeps the chain
+// of the object's versions, choosing the one valid for the selected version.
+#ifndef SCX_CORE_OBJECT_OBJECTHANDLE_H
+#define SCX_CORE_OBJECT_OBJECTHANDLE_H
+
+#include <cstdint>
+
+#include "core/object/ObjRef.h"
+#include "core/object/ObjectId.h"
+#include "core/object/PersistentObject.h"
+#include "core/object/VersionHistory.h"
+
+namespace scx {
+
+class CObjectOwner;
+class CObjectStream;
+class CStampTable;
+struct CRefSink;
+struct CRefSource;
+
+class CObjectHandle : public CReferableObject {
+ public:
+  enum Flags : uint16_t {
+    kMakingCopy = 0x1,
+    kDestroying = 0x2,
+    kLoading = 0x4,
+    kWriteMark1 = 0x8,
+    kWriteMark2 = 0x10,
+    kWriteMark3 = 0x20,
+    kSideStreamMark = 0x40,
+    kNeverWritten = 0x80,
+    kDocumentReleasing = 0x100,
+    kRed = 0x200,
+    kClearingTombstones = 0x400,
+    kReplacing = 0x800,
+  };
+  enum class State : uint8_t { kBase, kSingle, kMulti, kPending, kCheckingSingle, kCheckingMulti, kCheckingPending };
+
+  // Stamp values: never loaded, and must be selected again.
+  static constexpr uint32_t kNeverLoaded = 1;
+  static constexpr uint32_t kReselect = 0;
+  // What a missing object counts as in the handle count.
+  static constexpr uint32_t kMissingObjectCount = 0x80000000u;
+
+  // A list sentinel: no object, no id.
+  CObjectHandle();
+  // Made with its object. With attachOnly the object only becomes current.
+  CObjectHandle(CPersistentObject* object, uint32_t entryNumber, bool attachOnly);
+  // Pending: made for an id met in a stream, loaded on first use.
+  CObjectHandle(const CObjectId& id, CObjectOwner* owner);
+  ~CObjectHandle() override;
+  void OnFinalRelease() override;
+
+  int32_t GetClassId() const { return -1; }
+  CPersistentObject* GetObject();
+  void EnterCheckedState();
+  void SetPlainState();
+
+  void Load();
+  void LoadWith(CObjectStream& stream);
+  void LoadFromStream(CObjectStream& stream);
+  void SelectCurrentVersion();
+  void SetOwner(CObjectOwner* owner);
+  void AttachVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect = false);
+  void AssignVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect = false);
+  // Moves every version object into that history (newest first), keeping
+  // entry numbers where the objects have them.
+  void MoveVersionsTo(CVersionHistory* history);
+  void InsertVersion(CPersistentObject* object);
+  void RemoveVersion(CPersistentObject* object);
+  int RecordChange();
+
+  void AddObjectRef() { AddObjectRefs(1); }
+  void AddObjectRefs(uint32_t n);
+  void ReleaseObjectRef() { ReleaseObjectRefs(1); }
+  void ReleaseObjectRefs(uint32_t n);
+  void DropObjectRef();
+
+  uint16_t GetObjectClassId();
+  bool IsSingleVersion() const;
+  bool HasSingleLiveVersion() const;
+  uint32_t GetOldestVersionNumber() const;
+  CPersistentObject* GetNewestVersion() const;
+  CPersistentObject* GetOldestVersion() const;
+  uint32_t GetDeletionVersionNumber() const;
+  CPersistentObject* GetVisibleTarget();
+  CPersistentObject* GetActiveTarget();
+  void ClearPassFlags() { flags_ &= static_cast<uint16_t>(~(kWriteMark1 | kWriteMark2 | kWriteMark3)); }
+  // Writes the version valid for the file; 0 or the write's answer.
+  uint16_t WriteCurrentVersion(CObjectStream& stream);
+
+  // The stored form of a reference to a handle (none: the null reference).
+  static void WriteRef(const CObjectHandle* handle, CRefSink& sink);
+  // False on a short or bad reference; out is none for the null reference.
+  static bool ReadRef(CRefSource& source, CObjectHandle*& out);
+  // Reads past a stored reference; named tells whether it named an object.
+  static bool SkipRef(CRefSource& source, bool& named);
+  static size_t RefStreamSize(const CObjectHandle* handle, uint16_t format, const CStampTable* stamps);
+
+  // Makes the object current; the handle count follows its stored count.
+  void MakeCurrent(CPersistentObject* object);
+  // The selected version number that applies to this handle.
+  uint32_t SelectedVersion() const;
+  // The owner's version history; none without an owner.
+  CVersionHistory* History() const;
+
+  CPersistentObject* Current() const { return current_; }
+  const CObjectId& Id() const { return id_; }
+  void SetId(const CObjectId& id) { id_ = id; }
+  CObjectOwner* Owner() const { return owner_; }
+  // Drops the owner without leaving its manager (the manager is going away).
+  void ForgetOwner() { owner_ = nullptr; }
+  uint16_t HandleFlags() const { return flags_; }
+  bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
+  void SetFlag(uint16_t flag) { flags_ |= flag; }
+  void ClearFlag(uint16_t flag) { flags_ &= static_cast<uint16_t>(~flag); }
+  State GetState() const { return state_; }
+  uint32_t Stamp() const { return stamp_; }
+  void SetStamp(uint32_t stamp) { stamp_ = stamp; }
+
+  // Links in the manager's list of loaded or pending handles.
+  CObjectHandle* prevInList = nullptr;
+  CObjectHandle* nextInList = nullptr;
+
+ protected:
+  // The destructor's work: the most derived class runs it first, while the
+  // handle is still whole, so that leaving the index sees the index node.
+  void Teardown();
+
+ private:
+  void PlainStateForChain();
+  void LoadUsing(CObjectStream* stream);
+  void AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber, bool inEffect);
+  void LeaveOwnerManager();
+  static uint16_t ClassIdForRef(const CObjectHandle* handle);
+  void MakeCurrentIgnoringLoad(CPersistentObject* object);
+  CPersistentObject* ResolveForCount();
+  static bool IsSingleVersionChain(const CPersistentObject* object);
+
+  State state_ = State::kBase;
+  uint32_t stamp_ = kNeverLoaded;
+  CPersistentObject* current_ = nullptr;
+  CObjectId id_;
+  CObjectOwner* owner_ = nullptr;
+  uint16_t flags_ = 0;
+  bool tornDown_ = false;
+};
+
+inline CObjectHandle* CObjRef::Handle() const { return static_cast<CObjectHandle*>(target_); }
+
+}  // namespace scx
+
+#endif

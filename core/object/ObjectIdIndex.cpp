@@ -1,0 +1,378 @@
+#include "core/object/ObjectIdIndex.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/object/ReferenceRecount.h"
+
+namespace scx {
+
+namespace {
+
+bool Less(const CObjectId& a, const CObjectId& b) { return a < b; }
+
+void RotateWithLeftChild(CObjectIdIndexNode*& k2) {
+  CObjectIdIndexNode* k1 = k2->left;
+  k2->left = k1->right;
+  k1->right = k2;
+  k2 = k1;
+}
+
+void RotateWithRightChild(CObjectIdIndexNode*& k1) {
+  CObjectIdIndexNode* k2 = k1->right;
+  k1->right = k2->left;
+  k2->left = k1;
+  k1 = k2;
+}
+
+// Replaces the child link of parent that points at `from`.
+void ReplaceChild(CObjectIdIndexNode* parent, CObjectIdIndexNode* from, CObjectIdIndexNode* to) {
+  if (parent->left == from)
+    parent->left = to;
+  else
+    parent->right = to;
+}
+
+void RotateLeftAt(CObjectIdIndexNode* node, CObjectIdIndexNode* parent) {
+  CObjectIdIndexNode* r = node->right;
+  node->right = r->left;
+  r->left = node;
+  ReplaceChild(parent, node, r);
+}
+
+void RotateRightAt(CObjectIdIndexNode* node, CObjectIdIndexNode* parent) {
+  CObjectIdIndexNode* l = node->left;
+  node->left = l->right;
+  l->right = node;
+  ReplaceChild(parent, node, l);
+}
+
+bool IsBlack(const CObjectIdIndexNode* node) { return node->IsNil() || !node->IsRed(); }
+
+}  // namespace
+
+CObjectIdIndexNode::CObjectIdIndexNode() : left(NilIndexNode()), right(NilIndexNode()) {}
+
+CObjectIdIndexNode::CObjectIdIndexNode(CPersistentObject* object, uint32_t entryNumber, bool attachOnly)
+    : CObjectHandle(object, entryNumber, attachOnly), left(NilIndexNode()), right(NilIndexNode()) {}
+
+CObjectIdIndexNode::CObjectIdIndexNode(const CObjectId& id, CObjectOwner* owner)
+    : CObjectHandle(id, owner), left(NilIndexNode()), right(NilIndexNode()) {}
+
+CObjectIdIndexNode::~CObjectIdIndexNode() { Teardown(); }
+
+bool CObjectIdIndexNode::IsNil() const { return this == NilIndexNode(); }
+
+CObjectIdIndexNode::CObjectIdIndexNode(NilTag) : left(this), right(this) {}
+
+CObjectIdIndexNode* NilIndexNode() {
+  static CObjectIdIndexNode nil{CObjectIdIndexNode::NilTag{}};
+  return &nil;
+}
+
+CObjectIdIndex::CObjectIdIndex() {
+  head_.left = NilIndexNode();
+  head_.right = NilIndexNode();
+}
+
+CObjectIdIndexNode* CObjectIdIndex::Find(const CObjectId& id) const {
+  CObjectIdIndexNode* node = head_.right;
+  while (!node->IsNil()) {
+    if (id == node->Id()) return node;
+    node = Less(id, node->Id()) ? node->left : node->right;
+  }
+  return nullptr;
+}
+
+CObjectIdIndexNode* CObjectIdIndex::Search(const CObjectId& id) {
+  great_ = grand_ = parent_ = &head_;
+  current_ = head_.right;
+  while (!current_->IsNil() && !(id == current_->Id())) {
+    great_ = grand_;
+    grand_ = parent_;
+    parent_ = current_;
+    current_ = Less(id, current_->Id()) ? current_->left : current_->right;
+  }
+  return current_;
+}
+
+CObjectIdIndexNode* CObjectIdIndex::Rotate(const CObjectId& id, CObjectIdIndexNode* parent) {
+  if (parent != &head_ && Less(id, parent->Id())) {
+    Less(id, parent->left->Id()) ? RotateWithLeftChild(parent->left) : RotateWithRightChild(parent->left);
+    return parent->left;
+  }
+  Less(id, parent->right->Id()) ? RotateWithLeftChild(parent->right) : RotateWithRightChild(parent->right);
+  return parent->right;
+}
+
+// Splits a node whose children are both red, rotating when its parent is red too.
+void CObjectIdIndex::Reorient(const CObjectId& id) {
+  current_->SetRed(true);
+  if (!current_->left->IsNil()) current_->left->SetRed(false);
+  if (!current_->right->IsNil()) current_->right->SetRed(false);
+  if (parent_ != &head_ && parent_->IsRed()) {
+    grand_->SetRed(true);
+    bool grandLess = grand_ != &head_ && Less(id, grand_->Id());
+    if (grandLess != Less(id, parent_->Id())) parent_ = Rotate(id, grand_);
+    current_ = Rotate(id, great_);
+    current_->SetRed(false);
+  }
+  head_.right->SetRed(false);
+}
+
+void CObjectIdIndex::Insert(CObjectIdIndexNode* node) {
+  changed_ = 1;
+  const CObjectId id = node->Id();
+  node->left = node->right = NilIndexNode();
+  current_ = parent_ = grand_ = great_ = &head_;
+  CObjectIdIndexNode* next = head_.right;
+  while (!next->IsNil()) {
+    great_ = grand_;
+    grand_ = parent_;
+    parent_ = current_;
+    current_ = next;
+    if (current_->left->IsRed() && current_->right->IsRed() && !current_->left->IsNil() && !current_->right->IsNil())
+      Reorient(id);
+    next = Less(id, current_->Id()) ? current_->left : current_->right;
+  }
+  great_ = grand_;
+  grand_ = parent_;
+  parent_ = current_;
+  current_ = node;
+  if (parent_ == &head_ || !Less(id, parent_->Id()))
+    parent_->right = node;
+  else
+    parent_->left = node;
+  Reorient(id);
+}
+
+CObjectIdIndexNode* CObjectIdIndex::Remove(const CObjectId& id) {
+  CObjectIdIndexNode* path[kMaxDepth];
+  int depth = 0;
+  path[depth++] = &head_;
+  CObjectIdIndexNode* node = head_.right;
+  while (!node->IsNil() && !(id == node->Id())) {
+    path[depth++] = node;
+    node = Less(id, node->Id()) ? node->left : node->right;
+  }
+  if (node->IsNil()) return nullptr;
+  Unlink(node, path, depth);
+  return node;
+}
+
+bool CObjectIdIndex::RemoveNode(CObjectIdIndexNode* target) {
+  // Equal keys lie to the right of each other, so search that way for the node itself.
+  CObjectIdIndexNode* path[kMaxDepth];
+  int depth = 0;
+  path[depth++] = &head_;
+  CObjectIdIndexNode* node = head_.right;
+  const CObjectId id = target->Id();
+  while (!node->IsNil() && node != target) {
+    path[depth++] = node;
+    node = Less(id, node->Id()) ? node->left : node->right;
+  }
+  if (node->IsNil()) return false;
+  Unlink(node, path, depth);
+  return true;
+}
+
+// path[0..depth-1] are the ancestors of z, head first.
+void CObjectIdIndex::Unlink(CObjectIdIndexNode* z, CObjectIdIndexNode** path, int depth) {
+  changed_ = 1;
+  CObjectIdIndexNode* nil = NilIndexNode();
+  int zIndex = depth;
+  path[depth++] = z;
+  CObjectIdIndexNode* y = z;
+  if (!z->left->IsNil() && !z->right->IsNil()) {
+    y = z->right;
+    while (!y->left->IsNil()) {
+      path[depth++] = y;
+      y = y->left;
+    }
+  }
+  CObjectIdIndexNode* x = !y->left->IsNil() ? y->left : y->right;
+  int parentIndex = y == z ? zIndex - 1 : depth - 1;
+  ReplaceChild(path[parentIndex], y, x);
+  bool removedBlack = !y->IsRed();
+  if (y != z) {
+    // The successor takes the removed node's place, links and colour.
+    y->left = z->left;
+    y->right = z->right;
+    y->SetRed(z->IsRed());
+    ReplaceChild(path[zIndex - 1], z, y);
+    path[zIndex] = y;
+  }
+  if (removedBlack) {
+    int pi = parentIndex;
+    while (x != head_.right && IsBlack(x)) {
+      CObjectIdIndexNode* p = path[pi];
+      if (x == p->left) {
+        CObjectIdIndexNode* w = p->right;
+        if (w->IsRed()) {
+          w->SetRed(false);
+          p->SetRed(true);
+          RotateLeftAt(p, path[pi - 1]);
+          path[pi] = w;
+          path[++pi] = p;
+          w = p->right;
+        }
+        if (IsBlack(w->left) && IsBlack(w->right)) {
+          w->SetRed(true);
+          x = p;
+          --pi;
+        } else {
+          if (IsBlack(w->right)) {
+            w->left->SetRed(false);
+            w->SetRed(true);
+            RotateRightAt(w, p);
+            w = p->right;
+          }
+          w->SetRed(p->IsRed());
+          p->SetRed(false);
+          w->right->SetRed(false);
+          RotateLeftAt(p, path[pi - 1]);
+          x = head_.right;
+          break;
+        }
+      } else {
+        CObjectIdIndexNode* w = p->left;
+        if (w->IsRed()) {
+          w->SetRed(false);
+          p->SetRed(true);
+          RotateRightAt(p, path[pi - 1]);
+          path[pi] = w;
+          path[++pi] = p;
+          w = p->left;
+        }
+        if (IsBlack(w->left) && IsBlack(w->right)) {
+          w->SetRed(true);
+          x = p;
+          --pi;
+        } else {
+          if (IsBlack(w->left)) {
+            w->right->SetRed(false);
+            w->SetRed(true);
+            RotateLeftAt(w, p);
+            w = p->left;
+          }
+          w->SetRed(p->IsRed());
+          p->SetRed(false);
+          w->left->SetRed(false);
+          RotateRightAt(p, path[pi - 1]);
+          x = head_.right;
+          break;
+        }
+      }
+    }
+    if (!x->IsNil()) x->SetRed(false);
+  }
+  if (!head_.right->IsNil()) head_.right->SetRed(false);
+  z->left = z->right = nil;
+  z->SetRed(false);
+}
+
+void CObjectIdIndex::SetOwnerAll(CVersionHistory* history) {
+  ForEach([&](CObjectIdIndexNode* node) {
+    node->MoveVersionsTo(history);
+    return false;
+  });
+}
+
+void CObjectIdIndex::ClearPassFlags() {
+  ForEach([](CObjectIdIndexNode* node) {
+    node->ClearPassFlags();
+    return false;
+  });
+}
+
+void CObjectIdIndex::ClearSideStreamMarks() {
+  ForEach([](CObjectIdIndexNode* node) {
+    node->ClearFlag(CObjectHandle::kSideStreamMark);
+    return false;
+  });
+}
+
+void CObjectIdIndex::BeginRecount() {
+  // Loading can register new handles; load everything first, then save the
+  // counts in one walk over the settled tree.
+  WalkUntilSettled(Order::kInOrder, [](CObjectIdIndexNode* node) {
+    node->GetObject();
+    return uint16_t{0};
+  });
+  ForEach([](CObjectIdIndexNode* node) {
+    CPersistentObject* object = node->Current();
+    if (object && object->HistoryState().Admits(object->EntryNumber())) {
+      object->SetSavedCount(object->RefCount());
+      object->SetRefCount(1);
+    }
+    return false;
+  });
+}
+
+uint16_t CObjectIdIndex::ReconcileAll(CRecountPass& pass) {
+  // A walk restarts when a repair changes the tree; objects already
+  // reconciled in this pass are not reconciled twice.
+  std::set<CObjectId> done;
+  return WalkUntilSettled(Order::kPreOrder, [&](CObjectIdIndexNode* node) -> uint16_t {
+    if (!done.insert(node->Id()).second) return 0;
+    CPersistentObject* object = node->GetObject();
+    if (!object) {
+      if ((pass.passFlags & kRecountPassReportMissing) && pass.report) {
+        *pass.report += "OBJECT NOT FOUND\r\n";
+        *pass.report += ObjectIdText(node->Id());
+        *pass.report += "\r\n\r\n";
+      }
+      return kRecountProblem;
+    }
+    if (!object->HistoryState().Admits(object->EntryNumber())) return 0;
+    return object->ReconcileRefCount(pass);
+  });
+}
+
+uint16_t CObjectIdIndex::CheckAll(std::string* report, bool repair) {
+  return WalkUntilSettled(Order::kInOrder, [&](CObjectIdIndexNode* node) -> uint16_t {
+    CPersistentObject* object = node->GetVisibleTarget();
+    return object && object->CheckIntegrity(report, repair) != 0 ? 1 : 0;
+  });
+}
+
+size_t CObjectIdIndex::Count() const {
+  size_t n = 0;
+  ForEach([&](CObjectIdIndexNode*) {
+    ++n;
+    return false;
+  });
+  return n;
+}
+
+namespace {
+
+int HeightOf(const CObjectIdIndexNode* node) {
+  if (node->IsNil()) return 0;
+  return 1 + std::max(HeightOf(node->left), HeightOf(node->right));
+}
+
+// Black height of the subtree, or -1 when the rules are broken in it.
+int BlackHeight(const CObjectIdIndexNode* node) {
+  if (node->IsNil()) return 1;
+  if (node->IsRed() && (node->left->IsRed() && !node->left->IsNil())) return -1;
+  if (node->IsRed() && (node->right->IsRed() && !node->right->IsNil())) return -1;
+  if (!node->left->IsNil() && node->Id() < node->left->Id()) return -1;
+  if (!node->right->IsNil() && node->right->Id() < node->Id()) return -1;
+  int l = BlackHeight(node->left);
+  int r = BlackHeight(node->right);
+  if (l < 0 || r < 0 || l != r) return -1;
+  return l + (node->IsRed() ? 0 : 1);
+}
+
+}  // namespace
+
+int CObjectIdIndex::Height() const { return HeightOf(head_.right); }
+
+bool CObjectIdIndex::IsValidRedBlack() const {
+  const CObjectIdIndexNode* root = head_.right;
+  if (!root->IsNil() && root->IsRed()) return false;
+  return BlackHeight(root) > 0;
+}
+
+}  // namespace scx

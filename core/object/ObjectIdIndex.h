@@ -1,0 +1,146 @@
+// The object-id index: a red-black tree whose nodes are the handles
+// themselves, so indexing a handle costs no allocation.
+#ifndef SCX_CORE_OBJECT_OBJECTIDINDEX_H
+#define SCX_CORE_OBJECT_OBJECTIDINDEX_H
+
+#include <cstdint>
+#include <string>
+
+#include "core/object/ObjectHandle.h"
+
+namespace scx {
+
+class CRecountWorkList;
+class CVersionHistory;
+struct CRecountPass;
+
+// The concrete class of every object handle, and a node of the index.
+class CObjectIdIndexNode : public CObjectHandle {
+ public:
+  CObjectIdIndexNode();
+  CObjectIdIndexNode(CPersistentObject* object, uint32_t entryNumber, bool attachOnly);
+  CObjectIdIndexNode(const CObjectId& id, CObjectOwner* owner);
+  ~CObjectIdIndexNode() override;
+
+  bool IsRed() const { return HasFlag(kRed); }
+  void SetRed(bool red) { red ? SetFlag(kRed) : ClearFlag(kRed); }
+  bool IsNil() const;
+
+  CObjectIdIndexNode* left;
+  CObjectIdIndexNode* right;
+
+ private:
+  friend CObjectIdIndexNode* NilIndexNode();
+  struct NilTag {};
+  explicit CObjectIdIndexNode(NilTag);
+};
+
+// The shared black leaf of every tree.
+CObjectIdIndexNode* NilIndexNode();
+
+class CObjectIdIndex {
+ public:
+  // Deep enough for any tree of 2^32 nodes (height at most 2 log2(n+1)).
+  static constexpr int kMaxDepth = 72;
+  // Walk orders of the passes.
+  enum class Order : uint8_t { kInOrder, kPreOrder };
+
+  CObjectIdIndex();
+  CObjectIdIndex(const CObjectIdIndex&) = delete;
+  CObjectIdIndex& operator=(const CObjectIdIndex&) = delete;
+
+  CObjectIdIndexNode* Find(const CObjectId& id) const;
+  // The same descent, keeping the path cursors; the nil node when absent.
+  CObjectIdIndexNode* Search(const CObjectId& id);
+  void Insert(CObjectIdIndexNode* node);
+  // Unlinks the node of that id and answers it; none when absent.
+  CObjectIdIndexNode* Remove(const CObjectId& id);
+  // Unlinks exactly this node (ids may repeat in damaged files).
+  bool RemoveNode(CObjectIdIndexNode* node);
+
+  // In-order walk; stops as soon as the functor answers true, and then
+  // answers true.
+  template <typename F>
+  bool ForEach(F&& f) const {
+    return Walk(Order::kInOrder, [&](CObjectIdIndexNode* n) { return f(n); });
+  }
+  // Walks again from the start whenever the tree changes under a walk, until
+  // one walk completes unchanged; ORs the answers of all walks.
+  template <typename F>
+  uint16_t WalkUntilSettled(Order order, F&& f);
+
+  void SetOwnerAll(CVersionHistory* history);
+  void ClearPassFlags();
+  void ClearSideStreamMarks();
+  void BeginRecount();
+  uint16_t ReconcileAll(CRecountPass& pass);
+  uint16_t CheckAll(std::string* report, bool repair);
+
+  CObjectIdIndexNode* Root() const { return head_.right; }
+  bool IsEmpty() const { return head_.right->IsNil(); }
+  bool Changed() const { return changed_ != 0; }
+  void ClearChanged() { changed_ = 0; }
+  size_t Count() const;
+  // Height of the tree; for checks of its balance.
+  int Height() const;
+  // True when colours and black heights obey the red-black rules.
+  bool IsValidRedBlack() const;
+
+ private:
+  template <typename F>
+  bool Walk(Order order, F&& f) const;
+  void Reorient(const CObjectId& id);
+  CObjectIdIndexNode* Rotate(const CObjectId& id, CObjectIdIndexNode* parent);
+  void Unlink(CObjectIdIndexNode* node, CObjectIdIndexNode** path, int depth);
+
+  mutable CObjectIdIndexNode head_;
+  uint16_t changed_ = 0;
+  CObjectIdIndexNode* current_ = nullptr;
+  CObjectIdIndexNode* parent_ = nullptr;
+  CObjectIdIndexNode* grand_ = nullptr;
+  CObjectIdIndexNode* great_ = nullptr;
+};
+
+template <typename F>
+bool CObjectIdIndex::Walk(Order order, F&& f) const {
+  CObjectIdIndexNode* stack[kMaxDepth];
+  int depth = 0;
+  CObjectIdIndexNode* node = head_.right;
+  if (order == Order::kPreOrder) {
+    if (!node->IsNil()) stack[depth++] = node;
+    while (depth > 0) {
+      node = stack[--depth];
+      if (f(node)) return true;
+      if (!node->right->IsNil()) stack[depth++] = node->right;
+      if (!node->left->IsNil()) stack[depth++] = node->left;
+    }
+    return false;
+  }
+  while (depth > 0 || !node->IsNil()) {
+    while (!node->IsNil()) {
+      stack[depth++] = node;
+      node = node->left;
+    }
+    node = stack[--depth];
+    if (f(node)) return true;
+    node = node->right;
+  }
+  return false;
+}
+
+template <typename F>
+uint16_t CObjectIdIndex::WalkUntilSettled(Order order, F&& f) {
+  uint16_t answer = 0;
+  for (;;) {
+    changed_ = 0;
+    bool interrupted = Walk(order, [&](CObjectIdIndexNode* node) {
+      answer |= f(node);
+      return changed_ != 0;
+    });
+    if (!interrupted) return answer;
+  }
+}
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,354 @@
+#include "core/object/ObjectManager.h"
+
+#include "core/object/ObjectOwner.h"
+#include "core/object/VersionHistory.h"
+#include "platform/Clock.h"
+
+namespace scx {
+
+namespace {
+
+constexpr uint16_t kNeverWrittenClasses[] = {5, 33, 34, 98, 137, 155, 161};
+constexpr uint16_t kDocumentStampClassId = 161;
+constexpr uint16_t kDivisionTreeNodeClassId = 155;
+
+CDocumentLink* ActiveDocument(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CDocumentLink*>(handle->GetActiveTarget()) : nullptr;
+}
+
+CObjectManager* ManagerOf(const CObjRef& document) {
+  CObjectHandle* handle = document.Handle();
+  auto* owner = handle ? dynamic_cast<CObjectOwner*>(handle->GetActiveTarget()) : nullptr;
+  return owner ? owner->GetObjectManager() : nullptr;
+}
+
+// Skips extension blocks (u16 length, then that many bytes) up to the u16 0.
+bool SkipExtensionBlocks(ByteReader& reader) {
+  for (;;) {
+    uint16_t n = 0;
+    if (!reader.ReadU16(n)) return false;
+    if (n == 0) return true;
+    if (!reader.Skip(n)) return false;
+  }
+}
+
+}  // namespace
+
+CObjectManager::CObjectManager() {
+  loaded_.prevInList = loaded_.nextInList = &loaded_;
+  pending_.prevInList = pending_.nextInList = &pending_;
+}
+
+CObjectManager::~CObjectManager() {
+  DeleteAllHandles();
+  Destroy();
+}
+
+void CObjectManager::Destroy() {
+  if (prev_) {
+    prev_->next_ = next_;
+  } else if (next_) {
+    // The chain's stamps move to its new first manager.
+    next_->usedStamps_.merge(usedStamps_);
+  }
+  if (next_) next_->prev_ = prev_;
+  prev_ = next_ = nullptr;
+  // Handles still listed (left alone by DeleteAllHandles) forget this manager.
+  for (CObjectHandle* sentinel : {&loaded_, &pending_}) {
+    while (sentinel->nextInList != sentinel) UnlinkHandle(sentinel->nextInList);
+  }
+}
+
+void CObjectManager::DeleteAllHandles() {
+  for (CObjectHandle* sentinel : {&pending_, &loaded_}) {
+    // Start from the front each time: deleting one handle may delete others.
+    for (;;) {
+      CObjectHandle* handle = sentinel->nextInList;
+      while (handle != sentinel && handle->HasFlag(CObjectHandle::kDocumentReleasing)) handle = handle->nextInList;
+      if (handle == sentinel) break;
+      index_.RemoveNode(static_cast<CObjectIdIndexNode*>(handle));
+      UnlinkHandle(handle);
+      handle->ForgetOwner();
+      if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
+      delete handle;
+    }
+  }
+}
+
+CObjectManager* CObjectManager::ChainFirst() {
+  CObjectManager* m = this;
+  while (m->prev_) m = m->prev_;
+  return m;
+}
+
+CObjectManager* CObjectManager::DataParentManager() {
+  CDocumentLink* document = ActiveDocument(document_);
+  if (!document || !document->TakesDataFromOwner()) return nullptr;
+  CObjectManager* parent = ManagerOf(document->GetParentDocumentRef());
+  return parent != this ? parent : nullptr;
+}
+
+uint32_t CObjectManager::TakeNewStamp() {
+  std::set<uint32_t>& used = ChainFirst()->usedStamps_;
+  uint32_t stamp = static_cast<uint32_t>(stampBase_) + static_cast<uint32_t>(platform::CurrentTimeSeconds());
+  if (used.count(stamp)) {
+    // The clock repeated: move back as the stored format always did, then
+    // on to the first stamp this chain has not used.
+    stamp -= kStampStepBack;
+    while (used.count(stamp)) --stamp;
+  }
+  used.insert(stamp);
+  return stamp;
+}
+
+CObjectId CObjectManager::NextObjectId() {
+  if (CObjectManager* parent = DataParentManager()) {
+    currentId_ = parent->NextObjectId();
+    return currentId_;
+  }
+  uint16_t previous = currentId_.high;
+  currentId_.high = static_cast<uint16_t>(previous + 1);
+  if (previous == 0) currentId_.low = TakeNewStamp();
+  return currentId_;
+}
+
+void CObjectManager::LinkBefore(CObjectHandle* sentinel, CObjectHandle* handle) {
+  handle->prevInList = sentinel->prevInList;
+  handle->nextInList = sentinel;
+  sentinel->prevInList->nextInList = handle;
+  sentinel->prevInList = handle;
+}
+
+void CObjectManager::RegisterHandle(CObjectHandle* handle) {
+  handle->SetId(NextObjectId());
+  IndexInsert(handle);
+  AppendLoaded(handle);
+}
+
+void CObjectManager::UnregisterHandle(CObjectHandle* handle) {
+  UnlinkHandle(handle);
+  index_.RemoveNode(static_cast<CObjectIdIndexNode*>(handle));
+}
+
+void CObjectManager::IndexInsert(CObjectHandle* handle) { index_.Insert(static_cast<CObjectIdIndexNode*>(handle)); }
+
+void CObjectManager::AppendLoaded(CObjectHandle* handle) { LinkBefore(&loaded_, handle); }
+
+void CObjectManager::AppendPending(CObjectHandle* handle) { LinkBefore(&pending_, handle); }
+
+void CObjectManager::UnlinkHandle(CObjectHandle* handle) {
+  if (handle->prevInList) handle->prevInList->nextInList = handle->nextInList;
+  if (handle->nextInList) handle->nextInList->prevInList = handle->prevInList;
+  handle->prevInList = handle->nextInList = nullptr;
+}
+
+CObjectHandle* CObjectManager::FindHandle(const CObjectId& id) {
+  if (CObjectHandle* handle = index_.Find(id)) return handle;
+  CObjectManager* parent = DataParentManager();
+  return parent ? parent->FindHandle(id) : nullptr;
+}
+
+CObjectHandle* CObjectManager::FindOrCreateHandle(const CObjectId& id, CObjectOwner* owner) {
+  if (CObjectHandle* handle = FindHandle(id)) return handle;
+  auto* handle = new CObjectIdIndexNode(id, owner);
+  IndexInsert(handle);
+  AppendPending(handle);
+  return handle;
+}
+
+void CObjectManager::GetRefById(const CObjectId& id, CObjRef& out) {
+  CObjectHandle* handle = index_.Find(id);
+  CPersistentObject* object = handle ? handle->GetObject() : nullptr;
+  out.Assign(object && !object->IsTombstone() ? handle : nullptr);
+}
+
+bool CObjectManager::ReadState(CRefSource& source) {
+  CObjectId stored;
+  if (!source.reader.ReadU32(stored.low) || !source.reader.ReadU16(stored.high)) return false;
+  uint32_t now = static_cast<uint32_t>(platform::CurrentTimeSeconds());
+  // New stamps must lie above the stored one even when the clock is behind it.
+  stampBase_ = stored.low < now ? 0 : static_cast<int32_t>(stored.low - now + 1);
+  CObjRef document;
+  if (!document.Read(source)) return false;
+  document.Clear();
+  if (!SkipExtensionBlocks(source.reader)) return false;
+  currentId_ = CObjectId{};
+  return true;
+}
+
+void CObjectManager::WriteState(CRefSink& sink) const {
+  PutU32(sink.bytes, currentId_.low);
+  PutU16(sink.bytes, currentId_.high);
+  CObjectHandle::WriteRef(document_, sink);
+  PutU16(sink.bytes, 0);
+}
+
+void CObjectManager::AttachDocument(const CObjRef& document) {
+  document_ = document.Handle();
+  CPersistentObject* object = document_ ? document_->GetObject() : nullptr;
+  foundry_ = dynamic_cast<CObjectOwner*>(object);
+  if (auto* link = dynamic_cast<CDocumentLink*>(object)) {
+    const CObjRef& dataOwner = link->GetDataOwnerRef();
+    CObjectManager* first = dataOwner.Handle() != document_ ? ManagerOf(dataOwner) : nullptr;
+    if (first && first != this) JoinChain(first);
+  }
+}
+
+void CObjectManager::ReattachDocument(const CObjRef& document) {
+  auto* link = document.Handle() ? dynamic_cast<CDocumentLink*>(document.Handle()->GetObject()) : nullptr;
+  CObjectManager* first = link ? ManagerOf(link->GetDataOwnerRef()) : nullptr;
+  if (first && first != this && first != ChainFirst()) JoinChain(first);
+}
+
+void CObjectManager::JoinChain(CObjectManager* first) {
+  if (prev_ || next_) {
+    if (prev_) prev_->next_ = next_;
+    if (next_) next_->prev_ = prev_;
+    prev_ = next_ = nullptr;
+  }
+  CObjectManager* last = first;
+  while (last->next_) last = last->next_;
+  last->next_ = this;
+  prev_ = last;
+  first->ChainFirst()->usedStamps_.merge(usedStamps_);
+  usedStamps_.clear();
+}
+
+void CObjectManager::ClearWriteMarks() {
+  for (CObjectManager* m = this; m; m = m->next_) {
+    if (m->foundry_) {
+      if (CFontTableMarks* fonts = m->foundry_->GetFontTable()) fonts->ResetWriteMarks();
+    }
+    m->index_.ClearPassFlags();
+  }
+}
+
+void CObjectManager::ClearSideStreamMarks() {
+  for (CObjectManager* m = this; m; m = m->next_) m->index_.ClearSideStreamMarks();
+}
+
+void CObjectManager::SetVersionOwnerAll(CVersionHistory* history) { index_.SetOwnerAll(history); }
+
+template <typename Keep>
+uint16_t CObjectManager::WriteObjectsWhere(CObjectStream& stream, Keep&& keep) {
+  for (CObjectHandle* h = FirstLoaded(); h; h = NextLoaded(h)) {
+    CPersistentObject* object = h->Current();
+    if (!object || !keep(object->GetClassId())) continue;
+    if (uint16_t answer = h->WriteCurrentVersion(stream)) return answer;
+  }
+  return 0;
+}
+
+uint16_t CObjectManager::WriteObjectsOfClass(CObjectStream& stream, uint16_t classId) {
+  return WriteObjectsWhere(stream, [&](uint16_t c) { return c == classId; });
+}
+
+uint16_t CObjectManager::WriteObjectsExcept(CObjectStream& stream) {
+  return WriteObjectsWhere(stream, [](uint16_t c) {
+    for (uint16_t skip : kNeverWrittenClasses)
+      if (c == skip) return false;
+    return true;
+  });
+}
+
+uint16_t CObjectManager::WriteAllObjects(CObjectStream& stream) {
+  if (uint16_t answer = WriteObjectsExcept(stream)) return answer;
+  if (uint16_t answer = WriteObjectsOfClass(stream, kDocumentStampClassId)) return answer;
+  return WriteObjectsOfClass(stream, kDivisionTreeNodeClassId);
+}
+
+void CObjectManager::SetReadComplete() {
+  if (auto* link = document_ ? dynamic_cast<CDocumentLink*>(document_->Current()) : nullptr) link->MarkReadComplete();
+}
+
+int CObjectManager::LoadNextPending(CObjectStream& stream) {
+  if (!HasPending()) {
+    SetReadComplete();
+    return 0;
+  }
+  pending_.nextInList->LoadWith(stream);
+  return 1;
+}
+
+void CObjectManager::LoadAllPending(CObjectStream& stream) {
+  while (HasPending()) pending_.nextInList->LoadWith(stream);
+  SetReadComplete();
+}
+
+int CObjectManager::LoadAllPendingFor(CObjectStream& stream) {
+  CObjRef document(CObjRef(), CObjRef::kBorrow);
+  document.SetBorrowed(document_);
+  int answer = CPendingLoadWalker(*this, stream, document, true).Run();
+  document.Clear();
+  return answer;
+}
+
+CPendingLoadWalker::CPendingLoadWalker(CObjectManager& manager, CObjectStream& stream, const CObjRef& document,
+                                       bool all)
+    : manager_(manager), stream_(stream), document_(document), all_(all) {}
+
+int CPendingLoadWalker::Run() {
+  Step(&document_, 0);
+  return answer_;
+}
+
+namespace {
+CDocumentLink* LinkOf(const CObjRef* document) {
+  CObjectHandle* handle = document ? document->Handle() : nullptr;
+  return handle ? dynamic_cast<CDocumentLink*>(handle->Current()) : nullptr;
+}
+}  // namespace
+
+int CPendingLoadWalker::Step(const CObjRef* document, int phase) {
+  bool inVersionWalk = phase >= 2;
+  phase &= 1;
+  // A tree is finite; bound the climb against a damaged one.
+  for (int steps = 0; steps < 4096 && document && !document->IsEmpty(); ++steps) {
+    if (phase == 0) {
+      CDocumentLink* active = ActiveDocument(document->Handle());
+      if (!active) return inVersionWalk ? 1 : VersionWalk(*document, 0);
+      document = &active->GetDataOwnerRef();
+      phase = 1;
+      continue;
+    }
+    CDocumentLink* link = LinkOf(document);
+    const CObjRef& parent = link ? link->GetParentDocumentRef() : NullObjRef();
+    if (parent.IsEmpty()) {
+      if (all_) {
+        answer_ = manager_.HasPending() ? 1 : 0;
+        manager_.LoadAllPending(stream_);
+      } else {
+        answer_ = manager_.LoadNextPending(stream_);
+      }
+      return 0;
+    }
+    if (ActiveDocument(parent.Handle()) && link->IsFirstChild()) {
+      document = &parent;
+      phase = 0;
+      continue;
+    }
+    return inVersionWalk ? 1 : VersionWalk(parent, 0);
+  }
+  return 1;
+}
+
+int CPendingLoadWalker::VersionWalk(const CObjRef& document, int phase) {
+  CObjectHandle* handle = document.Handle();
+  CVersionHistory* history = handle ? handle->History() : nullptr;
+  if (!history) return 1;
+  CHistoryState& state = history->State();
+  uint32_t selected = state.selectedVersion;
+  CHistoryEntry* current = history->CurrentEntry();
+  int answer = 1;
+  for (CPersistentObject* v = handle->GetNewestVersion(); v && answer != 0; v = v->OlderVersion()) {
+    CHistoryEntry* entry = v->Entry();
+    history->ExchangeCurrentEntry(entry);
+    state.selectedVersion = entry->newer ? entry->number : kNewestVersion;
+    answer = Step(&document, phase | 2);
+  }
+  history->ExchangeCurrentEntry(current);
+  state.selectedVersion = selected;
+  return answer;
+}
+
+}  // namespace scx

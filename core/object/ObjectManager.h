@@ -1,0 +1,128 @@
+// One per foundry: hands out object ids, keeps the object-id index of the
+// document's handles and the lists of loaded and pending handles, writes the
+// document's objects and loads pending ones.
+#ifndef SCX_CORE_OBJECT_OBJECTMANAGER_H
+#define SCX_CORE_OBJECT_OBJECTMANAGER_H
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectIdIndex.h"
+#include "core/object/ObjectStream.h"
+
+namespace scx {
+
+class CObjectOwner;
+class CVersionHistory;
+
+class CObjectManager {
+ public:
+  // Ten years of 365 days: how far a repeated stamp is moved back.
+  static constexpr uint32_t kStampStepBack = 315360000u;
+
+  CObjectManager();
+  CObjectManager(const CObjectManager&) = delete;
+  CObjectManager& operator=(const CObjectManager&) = delete;
+  // DeleteAllHandles, then Destroy.
+  ~CObjectManager();
+
+  void Destroy();
+  void DeleteAllHandles();
+
+  CObjectId NextObjectId();
+  const CObjectId& CurrentId() const { return currentId_; }
+
+  void RegisterHandle(CObjectHandle* handle);
+  void UnregisterHandle(CObjectHandle* handle);
+  void IndexInsert(CObjectHandle* handle);
+  void AppendLoaded(CObjectHandle* handle);
+  void AppendPending(CObjectHandle* handle);
+  void UnlinkHandle(CObjectHandle* handle);
+
+  CObjectHandle* FindHandle(const CObjectId& id);
+  CObjectHandle* FindOrCreateHandle(const CObjectId& id, CObjectOwner* owner);
+  // A counted reference to the handle of a live object of this manager's
+  // own index; the null reference otherwise.
+  void GetRefById(const CObjectId& id, CObjRef& out);
+
+  bool ReadState(CRefSource& source);
+  void WriteState(CRefSink& sink) const;
+
+  void AttachDocument(const CObjRef& document);
+  void ReattachDocument(const CObjRef& document);
+  void JoinChain(CObjectManager* first);
+  CObjectManager* ChainFirst();
+
+  void ClearWriteMarks();
+  void ClearSideStreamMarks();
+  void SetVersionOwnerAll(CVersionHistory* history);
+  uint16_t CheckAll(std::string* report, bool repair) { return index_.CheckAll(report, repair); }
+
+  uint16_t WriteObjectsOfClass(CObjectStream& stream, uint16_t classId);
+  uint16_t WriteObjectsExcept(CObjectStream& stream);
+  uint16_t WriteAllObjects(CObjectStream& stream);
+
+  int LoadNextPending(CObjectStream& stream);
+  void LoadAllPending(CObjectStream& stream);
+  int LoadAllPendingFor(CObjectStream& stream);
+
+  CObjectIdIndex& Index() { return index_; }
+  CObjectHandle* Document() const { return document_; }
+  CObjectOwner* Foundry() const { return foundry_; }
+  int32_t StampBase() const { return stampBase_; }
+  bool HasPending() const { return pending_.nextInList != &pending_; }
+  CObjectHandle* FirstLoaded() { return loaded_.nextInList != &loaded_ ? loaded_.nextInList : nullptr; }
+  CObjectHandle* NextLoaded(CObjectHandle* handle) {
+    return handle->nextInList != &loaded_ ? handle->nextInList : nullptr;
+  }
+
+ private:
+  // The parent document's manager when this manager's document is a
+  // division that takes its data from its owner; none otherwise.
+  CObjectManager* DataParentManager();
+  uint32_t TakeNewStamp();
+  void LinkBefore(CObjectHandle* sentinel, CObjectHandle* handle);
+  template <typename Keep>
+  uint16_t WriteObjectsWhere(CObjectStream& stream, Keep&& keep);
+  void SetReadComplete();
+
+  CObjectId currentId_;
+  CObjectIdIndex index_;
+  CObjectHandle* document_ = nullptr;  // uncounted: the document owns the manager
+  CObjectOwner* foundry_ = nullptr;
+  CObjectManager* prev_ = nullptr;
+  CObjectManager* next_ = nullptr;
+  int32_t stampBase_ = 0;
+  CObjectHandle loaded_;
+  CObjectHandle pending_;
+  // Stamps this chain has handed out; kept by the chain's first manager.
+  std::set<uint32_t> usedStamps_;
+};
+
+// Loads pending handles of a manager once its document can be reached from
+// the root of the division tree, in the current version or an older one.
+class CPendingLoadWalker {
+ public:
+  CPendingLoadWalker(CObjectManager& manager, CObjectStream& stream, const CObjRef& document, bool all);
+  // Runs the walk; answers what the load answered (0 when nothing loaded).
+  int Run();
+
+ private:
+  // One step on the document as the current version shows it: 0 once
+  // loaded, 1 to try an older version.
+  int Step(const CObjRef* document, int phase);
+  int VersionWalk(const CObjRef& document, int phase);
+
+  CObjectManager& manager_;
+  CObjectStream& stream_;
+  const CObjRef& document_;
+  bool all_;
+  int answer_ = 0;
+};
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,9 @@
+#include "core/object/ObjectOwner.h"
+
+namespace scx {
+
+CObjectOwner::~CObjectOwner() = default;
+CFontTableMarks::~CFontTableMarks() = default;
+CDocumentLink::~CDocumentLink() = default;
+
+}  // namespace scx

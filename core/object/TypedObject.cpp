@@ -1,0 +1,7 @@
+#include "core/object/TypedObject.h"
+
+namespace scx {
+
+CTypedObject::~CTypedObject() = default;
+
+}  // namespace scx

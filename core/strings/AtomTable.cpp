@@ -1,0 +1,346 @@
+#include "core/strings/AtomTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/containers/SizedBlock.h"
+#include "core/strings/DynString.h"
+#include "platform/Heap.h"
+
+namespace scx {
+namespace {
+
+constexpr uint16_t kArrayStep = 8;
+constexpr uint16_t kFirstPoolCapacity = 32;
+constexpr uint16_t kPoolStep = 32;
+// Each bucket's counts and offsets are 16-bit.
+constexpr size_t kBucketLimit = 0xFFFF;
+constexpr uint16_t kNoSlot = 0xFFFF;
+// A use count that reached the top stays there: the entry is then kept for
+// good instead of wrapping to "free" while it is still in use.
+constexpr uint16_t kPinnedUses = 0xFFFF;
+
+struct Slot {
+  uint16_t uses;
+  uint16_t descriptor;
+};
+
+struct Descriptor {
+  uint16_t in_use;
+  uint16_t block_size;
+  uint16_t length;
+  uint16_t offset;
+  uint16_t slot;
+};
+
+struct Bucket {
+  Slot* slots = nullptr;
+  Descriptor* descriptors = nullptr;
+  uint8_t* pool = nullptr;
+  uint16_t slot_count = 0;
+  uint16_t descriptor_count = 0;
+  uint16_t pool_capacity = 0;
+  uint16_t pool_used = 0;
+};
+
+Bucket* g_buckets[kAtomBucketCount] = {};
+
+uint16_t HashBytes(const uint8_t* bytes, size_t length) {
+  uint16_t h = 0;
+  for (size_t i = 0; i < length && bytes[i] != 0; ++i) { h = static_cast<uint16_t>((h >> 3) + (h << 5) + bytes[i]); }
+  return h % kAtomBucketCount;
+}
+
+void FreeBucket(Bucket* bucket) {
+  FreeSizedBlock(bucket->slots);
+  FreeSizedBlock(bucket->descriptors);
+  FreeSizedBlock(bucket->pool);
+  bucket->~Bucket();
+  platform::HeapFree(bucket);
+}
+
+Bucket* NewBucket() {
+  void* memory = platform::HeapAllocate(sizeof(Bucket));
+  if (!memory) return nullptr;
+  auto* bucket = new (memory) Bucket;
+  bucket->slots = static_cast<Slot*>(AllocSizedBlock(kArrayStep * sizeof(Slot)));
+  bucket->descriptors = static_cast<Descriptor*>(AllocSizedBlock(kArrayStep * sizeof(Descriptor)));
+  bucket->pool = static_cast<uint8_t*>(AllocSizedBlock(kFirstPoolCapacity));
+  if (!bucket->slots || !bucket->descriptors || !bucket->pool) {
+    FreeBucket(bucket);
+    return nullptr;
+  }
+  std::memset(bucket->slots, 0, kArrayStep * sizeof(Slot));
+  std::memset(bucket->descriptors, 0, kArrayStep * sizeof(Descriptor));
+  bucket->slot_count = kArrayStep;
+  bucket->descriptor_count = kArrayStep;
+  bucket->pool_capacity = kFirstPoolCapacity;
+  return bucket;
+}
+
+// Grows an array of count elements by kArrayStep zeroed ones; false past the limit or without memory.
+template <typename T>
+bool GrowArray(T*& array, uint16_t& count) {
+  size_t grown = size_t{count} + kArrayStep;
+  if (grown > kBucketLimit) return false;
+  auto* bigger = static_cast<T*>(ReallocSizedBlock(array, static_cast<uint32_t>(grown * sizeof(T))));
+  if (!bigger) return false;
+  std::memset(bigger + count, 0, kArrayStep * sizeof(T));
+  array = bigger;
+  count = static_cast<uint16_t>(grown);
+  return true;
+}
+
+int FindDescriptorToUse(const Bucket& bucket, uint16_t length) {
+  for (uint16_t i = 0; i < bucket.descriptor_count; ++i) {
+    const Descriptor& d = bucket.descriptors[i];
+    if (!d.in_use && (d.block_size == 0 || d.block_size >= length)) return i;
+  }
+  return -1;
+}
+
+// Packs the blocks in use to the front of the pool in descriptor order and
+// moves the descriptors in use to the front of the array. Blocks are copied
+// from a snapshot of the pool, so a block placed out of order (a reused
+// zero-length entry) cannot overwrite one not yet moved.
+void CompactBucket(Bucket& bucket) {
+  uint8_t* snapshot = nullptr;
+  if (bucket.pool_used) {
+    snapshot = static_cast<uint8_t*>(AllocSizedBlock(bucket.pool_used));
+    if (!snapshot) return;
+    std::memcpy(snapshot, bucket.pool, bucket.pool_used);
+  }
+  uint16_t end = 0;
+  for (uint16_t i = 0; i < bucket.descriptor_count; ++i) {
+    Descriptor& d = bucket.descriptors[i];
+    if (!d.in_use) {
+      d.block_size = 0;
+      d.length = 0;
+      d.offset = end;
+    } else if (i == 0 || d.offset != end) {
+      if (d.length) std::memcpy(bucket.pool + end, snapshot + d.offset, d.length);
+      d.offset = end;
+      d.block_size = d.length;
+    }
+    end = static_cast<uint16_t>(d.offset + d.block_size);
+  }
+  bucket.pool_used = end;
+  FreeSizedBlock(snapshot);
+
+  uint16_t next = 0;
+  for (uint16_t i = 0; i < bucket.descriptor_count; ++i) {
+    if (!bucket.descriptors[i].in_use) continue;
+    if (i != next) {
+      bucket.descriptors[next] = bucket.descriptors[i];
+      bucket.slots[bucket.descriptors[next].slot].descriptor = next;
+      bucket.descriptors[i] = Descriptor{0, 0, 0, bucket.descriptors[i].offset, kNoSlot};
+    }
+    ++next;
+  }
+}
+
+int32_t Handle(uint16_t bucket, uint16_t slot) { return static_cast<int32_t>(uint32_t{bucket} << 16 | slot); }
+
+int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
+  Bucket*& bucket = g_buckets[index];
+  if (!bucket && !(bucket = NewBucket())) return kNoAtom;
+  Bucket& b = *bucket;
+
+  for (uint16_t i = 0; i < b.descriptor_count; ++i) {
+    const Descriptor& d = b.descriptors[i];
+    if (d.in_use && d.length == length && std::memcmp(b.pool + d.offset, bytes, length) == 0) {
+      Slot& slot = b.slots[d.slot];
+      if (slot.uses != kPinnedUses) ++slot.uses;
+      return Handle(index, d.slot);
+    }
+  }
+
+  // Bytes from this bucket's own pool (a text just handed out, perhaps just
+  // released) would not survive the pool's growth.
+  std::vector<uint8_t> copy;
+  if (length && bytes >= b.pool && bytes < b.pool + b.pool_capacity) {
+    copy.assign(bytes, bytes + length);
+    bytes = copy.data();
+  }
+
+  int chosen = FindDescriptorToUse(b, length);
+  if (chosen < 0) {
+    CompactBucket(b);
+    chosen = FindDescriptorToUse(b, length);
+  }
+  if (chosen < 0) {
+    uint16_t first_new = b.descriptor_count;
+    if (!GrowArray(b.descriptors, b.descriptor_count)) return kNoAtom;
+    for (uint16_t i = first_new; i < b.descriptor_count; ++i) b.descriptors[i].slot = kNoSlot;
+    chosen = first_new;
+  }
+
+  if (b.descriptors[chosen].block_size == 0 && b.pool_capacity - b.pool_used <= length) {
+    size_t grown = size_t{b.pool_capacity} + std::max<size_t>(length, kPoolStep);
+    if (grown > kBucketLimit) return kNoAtom;
+    auto* pool = static_cast<uint8_t*>(ReallocSizedBlock(b.pool, static_cast<uint32_t>(grown)));
+    if (!pool) return kNoAtom;
+    b.pool = pool;
+    b.pool_capacity = static_cast<uint16_t>(grown);
+  }
+
+  uint16_t slot_index = b.slot_count;
+  for (uint16_t i = 0; i < b.slot_count; ++i) {
+    if (b.slots[i].uses == 0) {
+      slot_index = i;
+      break;
+    }
+  }
+  if (slot_index == b.slot_count && !GrowArray(b.slots, b.slot_count)) return kNoAtom;
+
+  Descriptor& d = b.descriptors[chosen];
+  b.slots[slot_index] = Slot{1, static_cast<uint16_t>(chosen)};
+  if (d.block_size == 0) {
+    d.block_size = length;
+    d.offset = b.pool_used;
+  }
+  d.in_use = 1;
+  d.length = length;
+  d.slot = slot_index;
+  if (length) std::memcpy(b.pool + d.offset, bytes, length);
+  if (d.offset == b.pool_used) b.pool_used = static_cast<uint16_t>(b.pool_used + length);
+  return Handle(index, slot_index);
+}
+
+// The bucket and slot of a handle whose slot is in use, or null.
+Bucket* Resolve(int32_t atom, Slot** slot_out) {
+  if (atom == kNoAtom) return nullptr;
+  uint32_t handle = static_cast<uint32_t>(atom);
+  uint32_t index = handle >> 16;
+  uint16_t slot = static_cast<uint16_t>(handle);
+  if (index >= kAtomBucketCount || !g_buckets[index]) return nullptr;
+  Bucket* bucket = g_buckets[index];
+  if (slot >= bucket->slot_count || bucket->slots[slot].uses == 0) return nullptr;
+  if (bucket->slots[slot].descriptor >= bucket->descriptor_count) return nullptr;
+  *slot_out = &bucket->slots[slot];
+  return bucket;
+}
+
+const Descriptor* ResolveDescriptor(int32_t atom, const Bucket** bucket_out) {
+  Slot* slot = nullptr;
+  Bucket* bucket = Resolve(atom, &slot);
+  if (!bucket) return nullptr;
+  *bucket_out = bucket;
+  return &bucket->descriptors[slot->descriptor];
+}
+
+bool BucketPresent(int32_t atom) {
+  if (atom == kNoAtom) return false;
+  uint32_t index = static_cast<uint32_t>(atom) >> 16;
+  return index < kAtomBucketCount && g_buckets[index];
+}
+
+constexpr char kEmptyText[1] = {0};
+
+}  // namespace
+
+int InitAtomTable() {
+  FreeAtomTable();
+  InternAtom("");
+  return 1;
+}
+
+void FreeAtomTable() {
+  for (Bucket*& bucket : g_buckets) {
+    if (bucket) FreeBucket(bucket);
+    bucket = nullptr;
+  }
+}
+
+uint16_t HashAtomText(const char* text) {
+  return HashBytes(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(-1));
+}
+
+int32_t InternAtom(const char* text) {
+  if (!text) return kNoAtom;
+  return InternAtomWithLength(text, std::strlen(text) + 1);
+}
+
+int32_t InternAtomWithLength(const void* bytes, size_t length) {
+  if (!bytes || length > kBucketLimit) return kNoAtom;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  return InternInBucket(HashBytes(p, length), p, static_cast<uint16_t>(length));
+}
+
+int32_t FindAtom(const char* text) {
+  if (!text) return kNoAtom;
+  size_t length = std::strlen(text) + 1;
+  if (length > kBucketLimit) return kNoAtom;
+  uint16_t index = HashAtomText(text);
+  const Bucket* bucket = g_buckets[index];
+  if (!bucket) return kNoAtom;
+  for (uint16_t i = 0; i < bucket->descriptor_count; ++i) {
+    const Descriptor& d = bucket->descriptors[i];
+    if (d.in_use && d.length == length && std::memcmp(bucket->pool + d.offset, text, length) == 0) {
+      return Handle(index, d.slot);
+    }
+  }
+  return kNoAtom;
+}
+
+int32_t AddRefAtom(int32_t atom) {
+  Slot* slot = nullptr;
+  if (Resolve(atom, &slot) && slot->uses != kPinnedUses) ++slot->uses;
+  return atom;
+}
+
+int ReleaseAtom(int32_t atom) {
+  Slot* slot = nullptr;
+  Bucket* bucket = Resolve(atom, &slot);
+  if (!bucket) return 0;
+  if (slot->uses == kPinnedUses) return 1;
+  if (--slot->uses == 0) {
+    Descriptor& d = bucket->descriptors[slot->descriptor];
+    d.in_use = 0;
+    d.slot = kNoSlot;
+  }
+  return 1;
+}
+
+const char* GetAtomText(int32_t atom) {
+  const Bucket* bucket = nullptr;
+  const Descriptor* d = ResolveDescriptor(atom, &bucket);
+  if (!d || d->length == 0) return kEmptyText;
+  return reinterpret_cast<const char*>(bucket->pool + d->offset);
+}
+
+uint16_t GetAtomLength(int32_t atom) {
+  const Bucket* bucket = nullptr;
+  const Descriptor* d = ResolveDescriptor(atom, &bucket);
+  return d ? d->length : 0;
+}
+
+bool CopyAtomText(int32_t atom, char* buffer, size_t size) {
+  const Bucket* bucket = nullptr;
+  const Descriptor* d = ResolveDescriptor(atom, &bucket);
+  if (!d) {
+    if (BucketPresent(atom) && size) buffer[0] = 0;
+    return false;
+  }
+  if (size == 0) return true;
+  if (d->length <= size) {
+    std::memcpy(buffer, bucket->pool + d->offset, d->length);
+  } else {
+    // Cut short, the copy stays a terminated text.
+    std::memcpy(buffer, bucket->pool + d->offset, size - 1);
+    buffer[size - 1] = 0;
+  }
+  return true;
+}
+
+bool GetAtomTextInto(int32_t atom, CDynString& out) {
+  const Bucket* bucket = nullptr;
+  const Descriptor* d = ResolveDescriptor(atom, &bucket);
+  if (!d) return false;
+  if (d->length > 1) out.AppendBytes(bucket->pool + d->offset, d->length - 1u);
+  return true;
+}
+
+}  // namespace scx
