@@ -42,7 +42,7 @@ bool CApiInstance::Terminate() {
 
 CApiInstance::~CApiInstance() {
   dispatcher_.DeleteUserNameSources();
-  debug_log_.FreeFileName();
+  debugLog_.FreeFileName();
   dispatcher_.TearDown();
 }
 

@@ -25,15 +25,15 @@ class CApiInstance {
   virtual ~CApiInstance();
 
   CApiDispatcher& Dispatcher() { return dispatcher_; }
-  CDebugLog& DebugLog() { return debug_log_; }
-  void* ModuleHandle() const { return module_handle_; }
+  CDebugLog& DebugLog() { return debugLog_; }
+  void* ModuleHandle() const { return moduleHandle_; }
 
  private:
   CApiInstance() = default;
 
   CApiDispatcher dispatcher_;
-  void* module_handle_ = nullptr;
-  CDebugLog debug_log_;
+  void* moduleHandle_ = nullptr;
+  CDebugLog debugLog_;
 };
 
 }  // namespace scx

@@ -33,10 +33,10 @@ CFreeBlockCache& ReferenceBlocks() {
 // Routes with the floor raised to the current reference, so that nested
 // calls cannot deselect what the request stands on.
 uint16_t RouteGuarded(CRequest& request) {
-  CApiReference* saved_floor = g_floor;
+  CApiReference* savedFloor = g_floor;
   g_floor = g_current;
   uint16_t status = CApiDispatcher::Route(request);
-  g_floor = saved_floor;
+  g_floor = savedFloor;
   return status;
 }
 
@@ -131,8 +131,8 @@ void CApiReference::operator delete(void* block) {
   if (block) ReferenceBlocks().Give(block);
 }
 
-CApiReference::CApiReference(CApiReference* parent, CRequest* select_request)
-    : parent_(parent), select_request_(select_request) {}
+CApiReference::CApiReference(CApiReference* parent, CRequest* selectRequest)
+    : parent_(parent), selectRequest_(selectRequest) {}
 
 CApiReference::~CApiReference() {
   if (g_current == this) {
@@ -141,27 +141,27 @@ CApiReference::~CApiReference() {
     if (g_current) RouteDeselect();
   }
   if (g_floor == this) g_floor = Parent();
-  ReleaseRequest(select_request_);
-  select_request_ = nullptr;
+  ReleaseRequest(selectRequest_);
+  selectRequest_ = nullptr;
   parent_.Release();
 }
 
 platform::Handle32 CApiReference::AddHostCount() {
-  if (host_count_ == 0) {
-    host_handle_ = HandleTable::Instance().Add(this, HandleKind::kHost);
-    if (host_handle_ == platform::kNoHandle) return platform::kNoHandle;
+  if (hostCount_ == 0) {
+    hostHandle_ = HandleTable::Instance().Add(this, HandleKind::kHost);
+    if (hostHandle_ == platform::kNoHandle) return platform::kNoHandle;
     if (g_host_held) g_host_held->insert(this);
   }
-  ++host_count_;
+  ++hostCount_;
   AddRef();
-  return host_handle_;
+  return hostHandle_;
 }
 
 bool CApiReference::DropHostCount() {
-  if (host_count_ == 0) return false;
-  if (--host_count_ == 0) {
-    HandleTable::Instance().Remove(host_handle_, HandleKind::kHost);
-    host_handle_ = platform::kNoHandle;
+  if (hostCount_ == 0) return false;
+  if (--hostCount_ == 0) {
+    HandleTable::Instance().Remove(hostHandle_, HandleKind::kHost);
+    hostHandle_ = platform::kNoHandle;
     if (g_host_held) g_host_held->erase(this);
   }
   ReleaseRef();
@@ -173,7 +173,7 @@ CApiReference* CApiReference::FromHostHandle(platform::Handle32 handle) {
   // are in the held set.
   auto* reference = HandleTable::Instance().ResolveAs<CRefCounted>(handle, HandleKind::kHost);
   auto* candidate = dynamic_cast<CApiReference*>(reference);
-  return candidate && candidate->host_count_ > 0 ? candidate : nullptr;
+  return candidate && candidate->hostCount_ > 0 ? candidate : nullptr;
 }
 
 void CreateRootReferences() {
@@ -236,14 +236,14 @@ int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operati
   return status == kStatusDone ? 1 : 0;
 }
 
-CObjRef SelectSubObject(CApiReference* parent, uint16_t child_type, std::span<const RequestPair> keys) {
+CObjRef SelectSubObject(CApiReference* parent, uint16_t childType, std::span<const RequestPair> keys) {
   CObjRef result;
   if (!parent) return result;
   CRequest* request = AcquireRequest(kRequestSelect);
   if (!request) return result;
   std::vector<RequestPair> pairs;
   pairs.reserve(keys.size() + 1);
-  pairs.push_back({child_type, kValueShort});
+  pairs.push_back({childType, kValueShort});
   pairs.insert(pairs.end(), keys.begin(), keys.end());
   if (!ExecuteRequest(parent, *request, kOpSelect, pairs)) {
     ReleaseRequest(request);
@@ -261,10 +261,10 @@ CObjRef SelectSubObject(CApiReference* parent, uint16_t child_type, std::span<co
   return result;
 }
 
-CRequest* CResultHolder::NewRequest(uint16_t kind, uint16_t first_index) {
+CRequest* CResultHolder::NewRequest(uint16_t kind, uint16_t firstIndex) {
   ReleaseRequest(request_);
   request_ = AcquireRequest(kind);
-  first_index_ = first_index;
+  firstIndex_ = firstIndex;
   return request_;
 }
 

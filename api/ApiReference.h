@@ -28,11 +28,11 @@ class CApiReference final : public CReferableObject {
   static void* operator new(size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* block);
 
-  CApiReference(CApiReference* parent, CRequest* select_request);
+  CApiReference(CApiReference* parent, CRequest* selectRequest);
   ~CApiReference() override;
 
   CApiReference* Parent() const { return parent_.As<CApiReference>(); }
-  const CRequest* SelectRequest() const { return select_request_; }
+  const CRequest* SelectRequest() const { return selectRequest_; }
   uint16_t ErrorWord() const { return error_; }
   void SetErrorWord(uint16_t error) { error_ = error; }
 
@@ -41,15 +41,15 @@ class CApiReference final : public CReferableObject {
   platform::Handle32 AddHostCount();
   // False when the host held no count.
   bool DropHostCount();
-  uint32_t HostCount() const { return host_count_; }
+  uint32_t HostCount() const { return hostCount_; }
   static CApiReference* FromHostHandle(platform::Handle32 handle);
 
  private:
   CObjRef parent_;
-  CRequest* select_request_;
+  CRequest* selectRequest_;
   uint16_t error_ = 0;
-  uint32_t host_count_ = 0;
-  platform::Handle32 host_handle_ = platform::kNoHandle;
+  uint32_t hostCount_ = 0;
+  platform::Handle32 hostHandle_ = platform::kNoHandle;
 };
 
 void CreateRootReferences();
@@ -63,7 +63,7 @@ CApiReference* FloorReference();
 // routes the request. 1 when the handler answered exactly 1.
 int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation, std::span<const RequestPair> pairs);
 // The new child reference, counted for the caller, or empty.
-CObjRef SelectSubObject(CApiReference* parent, uint16_t child_type, std::span<const RequestPair> keys);
+CObjRef SelectSubObject(CApiReference* parent, uint16_t childType, std::span<const RequestPair> keys);
 uint16_t ReplaySelect(CApiReference* reference);
 
 // A request kept alive until the caller has copied its results.
@@ -75,13 +75,13 @@ class CResultHolder {
   CResultHolder& operator=(const CResultHolder&) = delete;
 
   // Gives the old request back first.
-  CRequest* NewRequest(uint16_t kind, uint16_t first_index);
+  CRequest* NewRequest(uint16_t kind, uint16_t firstIndex);
   CRequest* Request() const { return request_; }
-  uint16_t FirstIndex() const { return first_index_; }
+  uint16_t FirstIndex() const { return firstIndex_; }
 
  private:
   CRequest* request_ = nullptr;
-  uint16_t first_index_ = 0;
+  uint16_t firstIndex_ = 0;
 };
 
 // The request builders of the exports; each gives its request back on every path.

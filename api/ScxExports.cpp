@@ -142,12 +142,12 @@ int32_t Primitive(SCXREF ref, uint16_t kind, intptr_t operation, std::initialize
   });
 }
 
-int32_t WithReturn(SCXREF ref, uint16_t kind, intptr_t operation, void* out, intptr_t out_type,
+int32_t WithReturn(SCXREF ref, uint16_t kind, intptr_t operation, void* out, intptr_t outType,
                    std::initializer_list<intptr_t> words) {
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, words);
     if (!call.Reference() || !out) return 0;
-    return RunRequestWithReturn(call.Reference(), kind, Low16(operation), out, Low16(out_type), call.Pairs());
+    return RunRequestWithReturn(call.Reference(), kind, Low16(operation), out, Low16(outType), call.Pairs());
   });
 }
 
@@ -173,11 +173,11 @@ int32_t ComplexReturnList(SCXREF ref, uint16_t kind, intptr_t operation, char***
   });
 }
 
-SCXREF Select(SCXREF ref, intptr_t api_type, std::initializer_list<intptr_t> words) {
+SCXREF Select(SCXREF ref, intptr_t apiType, std::initializer_list<intptr_t> words) {
   return Guarded<SCXREF>(nullptr, [&]() -> SCXREF {
     HostCall call(ref, words);
     if (!call.Reference()) return nullptr;
-    CObjRef child = SelectSubObject(call.Reference(), Low16(api_type), call.Pairs());
+    CObjRef child = SelectSubObject(call.Reference(), Low16(apiType), call.Pairs());
     if (child.IsEmpty()) return nullptr;
     return RefOf(child.As<CApiReference>()->AddHostCount());
   });
@@ -252,36 +252,36 @@ SCX_EXPORT int32_t SCXPrimitive8(SCXREF ref, intptr_t operation, intptr_t v1, in
   return Primitive(ref, kRequestPrimitive, operation, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn(SCXREF ref, intptr_t operation, void* out, intptr_t out_type) {
-  return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {});
+SCX_EXPORT int32_t SCXPrimitiveWithReturn(SCXREF ref, intptr_t operation, void* out, intptr_t outType) {
+  return WithReturn(ref, kRequestPrimitive, operation, out, outType, {});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn1(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXPrimitiveWithReturn1(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1,
                                            intptr_t t1) {
-  return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1});
+  return WithReturn(ref, kRequestPrimitive, operation, out, outType, {v1, t1});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn2(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXPrimitiveWithReturn2(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1,
                                            intptr_t t1, intptr_t v2, intptr_t t2) {
-  return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1, v2, t2});
+  return WithReturn(ref, kRequestPrimitive, operation, out, outType, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn3(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXPrimitiveWithReturn3(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1,
                                            intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
-  return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1, v2, t2, v3, t3});
+  return WithReturn(ref, kRequestPrimitive, operation, out, outType, {v1, t1, v2, t2, v3, t3});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn4(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXPrimitiveWithReturn4(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1,
                                            intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
                                            intptr_t t4) {
-  return WithReturn(ref, kRequestPrimitive, operation, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4});
+  return WithReturn(ref, kRequestPrimitive, operation, out, outType, {v1, t1, v2, t2, v3, t3, v4, t4});
 }
 
-SCX_EXPORT int32_t SCXPrimitiveWithReturn8(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXPrimitiveWithReturn8(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1,
                                            intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
                                            intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7,
                                            intptr_t t7, intptr_t v8, intptr_t t8) {
-  return WithReturn(ref, kRequestPrimitive, operation, out, out_type,
+  return WithReturn(ref, kRequestPrimitive, operation, out, outType,
                     {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6, v7, t7, v8, t8});
 }
 
@@ -384,41 +384,41 @@ SCX_EXPORT int32_t SCXCommand6(SCXREF ref, intptr_t command, intptr_t v1, intptr
   return Primitive(ref, kRequestCommand, command, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn(SCXREF ref, intptr_t command, void* out, intptr_t out_type) {
-  return WithReturn(ref, kRequestCommand, command, out, out_type, {});
+SCX_EXPORT int32_t SCXCommandWithReturn(SCXREF ref, intptr_t command, void* out, intptr_t outType) {
+  return WithReturn(ref, kRequestCommand, command, out, outType, {});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn1(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXCommandWithReturn1(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1,
                                          intptr_t t1) {
-  return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1});
+  return WithReturn(ref, kRequestCommand, command, out, outType, {v1, t1});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn2(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXCommandWithReturn2(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1,
                                          intptr_t t1, intptr_t v2, intptr_t t2) {
-  return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2});
+  return WithReturn(ref, kRequestCommand, command, out, outType, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn3(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXCommandWithReturn3(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1,
                                          intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3) {
-  return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2, v3, t3});
+  return WithReturn(ref, kRequestCommand, command, out, outType, {v1, t1, v2, t2, v3, t3});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn4(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXCommandWithReturn4(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1,
                                          intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
                                          intptr_t t4) {
-  return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4});
+  return WithReturn(ref, kRequestCommand, command, out, outType, {v1, t1, v2, t2, v3, t3, v4, t4});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn5(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXCommandWithReturn5(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1,
                                          intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
                                          intptr_t t4, intptr_t v5, intptr_t t5) {
-  return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5});
+  return WithReturn(ref, kRequestCommand, command, out, outType, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5});
 }
 
-SCX_EXPORT int32_t SCXCommandWithReturn6(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1,
+SCX_EXPORT int32_t SCXCommandWithReturn6(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1,
                                          intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4,
                                          intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6) {
-  return WithReturn(ref, kRequestCommand, command, out, out_type, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
+  return WithReturn(ref, kRequestCommand, command, out, outType, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
 }
 
 SCX_EXPORT int32_t SCXCommandWithComplexReturn(SCXREF ref, intptr_t command, char** out, intptr_t v1, intptr_t t1,
@@ -434,19 +434,19 @@ SCX_EXPORT int32_t SCXCommandWithComplexReturnList(SCXREF ref, intptr_t command,
   return ComplexReturnList(ref, kRequestCommand, command, out, count, {v1, t1, v2, t2, v3, t3, v4, t4, v5, t5, v6, t6});
 }
 
-SCX_EXPORT SCXREF SCXSelect(SCXREF ref, intptr_t api_type) { return Select(ref, api_type, {}); }
+SCX_EXPORT SCXREF SCXSelect(SCXREF ref, intptr_t apiType) { return Select(ref, apiType, {}); }
 
-SCX_EXPORT SCXREF SCXSelect1(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1) {
-  return Select(ref, api_type, {v1, t1});
+SCX_EXPORT SCXREF SCXSelect1(SCXREF ref, intptr_t apiType, intptr_t v1, intptr_t t1) {
+  return Select(ref, apiType, {v1, t1});
 }
 
-SCX_EXPORT SCXREF SCXSelect2(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2) {
-  return Select(ref, api_type, {v1, t1, v2, t2});
+SCX_EXPORT SCXREF SCXSelect2(SCXREF ref, intptr_t apiType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2) {
+  return Select(ref, apiType, {v1, t1, v2, t2});
 }
 
-SCX_EXPORT SCXREF SCXSelect3(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
+SCX_EXPORT SCXREF SCXSelect3(SCXREF ref, intptr_t apiType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2,
                              intptr_t v3, intptr_t t3) {
-  return Select(ref, api_type, {v1, t1, v2, t2, v3, t3});
+  return Select(ref, apiType, {v1, t1, v2, t2, v3, t3});
 }
 
 SCX_EXPORT int32_t SCXSetProperty(SCXREF ref, intptr_t property, intptr_t value, intptr_t type) {
@@ -458,11 +458,11 @@ SCX_EXPORT int32_t SCXSetProperty(SCXREF ref, intptr_t property, intptr_t value,
   });
 }
 
-SCX_EXPORT int32_t SCXGetProperty(SCXREF ref, intptr_t property, void* out, intptr_t out_type) {
+SCX_EXPORT int32_t SCXGetProperty(SCXREF ref, intptr_t property, void* out, intptr_t outType) {
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, {});
     if (!call.Reference() || !out) return 0;
-    return GetReferenceProperty(call.Reference(), Low16(property), out, Low16(out_type));
+    return GetReferenceProperty(call.Reference(), Low16(property), out, Low16(outType));
   });
 }
 

@@ -20,14 +20,14 @@ class CApplication {
 
   uint16_t StoredValue237() const { return stored_237_; }
   void SetStoredValue237(uint16_t value) { stored_237_ = value; }
-  uint16_t TargetKind() const { return target_kind_; }
-  void SetTargetKind(uint16_t kind) { target_kind_ = kind; }
-  bool HasDocumentJustRead() const { return !document_just_read_.IsEmpty(); }
+  uint16_t TargetKind() const { return targetKind_; }
+  void SetTargetKind(uint16_t kind) { targetKind_ = kind; }
+  bool HasDocumentJustRead() const { return !documentJustRead_.IsEmpty(); }
 
  private:
   uint16_t stored_237_ = 0;
-  uint16_t target_kind_ = kTargetKindDocument;
-  CObjRef document_just_read_;
+  uint16_t targetKind_ = kTargetKindDocument;
+  CObjRef documentJustRead_;
 };
 
 }  // namespace scx

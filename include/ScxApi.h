@@ -17,7 +17,7 @@
  *
  * Results: SCXInitialize and SCXTerminate answer 1 or 0, the others 1 for
  * success and 0 for failure; the SCXSelect family answers a new reference
- * or null. An out_type of 1 stores an int16_t through `out`, 2 an int32_t;
+ * or null. An outType of 1 stores an int16_t through `out`, 2 an int32_t;
  * any other type stores nothing and the call answers 0.
  * Texts handed out by the complex-return exports belong to the host, who
  * frees them with SCXFreeString or SCXFreeStringList. A result that is not
@@ -84,12 +84,12 @@ typedef struct ScxReference* SCXREF;
 /* 12 */ SCX_API int32_t SCXPrimitive7(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7);
 /* 13 */ SCX_API int32_t SCXPrimitive8(SCXREF ref, intptr_t operation, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8);
 
-/* 14 */ SCX_API int32_t SCXPrimitiveWithReturn(SCXREF ref, intptr_t operation, void* out, intptr_t out_type);
-/* 15 */ SCX_API int32_t SCXPrimitiveWithReturn1(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1);
-/* 16 */ SCX_API int32_t SCXPrimitiveWithReturn2(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2);
-/* 17 */ SCX_API int32_t SCXPrimitiveWithReturn3(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3);
-/* 18 */ SCX_API int32_t SCXPrimitiveWithReturn4(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4);
-/* 19 */ SCX_API int32_t SCXPrimitiveWithReturn8(SCXREF ref, intptr_t operation, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8);
+/* 14 */ SCX_API int32_t SCXPrimitiveWithReturn(SCXREF ref, intptr_t operation, void* out, intptr_t outType);
+/* 15 */ SCX_API int32_t SCXPrimitiveWithReturn1(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1, intptr_t t1);
+/* 16 */ SCX_API int32_t SCXPrimitiveWithReturn2(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2);
+/* 17 */ SCX_API int32_t SCXPrimitiveWithReturn3(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3);
+/* 18 */ SCX_API int32_t SCXPrimitiveWithReturn4(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4);
+/* 19 */ SCX_API int32_t SCXPrimitiveWithReturn8(SCXREF ref, intptr_t operation, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6, intptr_t v7, intptr_t t7, intptr_t v8, intptr_t t8);
 
 /* 20 */ SCX_API int32_t SCXPrimitiveWithComplexReturn(SCXREF ref, intptr_t operation, char** out);
 /* 21 */ SCX_API int32_t SCXPrimitiveWithComplexReturn1(SCXREF ref, intptr_t operation, char** out, intptr_t v1, intptr_t t1);
@@ -113,24 +113,24 @@ typedef struct ScxReference* SCXREF;
 /* 37 */ SCX_API int32_t SCXCommand5(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5);
 /* 38 */ SCX_API int32_t SCXCommand6(SCXREF ref, intptr_t command, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6);
 
-/* 39 */ SCX_API int32_t SCXCommandWithReturn(SCXREF ref, intptr_t command, void* out, intptr_t out_type);
-/* 40 */ SCX_API int32_t SCXCommandWithReturn1(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1);
-/* 41 */ SCX_API int32_t SCXCommandWithReturn2(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2);
-/* 42 */ SCX_API int32_t SCXCommandWithReturn3(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3);
-/* 43 */ SCX_API int32_t SCXCommandWithReturn4(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4);
-/* 44 */ SCX_API int32_t SCXCommandWithReturn5(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5);
-/* 45 */ SCX_API int32_t SCXCommandWithReturn6(SCXREF ref, intptr_t command, void* out, intptr_t out_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6);
+/* 39 */ SCX_API int32_t SCXCommandWithReturn(SCXREF ref, intptr_t command, void* out, intptr_t outType);
+/* 40 */ SCX_API int32_t SCXCommandWithReturn1(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1, intptr_t t1);
+/* 41 */ SCX_API int32_t SCXCommandWithReturn2(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2);
+/* 42 */ SCX_API int32_t SCXCommandWithReturn3(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3);
+/* 43 */ SCX_API int32_t SCXCommandWithReturn4(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4);
+/* 44 */ SCX_API int32_t SCXCommandWithReturn5(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5);
+/* 45 */ SCX_API int32_t SCXCommandWithReturn6(SCXREF ref, intptr_t command, void* out, intptr_t outType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6);
 
 /* 46 */ SCX_API int32_t SCXCommandWithComplexReturn(SCXREF ref, intptr_t command, char** out, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6);
 /* 47 */ SCX_API int32_t SCXCommandWithComplexReturnList(SCXREF ref, intptr_t command, char*** out, int16_t* count, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3, intptr_t v4, intptr_t t4, intptr_t v5, intptr_t t5, intptr_t v6, intptr_t t6);
 
-/* 48 */ SCX_API SCXREF SCXSelect(SCXREF ref, intptr_t api_type);
-/* 49 */ SCX_API SCXREF SCXSelect1(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1);
-/* 50 */ SCX_API SCXREF SCXSelect2(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2);
-/* 51 */ SCX_API SCXREF SCXSelect3(SCXREF ref, intptr_t api_type, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3);
+/* 48 */ SCX_API SCXREF SCXSelect(SCXREF ref, intptr_t apiType);
+/* 49 */ SCX_API SCXREF SCXSelect1(SCXREF ref, intptr_t apiType, intptr_t v1, intptr_t t1);
+/* 50 */ SCX_API SCXREF SCXSelect2(SCXREF ref, intptr_t apiType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2);
+/* 51 */ SCX_API SCXREF SCXSelect3(SCXREF ref, intptr_t apiType, intptr_t v1, intptr_t t1, intptr_t v2, intptr_t t2, intptr_t v3, intptr_t t3);
 
 /* 52 */ SCX_API int32_t SCXSetProperty(SCXREF ref, intptr_t property, intptr_t value, intptr_t type);
-/* 53 */ SCX_API int32_t SCXGetProperty(SCXREF ref, intptr_t property, void* out, intptr_t out_type);
+/* 53 */ SCX_API int32_t SCXGetProperty(SCXREF ref, intptr_t property, void* out, intptr_t outType);
 /* 54 */ SCX_API int32_t SCXGetComplexProperty(SCXREF ref, intptr_t property, char** out);
 /* 55 */ SCX_API int32_t SCXGetComplexPropertyList(SCXREF ref, intptr_t property, char*** out, int16_t* count);
 /* 56 */ SCX_API int32_t SCXFreeString(char* text);

@@ -29,8 +29,8 @@ bool ToLocalTime(int64_t seconds, LocalTimeFields* fields) {
   fields->hour = tm.tm_hour;
   fields->minute = tm.tm_min;
   fields->second = tm.tm_sec;
-  fields->day_of_week = tm.tm_wday;
-  fields->day_of_year = tm.tm_yday;
+  fields->dayOfWeek = tm.tm_wday;
+  fields->dayOfYear = tm.tm_yday;
   return true;
 }
 

@@ -19,8 +19,8 @@ struct LocalTimeFields {
   int hour = 0;
   int minute = 0;
   int second = 0;
-  int day_of_week = 0;  // 0 Sunday
-  int day_of_year = 0;  // 0 to 365
+  int dayOfWeek = 0;  // 0 Sunday
+  int dayOfYear = 0;  // 0 to 365
 };
 
 // False when the moment cannot be expressed in local time.

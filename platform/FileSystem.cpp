@@ -15,8 +15,8 @@ namespace {
 class PosixMappedRegion final : public MappedRegion {
  public:
   PosixMappedRegion(uint8_t* data, size_t size) : MappedRegion(data, size) {}
-  ~PosixMappedRegion() override { munmap(data(), size()); }
-  int Flush() override { return msync(data(), size(), MS_SYNC) == 0 ? 0 : errno; }
+  ~PosixMappedRegion() override { munmap(Data(), Size()); }
+  int Flush() override { return msync(Data(), Size(), MS_SYNC) == 0 ? 0 : errno; }
 };
 
 class PosixFile final : public File {
@@ -123,7 +123,7 @@ class PosixFileSystemImpl final : public FileSystem {
     if (stat(path.c_str(), &st) != 0) return errno;
     info->size = static_cast<uint64_t>(st.st_size);
     info->modified = static_cast<int64_t>(st.st_mtime);
-    info->read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     info->directory = S_ISDIR(st.st_mode);
     return 0;
   }
@@ -134,11 +134,11 @@ class PosixFileSystemImpl final : public FileSystem {
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
 
-  int SetReadOnly(const std::string& path, bool read_only) override {
+  int SetReadOnly(const std::string& path, bool readOnly) override {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return errno;
     mode_t mode = st.st_mode & 07777;
-    mode = read_only ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    mode = readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
     return chmod(path.c_str(), mode) == 0 ? 0 : errno;
   }
 
@@ -187,8 +187,8 @@ int ReplaceFile(FileSystem& fs, const std::string& from, const std::string& to) 
   if (int err = fs.Rename(from, to)) return err;
   std::string directory = DirectoryOf(to);
   if (int err = fs.SyncDirectory(directory)) return err;
-  std::string source_directory = DirectoryOf(from);
-  return source_directory == directory ? 0 : fs.SyncDirectory(source_directory);
+  std::string sourceDirectory = DirectoryOf(from);
+  return sourceDirectory == directory ? 0 : fs.SyncDirectory(sourceDirectory);
 }
 
 }  // namespace scx::platform

@@ -27,8 +27,8 @@ enum class MapAccess : uint8_t { kRead, kReadWrite };
 class MappedRegion {
  public:
   virtual ~MappedRegion() = default;
-  uint8_t* data() const { return data_; }
-  size_t size() const { return size_; }
+  uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
   // Writes changed pages back to the file.
   virtual int Flush() = 0;
 
@@ -63,7 +63,7 @@ class File {
 struct FileInfo {
   uint64_t size = 0;
   int64_t modified = 0;  // seconds since 1 January 1970
-  bool read_only = false;
+  bool readOnly = false;
   bool directory = false;
 };
 
@@ -76,7 +76,7 @@ class FileSystem {
   virtual int Remove(const std::string& path) = 0;
   // Renames, replacing an existing target in one step.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  virtual int SetReadOnly(const std::string& path, bool read_only) = 0;
+  virtual int SetReadOnly(const std::string& path, bool readOnly) = 0;
   // Makes creations, renames and removals in the directory durable.
   virtual int SyncDirectory(const std::string& directory) = 0;
 };

@@ -13,7 +13,7 @@ struct MemFileSystem::Node {
   std::vector<uint8_t> data;
   std::vector<uint8_t> synced;
   int64_t modified = 0;
-  bool read_only = false;
+  bool readOnly = false;
 };
 
 namespace {
@@ -92,7 +92,7 @@ int MemFileSystem::Open(const std::string& path, uint32_t flags, std::unique_ptr
     it->second->modified = static_cast<int64_t>(std::time(nullptr));
   } else {
     if ((flags & kOpenCreate) && (flags & kOpenExclusive)) return EEXIST;
-    if (writable && it->second->read_only) return EACCES;
+    if (writable && it->second->readOnly) return EACCES;
     if (flags & kOpenTruncate) it->second->data.clear();
   }
   file->reset(new MemFile(it->second, writable));
@@ -104,7 +104,7 @@ int MemFileSystem::Stat(const std::string& path, FileInfo* info) {
   if (it == live_.end()) return ENOENT;
   info->size = it->second->data.size();
   info->modified = it->second->modified;
-  info->read_only = it->second->read_only;
+  info->readOnly = it->second->readOnly;
   info->directory = false;
   return 0;
 }
@@ -120,18 +120,18 @@ int MemFileSystem::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int MemFileSystem::SetReadOnly(const std::string& path, bool read_only) {
+int MemFileSystem::SetReadOnly(const std::string& path, bool readOnly) {
   auto it = live_.find(path);
   if (it == live_.end()) return ENOENT;
-  it->second->read_only = read_only;
+  it->second->readOnly = readOnly;
   return 0;
 }
 
 int MemFileSystem::SyncDirectory(const std::string& directory) {
-  auto in_directory = [&](const std::string& name) { return DirectoryOf(name) == directory; };
-  std::erase_if(durable_, [&](const auto& entry) { return in_directory(entry.first); });
+  auto inDirectory = [&](const std::string& name) { return DirectoryOf(name) == directory; };
+  std::erase_if(durable_, [&](const auto& entry) { return inDirectory(entry.first); });
   for (const auto& [name, node] : live_)
-    if (in_directory(name)) durable_[name] = node;
+    if (inDirectory(name)) durable_[name] = node;
   return 0;
 }
 

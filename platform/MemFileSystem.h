@@ -28,7 +28,7 @@ class MemFileSystem final : public FileSystem {
   int Stat(const std::string& path, FileInfo* info) override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int SetReadOnly(const std::string& path, bool read_only) override;
+  int SetReadOnly(const std::string& path, bool readOnly) override;
   int SyncDirectory(const std::string& directory) override;
 
   // Test helpers: the whole contents of a file (nothing when it is missing),

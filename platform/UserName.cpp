@@ -45,10 +45,10 @@ bool GetLoginName(std::string* name) {
 }
 
 ScopedLoginName::ScopedLoginName(std::optional<std::string> name)
-    : had_previous_(TestOverride().active), previous_(TestOverride().name) {
+    : hadPrevious_(TestOverride().active), previous_(TestOverride().name) {
   TestOverride() = Override{true, std::move(name)};
 }
 
-ScopedLoginName::~ScopedLoginName() { TestOverride() = Override{had_previous_, previous_}; }
+ScopedLoginName::~ScopedLoginName() { TestOverride() = Override{hadPrevious_, previous_}; }
 
 }  // namespace scx::platform

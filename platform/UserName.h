@@ -20,7 +20,7 @@ class ScopedLoginName {
   ScopedLoginName& operator=(const ScopedLoginName&) = delete;
 
  private:
-  bool had_previous_;
+  bool hadPrevious_;
   std::optional<std::string> previous_;
 };
 

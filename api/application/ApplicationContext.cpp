@@ -80,10 +80,10 @@ const uint16_t* CApplicationContext::ClassTable() { return kClassTable; }
 const uint16_t* CApplicationContext::PrimitiveTable() { return kPrimitiveTable; }
 const uint16_t* CApplicationContext::PropertyTable() { return kPropertyTable; }
 
-CContext* CApplicationContext::CreateChild(CCommandStack&, CRequest&, uint16_t child_type, bool*) {
+CContext* CApplicationContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
   // The other children are the API objects of foundries, documents,
   // preferences and the debug trace, made as those objects come.
-  return child_type == kApiType ? this : nullptr;
+  return childType == kApiType ? this : nullptr;
 }
 
 uint16_t CApplicationContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {

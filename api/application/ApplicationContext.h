@@ -19,7 +19,7 @@ class CApplicationContext : public CContext {
   const uint16_t* ClassTable() override;
   const uint16_t* PrimitiveTable() override;
   const uint16_t* PropertyTable() override;
-  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t child_type, bool* refused) override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
   uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
   // Ends a describe request's travel: nothing lies below the last resort.
   uint16_t AfterDescribe(CCommandStack& stack, CRequest& request) override;

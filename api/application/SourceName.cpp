@@ -28,20 +28,20 @@ CSourceName::CSourceName(const char* name, const char* second) {
 }
 
 CSourceName::~CSourceName() {
-  if (host_value_) ReleaseHostValue();
+  if (hostValue_) ReleaseHostValue();
 }
 
 void CSourceName::ReleaseHostValue() {
-  ++use_count_;
+  ++useCount_;
   auto current =
       static_cast<uint32_t>(ReadLongPropertyOnEnginePath(kEnginePathCurrentStack, kPropertyStackKey, nullptr));
-  if (current != host_value_) {
-    saved_value_ = current;
-    SendMakeStackCurrent(host_value_);
+  if (current != hostValue_) {
+    savedValue_ = current;
+    SendMakeStackCurrent(hostValue_);
   }
   CCommandCall(kCommandReleaseHostValue).Send();
-  SendMakeStackCurrent(saved_value_);
-  host_value_ = 0;
+  SendMakeStackCurrent(savedValue_);
+  hostValue_ = 0;
 }
 
 }  // namespace scx

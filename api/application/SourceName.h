@@ -24,17 +24,17 @@ class CSourceName {
 
   const CDynString& GetName() const { return name_; }
   const CDynString& GetSecondText() const { return second_; }
-  uint32_t GetSavedValue() const { return saved_value_; }
-  uint32_t GetHostValue() const { return host_value_; }
-  void SetHostValue(uint32_t value) { host_value_ = value; }
-  uint16_t GetUseCount() const { return use_count_; }
+  uint32_t GetSavedValue() const { return savedValue_; }
+  uint32_t GetHostValue() const { return hostValue_; }
+  void SetHostValue(uint32_t value) { hostValue_ = value; }
+  uint16_t GetUseCount() const { return useCount_; }
 
  private:
   CDynString name_;
   CDynString second_;
-  uint32_t saved_value_ = 0;
-  uint32_t host_value_ = 0;
-  uint16_t use_count_ = 0;
+  uint32_t savedValue_ = 0;
+  uint32_t hostValue_ = 0;
+  uint16_t useCount_ = 0;
 };
 
 }  // namespace scx

@@ -105,7 +105,7 @@ CRequestValueList::CRequestValueList() {
   buffer_ = static_cast<uint8_t*>(platform::HeapAllocate(kFirstBufferBytes));
   if (buffer_) capacity_ = kFirstBufferBytes;
   offsets_ = static_cast<uint16_t*>(platform::HeapAllocate(kFirstOffsetEntries * sizeof(uint16_t)));
-  if (offsets_) offset_capacity_ = kFirstOffsetEntries;
+  if (offsets_) offsetCapacity_ = kFirstOffsetEntries;
 }
 
 CRequestValueList::~CRequestValueList() {
@@ -240,7 +240,7 @@ CRequestValueList::AppendResult CRequestValueList::AppendHere(uint16_t type, con
     growth = size >= kWholeGrowthAbove ? size : RoundUp(size, step);
     if (capacity_ + growth > kMaxBufferBytes) return AppendResult::kNoRoom;
   }
-  if (count_ + 1u > offset_capacity_ && !GrowOffsets()) return AppendResult::kNoMemory;
+  if (count_ + 1u > offsetCapacity_ && !GrowOffsets()) return AppendResult::kNoMemory;
   if (growth != 0) {
     auto* grown = static_cast<uint8_t*>(platform::HeapAllocate(capacity_ + growth));
     if (!grown) return AppendResult::kNoMemory;
@@ -283,10 +283,10 @@ bool CRequestValueList::GrowOffsets() {
   size_t entries = RoundUp(count_ + 1u, kOffsetGrowth);
   auto* grown = static_cast<uint16_t*>(platform::HeapAllocate(entries * sizeof(uint16_t)));
   if (!grown) return false;
-  if (offsets_) std::memcpy(grown, offsets_, offset_capacity_ * sizeof(uint16_t));
+  if (offsets_) std::memcpy(grown, offsets_, offsetCapacity_ * sizeof(uint16_t));
   platform::HeapFree(offsets_);
   offsets_ = grown;
-  offset_capacity_ = static_cast<uint16_t>(entries);
+  offsetCapacity_ = static_cast<uint16_t>(entries);
   return true;
 }
 

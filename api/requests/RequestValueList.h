@@ -100,7 +100,7 @@ class CRequestValueList {
   uint16_t capacity_ = 0;
   uint16_t used_ = 0;
   uint16_t* offsets_ = nullptr;
-  uint16_t offset_capacity_ = 0;
+  uint16_t offsetCapacity_ = 0;
   Slot slots_[kInlineSlots] = {};
   CRequestValueList* overflow_ = nullptr;
 };

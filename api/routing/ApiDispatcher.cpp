@@ -26,8 +26,8 @@ CApiDispatcher::~CApiDispatcher() {
 
 uint16_t CApiDispatcher::Route(CRequest& request) {
   CApiDispatcher* dispatcher = g_dispatcher;
-  if (dispatcher && dispatcher->command_layer_ && request.GetKind() != kRequestNotification) {
-    uint16_t status = dispatcher->command_layer_->HandleRequest(request);
+  if (dispatcher && dispatcher->commandLayer_ && request.GetKind() != kRequestNotification) {
+    uint16_t status = dispatcher->commandLayer_->HandleRequest(request);
     if (status != kStatusNotHandled) return status;
   }
   if (!CCommandEngine::Instance()) return kStatusFailed;
@@ -35,30 +35,30 @@ uint16_t CApiDispatcher::Route(CRequest& request) {
 }
 
 bool CApiDispatcher::CreateCommandLayer() {
-  if (!command_layer_) command_layer_ = new (std::nothrow) CCommandLayer();
-  return command_layer_ != nullptr;
+  if (!commandLayer_) commandLayer_ = new (std::nothrow) CCommandLayer();
+  return commandLayer_ != nullptr;
 }
 
 CUserNameSources* CApiDispatcher::UserNameSources() {
   // Made on first use by any caller that finds them missing.
   CreateUserNameSources();
-  return user_names_;
+  return userNames_;
 }
 
 bool CApiDispatcher::CreateUserNameSources() {
-  if (!user_names_) user_names_ = new (std::nothrow) CUserNameSources();
-  return user_names_ != nullptr;
+  if (!userNames_) userNames_ = new (std::nothrow) CUserNameSources();
+  return userNames_ != nullptr;
 }
 
 void CApiDispatcher::DeleteUserNameSources() {
-  delete user_names_;
-  user_names_ = nullptr;
+  delete userNames_;
+  userNames_ = nullptr;
 }
 
 void CApiDispatcher::TearDown() {
   CRequestPool::Destroy();
-  delete command_layer_;
-  command_layer_ = nullptr;
+  delete commandLayer_;
+  commandLayer_ = nullptr;
 }
 
 }  // namespace scx

@@ -25,7 +25,7 @@ class CApiDispatcher {
   // The published routing entry, or null outside start-up and shut-down.
   static CApiDispatcher* Current();
 
-  CCommandLayer* CommandLayer() const { return command_layer_; }
+  CCommandLayer* CommandLayer() const { return commandLayer_; }
   bool CreateCommandLayer();
   CUserNameSources* UserNameSources();
   bool CreateUserNameSources();
@@ -37,8 +37,8 @@ class CApiDispatcher {
   // The pool, the engine and everything they own, then the layer.
   void TearDown();
 
-  CCommandLayer* command_layer_ = nullptr;
-  CUserNameSources* user_names_ = nullptr;
+  CCommandLayer* commandLayer_ = nullptr;
+  CUserNameSources* userNames_ = nullptr;
 };
 
 }  // namespace scx

@@ -57,7 +57,7 @@ uint16_t CCommandEngine::SendRequest(CRequest& request) {
       locked = IsCurrentDocumentLocked();
       break;
     case kRequestSpecial:
-      if (engine->kind4_switch_ == 0) return kStatusFailed;
+      if (engine->kind4Switch_ == 0) return kStatusFailed;
       break;
     default:
       break;
@@ -70,7 +70,7 @@ uint16_t CCommandEngine::SendRequest(CRequest& request) {
 bool CCommandEngine::IsCurrentDocumentLocked() { return false; }
 
 uint16_t CCommandEngine::Forward(CRequest& request, bool locked) {
-  uint16_t status = stack_set_.Dispatch(request, locked);
+  uint16_t status = stackSet_.Dispatch(request, locked);
   return status == kStatusNotHandled ? kStatusFailed : status;
 }
 

@@ -23,17 +23,17 @@ class CCommandEngine {
   // Whether the current stack's document is locked (its lock count is not 0).
   static bool IsCurrentDocumentLocked();
 
-  CCommandStackSet& StackSet() { return stack_set_; }
+  CCommandStackSet& StackSet() { return stackSet_; }
 
  private:
   CCommandEngine();
   ~CCommandEngine();
 
-  CCommandStackSet stack_set_;
+  CCommandStackSet stackSet_;
   // Prepared with the engine and not otherwise used.
   CRequest* prepared_[2] = {nullptr, nullptr};
   // Special requests (kind 4) are refused while this is 0; nothing sets it.
-  uint16_t kind4_switch_ = 0;
+  uint16_t kind4Switch_ = 0;
 };
 
 }  // namespace scx

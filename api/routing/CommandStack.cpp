@@ -28,17 +28,17 @@ void FreeSelectRecordCache() { SelectRecordBlocks().FreeAll(); }
 CCommandStack::CCommandStack() = default;
 
 CCommandStack::~CCommandStack() {
-  hold_deletion_ = 0;
+  holdDeletion_ = 0;
   Clear();
-  for (CObjRef& ref : cache_ref_) ref.Release();
+  for (CObjRef& ref : cacheRef_) ref.Release();
 }
 
-uint16_t CCommandStack::Dispatch(CRequest& request, CContext* default_context, bool locked) {
-  if (handlers_enabled_ && !front_handlers_.empty()) {
+uint16_t CCommandStack::Dispatch(CRequest& request, CContext* defaultContext, bool locked) {
+  if (handlersEnabled_ && !frontHandlers_.empty()) {
     // Handlers may add or drop handlers while they answer.
-    std::vector<CCommandStackElement*> handlers = front_handlers_;
+    std::vector<CCommandStackElement*> handlers = frontHandlers_;
     for (CCommandStackElement* handler : handlers) {
-      if (std::find(front_handlers_.begin(), front_handlers_.end(), handler) == front_handlers_.end()) continue;
+      if (std::find(frontHandlers_.begin(), frontHandlers_.end(), handler) == frontHandlers_.end()) continue;
       uint16_t status = handler->Dispatch(*this, request, locked);
       if (status == kStatusNotHandled) continue;
       if (status == kStatusStop) break;
@@ -71,17 +71,17 @@ uint16_t CCommandStack::Dispatch(CRequest& request, CContext* default_context, b
     }
     element = below;
   }
-  if (!default_context) return kStatusNotHandled;
-  uint16_t status = default_context->Dispatch(*this, request, false);
+  if (!defaultContext) return kStatusNotHandled;
+  uint16_t status = defaultContext->Dispatch(*this, request, false);
   return status == kStatusNotHandled ? kStatusFailed : status;
 }
 
-bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t child_type) {
+bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t childType) {
   auto* record = new (std::nothrow) CSelectRecord();
   if (!record) return false;
   record->child = child;
   record->parent = parent;
-  record->child_type = child_type;
+  record->childType = childType;
   record->next = records_;
   records_ = record;
   if (child) child->AddUse();
@@ -96,7 +96,7 @@ uint16_t CCommandStack::PopSelectRecord(CCommandStackElement** child) {
   if (record->child) {
     record->child->DropUse();
     answer = 1;
-    if (record->parent && record->parent->AbsorbChild(*this, record->child, record->child_type) == 0) answer = 2;
+    if (record->parent && record->parent->AbsorbChild(*this, record->child, record->childType) == 0) answer = 2;
   }
   if (child) *child = record->child;
   delete record;
@@ -123,7 +123,7 @@ void CCommandStack::ForgetContext(CCommandStackElement* context) {
 }
 
 void CCommandStack::ForgetDocumentCore(CFoundry* core) {
-  for (CCommandStackElement* handler : front_handlers_) {
+  for (CCommandStackElement* handler : frontHandlers_) {
     if (handler->GetDocumentCore() == core) handler->SetDocumentCore(nullptr);
   }
   for (CSelectRecord* record = records_; record; record = record->next) {
@@ -136,7 +136,7 @@ void CCommandStack::ForgetDocumentCore(CFoundry* core) {
 }
 
 void CCommandStack::MarkHandler(const CObjRef& object) {
-  for (CCommandStackElement* handler : front_handlers_) {
+  for (CCommandStackElement* handler : frontHandlers_) {
     if (handler->GetObjectRef().Get() == object.Get()) {
       handler->SetFlags(handler->Flags() | CCommandStackElement::kFlagDisabled);
       return;
@@ -145,18 +145,18 @@ void CCommandStack::MarkHandler(const CObjRef& object) {
 }
 
 void CCommandStack::AddFrontHandler(CCommandStackElement* handler) {
-  if (handler) front_handlers_.push_back(handler);
+  if (handler) frontHandlers_.push_back(handler);
 }
 
 void CCommandStack::QueueForDeletion(CContext* context) {
-  if (context) pending_deletion_.push_back(context);
+  if (context) pendingDeletion_.push_back(context);
 }
 
 void CCommandStack::DeletePendingContexts() {
-  if (hold_deletion_) return;
-  while (!pending_deletion_.empty()) {
-    CContext* context = pending_deletion_.front();
-    pending_deletion_.erase(pending_deletion_.begin());
+  if (holdDeletion_) return;
+  while (!pendingDeletion_.empty()) {
+    CContext* context = pendingDeletion_.front();
+    pendingDeletion_.erase(pendingDeletion_.begin());
     context->OnPopped(*this);
     ForgetContext(context);
     delete context;
@@ -164,14 +164,14 @@ void CCommandStack::DeletePendingContexts() {
 }
 
 void CCommandStack::ResetCache() {
-  cache_words_[0] = cache_words_[1] = 0;
-  for (CObjRef& ref : cache_ref_) ref.Release();
-  cache_refs_.clear();
+  cacheWords_[0] = cacheWords_[1] = 0;
+  for (CObjRef& ref : cacheRef_) ref.Release();
+  cacheRefs_.clear();
 }
 
 void CCommandStack::Clear() {
   ResetCache();
-  cache_words_[0] = 2;
+  cacheWords_[0] = 2;
   DeletePendingContexts();
   ResetCache();
   // Children hear their deselect as if the host had deselected them, so
@@ -186,7 +186,7 @@ void CCommandStack::Clear() {
   // An element that refuses to be popped still goes when the stack is cleared.
   while (CStackElement* element = Pop(StackHooks::kSkip)) delete element;
   std::vector<CCommandStackElement*> handlers;
-  handlers.swap(front_handlers_);
+  handlers.swap(frontHandlers_);
   for (CCommandStackElement* handler : handlers) delete handler;
 }
 

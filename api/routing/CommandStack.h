@@ -21,8 +21,8 @@ struct CSelectRecord {
   CSelectRecord* next = nullptr;  // the next older record
   CCommandStackElement* child = nullptr;
   CCommandStackElement* parent = nullptr;  // uncounted
-  uint16_t child_type = 0;
-  int32_t name_atom = -1;
+  uint16_t childType = 0;
+  int32_t nameAtom = -1;
 };
 
 // Frees the blocks that released select records left for reuse.
@@ -34,10 +34,10 @@ class CCommandStack : public CStack {
   // Clears itself: select records, contexts, handlers, then its references.
   ~CCommandStack() override;
 
-  uint16_t Dispatch(CRequest& request, CContext* default_context, bool locked);
+  uint16_t Dispatch(CRequest& request, CContext* defaultContext, bool locked);
 
   // False when no record can be allocated.
-  bool PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t child_type);
+  bool PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t childType);
   // 0 without a record; 2 when it had no child or the parent's AbsorbChild
   // refused; else 1. The child is handed out through `child`.
   uint16_t PopSelectRecord(CCommandStackElement** child);
@@ -55,28 +55,28 @@ class CCommandStack : public CStack {
   void DeletePendingContexts();
   void Clear();
 
-  uint16_t HoldDeletion() const { return hold_deletion_; }
-  void SetHoldDeletion(uint16_t hold) { hold_deletion_ = hold; }
-  uint16_t HandlersEnabled() const { return handlers_enabled_; }
-  void SetHandlersEnabled(uint16_t enabled) { handlers_enabled_ = enabled; }
-  uint32_t ClientValue(int which) const { return client_values_[which]; }
-  void SetClientValue(int which, uint32_t value) { client_values_[which] = value; }
-  uint16_t CacheWord(int which) const { return cache_words_[which]; }
+  uint16_t HoldDeletion() const { return holdDeletion_; }
+  void SetHoldDeletion(uint16_t hold) { holdDeletion_ = hold; }
+  uint16_t HandlersEnabled() const { return handlersEnabled_; }
+  void SetHandlersEnabled(uint16_t enabled) { handlersEnabled_ = enabled; }
+  uint32_t ClientValue(int which) const { return clientValues_[which]; }
+  void SetClientValue(int which, uint32_t value) { clientValues_[which] = value; }
+  uint16_t CacheWord(int which) const { return cacheWords_[which]; }
 
  private:
   void ResetCache();
   bool IsNamedByRecord(const CCommandStackElement* element) const;
 
   // Kept for the API objects; this class only keeps and clears them.
-  std::vector<CObjRef> cache_refs_;
-  CObjRef cache_ref_[2];
-  uint16_t cache_words_[2] = {0, 0};
-  uint16_t hold_deletion_ = 0;
-  uint16_t handlers_enabled_ = 1;
-  uint32_t client_values_[2] = {0, 0};
+  std::vector<CObjRef> cacheRefs_;
+  CObjRef cacheRef_[2];
+  uint16_t cacheWords_[2] = {0, 0};
+  uint16_t holdDeletion_ = 0;
+  uint16_t handlersEnabled_ = 1;
+  uint32_t clientValues_[2] = {0, 0};
   CSelectRecord* records_ = nullptr;  // newest first
-  std::vector<CCommandStackElement*> front_handlers_;
-  std::vector<CContext*> pending_deletion_;
+  std::vector<CCommandStackElement*> frontHandlers_;
+  std::vector<CContext*> pendingDeletion_;
 };
 
 // One open document's stack, found by the document's reference.
@@ -84,12 +84,12 @@ class CEngineCommandStack : public CCommandStack {
  public:
   const CObjRef& Key() const { return key_; }
   void SetKey(const CObjRef& key) { key_.AssignFrom(key); }
-  CEngineCommandStack* NextStack() const { return next_stack_; }
-  void SetNextStack(CEngineCommandStack* next) { next_stack_ = next; }
+  CEngineCommandStack* NextStack() const { return nextStack_; }
+  void SetNextStack(CEngineCommandStack* next) { nextStack_ = next; }
 
  private:
   CObjRef key_;
-  CEngineCommandStack* next_stack_ = nullptr;
+  CEngineCommandStack* nextStack_ = nullptr;
 };
 
 }  // namespace scx

@@ -18,7 +18,7 @@ constexpr uint16_t kOpClearFirstClientValue = 34;
 CCommandStackSet::CCommandStackSet() {
   AddStack();
   application_ = new (std::nothrow) CApplication();
-  application_context_ = new (std::nothrow) CApplicationContext(application_);
+  applicationContext_ = new (std::nothrow) CApplicationContext(application_);
 }
 
 CCommandStackSet::~CCommandStackSet() {
@@ -27,8 +27,8 @@ CCommandStackSet::~CCommandStackSet() {
     delete stack;
   }
   current_ = nullptr;
-  delete application_context_;
-  application_context_ = nullptr;
+  delete applicationContext_;
+  applicationContext_ = nullptr;
   delete application_;
   application_ = nullptr;
 }
@@ -36,8 +36,8 @@ CCommandStackSet::~CCommandStackSet() {
 CEngineCommandStack* CCommandStackSet::AddStack() {
   auto* stack = new (std::nothrow) CEngineCommandStack();
   if (!stack) return nullptr;
-  stack->SetClientValue(0, client_values_[0]);
-  stack->SetClientValue(1, client_values_[1]);
+  stack->SetClientValue(0, clientValues_[0]);
+  stack->SetClientValue(1, clientValues_[1]);
   stack->SetNextStack(stacks_);
   stacks_ = stack;
   current_ = stack;
@@ -95,7 +95,7 @@ uint16_t CCommandStackSet::Dispatch(CRequest& request, bool locked) {
       for (int which = 0; which < 2; ++which) {
         int32_t value = 0;
         if (!request.GetArgLong(static_cast<size_t>(which) + 1, &value) || value == 0) continue;
-        client_values_[which] = static_cast<uint32_t>(value);
+        clientValues_[which] = static_cast<uint32_t>(value);
         for (CEngineCommandStack* stack = stacks_; stack; stack = stack->NextStack()) {
           stack->SetClientValue(which, static_cast<uint32_t>(value));
         }
@@ -105,7 +105,7 @@ uint16_t CCommandStackSet::Dispatch(CRequest& request, bool locked) {
     }
   }
   if (!current_) return kStatusFailed;
-  return current_->Dispatch(request, application_context_, locked);
+  return current_->Dispatch(request, applicationContext_, locked);
 }
 
 }  // namespace scx

@@ -34,15 +34,15 @@ class CCommandStackSet {
   CEngineCommandStack* FirstStack() const { return stacks_; }
   CEngineCommandStack* CurrentStack() const { return current_; }
   CApplication* Application() const { return application_; }
-  CApplicationContext* ApplicationContext() const { return application_context_; }
-  uint32_t ClientValue(int which) const { return client_values_[which]; }
+  CApplicationContext* ApplicationContext() const { return applicationContext_; }
+  uint32_t ClientValue(int which) const { return clientValues_[which]; }
 
  private:
   CEngineCommandStack* stacks_ = nullptr;  // newest first
   CEngineCommandStack* current_ = nullptr;
   CApplication* application_ = nullptr;
-  CApplicationContext* application_context_ = nullptr;
-  uint32_t client_values_[2] = {0, 0};
+  CApplicationContext* applicationContext_ = nullptr;
+  uint32_t clientValues_[2] = {0, 0};
 };
 
 }  // namespace scx

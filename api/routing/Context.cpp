@@ -61,7 +61,7 @@ const uint16_t* CContext::PrimitiveTable() { return nullptr; }
 const uint16_t* CContext::PropertyTable() { return nullptr; }
 const uint16_t* CContext::CommandTable() { return nullptr; }
 CContext* CContext::CreateChild(CCommandStack&, CRequest&, uint16_t, bool*) { return nullptr; }
-void CContext::SetDocumentRef(const CObjRef& document) { document_ref_.AssignFrom(document); }
+void CContext::SetDocumentRef(const CObjRef& document) { documentRef_.AssignFrom(document); }
 const CObjRef& CContext::MakeSelection() { return NullObjRef(); }
 void CContext::ApplySelection(CCommandStack&, const CObjRef&) {}
 
@@ -94,12 +94,12 @@ uint16_t CContext::DispatchSelect(CCommandStack& stack, CRequest& request) {
   if (!request.GetArgShort(0, &operation)) return kStatusFailed;
   switch (static_cast<uint16_t>(operation)) {
     case kOpSelect: {
-      int16_t child_type = 0;
-      if (!request.GetArgShort(1, &child_type)) return kStatusFailed;
+      int16_t childType = 0;
+      if (!request.GetArgShort(1, &childType)) return kStatusFailed;
       bool refused = false;
-      CContext* child = CreateChild(stack, request, static_cast<uint16_t>(child_type), &refused);
+      CContext* child = CreateChild(stack, request, static_cast<uint16_t>(childType), &refused);
       if (child) {
-        if (SelectChild(stack, request, child, static_cast<uint16_t>(child_type))) return kStatusDone;
+        if (SelectChild(stack, request, child, static_cast<uint16_t>(childType))) return kStatusDone;
         // Nothing names the new child; a context that answered itself stays.
         if (child != this) delete child;
         return kStatusFailed;
@@ -207,10 +207,10 @@ bool CContext::IsBlockedWhenLocked(const CRequest& request, uint16_t operation) 
   }
 }
 
-bool CContext::SelectChild(CCommandStack& stack, CRequest& request, CContext* child, uint16_t child_type) {
-  if (!stack.PushSelectRecord(this, child, child_type)) return false;
-  child->SetDocumentCore(document_core_);
-  child->SetDocumentRef(document_ref_);
+bool CContext::SelectChild(CCommandStack& stack, CRequest& request, CContext* child, uint16_t childType) {
+  if (!stack.PushSelectRecord(this, child, childType)) return false;
+  child->SetDocumentCore(documentCore_);
+  child->SetDocumentRef(documentRef_);
   child->OnSelected(stack, request);
   return true;
 }

@@ -55,7 +55,7 @@ class CCommandStackElement : public CStackElement {
   virtual uint16_t Dispatch(CCommandStack& stack, CRequest& request, bool locked);
   // A child's select record was popped; a parent that keeps a transient
   // child's value takes it back here. 0 refuses.
-  virtual int AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t child_type);
+  virtual int AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType);
   virtual const CObjRef& GetObjectRef();
   virtual CObjRef* GetDocumentRefSlot();
   virtual bool IsPersistent();
@@ -65,19 +65,19 @@ class CCommandStackElement : public CStackElement {
   virtual void GetDebugName(char* buffer, size_t size);
   virtual bool IsEnabled();
 
-  uint16_t UseCount() const { return use_count_; }
-  void AddUse() { ++use_count_; }
+  uint16_t UseCount() const { return useCount_; }
+  void AddUse() { ++useCount_; }
   void DropUse() {
-    if (use_count_) --use_count_;
+    if (useCount_) --useCount_;
   }
-  bool DispatchFlag() const { return dispatch_flag_ != 0; }
-  void SetDispatchFlag(bool on) { dispatch_flag_ = on ? 1 : 0; }
+  bool DispatchFlag() const { return dispatchFlag_ != 0; }
+  void SetDispatchFlag(bool on) { dispatchFlag_ = on ? 1 : 0; }
   uint16_t Flags() const { return flags_; }
   void SetFlags(uint16_t flags) { flags_ = flags; }
 
  private:
-  uint16_t use_count_ = 0;
-  uint16_t dispatch_flag_ = 0;
+  uint16_t useCount_ = 0;
+  uint16_t dispatchFlag_ = 0;
   uint16_t flags_ = 0;
 };
 
@@ -87,9 +87,9 @@ void CopyDebugName(const char* name, char* buffer, size_t size);
 class CContext : public CCommandStackElement {
  public:
   uint16_t Dispatch(CCommandStack& stack, CRequest& request, bool locked) override;
-  CObjRef* GetDocumentRefSlot() override { return &document_ref_; }
-  void SetDocumentCore(CFoundry* core) override { document_core_ = core; }
-  CFoundry* GetDocumentCore() override { return document_core_; }
+  CObjRef* GetDocumentRefSlot() override { return &documentRef_; }
+  void SetDocumentCore(CFoundry* core) override { documentCore_ = core; }
+  CFoundry* GetDocumentCore() override { return documentCore_; }
   void GetDebugName(char* buffer, size_t size) override;
 
   // The class's own operations; 2 when it has none for the request.
@@ -102,7 +102,7 @@ class CContext : public CCommandStackElement {
   // travel on down the stack.
   virtual uint16_t AfterDescribe(CCommandStack& stack, CRequest& request);
   // 1 yes, 0 no, anything else: undecided, look further.
-  virtual int CanSelectChild(uint16_t api_type, CRequest& request);
+  virtual int CanSelectChild(uint16_t apiType, CRequest& request);
   virtual int IsPrimitiveEnabled(uint16_t id, CRequest& request);
   virtual int IsPropertyEnabled(uint16_t id, CRequest& request);
 
@@ -123,7 +123,7 @@ class CContext : public CCommandStackElement {
 
   // Builds the child of that API type, or null. Setting *refused stops the
   // select on this stack.
-  virtual CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t child_type, bool* refused);
+  virtual CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused);
   virtual void SetDocumentRef(const CObjRef& document);
   virtual const CObjRef& MakeSelection();
   virtual void ApplySelection(CCommandStack& stack, const CObjRef& selection);
@@ -138,7 +138,7 @@ class CContext : public CCommandStackElement {
   bool IsBlockedWhenLocked(const CRequest& request, uint16_t operation);
 
   // False when the select record cannot be made.
-  bool SelectChild(CCommandStack& stack, CRequest& request, CContext* child, uint16_t child_type);
+  bool SelectChild(CCommandStack& stack, CRequest& request, CContext* child, uint16_t childType);
   // True when a select record was popped.
   bool DeselectTop(CCommandStack& stack, CRequest& request);
   void DeselectAll(CCommandStack& stack, CRequest& request);
@@ -154,8 +154,8 @@ class CContext : public CCommandStackElement {
   int PropertyLockFlag(uint16_t id);
   int PrimitiveLockFlag(uint16_t id);
 
-  CFoundry* document_core_ = nullptr;
-  CObjRef document_ref_;
+  CFoundry* documentCore_ = nullptr;
+  CObjRef documentRef_;
 };
 
 // Holds a copy of a value and writes it back through its parent when deselected.
@@ -185,8 +185,8 @@ class CPersistentContext : public CContext {
   uint16_t TakeDocumentSelection(CCommandStack& stack, CRequest& request);
 
  protected:
-  CObjRef first_ref_;
-  CObjRef second_ref_;
+  CObjRef firstRef_;
+  CObjRef secondRef_;
   uint16_t word_ = 0;
 };
 

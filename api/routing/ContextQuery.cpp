@@ -42,8 +42,8 @@ bool IsListed(const CRequest& request, uint16_t kind, uint16_t id) {
   return false;
 }
 
-void AppendGroup(CRequest& request, uint16_t kind, uint16_t api_type, const uint16_t* entry) {
-  AddShort(request, api_type);
+void AppendGroup(CRequest& request, uint16_t kind, uint16_t apiType, const uint16_t* entry) {
+  AddShort(request, apiType);
   AddShort(request, entry[0]);
   if (kind == kTableClass) return;
   if (kind == kTableProperty) {
@@ -112,12 +112,12 @@ static void ReleaseContextTable(CContext& context, uint16_t kind, const uint16_t
 }
 
 uint16_t CContext::Query(CCommandStack&, CRequest& request) {
-  int16_t raw_kind = 0;
-  if (!request.GetArgShort(1, &raw_kind)) return kStatusFailed;
-  auto kind = static_cast<uint16_t>(raw_kind);
-  int16_t raw_id = 0;
-  if (!request.GetArgShort(2, &raw_id) && kind != kQueryApiType) return kStatusFailed;
-  auto id = static_cast<uint16_t>(raw_id);
+  int16_t rawKind = 0;
+  if (!request.GetArgShort(1, &rawKind)) return kStatusFailed;
+  auto kind = static_cast<uint16_t>(rawKind);
+  int16_t rawId = 0;
+  if (!request.GetArgShort(2, &rawId) && kind != kQueryApiType) return kStatusFailed;
+  auto id = static_cast<uint16_t>(rawId);
   uint16_t answer = kStatusNotHandled;
   switch (kind) {
     case kTableClass: {
@@ -189,20 +189,20 @@ uint16_t CContext::Query(CCommandStack&, CRequest& request) {
 }
 
 uint16_t CContext::DescribeTables(CCommandStack& stack, CRequest& request) {
-  int16_t raw_kind = 0;
-  if (!request.GetArgShort(1, &raw_kind)) return kStatusFailed;
-  auto kind = static_cast<uint16_t>(raw_kind);
+  int16_t rawKind = 0;
+  if (!request.GetArgShort(1, &rawKind)) return kStatusFailed;
+  auto kind = static_cast<uint16_t>(rawKind);
   if (kind != kTableClass && kind != kTableProperty && kind != kTablePrimitive && kind != kTableCommand) {
     return kStatusFailed;
   }
-  int16_t raw_id = 0;
-  bool one_property = kind == kTableProperty && request.GetArgShort(2, &raw_id);
+  int16_t rawId = 0;
+  bool oneProperty = kind == kTableProperty && request.GetArgShort(2, &rawId);
   const uint16_t* table = ContextTable(*this, kind);
   CTableWalker walker(table, kind);
   bool found = false;
   while (const uint16_t* entry = walker.Next()) {
-    if (one_property) {
-      if (entry[0] != static_cast<uint16_t>(raw_id)) continue;
+    if (oneProperty) {
+      if (entry[0] != static_cast<uint16_t>(rawId)) continue;
       AppendGroup(request, kind, walker.ApiType(), entry);
       found = true;
       break;

@@ -14,15 +14,15 @@ class CDebugLog {
   static constexpr uint16_t kFlagLogging = 1;
   static constexpr uint16_t kFlagTimeStamps = 2;
 
-  const std::string& FileName() const { return file_name_; }
-  void FreeFileName() { file_name_.clear(); }
+  const std::string& FileName() const { return fileName_; }
+  void FreeFileName() { fileName_.clear(); }
   uint16_t Flags() const { return flags_; }
   bool IsLogging() const { return (flags_ & kFlagLogging) != 0; }
   // The line written after every deselect while logging is on.
   void WriteDeselect();
 
  private:
-  std::string file_name_ = "sx96apiw.log";
+  std::string fileName_ = "sx96apiw.log";
   uint16_t flags_ = 0;
 };
 

@@ -36,16 +36,16 @@ uint16_t SendToEngine(CRequest& request) { return CCommandEngine::SendRequest(re
 // and deselects it afterwards with the flag the request's outcome set.
 class EngineSelection {
  public:
-  explicit EngineSelection(uint16_t api_type)
-      : selected_(api_type != 0 && SelectEngineObject(api_type, nullptr) == kStatusDone),
-        ok_(api_type == 0 || selected_) {}
+  explicit EngineSelection(uint16_t apiType)
+      : selected_(apiType != 0 && SelectEngineObject(apiType, nullptr) == kStatusDone),
+        ok_(apiType == 0 || selected_) {}
   ~EngineSelection() {
     if (selected_) DeselectEngineObject(flag_);
   }
   EngineSelection(const EngineSelection&) = delete;
   EngineSelection& operator=(const EngineSelection&) = delete;
 
-  bool ok() const { return ok_; }
+  bool Ok() const { return ok_; }
   void SetDeselectFlag(uint16_t flag) { flag_ = flag; }
 
  private:
@@ -56,11 +56,11 @@ class EngineSelection {
 
 }  // namespace
 
-uint16_t SelectEngineObject(uint16_t api_type, const char* name) {
+uint16_t SelectEngineObject(uint16_t apiType, const char* name) {
   CRequest* request = AcquireRequest(kRequestSelect);
   if (!request) return kStatusFailed;
   uint16_t status = kStatusFailed;
-  if (request->AddArgShort(kOpSelect) && request->AddArgShort(static_cast<int16_t>(api_type)) &&
+  if (request->AddArgShort(kOpSelect) && request->AddArgShort(static_cast<int16_t>(apiType)) &&
       (!name || request->AddArgString(name, 0))) {
     status = SendToEngine(*request);
   }
@@ -79,10 +79,10 @@ uint16_t DeselectEngineObject(uint16_t flag) {
   return status;
 }
 
-uint16_t SendEngineRequest(uint16_t kind, uint16_t api_type, uint16_t operation, EngineValue first, EngineValue second,
+uint16_t SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operation, EngineValue first, EngineValue second,
                            EngineValue third) {
-  EngineSelection selection(api_type);
-  if (!selection.ok()) return kStatusFailed;
+  EngineSelection selection(apiType);
+  if (!selection.Ok()) return kStatusFailed;
   uint16_t status = kStatusFailed;
   if (CRequest* request = AcquireRequest(kind)) {
     bool built = request->AddArgShort(static_cast<int16_t>(operation));
@@ -96,20 +96,20 @@ uint16_t SendEngineRequest(uint16_t kind, uint16_t api_type, uint16_t operation,
   return status;
 }
 
-uint16_t SendEnginePrimitive(uint16_t api_type, uint16_t operation, EngineValue first, EngineValue second,
+uint16_t SendEnginePrimitive(uint16_t apiType, uint16_t operation, EngineValue first, EngineValue second,
                              EngineValue third) {
-  return SendEngineRequest(kRequestPrimitive, api_type, operation, first, second, third);
+  return SendEngineRequest(kRequestPrimitive, apiType, operation, first, second, third);
 }
 
-uint16_t SendEngineNotification(uint16_t api_type, uint16_t operation, EngineValue first, EngineValue second,
+uint16_t SendEngineNotification(uint16_t apiType, uint16_t operation, EngineValue first, EngineValue second,
                                 EngineValue third) {
-  return SendEngineRequest(kRequestNotification, api_type, operation, first, second, third);
+  return SendEngineRequest(kRequestNotification, apiType, operation, first, second, third);
 }
 
-uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_type, void* out, size_t out_capacity,
-                           size_t* out_size) {
-  EngineSelection selection(api_type);
-  if (!selection.ok()) return kStatusFailed;
+uint16_t GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, void* out, size_t outCapacity,
+                           size_t* outSize) {
+  EngineSelection selection(apiType);
+  if (!selection.Ok()) return kStatusFailed;
   uint16_t status = kStatusFailed;
   if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
     if (request->AddArgShort(kOpGetProperty) && request->AddArgShort(static_cast<int16_t>(property))) {
@@ -125,7 +125,7 @@ uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_
           read = request->GetResultLong(1, static_cast<int32_t*>(out));
           break;
         case kValueText:
-          read = request->GetResultStringCopy(1, static_cast<char*>(out), out_capacity);
+          read = request->GetResultStringCopy(1, static_cast<char*>(out), outCapacity);
           break;
         case kValueStringObject:
           read = request->GetResultStringObject(1, *static_cast<CDynString*>(out));
@@ -138,9 +138,9 @@ uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_
       }
       if (!read) status = kStatusFailed;
     }
-    if (status != kStatusFailed && out_size) {
+    if (status != kStatusFailed && outSize) {
       const uint8_t* bytes = nullptr;
-      *out_size = request->Results().GetEntry(1, &bytes) ? CRequestValue(bytes).DataSize() : 0;
+      *outSize = request->Results().GetEntry(1, &bytes) ? CRequestValue(bytes).DataSize() : 0;
     }
     ReleaseRequest(request);
   }
@@ -148,10 +148,9 @@ uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_
   return status;
 }
 
-uint16_t SetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_type, const void* value,
-                           size_t length) {
-  EngineSelection selection(api_type);
-  if (!selection.ok()) return kStatusFailed;
+uint16_t SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, const void* value, size_t length) {
+  EngineSelection selection(apiType);
+  if (!selection.Ok()) return kStatusFailed;
   selection.SetDeselectFlag(1);
   uint16_t status = kStatusFailed;
   if (CRequest* request = AcquireRequest(kRequestPrimitive)) {

@@ -18,22 +18,22 @@ struct EngineValue {
   uint16_t type = 0;
 };
 
-uint16_t SendEngineRequest(uint16_t kind, uint16_t api_type, uint16_t operation, EngineValue first = {},
+uint16_t SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operation, EngineValue first = {},
                            EngineValue second = {}, EngineValue third = {});
-uint16_t SendEnginePrimitive(uint16_t api_type, uint16_t operation, EngineValue first = {}, EngineValue second = {},
+uint16_t SendEnginePrimitive(uint16_t apiType, uint16_t operation, EngineValue first = {}, EngineValue second = {},
                              EngineValue third = {});
-uint16_t SendEngineNotification(uint16_t api_type, uint16_t operation, EngineValue first = {}, EngineValue second = {},
+uint16_t SendEngineNotification(uint16_t apiType, uint16_t operation, EngineValue first = {}, EngineValue second = {},
                                 EngineValue third = {});
-uint16_t SelectEngineObject(uint16_t api_type, const char* name);
+uint16_t SelectEngineObject(uint16_t apiType, const char* name);
 uint16_t DeselectEngineObject(uint16_t flag);
 
 // Reads result 1 by value type: 1 into an int16_t, 2 into an int32_t, 3 into
-// a text buffer of out_capacity bytes (refused when the text does not fit),
-// 4 into a CDynString, 6 into a CObjRef. *out_size, when given, receives the
+// a text buffer of outCapacity bytes (refused when the text does not fit),
+// 4 into a CDynString, 6 into a CObjRef. *outSize, when given, receives the
 // value's data size.
-uint16_t GetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_type, void* out, size_t out_capacity,
-                           size_t* out_size);
-uint16_t SetEngineProperty(uint16_t api_type, uint16_t property, uint16_t value_type, const void* value, size_t length);
+uint16_t GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, void* out, size_t outCapacity,
+                           size_t* outSize);
+uint16_t SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, const void* value, size_t length);
 
 uint16_t PushSelectionToDocument();
 uint16_t PullSelectionFromDocument();

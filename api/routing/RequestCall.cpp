@@ -58,12 +58,12 @@ int32_t ReadLongPropertyOnEnginePath(uint16_t, uint16_t, const char*) {
 }
 
 ScopedRequestRoutes::ScopedRequestRoutes(RequestRoute routing, RequestRoute engine)
-    : previous_routing_(std::exchange(RoutingRoute(), std::move(routing))),
-      previous_engine_(std::exchange(EngineRoute(), std::move(engine))) {}
+    : previousRouting_(std::exchange(RoutingRoute(), std::move(routing))),
+      previousEngine_(std::exchange(EngineRoute(), std::move(engine))) {}
 
 ScopedRequestRoutes::~ScopedRequestRoutes() {
-  RoutingRoute() = std::move(previous_routing_);
-  EngineRoute() = std::move(previous_engine_);
+  RoutingRoute() = std::move(previousRouting_);
+  EngineRoute() = std::move(previousEngine_);
 }
 
 }  // namespace scx

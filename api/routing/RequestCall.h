@@ -58,8 +58,8 @@ class ScopedRequestRoutes {
   ScopedRequestRoutes& operator=(const ScopedRequestRoutes&) = delete;
 
  private:
-  RequestRoute previous_routing_;
-  RequestRoute previous_engine_;
+  RequestRoute previousRouting_;
+  RequestRoute previousEngine_;
 };
 
 }  // namespace scx

@@ -27,11 +27,11 @@ void CSingleBlockCache::Free() {
 }
 
 void* CFreeBlockCache::Take(size_t size) {
-  for (uint16_t i = take_hint_; i < count_; ++i) {
+  for (uint16_t i = takeHint_; i < count_; ++i) {
     if (void* block = slots_[i]) {
       slots_[i] = nullptr;
-      if (give_hint_ > i) give_hint_ = i;
-      take_hint_ = static_cast<uint16_t>(i + 1);
+      if (giveHint_ > i) giveHint_ = i;
+      takeHint_ = static_cast<uint16_t>(i + 1);
       return block;
     }
   }
@@ -40,11 +40,11 @@ void* CFreeBlockCache::Take(size_t size) {
 
 void CFreeBlockCache::Give(void* block) {
   if (!block) return;
-  for (uint16_t i = give_hint_; i < count_; ++i) {
+  for (uint16_t i = giveHint_; i < count_; ++i) {
     if (!slots_[i]) {
       slots_[i] = block;
-      if (take_hint_ > i) take_hint_ = i;
-      give_hint_ = static_cast<uint16_t>(i + 1);
+      if (takeHint_ > i) takeHint_ = i;
+      giveHint_ = static_cast<uint16_t>(i + 1);
       return;
     }
   }
@@ -61,16 +61,16 @@ void CFreeBlockCache::Give(void* block) {
   grown[count_] = block;
   platform::HeapFree(slots_);
   slots_ = grown;
-  if (take_hint_ > count_) take_hint_ = count_;
+  if (takeHint_ > count_) takeHint_ = count_;
   ++count_;
-  give_hint_ = count_;
+  giveHint_ = count_;
 }
 
 void CFreeBlockCache::FreeAll() {
   for (uint16_t i = 0; i < count_; ++i) platform::HeapFree(slots_[i]);
   platform::HeapFree(slots_);
   slots_ = nullptr;
-  count_ = take_hint_ = give_hint_ = 0;
+  count_ = takeHint_ = giveHint_ = 0;
 }
 
 uint16_t CFreeBlockCache::GetCachedCount() const {

@@ -50,8 +50,8 @@ class CFreeBlockCache {
 
  private:
   uint16_t count_ = 0;
-  uint16_t take_hint_ = 0;  // no filled slot below it
-  uint16_t give_hint_ = 0;  // no empty slot below it
+  uint16_t takeHint_ = 0;  // no filled slot below it
+  uint16_t giveHint_ = 0;  // no empty slot below it
   void** slots_ = nullptr;
 };
 

@@ -49,10 +49,10 @@ class ByteReader {
   ByteReader() = default;
   explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-  bool ok() const { return ok_; }
-  size_t position() const { return pos_; }
-  size_t remaining() const { return ok_ ? bytes_.size() - pos_ : 0; }
-  bool AtEnd() const { return remaining() == 0; }
+  bool Ok() const { return ok_; }
+  size_t Position() const { return pos_; }
+  size_t Remaining() const { return ok_ ? bytes_.size() - pos_ : 0; }
+  bool AtEnd() const { return Remaining() == 0; }
 
   bool ReadU8(uint8_t& v) {
     return Take(1, [&](const uint8_t* p) { v = p[0]; });

@@ -16,8 +16,8 @@ CTryFrame* FindCatchingFrame() {
   for (CStackElement* e = CCleanupFrame::CleanupStack().GetTop(); e; e = e->GetBelow()) {
     auto* frame = static_cast<CCleanupFrame*>(e);
     if (!frame->IsTryFrame()) continue;
-    auto* try_frame = static_cast<CTryFrame*>(frame);
-    if (try_frame->IsCatching()) return try_frame;
+    auto* tryFrame = static_cast<CTryFrame*>(frame);
+    if (tryFrame->IsCatching()) return tryFrame;
   }
   return nullptr;
 }
@@ -45,13 +45,13 @@ void* GetExceptionStorage([[maybe_unused]] size_t size) {
 
 void ThrowException(CException& exception) {
   if (&exception == g_current) {
-    exception.current_flag_ = 1;
-  } else if (!exception.current_flag_) {
+    exception.currentFlag_ = 1;
+  } else if (!exception.currentFlag_) {
     // The previous current exception lives in the storage the copy takes.
     if (g_current) g_current->~CException();
     g_current = nullptr;
     g_current = exception.Clone();
-    g_current->current_flag_ = 1;
+    g_current->currentFlag_ = 1;
   }
   // While a stack is already unwinding (a raise from a destructor), a second
   // C++ exception would end the process; the raise then just returns.
@@ -59,7 +59,7 @@ void ThrowException(CException& exception) {
   CTryFrame* frame = FindCatchingFrame();
   if (!frame) return;
   frame->caught_ = 1;
-  g_current->current_flag_ = 0;
+  g_current->currentFlag_ = 0;
   throw detail::TryFrameJump{frame};
 }
 

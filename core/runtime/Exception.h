@@ -24,7 +24,7 @@ class CException {
   virtual bool IsKindOf(uint16_t kind) const;
   virtual void Release() {}
 
-  bool IsCurrent() const { return current_flag_ != 0; }
+  bool IsCurrent() const { return currentFlag_ != 0; }
 
  protected:
   CException(const CException&) = default;
@@ -32,7 +32,7 @@ class CException {
 
  private:
   friend void ThrowException(CException& exception);
-  uint16_t current_flag_ = 0;
+  uint16_t currentFlag_ = 0;
 };
 
 // Codes of memory exceptions.

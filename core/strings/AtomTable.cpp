@@ -28,8 +28,8 @@ struct Slot {
 };
 
 struct Descriptor {
-  uint16_t in_use;
-  uint16_t block_size;
+  uint16_t inUse;
+  uint16_t blockSize;
   uint16_t length;
   uint16_t offset;
   uint16_t slot;
@@ -39,10 +39,10 @@ struct Bucket {
   Slot* slots = nullptr;
   Descriptor* descriptors = nullptr;
   uint8_t* pool = nullptr;
-  uint16_t slot_count = 0;
-  uint16_t descriptor_count = 0;
-  uint16_t pool_capacity = 0;
-  uint16_t pool_used = 0;
+  uint16_t slotCount = 0;
+  uint16_t descriptorCount = 0;
+  uint16_t poolCapacity = 0;
+  uint16_t poolUsed = 0;
 };
 
 Bucket* g_buckets[kAtomBucketCount] = {};
@@ -74,9 +74,9 @@ Bucket* NewBucket() {
   }
   std::memset(bucket->slots, 0, kArrayStep * sizeof(Slot));
   std::memset(bucket->descriptors, 0, kArrayStep * sizeof(Descriptor));
-  bucket->slot_count = kArrayStep;
-  bucket->descriptor_count = kArrayStep;
-  bucket->pool_capacity = kFirstPoolCapacity;
+  bucket->slotCount = kArrayStep;
+  bucket->descriptorCount = kArrayStep;
+  bucket->poolCapacity = kFirstPoolCapacity;
   return bucket;
 }
 
@@ -94,9 +94,9 @@ bool GrowArray(T*& array, uint16_t& count) {
 }
 
 int FindDescriptorToUse(const Bucket& bucket, uint16_t length) {
-  for (uint16_t i = 0; i < bucket.descriptor_count; ++i) {
+  for (uint16_t i = 0; i < bucket.descriptorCount; ++i) {
     const Descriptor& d = bucket.descriptors[i];
-    if (!d.in_use && (d.block_size == 0 || d.block_size >= length)) return i;
+    if (!d.inUse && (d.blockSize == 0 || d.blockSize >= length)) return i;
   }
   return -1;
 }
@@ -107,31 +107,31 @@ int FindDescriptorToUse(const Bucket& bucket, uint16_t length) {
 // zero-length entry) cannot overwrite one not yet moved.
 void CompactBucket(Bucket& bucket) {
   uint8_t* snapshot = nullptr;
-  if (bucket.pool_used) {
-    snapshot = static_cast<uint8_t*>(AllocSizedBlock(bucket.pool_used));
+  if (bucket.poolUsed) {
+    snapshot = static_cast<uint8_t*>(AllocSizedBlock(bucket.poolUsed));
     if (!snapshot) return;
-    std::memcpy(snapshot, bucket.pool, bucket.pool_used);
+    std::memcpy(snapshot, bucket.pool, bucket.poolUsed);
   }
   uint16_t end = 0;
-  for (uint16_t i = 0; i < bucket.descriptor_count; ++i) {
+  for (uint16_t i = 0; i < bucket.descriptorCount; ++i) {
     Descriptor& d = bucket.descriptors[i];
-    if (!d.in_use) {
-      d.block_size = 0;
+    if (!d.inUse) {
+      d.blockSize = 0;
       d.length = 0;
       d.offset = end;
     } else if (i == 0 || d.offset != end) {
       if (d.length) std::memcpy(bucket.pool + end, snapshot + d.offset, d.length);
       d.offset = end;
-      d.block_size = d.length;
+      d.blockSize = d.length;
     }
-    end = static_cast<uint16_t>(d.offset + d.block_size);
+    end = static_cast<uint16_t>(d.offset + d.blockSize);
   }
-  bucket.pool_used = end;
+  bucket.poolUsed = end;
   FreeSizedBlock(snapshot);
 
   uint16_t next = 0;
-  for (uint16_t i = 0; i < bucket.descriptor_count; ++i) {
-    if (!bucket.descriptors[i].in_use) continue;
+  for (uint16_t i = 0; i < bucket.descriptorCount; ++i) {
+    if (!bucket.descriptors[i].inUse) continue;
     if (i != next) {
       bucket.descriptors[next] = bucket.descriptors[i];
       bucket.slots[bucket.descriptors[next].slot].descriptor = next;
@@ -148,9 +148,9 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
   if (!bucket && !(bucket = NewBucket())) return kNoAtom;
   Bucket& b = *bucket;
 
-  for (uint16_t i = 0; i < b.descriptor_count; ++i) {
+  for (uint16_t i = 0; i < b.descriptorCount; ++i) {
     const Descriptor& d = b.descriptors[i];
-    if (d.in_use && d.length == length && std::memcmp(b.pool + d.offset, bytes, length) == 0) {
+    if (d.inUse && d.length == length && std::memcmp(b.pool + d.offset, bytes, length) == 0) {
       Slot& slot = b.slots[d.slot];
       if (slot.uses != kPinnedUses) ++slot.uses;
       return Handle(index, d.slot);
@@ -160,7 +160,7 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
   // Bytes from this bucket's own pool (a text just handed out, perhaps just
   // released) would not survive the pool's growth.
   std::vector<uint8_t> copy;
-  if (length && bytes >= b.pool && bytes < b.pool + b.pool_capacity) {
+  if (length && bytes >= b.pool && bytes < b.pool + b.poolCapacity) {
     copy.assign(bytes, bytes + length);
     bytes = copy.data();
   }
@@ -171,63 +171,63 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
     chosen = FindDescriptorToUse(b, length);
   }
   if (chosen < 0) {
-    uint16_t first_new = b.descriptor_count;
-    if (!GrowArray(b.descriptors, b.descriptor_count)) return kNoAtom;
-    for (uint16_t i = first_new; i < b.descriptor_count; ++i) b.descriptors[i].slot = kNoSlot;
-    chosen = first_new;
+    uint16_t firstNew = b.descriptorCount;
+    if (!GrowArray(b.descriptors, b.descriptorCount)) return kNoAtom;
+    for (uint16_t i = firstNew; i < b.descriptorCount; ++i) b.descriptors[i].slot = kNoSlot;
+    chosen = firstNew;
   }
 
-  if (b.descriptors[chosen].block_size == 0 && b.pool_capacity - b.pool_used <= length) {
-    size_t grown = size_t{b.pool_capacity} + std::max<size_t>(length, kPoolStep);
+  if (b.descriptors[chosen].blockSize == 0 && b.poolCapacity - b.poolUsed <= length) {
+    size_t grown = size_t{b.poolCapacity} + std::max<size_t>(length, kPoolStep);
     if (grown > kBucketLimit) return kNoAtom;
     auto* pool = static_cast<uint8_t*>(ReallocSizedBlock(b.pool, static_cast<uint32_t>(grown)));
     if (!pool) return kNoAtom;
     b.pool = pool;
-    b.pool_capacity = static_cast<uint16_t>(grown);
+    b.poolCapacity = static_cast<uint16_t>(grown);
   }
 
-  uint16_t slot_index = b.slot_count;
-  for (uint16_t i = 0; i < b.slot_count; ++i) {
+  uint16_t slotIndex = b.slotCount;
+  for (uint16_t i = 0; i < b.slotCount; ++i) {
     if (b.slots[i].uses == 0) {
-      slot_index = i;
+      slotIndex = i;
       break;
     }
   }
-  if (slot_index == b.slot_count && !GrowArray(b.slots, b.slot_count)) return kNoAtom;
+  if (slotIndex == b.slotCount && !GrowArray(b.slots, b.slotCount)) return kNoAtom;
 
   Descriptor& d = b.descriptors[chosen];
-  b.slots[slot_index] = Slot{1, static_cast<uint16_t>(chosen)};
-  if (d.block_size == 0) {
-    d.block_size = length;
-    d.offset = b.pool_used;
+  b.slots[slotIndex] = Slot{1, static_cast<uint16_t>(chosen)};
+  if (d.blockSize == 0) {
+    d.blockSize = length;
+    d.offset = b.poolUsed;
   }
-  d.in_use = 1;
+  d.inUse = 1;
   d.length = length;
-  d.slot = slot_index;
+  d.slot = slotIndex;
   if (length) std::memcpy(b.pool + d.offset, bytes, length);
-  if (d.offset == b.pool_used) b.pool_used = static_cast<uint16_t>(b.pool_used + length);
-  return Handle(index, slot_index);
+  if (d.offset == b.poolUsed) b.poolUsed = static_cast<uint16_t>(b.poolUsed + length);
+  return Handle(index, slotIndex);
 }
 
 // The bucket and slot of a handle whose slot is in use, or null.
-Bucket* Resolve(int32_t atom, Slot** slot_out) {
+Bucket* Resolve(int32_t atom, Slot** slotOut) {
   if (atom == kNoAtom) return nullptr;
   uint32_t handle = static_cast<uint32_t>(atom);
   uint32_t index = handle >> 16;
   uint16_t slot = static_cast<uint16_t>(handle);
   if (index >= kAtomBucketCount || !g_buckets[index]) return nullptr;
   Bucket* bucket = g_buckets[index];
-  if (slot >= bucket->slot_count || bucket->slots[slot].uses == 0) return nullptr;
-  if (bucket->slots[slot].descriptor >= bucket->descriptor_count) return nullptr;
-  *slot_out = &bucket->slots[slot];
+  if (slot >= bucket->slotCount || bucket->slots[slot].uses == 0) return nullptr;
+  if (bucket->slots[slot].descriptor >= bucket->descriptorCount) return nullptr;
+  *slotOut = &bucket->slots[slot];
   return bucket;
 }
 
-const Descriptor* ResolveDescriptor(int32_t atom, const Bucket** bucket_out) {
+const Descriptor* ResolveDescriptor(int32_t atom, const Bucket** bucketOut) {
   Slot* slot = nullptr;
   Bucket* bucket = Resolve(atom, &slot);
   if (!bucket) return nullptr;
-  *bucket_out = bucket;
+  *bucketOut = bucket;
   return &bucket->descriptors[slot->descriptor];
 }
 
@@ -276,9 +276,9 @@ int32_t FindAtom(const char* text) {
   uint16_t index = HashAtomText(text);
   const Bucket* bucket = g_buckets[index];
   if (!bucket) return kNoAtom;
-  for (uint16_t i = 0; i < bucket->descriptor_count; ++i) {
+  for (uint16_t i = 0; i < bucket->descriptorCount; ++i) {
     const Descriptor& d = bucket->descriptors[i];
-    if (d.in_use && d.length == length && std::memcmp(bucket->pool + d.offset, text, length) == 0) {
+    if (d.inUse && d.length == length && std::memcmp(bucket->pool + d.offset, text, length) == 0) {
       return Handle(index, d.slot);
     }
   }
@@ -298,7 +298,7 @@ int ReleaseAtom(int32_t atom) {
   if (slot->uses == kPinnedUses) return 1;
   if (--slot->uses == 0) {
     Descriptor& d = bucket->descriptors[slot->descriptor];
-    d.in_use = 0;
+    d.inUse = 0;
     d.slot = kNoSlot;
   }
   return 1;

@@ -119,14 +119,14 @@ CCharsetConverter* GetCharsetConverter(uint16_t codePage, uint16_t variant) {
 
 CCharsetConverter* GetUnicodeConverter(uint16_t variant) { return GetCharsetConverter(kUnicodePage, variant); }
 
-CCharsetConverter::CCharsetConverter(uint16_t variant, uint16_t codePage) : variant_(variant), code_page_(codePage) {
+CCharsetConverter::CCharsetConverter(uint16_t variant, uint16_t codePage) : variant_(variant), codePage_(codePage) {
   if (!State().table) return;
   uint32_t charsetId = 0;
-  if (Procedure<CsnCharsetIdFn>(kCharsetId)(&charsetId, &code_page_, 1) != kCsnOk) return;
+  if (Procedure<CsnCharsetIdFn>(kCharsetId)(&charsetId, &codePage_, 1) != kCsnOk) return;
   CsnHandle handle = nullptr;
   if (Procedure<CsnOpenFn>(kOpen)(&handle, -1, variant, charsetId) != kCsnOk || !handle) return;
   handle_ = handle;
-  if (code_page_ != kUnicodePage) {
+  if (codePage_ != kUnicodePage) {
     const char* defaultChar = &kConversionDefaultChar;
     std::memcpy(static_cast<char*>(handle_) + kCsnDefaultCharOffset, &defaultChar, sizeof defaultChar);
   }
@@ -173,7 +173,7 @@ int32_t CCharsetConverter::FromUnicode(CDynString& destination, const uint16_t* 
 }
 
 bool CCharsetConverter::Test(int entry, uint16_t c) const {
-  if (code_page_ != kUnicodePage || !handle_) return false;
+  if (codePage_ != kUnicodePage || !handle_) return false;
   const uint16_t pair[2] = {c, 0};
   return Procedure<CsnTestFn>(entry)(handle_, pair) == kCsnTrue;
 }
@@ -186,7 +186,7 @@ bool CCharsetConverter::IsBlankWide(uint16_t c) const { return Test(kIsBlank, c)
 bool CCharsetConverter::IsBreakWide(uint16_t c) const { return Test(kIsBreak, c); }
 
 int32_t CCharsetConverter::MapWidth(uint16_t c, uint16_t mode, uint16_t& out) const {
-  if (code_page_ != kUnicodePage || !handle_) return kConvertNoConverter;
+  if (codePage_ != kUnicodePage || !handle_) return kConvertNoConverter;
   const uint16_t pair[2] = {c, 0};
   uint16_t mapped[2] = {};
   int32_t status = Procedure<CsnMapFn>(kMap)(handle_, mapped, pair, mode);
@@ -210,7 +210,7 @@ int32_t CCharsetConverter::MapCase(CDynString& destination, const void* text, ui
   if (status != kCsnOk) return status;
   uint32_t units = 0;
   Procedure<CsnLengthFn>(kTextLength)(unicode->handle_, mapped.get(), &units);
-  if (code_page_ == kUnicodePage) {
+  if (codePage_ == kUnicodePage) {
     destination.Empty();
     return destination.AppendBytes(mapped.get(), 2u * units) || units == 0 ? kConvertOk : kConvertFailed;
   }

@@ -27,7 +27,7 @@ class CCharsetConverter : public CListNode {
   CCharsetConverter(uint16_t variant, uint16_t codePage);
   ~CCharsetConverter() override;
 
-  uint16_t GetCodePage() const { return code_page_; }
+  uint16_t GetCodePage() const { return codePage_; }
   uint16_t GetVariant() const { return variant_; }
   bool IsOpen() const { return handle_ != nullptr; }
 
@@ -55,7 +55,7 @@ class CCharsetConverter : public CListNode {
 
  protected:
   // A converter without a library handle, for stand-ins.
-  explicit CCharsetConverter(uint16_t codePage) : code_page_(codePage) {}
+  explicit CCharsetConverter(uint16_t codePage) : codePage_(codePage) {}
 
  private:
   bool Test(int entry, uint16_t c) const;
@@ -63,7 +63,7 @@ class CCharsetConverter : public CListNode {
   int32_t MapCase(CDynString& destination, const void* text, uint16_t count, uint16_t mode);
 
   uint16_t variant_ = 0;
-  uint16_t code_page_;
+  uint16_t codePage_;
   void* handle_ = nullptr;
 };
 

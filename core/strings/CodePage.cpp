@@ -20,7 +20,7 @@ bool IsPrivateUse(uint16_t unit) { return unit >= 0xE000 && unit <= 0xF8FE; }
 
 }  // namespace
 
-CCodePage::CCodePage(uint16_t codePage, uint16_t scriptFlags) : code_page_(codePage), script_flags_(scriptFlags) {}
+CCodePage::CCodePage(uint16_t codePage, uint16_t scriptFlags) : codePage_(codePage), scriptFlags_(scriptFlags) {}
 
 CCodePage::~CCodePage() = default;
 
@@ -32,12 +32,12 @@ void CCodePage::LoadTables(uint16_t rcdataId) {
     return;
   }
   for (size_t i = 0; i < 256; ++i) classes_[i] = DecodeU32(table.data() + 4 * i);
-  std::memcpy(case_map_, table.data() + kCodePageClassBytes, sizeof case_map_);
+  std::memcpy(caseMap_, table.data() + kCodePageClassBytes, sizeof caseMap_);
   FreeRcData(resource.handle);
 }
 
 CCharsetConverter* CCodePage::Converter() const {
-  if (!converter_) converter_ = GetCharsetConverter(code_page_, 0);
+  if (!converter_) converter_ = GetCharsetConverter(codePage_, 0);
   return converter_;
 }
 
@@ -107,13 +107,13 @@ bool CCodePage::FromUnicode(char* destination, size_t room, const uint16_t* sour
   return FromUnicodeThroughConverter(destination, room, source, count, flags, lossy);
 }
 
-bool CCodePage::IsSystemPage() const { return GetSystemCodePage() == code_page_; }
+bool CCodePage::IsSystemPage() const { return GetSystemCodePage() == codePage_; }
 
 bool CCodePage::ToUnicodeSystemFirst(uint16_t* destination, size_t room, const char* source, uint16_t count,
                                      uint32_t flags) const {
   if (!IsSystemPage()) return ToUnicodeThroughConverter(destination, room, source, count, flags);
   size_t bytes = count ? count : std::strlen(source) + 1;
-  return platform::MultiByteToWideChar(code_page_, source, bytes, destination, room) > 0;
+  return platform::MultiByteToWideChar(codePage_, source, bytes, destination, room) > 0;
 }
 
 bool CCodePage::FromUnicodeSystemFirst(char* destination, size_t room, const uint16_t* source, uint16_t count,
@@ -122,7 +122,7 @@ bool CCodePage::FromUnicodeSystemFirst(char* destination, size_t room, const uin
   size_t units = count ? count : platform::WideTextLength(source) + 1;
   bool usedDefault = false;
   size_t written =
-      platform::WideCharToMultiByte(code_page_, source, units, destination, room, kConversionDefaultChar, &usedDefault);
+      platform::WideCharToMultiByte(codePage_, source, units, destination, room, kConversionDefaultChar, &usedDefault);
   if (!usedDefault || !lossy) return written > 0;
   // Private-use characters may be what another converter can map.
   if (std::any_of(source, source + units, IsPrivateUse)) {
@@ -140,7 +140,7 @@ bool CCodePage::ToUnicodeThroughConverter(uint16_t* destination, size_t room, co
   if (CCharsetConverter* converter = Converter()) {
     return converter->ToUnicode(destination, source, count, flags) == kConvertOk;
   }
-  if (script_flags_ & kScriptDoubleByte) {
+  if (scriptFlags_ & kScriptDoubleByte) {
     std::memcpy(destination, source, bytes);
   } else {
     for (size_t i = 0; i < bytes; ++i) destination[i] = static_cast<uint8_t>(source[i]);

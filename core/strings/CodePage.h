@@ -57,9 +57,9 @@ class CCodePage {
   CCodePage(const CCodePage&) = delete;
   CCodePage& operator=(const CCodePage&) = delete;
 
-  uint16_t GetCodePage() const { return code_page_; }
-  uint16_t GetScriptFlags() const { return script_flags_; }
-  void AddScriptFlags(uint16_t flags) { script_flags_ |= flags; }
+  uint16_t GetCodePage() const { return codePage_; }
+  uint16_t GetScriptFlags() const { return scriptFlags_; }
+  void AddScriptFlags(uint16_t flags) { scriptFlags_ |= flags; }
 
   virtual uint32_t CharClass(uint16_t c) const = 0;
   virtual uint32_t CharClassOfFirst(const char* run, uint16_t length) const = 0;
@@ -177,7 +177,7 @@ class CCodePage {
   // Copies the class words and case map of a code-page table resource.
   void LoadTables(uint16_t rcdataId);
   uint32_t TableClass(uint8_t byte) const { return classes_[byte]; }
-  uint8_t CaseMap(uint8_t byte) const { return case_map_[byte]; }
+  uint8_t CaseMap(uint8_t byte) const { return caseMap_[byte]; }
 
   // The converter of this code page, obtained on first need; null when none can be had.
   CCharsetConverter* Converter() const;
@@ -201,13 +201,13 @@ class CCodePage {
     return available;
   }
 
-  uint16_t code_page_;
-  uint16_t script_flags_;
+  uint16_t codePage_;
+  uint16_t scriptFlags_;
   mutable CCharsetConverter* converter_ = nullptr;
 
  private:
   uint32_t classes_[256] = {};
-  uint8_t case_map_[256] = {};
+  uint8_t caseMap_[256] = {};
 };
 
 // The table-driven operations, for the classes built from a table resource.

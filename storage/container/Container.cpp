@@ -47,8 +47,8 @@ Object* CheckObject(CMObject handle, Kind kind) {
   if (!o) throw CallAbort{};
   Container* c = CheckContainer(ToHandle(o->container));
   if (o->flags & kObjDeleted) FailIn(c, kErrDeletedObject);
-  if (kind == Kind::kType && !o->isType()) FailIn(c, kErrWrongKind, {"type"});
-  if (kind == Kind::kProperty && !o->isProperty()) FailIn(c, kErrWrongKind, {"property"});
+  if (kind == Kind::kType && !o->IsType()) FailIn(c, kErrWrongKind, {"type"});
+  if (kind == Kind::kProperty && !o->IsProperty()) FailIn(c, kErrWrongKind, {"property"});
   return o;
 }
 
@@ -260,7 +260,7 @@ void RegisterStandardObjects(Container* c) {
     if (!o) {
       o = MakeObject(c, s.id, s.kind);
       LinkObject(c, o);
-    } else if ((s.kind == kObjType && o->isProperty()) || (s.kind == kObjProperty && o->isType())) {
+    } else if ((s.kind == kObjType && o->IsProperty()) || (s.kind == kObjProperty && o->IsType())) {
       FailIn(c, kErrKindConflict, {DecimalText(s.id)});
     } else {
       o->flags |= s.kind;
@@ -384,12 +384,12 @@ void CheckTocObject(Container* c) {
   Value* deleted = TocValue(c, kDeletedBytesProperty, {kTocType, kOldSeedType}, present);
   if (!deleted || !ReadNumberValue(deleted, number)) FailIn(c, kErrBadContainerValue);
   c->deletedBytesValue = deleted;
-  c->freeSpace.set_deletedBytes(number);
+  c->freeSpace.SetDeletedBytes(number);
   if (!TocValue(c, kNewValuesTocProperty, {kTocType}, present) && present) FailIn(c, kErrBadNewValuesToc);
   if (Value* free = TocValue(c, kFreeListProperty, {kTocType}, present)) {
     for (const Segment& s : free->segments)
-      if (!s.isImmediate()) c->freeSpace.Add(s.offset, s.length);
-    c->freeSpace.set_deletedBytes(number);
+      if (!s.IsImmediate()) c->freeSpace.Add(s.offset, s.length);
+    c->freeSpace.SetDeletedBytes(number);
     free->flags |= kValProtected;
   } else if (present) {
     FailIn(c, kErrBadFreeList);
@@ -412,15 +412,15 @@ void CheckFreeRangesUnused(Container* c) {
     for (const PropertyEntry& e : o->properties)
       for (const Value* v : e.values)
         for (const Segment& s : v->segments)
-          if (!s.isImmediate() && s.length && s.offset != kNameNotWritten) used.push_back({s.offset, s.length});
+          if (!s.IsImmediate() && s.length && s.offset != kNameNotWritten) used.push_back({s.offset, s.length});
     return true;
   });
   std::sort(used.begin(), used.end(), [](const FreeRange& a, const FreeRange& b) { return a.offset < b.offset; });
   size_t u = 0;
-  for (const FreeRange& r : c->freeSpace.ranges()) {
-    while (u < used.size() && used[u].end() <= r.offset) ++u;
-    for (size_t k = u; k < used.size() && used[k].offset < r.end(); ++k)
-      if (used[k].end() > r.offset) FailIn(c, kErrBadFreeList);
+  for (const FreeRange& r : c->freeSpace.Ranges()) {
+    while (u < used.size() && used[u].End() <= r.offset) ++u;
+    for (size_t k = u; k < used.size() && used[k].offset < r.End(); ++k)
+      if (used[k].End() > r.offset) FailIn(c, kErrBadFreeList);
   }
 }
 
@@ -458,7 +458,7 @@ void CloseContainerRecord(Container* c) {
   ContainerPtr holder(c);
   Session* s = c->session;
   if (c->keepPending && !s->aborting) CollectUnkeptObjects(c);
-  if (!c->writable()) return;
+  if (!c->Writable()) return;
   if (s->aborting) {
     if (c->handlers.truncate) c->handlers.truncate(c->stream, static_cast<CMCount>(c->sizeAtOpen));
     return;
@@ -601,7 +601,7 @@ SCX_EXPORT void CMAbortContainer(CMContainer container) {
 SCX_EXPORT void CMFlushContainer(CMContainer container) {
   RunCall([&] {
     Container* c = CheckContainer(container);
-    if (!c->writable()) return;
+    if (!c->Writable()) return;
     if (c->keepPending && !c->session->aborting) CollectUnkeptObjects(c);
     WriteContainer(c);
     FlushStream(c);
@@ -612,7 +612,7 @@ SCX_EXPORT void CMFlushContainer(CMContainer container) {
 SCX_EXPORT void CMTakeSnapShot(CMContainer container, CMBoolean) {
   RunCall([&] {
     Container* c = CheckContainer(container);
-    if (!c->writable()) return;
+    if (!c->Writable()) return;
     WriteContainer(c);
     FlushStream(c);
     // The TOC and label just written are dead once later data follows.
@@ -635,7 +635,7 @@ SCX_EXPORT void CMGetContainerInfo(CMContainer container, CMGeneration* generati
     if (containerFlags) *containerFlags = c->labelFlags;
     if (typeName) std::memcpy(typeName, c->typeName.c_str(), c->typeName.size() + 1);
     if (openMode) {
-      if (!c->writable())
+      if (!c->Writable())
         *openMode = 1;
       else if (c->useFlags & (kModeUpdateInPlace | kModeUpdateByAppend | kModeUpdateTarget))
         *openMode = 28;

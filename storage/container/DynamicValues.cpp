@@ -27,7 +27,7 @@ void CollectTypes(Container* c, Object* type, SVector<Object*>& out, int depth) 
   if (!type || depth > 32) return;
   if (Value* list = FindValue(type, kBaseTypeProperty, kBaseTypeListType)) {
     for (const Segment& s : list->segments)
-      if (s.isImmediate() && s.length == 4)
+      if (s.IsImmediate() && s.length == 4)
         CollectTypes(c, FindObject(c, ExtractNumber(c, s.immediate)), out, depth + 1);
   }
   if (std::find(out.begin(), out.end(), type) == out.end()) out.push_back(type);

@@ -37,21 +37,21 @@ void FreeSpace::Add(uint32_t offset, uint32_t length) {
     }
     if (offset <= cur.offset) {
       // Overlaps or touches the current range's start.
-      uint64_t end = std::max<uint64_t>(cur.end(), newEnd);
-      covered = (cur.offset - offset) + (end - cur.end());
+      uint64_t end = std::max<uint64_t>(cur.End(), newEnd);
+      covered = (cur.offset - offset) + (end - cur.End());
       cur.length = static_cast<uint32_t>(end - offset);
       cur.offset = offset;
-    } else if (offset <= cur.end()) {
-      if (newEnd <= cur.end()) return;
-      covered = newEnd - cur.end();
+    } else if (offset <= cur.End()) {
+      if (newEnd <= cur.End()) return;
+      covered = newEnd - cur.End();
       cur.length = static_cast<uint32_t>(newEnd - cur.offset);
     } else {
       continue;
     }
     // The grown range may now reach the ranges after it.
-    while (i + 1 < ranges_.size() && ranges_[i + 1].offset <= cur.end()) {
-      uint64_t end = std::max(cur.end(), ranges_[i + 1].end());
-      uint64_t counted = std::min(newEnd, ranges_[i + 1].end());
+    while (i + 1 < ranges_.size() && ranges_[i + 1].offset <= cur.End()) {
+      uint64_t end = std::max(cur.End(), ranges_[i + 1].End());
+      uint64_t counted = std::min(newEnd, ranges_[i + 1].End());
       if (counted > ranges_[i + 1].offset) covered -= std::min(covered, counted - ranges_[i + 1].offset);
       cur.length = static_cast<uint32_t>(end - cur.offset);
       ranges_.erase(ranges_.begin() + i + 1);
@@ -83,8 +83,8 @@ void FreeSpace::DropFrom(uint64_t start) {
       ranges_.pop_back();
       continue;
     }
-    if (last.end() > start) {
-      uint32_t cut = static_cast<uint32_t>(last.end() - start);
+    if (last.End() > start) {
+      uint32_t cut = static_cast<uint32_t>(last.End() - start);
       deletedBytes_ -= std::min(deletedBytes_, cut);
       last.length -= cut;
       if (last.length < kMinListedRange) ranges_.pop_back();

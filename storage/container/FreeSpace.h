@@ -12,7 +12,7 @@ namespace scx::container {
 struct FreeRange {
   uint32_t offset;
   uint32_t length;
-  uint64_t end() const { return uint64_t{offset} + length; }
+  uint64_t End() const { return uint64_t{offset} + length; }
 };
 
 class FreeSpace {
@@ -36,10 +36,10 @@ class FreeSpace {
   // the caller needs them all or n is small, else a piece. False when none.
   bool Allocate(uint32_t n, Need need, uint32_t& offset, uint32_t& length);
 
-  const SVector<FreeRange>& ranges() const { return ranges_; }
-  const SVector<FreeRange>& pending() const { return pending_; }
-  uint32_t deletedBytes() const { return deletedBytes_; }
-  void set_deletedBytes(uint32_t n) { deletedBytes_ = n; }
+  const SVector<FreeRange>& Ranges() const { return ranges_; }
+  const SVector<FreeRange>& Pending() const { return pending_; }
+  uint32_t DeletedBytes() const { return deletedBytes_; }
+  void SetDeletedBytes(uint32_t n) { deletedBytes_ = n; }
   void ClearPending() { pending_.clear(); }
 
  private:

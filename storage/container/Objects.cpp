@@ -28,8 +28,8 @@ void LinkObject(Container* c, Object* o) {
   o->next = nullptr;
   (t.lastObject ? t.lastObject->next : t.firstObject) = o;
   t.lastObject = o;
-  Object** first = o->isType() ? &t.firstType : o->isProperty() ? &t.firstProperty : nullptr;
-  Object** last = o->isType() ? &t.lastType : o->isProperty() ? &t.lastProperty : nullptr;
+  Object** first = o->IsType() ? &t.firstType : o->IsProperty() ? &t.firstProperty : nullptr;
+  Object** last = o->IsType() ? &t.lastType : o->IsProperty() ? &t.lastProperty : nullptr;
   if (first) {
     o->prevOfKind = *last;
     o->nextOfKind = nullptr;
@@ -44,8 +44,8 @@ void UnlinkObject(Container* c, Object* o) {
   TocIndex& t = *c->toc;
   (o->prev ? o->prev->next : t.firstObject) = o->next;
   (o->next ? o->next->prev : t.lastObject) = o->prev;
-  Object** first = o->isType() ? &t.firstType : o->isProperty() ? &t.firstProperty : nullptr;
-  Object** last = o->isType() ? &t.lastType : o->isProperty() ? &t.lastProperty : nullptr;
+  Object** first = o->IsType() ? &t.firstType : o->IsProperty() ? &t.firstProperty : nullptr;
+  Object** last = o->IsType() ? &t.lastType : o->IsProperty() ? &t.lastProperty : nullptr;
   if (first) {
     (o->prevOfKind ? o->prevOfKind->nextOfKind : *first) = o->nextOfKind;
     (o->nextOfKind ? o->nextOfKind->prevOfKind : *last) = o->prevOfKind;
@@ -84,7 +84,7 @@ bool UsedByAValue(Container* c, uint32_t id) {
   return used;
 }
 
-const char* KindText(const Object* o) { return o->isType() ? "type" : o->isProperty() ? "property" : "object"; }
+const char* KindText(const Object* o) { return o->IsType() ? "type" : o->IsProperty() ? "property" : "object"; }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ void SetObjectName(Container* c, Object* o, std::string_view name) {
   if (!inserted) FailIn(c, kErrDuplicateName, {name});
   o->name = &it->first;
   try {
-    uint32_t property = o->isType() ? kTypeNameProperty : kPropertyNameProperty;
+    uint32_t property = o->IsType() ? kTypeNameProperty : kPropertyNameProperty;
     Value* v = MakeValue(c, o, property, kGlobalNameType, c->generation);
     Segment s;
     s.flags = kSegGlobalName;
@@ -126,7 +126,7 @@ Object* RegisterName(Container* c, std::string_view name, uint16_t kind, uint32_
   if (!o) {
     o = MakeObject(c, id, kind);
     LinkObject(c, o);
-  } else if ((kind == kObjType && o->isProperty()) || (kind == kObjProperty && o->isType())) {
+  } else if ((kind == kObjType && o->IsProperty()) || (kind == kObjProperty && o->IsType())) {
     FailIn(c, kErrKindConflict, {DecimalText(id)});
   } else if (!(o->flags & kind)) {
     UnlinkObject(c, o);
@@ -185,7 +185,7 @@ using namespace scx::container;
 namespace {
 
 void CheckWritable(Container* c, CMErrorNbr code, const char* what = nullptr) {
-  if (c->writable()) return;
+  if (c->Writable()) return;
   if (what) FailIn(c, code, {what});
   FailIn(c, code);
 }
@@ -348,11 +348,11 @@ SCX_EXPORT CMProperty CMRegisterProperty(CMContainer container, CMGlobalName nam
 }
 
 SCX_EXPORT CMBoolean CMIsType(CMObject object) {
-  return RunCall<CMBoolean>(0, [&] { return CheckObject(object)->isType() ? 1 : 0; });
+  return RunCall<CMBoolean>(0, [&] { return CheckObject(object)->IsType() ? 1 : 0; });
 }
 
 SCX_EXPORT CMBoolean CMIsProperty(CMObject object) {
-  return RunCall<CMBoolean>(0, [&] { return CheckObject(object)->isProperty() ? 1 : 0; });
+  return RunCall<CMBoolean>(0, [&] { return CheckObject(object)->IsProperty() ? 1 : 0; });
 }
 
 SCX_EXPORT CMType CMGetNextType(CMContainer container, CMType currType) {
@@ -392,7 +392,7 @@ SCX_EXPORT CMCount CMAddBaseType(CMType type, CMType baseType) {
     Value* list = FindValue(t, kBaseTypeProperty, kBaseTypeListType);
     if (list) {
       for (const Segment& s : list->segments)
-        if (s.isImmediate() && s.length == 4 && ExtractNumber(c, s.immediate) == b->id)
+        if (s.IsImmediate() && s.length == 4 && ExtractNumber(c, s.immediate) == b->id)
           FailIn(c, kErrAlreadyBaseType, {b->name ? b->name->c_str() : "", t->name ? t->name->c_str() : ""});
     } else {
       list = MakeValue(c, t, kBaseTypeProperty, kBaseTypeListType, c->generation);
@@ -419,7 +419,7 @@ SCX_EXPORT CMCount CMRemoveBaseType(CMType type, CMType baseType) {
       Object* b = CheckObject(baseType, Kind::kType);
       CheckSameContainer(c, b->container);
       std::erase_if(list->segments, [&](const Segment& s) {
-        return s.isImmediate() && s.length == 4 && ExtractNumber(c, s.immediate) == b->id;
+        return s.IsImmediate() && s.length == 4 && ExtractNumber(c, s.immediate) == b->id;
       });
       list->size = static_cast<uint32_t>(list->segments.size() * 4);
       if (!list->segments.empty()) return static_cast<CMCount>(list->segments.size());
@@ -438,7 +438,7 @@ SCX_EXPORT void CMDeleteObject(CMObject object) {
     o->useCount = 0;
     if (o->flags & kObjProtected) FailIn(c, kErrDeleteStandardObject);
     if (o->flags & kObjDynamicInUse) FailIn(c, kErrDynamicInUse);
-    if ((o->isType() || o->isProperty()) && UsedByAValue(c, o->id)) FailIn(c, kErrObjectInUse);
+    if ((o->IsType() || o->IsProperty()) && UsedByAValue(c, o->id)) FailIn(c, kErrObjectInUse);
     DeleteObjectRecord(c, o);
   });
 }

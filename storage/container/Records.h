@@ -84,7 +84,7 @@ struct Segment {
   uint8_t immediate[4] = {};
   uint8_t flags = 0;
   Container* container = nullptr;  // whose stream holds the bytes
-  bool isImmediate() const { return flags & kSegImmediate; }
+  bool IsImmediate() const { return flags & kSegImmediate; }
 };
 
 struct Value {
@@ -127,8 +127,8 @@ struct Object {
   uint32_t useCount = 0;
   const SString* name = nullptr;  // key of the global-name table, for named types and properties
 
-  bool isType() const { return flags & kObjType; }
-  bool isProperty() const { return flags & kObjProperty; }
+  bool IsType() const { return flags & kObjType; }
+  bool IsProperty() const { return flags & kObjProperty; }
 };
 
 struct StreamHandlers {
@@ -215,7 +215,7 @@ struct Container {
   bool tocLoaded = false;
   SVector<Object*> deletedObjects;  // kept until close so that stale handles read as deleted
 
-  bool writable() const { return useFlags & (kModeWriting | kModeUpdateInPlace); }
+  bool Writable() const { return useFlags & (kModeWriting | kModeUpdateInPlace); }
 };
 
 inline Container* ToContainer(CMContainer c) { return reinterpret_cast<Container*>(c); }

@@ -69,7 +69,7 @@ void CheckSameContainers(Value* v, Object* o) {
 void SetReference(Value* v, Object* o, uint8_t* key) {
   Container* c = v->container;
   CheckSameContainers(v, o);
-  if (!c->writable()) FailIn(c, kErrNotWritable);
+  if (!c->Writable()) FailIn(c, kErrNotWritable);
   if (IsZeroKey(key)) FailIn(c, kErrZeroReferenceKey);
   Value* list = ListForWriting(v);
   SVector<ReferenceEntry> entries = ReadEntries(list);
@@ -105,7 +105,7 @@ void DeleteReferencesObject(Container* c, Value* v) {
 
 void KeepObject(Object* first) {
   Container* c = first->container;
-  if (!c->writable()) return;
+  if (!c->Writable()) return;
   SVector<Object*> work(SessionAllocator<Object*>(c->session, c, kErrNoObjectMemory));
   work.push_back(first);
   while (!work.empty()) {
@@ -198,7 +198,7 @@ SCX_EXPORT void CMDeleteReference(CMValue value, CMReference theReferenceData) {
     if (!theReferenceData) return;
     Value* list = ExistingList(v);
     if (!list) return;
-    if (!v->container->writable()) FailIn(v->container, kErrNotWritable);
+    if (!v->container->Writable()) FailIn(v->container, kErrNotWritable);
     SVector<ReferenceEntry> entries = ReadEntries(list);
     int64_t at =
         FindEntryWhere(entries, [&](const ReferenceEntry& e) { return std::memcmp(e.key, theReferenceData, 4) == 0; });

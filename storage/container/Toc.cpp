@@ -90,7 +90,7 @@ class TocLoader {
       Finish(o);
       // A client type or property is defined by its name; one without lives
       // only by values that can be deleted, and the next TOC would still name it.
-      if (o->id >= kFirstClientID && (o->isType() || o->isProperty()) && !o->name) ++undefined;
+      if (o->id >= kFirstClientID && (o->IsType() || o->IsProperty()) && !o->name) ++undefined;
       for (const PropertyEntry& e : o->properties)
         for (const Value* v : e.values)
           if (v->referencesID) references.push_back(v->referencesID);
@@ -172,7 +172,7 @@ class TocLoader {
   }
 
   void CheckKind(Object* o, uint16_t kind) {
-    if ((kind == kObjType && o->isProperty()) || (kind == kObjProperty && o->isType()))
+    if ((kind == kObjType && o->IsProperty()) || (kind == kObjProperty && o->IsType()))
       FailIn(c_, kErrKindConflict, {DecimalText(o->id)});
   }
 
@@ -277,7 +277,7 @@ class TocLoader {
     s.flags = kSegGlobalName;
     s.container = c;
     s.length = v->size;
-    bool inFile = v->segments.size() == 1 && !v->segments[0].isImmediate();
+    bool inFile = v->segments.size() == 1 && !v->segments[0].IsImmediate();
     s.offset = inFile ? v->segments[0].offset : kNameNotWritten;
     v->segments.clear();
     v->segments.push_back(s);
@@ -368,7 +368,7 @@ class TocWriter {
     for (size_t i = 0; i < v->segments.size(); ++i) {
       const Segment& s = v->segments[i];
       bool last = i + 1 == v->segments.size();
-      if (s.isImmediate()) {
+      if (s.IsImmediate()) {
         Begin(last ? static_cast<uint8_t>(kImmediateEntry0 + s.length)
                    : static_cast<uint8_t>(kContinuedImmediateEntry));
         if (s.length == 0) continue;
@@ -404,7 +404,7 @@ void StoreFreeList(Container* c) {
   Object* toc = FindObject(c, kTocObjectID);
   if (!toc) return;
   Value* list = FindValue(toc, kFreeListProperty, kTocType);
-  const auto& ranges = c->freeSpace.ranges();
+  const auto& ranges = c->freeSpace.Ranges();
   if (ranges.empty()) {
     if (list) RemoveValue(list);
     return;
@@ -432,7 +432,7 @@ void LoadToc(Container* c) { TocLoader(c).Load(); }
 void WriteGlobalNames(Container* c) {
   for (auto& [name, o] : c->globalNames) {
     if (o->id < kFirstClientID) continue;
-    Value* v = FindValue(o, o->isType() ? kTypeNameProperty : kPropertyNameProperty, kGlobalNameType);
+    Value* v = FindValue(o, o->IsType() ? kTypeNameProperty : kPropertyNameProperty, kGlobalNameType);
     if (!v || v->segments.empty()) FailIn(c, kErrNameWithoutText, {name});
     Segment& s = v->segments[0];
     if (s.offset != kNameNotWritten) continue;
@@ -461,8 +461,8 @@ void WriteTocAndLabel(Container* c) {
   c->freeSpace.DropShortRanges();
 
   // A free range at the end of the data takes the TOC, and the stream is cut there.
-  const auto& ranges = c->freeSpace.ranges();
-  if (c->handlers.truncate && !ranges.empty() && ranges.back().end() == c->logicalEnd &&
+  const auto& ranges = c->freeSpace.Ranges();
+  if (c->handlers.truncate && !ranges.empty() && ranges.back().End() == c->logicalEnd &&
       ranges.back().offset >= c->baseOffset) {
     c->logicalEnd = ranges.back().offset;
   }
@@ -474,7 +474,7 @@ void WriteTocAndLabel(Container* c) {
   }
   c->freeSpace.DropFrom(start);
   StoreFreeList(c);
-  if (c->deletedBytesValue) SetImmediateNumber(c->deletedBytesValue, c->freeSpace.deletedBytes());
+  if (c->deletedBytesValue) SetImmediateNumber(c->deletedBytesValue, c->freeSpace.DeletedBytes());
 
   const uint32_t pad = static_cast<uint32_t>((4 - start % 4) % 4);
   const uint64_t tocStart = start + pad;

@@ -34,7 +34,7 @@ class TocIndex {
     return WalkTable(root_, 0, first, last, true, visit);
   }
 
-  Container* owner() const { return owner_; }
+  Container* Owner() const { return owner_; }
 
   Object* firstObject = nullptr;
   Object* lastObject = nullptr;

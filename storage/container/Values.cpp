@@ -52,7 +52,7 @@ Segment FileSegment(Container* c, uint64_t offset, uint32_t length) {
 }
 
 void FreeRangeOf(Container* c, const Segment& s, uint32_t from, uint32_t length) {
-  if (!length || s.isImmediate() || s.container != c || !c->writable()) return;
+  if (!length || s.IsImmediate() || s.container != c || !c->Writable()) return;
   if (s.flags & kSegGlobalName) return;
   FreeFileRange(c, s.offset + from, length);
 }
@@ -90,7 +90,7 @@ void MoveImmediatesToFile(Value* v) {
   if (v->segments.size() < 2) return;
   Container* c = v->container;
   for (Segment& s : v->segments) {
-    if (s.isImmediate()) s = PlacedSegment(c, s.immediate, s.length);
+    if (s.IsImmediate()) s = PlacedSegment(c, s.immediate, s.length);
   }
 }
 
@@ -109,7 +109,7 @@ void AppendBytes(Value* v, const uint8_t* data, uint32_t n) {
       return;
     }
   }
-  if (!v->segments.empty() && v->segments.back().isImmediate()) {
+  if (!v->segments.empty() && v->segments.back().IsImmediate()) {
     Segment& last = v->segments.back();
     if (last.length + n <= 4) {
       std::memcpy(last.immediate + last.length, data, n);
@@ -131,7 +131,7 @@ void AppendBytes(Value* v, const uint8_t* data, uint32_t n) {
   }
   PlaceBytes(c, data, n, FreeSpace::Need::kSome, [&](uint64_t offset, uint32_t length) {
     Segment* tail = v->segments.empty() ? nullptr : &v->segments.back();
-    if (tail && !tail->isImmediate() && !(tail->flags & kSegGlobalName) && tail->container == c && tail->length &&
+    if (tail && !tail->IsImmediate() && !(tail->flags & kSegGlobalName) && tail->container == c && tail->length &&
         uint64_t{tail->offset} + tail->length == offset) {
       tail->length += length;
     } else {
@@ -201,7 +201,7 @@ uint32_t ReadValueBytes(Value* v, void* buffer, uint32_t offset, uint32_t n) {
     const Segment& s = v->segments[i];
     uint32_t within = offset + done - start;
     uint32_t k = std::min(n - done, s.length - within);
-    if (s.isImmediate()) {
+    if (s.IsImmediate()) {
       std::memcpy(out + done, s.immediate + within, k);
     } else if (s.flags & kSegGlobalName) {
       const SString* name = v->object->name;
@@ -235,7 +235,7 @@ void WriteValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n) 
       Segment& s = v->segments[i];
       uint32_t within = offset + done - start;
       uint32_t k = std::min(n - done, s.length - within);
-      if (s.isImmediate()) {
+      if (s.IsImmediate()) {
         std::memcpy(s.immediate + within, data + done, k);
       } else {
         StreamWriteAt(c, uint64_t{s.offset} + within, data + done, k, kErrDataWrite);
@@ -256,7 +256,7 @@ void InsertValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n)
   Container* c = v->container;
   if (uint64_t{v->size} + n > UINT32_MAX) FailIn(c, kErrDataWrite);
   MoveImmediatesToFile(v);
-  if (v->segments.size() == 1 && v->segments[0].isImmediate()) {
+  if (v->segments.size() == 1 && v->segments[0].IsImmediate()) {
     Segment& s = v->segments[0];
     if (s.length + n <= 4) {
       std::memmove(s.immediate + offset + n, s.immediate + offset, s.length - offset);
@@ -289,7 +289,7 @@ void DeleteValueBytes(Value* v, uint32_t offset, uint32_t n) {
   n = std::min(n, v->size - offset);
   Container* c = v->container;
   MoveImmediatesToFile(v);
-  if (v->segments.size() == 1 && v->segments[0].isImmediate()) {
+  if (v->segments.size() == 1 && v->segments[0].IsImmediate()) {
     Segment& s = v->segments[0];
     std::memmove(s.immediate + offset, s.immediate + offset + n, s.length - offset - n);
     s.length -= n;
@@ -347,7 +347,7 @@ bool ReadNumberValue(Value* v, uint32_t& number) {
   if (v->size != 4) return false;
   uint8_t bytes[4];
   if (ReadValueBytes(v, bytes, 0, 4) != 4) return false;
-  if (v->typeID == kTocType && v->segments.size() == 1 && v->segments[0].isImmediate()) {
+  if (v->typeID == kTocType && v->segments.size() == 1 && v->segments[0].IsImmediate()) {
     std::memcpy(&number, bytes, 4);
   } else {
     number = ExtractNumber(v->container, bytes);
@@ -362,7 +362,7 @@ void SetSingleSegment(Value* v, uint32_t offset, uint32_t length) {
 }
 
 void FreeSegmentSpace(Container* c, const Segment& s) {
-  if (!c->writable() || s.isImmediate() || s.container != c || !s.length) return;
+  if (!c->Writable() || s.IsImmediate() || s.container != c || !s.length) return;
   if (s.flags & kSegGlobalName) {
     if (s.offset != kNameNotWritten) c->freeSpace.AddPending(s.offset, s.length);
     return;
@@ -391,7 +391,7 @@ namespace {
 
 void CheckChangeable(Value* v) {
   Container* c = v->container;
-  if (!c->writable()) FailIn(c, kErrNotWritable);
+  if (!c->Writable()) FailIn(c, kErrNotWritable);
   if (v->flags & kValProtected) FailIn(c, kErrProtectedValue);
   if (v->flags & kValGlobalName) FailIn(c, kErrWriteGlobalName);
 }
@@ -596,7 +596,7 @@ SCX_EXPORT void CMDefineValueData(CMValue value, CMCount offset, CMSize size) {
     Value* v = BaseOf(CheckValue(value));
     Container* c = v->container;
     if (!(c->useFlags & kModeConverting)) FailIn(c, kErrNotConverting);
-    if (!v->segments.empty() && v->segments.back().isImmediate()) FailIn(c, kErrDefineImmediate);
+    if (!v->segments.empty() && v->segments.back().IsImmediate()) FailIn(c, kErrDefineImmediate);
     if (!size) return;
     if (uint64_t{v->size} + size > UINT32_MAX) FailIn(c, kErrDataWrite);
     if (!v->segments.empty()) {
@@ -617,7 +617,7 @@ SCX_EXPORT void CMMoveValue(CMValue value, CMObject object, CMProperty property)
     Value* v = CheckValue(value);
     ValueTarget t = CheckTarget(object, property, nullptr);
     Container* c = v->container;
-    if (!c->writable()) FailIn(c, kErrMoveNotWritable);
+    if (!c->Writable()) FailIn(c, kErrMoveNotWritable);
     v = OutermostOrBase(v, "CMMoveValue");
     CheckSameContainer(c, t.object->container);
     if (v->object == t.object && v->propertyID == t.property->id) return;
@@ -701,7 +701,7 @@ SCX_EXPORT void CMDeleteValue(CMValue value) {
   RunCall([&] {
     Value* v = CheckValue(value);
     Container* c = v->container;
-    if (!c->writable()) FailIn(c, kErrDeleteNotWritable, {"value"});
+    if (!c->Writable()) FailIn(c, kErrDeleteNotWritable, {"value"});
     Value* base = OutermostOrBase(v, "CMDeleteValue");
     if (base->flags & (kValProtected | kValGlobalName)) FailIn(c, kErrDeleteProtectedValue);
     if (v->useCount >= 2) FailIn(c, kErrValueInUse);

@@ -122,14 +122,14 @@ TEST_F(ContextTest, OnlyOperationsInTheTablesReachTheHandler) {
   EXPECT_EQ(Send(listed), kStatusDone);
   Req unlisted(kRequestPrimitive, {kOpNotInTable});
   EXPECT_EQ(Send(unlisted), kStatusNotHandled);
-  Req unlisted_property(kRequestPrimitive, {kOpGetProperty, 602});
-  EXPECT_EQ(Send(unlisted_property), kStatusNotHandled);
+  Req unlistedProperty(kRequestPrimitive, {kOpGetProperty, 602});
+  EXPECT_EQ(Send(unlistedProperty), kStatusNotHandled);
   EXPECT_EQ(Take(), (Events{"run ctx"}));
   // Operation 25 passes without a table entry but needs its 32-bit argument.
   Req bare(kRequestPrimitive, {25});
   EXPECT_EQ(Send(bare), kStatusFailed);
-  CRequest without_id(kRequestPrimitive);
-  EXPECT_EQ(Send(without_id), kStatusFailed);
+  CRequest withoutId(kRequestPrimitive);
+  EXPECT_EQ(Send(withoutId), kStatusFailed);
 }
 
 TEST_F(DispatchTest, TableWithoutAnApiTypeListsNothing) {
@@ -147,10 +147,10 @@ TEST_F(DispatchTest, TableWithoutAnApiTypeListsNothing) {
 }
 
 TEST_F(ContextTest, LockedDocumentCountsBlockedOperationsAsDone) {
-  Req set_locked(kRequestPrimitive, {kOpSetProperty, kPropLocked, 9});
-  EXPECT_EQ(Send(set_locked, true), kStatusDone);
-  Req set_free(kRequestPrimitive, {kOpSetProperty, kPropFree, 8});
-  EXPECT_EQ(Send(set_free, true), kStatusDone);
+  Req setLocked(kRequestPrimitive, {kOpSetProperty, kPropLocked, 9});
+  EXPECT_EQ(Send(setLocked, true), kStatusDone);
+  Req setFree(kRequestPrimitive, {kOpSetProperty, kPropFree, 8});
+  EXPECT_EQ(Send(setFree, true), kStatusDone);
   Req blocked(kRequestPrimitive, {kOpLockedRun});
   EXPECT_EQ(Send(blocked, true), kStatusDone);
   Req get(kRequestPrimitive, {kOpGetProperty, kPropLocked});
@@ -218,14 +218,14 @@ TEST_F(ContextTest, DescribeCollectsEachEntryOnceDownTheStack) {
   std::vector<int16_t> results = Results(request);
   ASSERT_EQ(results.size() % 4, 1u);
   EXPECT_EQ(results.back(), 0);
-  int listed_600 = 0;
+  int listed600 = 0;
   for (size_t i = 0; i + 3 < results.size(); i += 4) {
     if (results[i + 1] == kPropLocked) {
-      ++listed_600;
+      ++listed600;
       EXPECT_EQ(results[i], static_cast<int16_t>(kTestApiType));
     }
   }
-  EXPECT_EQ(listed_600, 1);
+  EXPECT_EQ(listed600, 1);
   EXPECT_EQ(results.size(), 1 + 4 * (3 + 12u));
 }
 

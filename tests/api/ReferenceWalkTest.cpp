@@ -101,8 +101,8 @@ TEST_F(ReferenceWalkTest, FailedReselectFailsTheRequestWithAnErrorCode) {
 
 TEST_F(ReferenceWalkTest, RefusedSelectAnswersNullAndRefusedArgumentSendsNothing) {
   EXPECT_EQ(SCXSelect(root_, kChildRefused), nullptr);
-  std::string too_long(70000, 'x');
-  EXPECT_EQ(SCXPrimitive2(root_, kOpRecordArgs, 1, SCX_TYPE_SHORT, reinterpret_cast<intptr_t>(too_long.c_str()),
+  std::string tooLong(70000, 'x');
+  EXPECT_EQ(SCXPrimitive2(root_, kOpRecordArgs, 1, SCX_TYPE_SHORT, reinterpret_cast<intptr_t>(tooLong.c_str()),
                           SCX_TYPE_TEXT),
             0);
   EXPECT_EQ(Take(), Events{});
@@ -114,17 +114,17 @@ TEST_F(ReferenceWalkTest, RefusedSelectAnswersNullAndRefusedArgumentSendsNothing
 TEST_F(ReferenceWalkTest, ArgumentPairsArriveTypedAndTypeZeroIsSkipped) {
   class Counted : public CRefCounted {};
   auto* object = new Counted();
-  platform::Handle32 host_name = platform::HandleTable::Instance().Add(object, platform::HandleKind::kHost);
+  platform::Handle32 hostName = platform::HandleTable::Instance().Add(object, platform::HandleKind::kHost);
   const char* text = "words";
   EXPECT_EQ(SCXPrimitive5(root_, kOpRecordArgs, -7, SCX_TYPE_SHORT, 999, SCX_TYPE_NONE, 70000, SCX_TYPE_LONG,
-                          reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT, host_name, SCX_TYPE_OBJECT),
+                          reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT, hostName, SCX_TYPE_OBJECT),
             1);
   // The request holds one count on the object besides its creator's.
   EXPECT_EQ(Take(), (Events{"1:504", "1:-7", "2:70000", "3:words", "6:count 2"}));
   EXPECT_EQ(object->RefCount(), 1u);
   // An object name the host never received fails the call.
-  EXPECT_EQ(SCXPrimitive1(root_, kOpRecordArgs, host_name + 1000, SCX_TYPE_OBJECT), 0);
-  platform::HandleTable::Instance().Remove(host_name, platform::HandleKind::kHost);
+  EXPECT_EQ(SCXPrimitive1(root_, kOpRecordArgs, hostName + 1000, SCX_TYPE_OBJECT), 0);
+  platform::HandleTable::Instance().Remove(hostName, platform::HandleKind::kHost);
   object->ReleaseRef();
 }
 

@@ -43,9 +43,9 @@ TEST(RequestValueListTest, TextTakesItsIndexAndTheNextIntegerGoesInline) {
   int16_t three = 0;
   ASSERT_TRUE(request.GetArgShort(3, &three));
   EXPECT_EQ(three, 3);
-  int32_t long_value = 0;
-  ASSERT_TRUE(request.GetArgLong(1, &long_value));
-  EXPECT_EQ(long_value, 70000);
+  int32_t longValue = 0;
+  ASSERT_TRUE(request.GetArgLong(1, &longValue));
+  EXPECT_EQ(longValue, 70000);
   // A value of another type is not read.
   int16_t wrong = 0;
   EXPECT_FALSE(request.GetArgShort(2, &wrong));
@@ -73,8 +73,8 @@ TEST(RequestValueListTest, LargestValueGoesToAnOverflowListAndOneMoreByteIsRefus
   std::string grown(100, 'g');
   ASSERT_TRUE(list.Append(kValueText, grown.data(), grown.size()));
   std::string fits(65243, 'x');
-  std::string too_long(65244, 'y');
-  EXPECT_FALSE(list.Append(kValueText, too_long.data(), too_long.size()));
+  std::string tooLong(65244, 'y');
+  EXPECT_FALSE(list.Append(kValueText, tooLong.data(), tooLong.size()));
   EXPECT_EQ(list.Count(), 2u);
   ASSERT_TRUE(list.Append(kValueText, fits.data(), fits.size()));
   ASSERT_NE(list.Overflow(), nullptr);

@@ -62,14 +62,14 @@ const uint16_t* LoggingContext::ClassTable() { return kClassTable; }
 const uint16_t* LoggingContext::PrimitiveTable() { return kPrimitiveTable; }
 const uint16_t* LoggingContext::PropertyTable() { return kPropertyTable; }
 
-CContext* LoggingContext::CreateChild(CCommandStack&, CRequest& request, uint16_t child_type, bool* refused) {
+CContext* LoggingContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool* refused) {
   if (RefuseSelects()) return nullptr;
-  if (child_type == kChildRefused) {
+  if (childType == kChildRefused) {
     *refused = true;
     return nullptr;
   }
-  if (child_type != kChildPlain && child_type != kChildKeyed && child_type != kChildOther) return nullptr;
-  std::string name = std::to_string(child_type);
+  if (childType != kChildPlain && childType != kChildKeyed && childType != kChildOther) return nullptr;
+  std::string name = std::to_string(childType);
   int16_t key = 0;
   if (request.GetArgShort(2, &key)) name += ":" + std::to_string(key);
   return new LoggingContext(name);

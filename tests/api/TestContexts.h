@@ -42,7 +42,7 @@ class LoggingContext : public CTransientContext {
   const uint16_t* ClassTable() override;
   const uint16_t* PrimitiveTable() override;
   const uint16_t* PropertyTable() override;
-  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t child_type, bool* refused) override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
   uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
   void OnSelectHook(CCommandStack& stack, CRequest& request) override;
   void OnDeselectHook(CCommandStack& stack, CRequest& request) override;

@@ -64,19 +64,19 @@ TEST_F(ContainerTablesTest, FreedRangesJoinWhenTheyTouch) {
   FreeSpace free(session(), nullptr);
   free.Add(100, 10);
   free.Add(110, 10);
-  ASSERT_EQ(free.ranges().size(), 1u);
-  EXPECT_EQ(free.ranges()[0].offset, 100u);
-  EXPECT_EQ(free.ranges()[0].length, 20u);
+  ASSERT_EQ(free.Ranges().size(), 1u);
+  EXPECT_EQ(free.Ranges()[0].offset, 100u);
+  EXPECT_EQ(free.Ranges()[0].length, 20u);
   free.Add(95, 5);
-  EXPECT_EQ(free.ranges()[0].offset, 95u);
-  EXPECT_EQ(free.ranges()[0].length, 25u);
+  EXPECT_EQ(free.Ranges()[0].offset, 95u);
+  EXPECT_EQ(free.Ranges()[0].length, 25u);
   free.Add(200, 10);
   free.Add(150, 60);  // reaches the range at 200 and swallows it
-  ASSERT_EQ(free.ranges().size(), 2u);
-  EXPECT_EQ(free.ranges()[1].offset, 150u);
-  EXPECT_EQ(free.ranges()[1].length, 60u);
+  ASSERT_EQ(free.Ranges().size(), 2u);
+  EXPECT_EQ(free.Ranges()[1].offset, 150u);
+  EXPECT_EQ(free.Ranges()[1].length, 60u);
   free.Add(100, 5);  // already free
-  EXPECT_EQ(free.deletedBytes(), 25u + 60u);
+  EXPECT_EQ(free.DeletedBytes(), 25u + 60u);
 }
 
 TEST_F(ContainerTablesTest, AllocationTakesPiecesOnlyOfLargeRequests) {
@@ -104,7 +104,7 @@ TEST_F(ContainerTablesTest, AllocationTakesPiecesOnlyOfLargeRequests) {
     if (!got) continue;
     EXPECT_EQ(offset, 1000u);
     EXPECT_EQ(length, k.given);
-    EXPECT_EQ(free.deletedBytes(), k.range - k.given);
+    EXPECT_EQ(free.DeletedBytes(), k.range - k.given);
   }
 }
 
@@ -115,10 +115,10 @@ TEST_F(ContainerTablesTest, ShortRangesAreDroppedBeforeATocIsWritten) {
   free.AddPending(300, 20);
   free.MergePending();
   free.DropShortRanges();
-  ASSERT_EQ(free.ranges().size(), 2u);
-  EXPECT_EQ(free.ranges()[0].offset, 100u);
+  ASSERT_EQ(free.Ranges().size(), 2u);
+  EXPECT_EQ(free.Ranges()[0].offset, 100u);
   free.DropFrom(305);  // cut to 5 bytes: too short to keep
-  ASSERT_EQ(free.ranges().size(), 1u);
+  ASSERT_EQ(free.Ranges().size(), 1u);
 }
 
 }  // namespace

@@ -72,36 +72,36 @@ TEST_F(AtomTableTest, FreedBlockIsReusedInPlaceByAShorterText) {
 TEST_F(AtomTableTest, BytesAfterAZeroByteMakeDifferentAtomsInOneBucket) {
   const char a[] = {'w', 0, 'x', 0};
   const char b[] = {'w', 0, 'y', 0};
-  int32_t atom_a = InternAtomWithLength(a, 4);
-  int32_t atom_b = InternAtomWithLength(b, 4);
-  EXPECT_NE(atom_a, atom_b);
-  EXPECT_EQ(atom_a >> 16, atom_b >> 16);
-  EXPECT_EQ(atom_a >> 16, HashAtomText("w"));
-  EXPECT_EQ(GetAtomLength(atom_b), 4);
-  EXPECT_EQ(std::memcmp(GetAtomText(atom_b), b, 4), 0);
-  EXPECT_EQ(InternAtomWithLength(a, 4), atom_a);
+  int32_t atomA = InternAtomWithLength(a, 4);
+  int32_t atomB = InternAtomWithLength(b, 4);
+  EXPECT_NE(atomA, atomB);
+  EXPECT_EQ(atomA >> 16, atomB >> 16);
+  EXPECT_EQ(atomA >> 16, HashAtomText("w"));
+  EXPECT_EQ(GetAtomLength(atomB), 4);
+  EXPECT_EQ(std::memcmp(GetAtomText(atomB), b, 4), 0);
+  EXPECT_EQ(InternAtomWithLength(a, 4), atomA);
 }
 
 TEST_F(AtomTableTest, CompactionKeepsEveryLiveHandle) {
   // A zero-length entry (bucket 0, beside the empty text) has no block; once
   // released, its descriptor takes a new block at the end of the pool, after
   // the blocks of descriptors behind it.
-  int32_t zero_length = InternAtomWithLength("", 0);
+  int32_t zeroLength = InternAtomWithLength("", 0);
   std::vector<std::string> texts = TextsInBucket(0, 24, 5);
   std::vector<int32_t> atoms;
   for (const std::string& t : texts) atoms.push_back(InternAtom(t.c_str()));
   for (size_t i = 0; i < atoms.size(); i += 2) ReleaseAtom(atoms[i]);
-  ReleaseAtom(zero_length);
+  ReleaseAtom(zeroLength);
   // Longer than every freed block: after the free descriptors without a
   // block are used up, nothing fits until the bucket is compacted.
   std::vector<std::string> longer = TextsInBucket(0, 30, 9);
-  std::vector<int32_t> longer_atoms;
-  for (const std::string& t : longer) longer_atoms.push_back(InternAtom(t.c_str()));
+  std::vector<int32_t> longerAtoms;
+  for (const std::string& t : longer) longerAtoms.push_back(InternAtom(t.c_str()));
   for (size_t i = 1; i < atoms.size(); i += 2) {
     EXPECT_STREQ(GetAtomText(atoms[i]), texts[i].c_str());
     EXPECT_EQ(FindAtom(texts[i].c_str()), atoms[i]);
   }
-  for (size_t i = 0; i < longer.size(); ++i) EXPECT_STREQ(GetAtomText(longer_atoms[i]), longer[i].c_str());
+  for (size_t i = 0; i < longer.size(); ++i) EXPECT_STREQ(GetAtomText(longerAtoms[i]), longer[i].c_str());
   EXPECT_STREQ(GetAtomText(0), "");
 }
 

@@ -30,8 +30,8 @@ TEST(ByteCodingTest, ShortReadFailsLeavesValueAndStaysBad) {
   EXPECT_EQ(v, 99u);
   uint8_t b = 0;
   EXPECT_FALSE(r.ReadU8(b));
-  EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.remaining(), 0u);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.Remaining(), 0u);
 }
 
 TEST(ByteCodingTest, SkipBeyondEndFails) {

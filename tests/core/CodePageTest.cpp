@@ -209,9 +209,9 @@ TEST(CodePageTest, InsertTextRunsTakesDefaultCharactersFromTheWideText) {
   EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("a\0b", 3).c_str(), wide, 3, true, target));
   EXPECT_EQ(target.calls, (std::vector<std::string>{"8:a", "move:1", "16:19968;", "move:1", "8:b", "move:1"}));
 
-  RecordingTarget without_wide;
-  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("ab\0\0c", 5).c_str(), nullptr, 5, true, without_wide));
-  EXPECT_EQ(without_wide.calls, (std::vector<std::string>{"8:ab", "move:2", "8:c", "move:1"}));
+  RecordingTarget withoutWide;
+  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("ab\0\0c", 5).c_str(), nullptr, 5, true, withoutWide));
+  EXPECT_EQ(withoutWide.calls, (std::vector<std::string>{"8:ab", "move:2", "8:c", "move:1"}));
 
   RecordingTarget unchecked;
   EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), "hello", nullptr, 5, false, unchecked));

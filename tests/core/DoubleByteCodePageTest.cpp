@@ -218,13 +218,13 @@ TEST(DoubleByteCodePageTest, NormalizeTextWritesUnitsIntoKanjiNumbers) {
 
 TEST(DoubleByteCodePageTest, NormalizeTextLeavesTextThatWouldNotFit) {
   CDoubleByteCodePage cp;
-  std::string two_two = Codes({0x93F1, 0x93F1});  // becomes two, ten, two: six bytes
+  std::string twoTwo = Codes({0x93F1, 0x93F1});  // becomes two, ten, two: six bytes
   char buffer[6] = {};
-  std::memcpy(buffer, two_two.c_str(), 4);
+  std::memcpy(buffer, twoTwo.c_str(), 4);
   cp.NormalizeText(buffer, sizeof buffer);
-  EXPECT_EQ(std::string(buffer), two_two);
+  EXPECT_EQ(std::string(buffer), twoTwo);
   char roomy[7] = {};
-  std::memcpy(roomy, two_two.c_str(), 4);
+  std::memcpy(roomy, twoTwo.c_str(), 4);
   cp.NormalizeText(roomy, sizeof roomy);
   EXPECT_EQ(std::string(roomy), Codes({0x93F1, 0x8F5C, 0x93F1}));
 
@@ -272,9 +272,9 @@ TEST(DoubleByteCodePageTest, DefaultCharactersGoThroughTheTextCodePage) {
   EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("k\0", 2).data(), kana, 2, true, lossy));
   EXPECT_EQ(lossy.calls, (std::vector<std::string>{"8:k", "move:1", "16:12354;", "move:1"}));
 
-  RecordingTarget without_wide;
-  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), std::string("k\0", 2).data(), nullptr, 2, true, without_wide));
-  EXPECT_EQ(without_wide.calls, (std::vector<std::string>{"8:k", "move:1"}));
+  RecordingTarget withoutWide;
+  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), std::string("k\0", 2).data(), nullptr, 2, true, withoutWide));
+  EXPECT_EQ(withoutWide.calls, (std::vector<std::string>{"8:k", "move:1"}));
 }
 
 TEST(DoubleByteCodePageTest, CharactersComeBackFromTheirUnicodeForm) {

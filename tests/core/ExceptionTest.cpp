@@ -102,7 +102,7 @@ TEST(CleanupFrameTest, RaiseInRegionUnwindsToTryFrameRunningEveryDestructor) {
   CStack& stack = CCleanupFrame::CleanupStack();
   ASSERT_TRUE(stack.IsEmpty());
   int destroyed = 0;
-  bool reached_after_raise = false;
+  bool reachedAfterRaise = false;
   CTryFrame frame;
   EXPECT_EQ(stack.GetTop(), &frame);
   bool finished = frame.Protect([&] {
@@ -114,10 +114,10 @@ TEST(CleanupFrameTest, RaiseInRegionUnwindsToTryFrameRunningEveryDestructor) {
     Tracker inner(&destroyed);
     ScopedFault fault(Fault::kAllocation, 1);
     GlobalAllocOrThrow(0, 32);
-    reached_after_raise = true;
+    reachedAfterRaise = true;
   });
   EXPECT_FALSE(finished);
-  EXPECT_FALSE(reached_after_raise);
+  EXPECT_FALSE(reachedAfterRaise);
   EXPECT_EQ(destroyed, 2);
   EXPECT_TRUE(frame.WasCaught());
   EXPECT_TRUE(frame.Catches(kMemoryExceptionKind));
@@ -133,16 +133,16 @@ TEST(CleanupFrameTest, RaiseInRegionUnwindsToTryFrameRunningEveryDestructor) {
 
 TEST(CleanupFrameTest, NestedRegionsCatchInnermostAndRegionWithoutRaiseFinishes) {
   CTryFrame outer;
-  bool inner_caught = false;
-  bool outer_finished = outer.Protect([&] {
+  bool innerCaught = false;
+  bool outerFinished = outer.Protect([&] {
     CTryFrame inner;
-    inner_caught = !inner.Protect([] {
+    innerCaught = !inner.Protect([] {
       CException e;
       ThrowException(e);
     });
   });
-  EXPECT_TRUE(outer_finished);
-  EXPECT_TRUE(inner_caught);
+  EXPECT_TRUE(outerFinished);
+  EXPECT_TRUE(innerCaught);
   EXPECT_FALSE(outer.WasCaught());
   EXPECT_EQ(CCleanupFrame::CleanupStack().GetTop(), &outer);
 }

@@ -17,7 +17,7 @@ using platform::ScopedFault;
 
 TEST(ByteBufferTest, ReserveGrowsInStepsToAboveUsedPlusN) {
   struct Case {
-    uint32_t used, n, expected_capacity;
+    uint32_t used, n, expectedCapacity;
   } cases[] = {
       {0, 5, 16},    // below the capacity: unchanged
       {0, 16, 32},   // used + n equal to the capacity grows one step
@@ -29,7 +29,7 @@ TEST(ByteBufferTest, ReserveGrowsInStepsToAboveUsedPlusN) {
     ASSERT_EQ(buffer.GetCapacity(), 16u);
     ASSERT_TRUE(buffer.Extend(c.used));
     ASSERT_TRUE(buffer.Reserve(c.n));
-    EXPECT_EQ(buffer.GetCapacity(), c.expected_capacity) << c.used << " + " << c.n;
+    EXPECT_EQ(buffer.GetCapacity(), c.expectedCapacity) << c.used << " + " << c.n;
     EXPECT_GT(buffer.GetCapacity(), c.used + c.n);
   }
 }

@@ -14,14 +14,14 @@ class LoggingElement : public CStackElement {
   LoggingElement(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
   ~LoggingElement() override { log_->push_back("delete " + name_); }
 
-  bool MayCover(CStack&, CStackElement&) override { return !refuse_cover; }
-  bool MayPop(CStack&) override { return !refuse_pop; }
+  bool MayCover(CStack&, CStackElement&) override { return !refuseCover; }
+  bool MayPop(CStack&) override { return !refusePop; }
   void OnPushed(CStack&) override { log_->push_back("pushed " + name_); }
   void OnPopped(CStack&) override { log_->push_back("popped " + name_); }
   void OnUncovered(CStack&) override { log_->push_back("uncovered " + name_); }
 
-  bool refuse_cover = false;
-  bool refuse_pop = false;
+  bool refuseCover = false;
+  bool refusePop = false;
 
  private:
   std::string name_;
@@ -50,7 +50,7 @@ TEST(StackTest, TopThatRefusesToBeCoveredLeavesStackUnchanged) {
   Log log;
   CStack stack;
   LoggingElement a("a", &log), b("b", &log);
-  a.refuse_cover = true;
+  a.refuseCover = true;
   ASSERT_TRUE(stack.Push(a, StackHooks::kRun));
   EXPECT_FALSE(stack.Push(b, StackHooks::kRun));
   EXPECT_EQ(stack.GetTop(), &a);
@@ -66,7 +66,7 @@ TEST(StackTest, PopWithoutHooksStillUncoversButDoesNotAskOrTellThePopped) {
   LoggingElement a("a", &log), b("b", &log);
   stack.Push(a, StackHooks::kSkip);
   stack.Push(b, StackHooks::kSkip);
-  b.refuse_pop = true;
+  b.refusePop = true;
   EXPECT_EQ(stack.Pop(StackHooks::kRun), nullptr);  // refused
   EXPECT_EQ(stack.GetTop(), &b);
   EXPECT_EQ(stack.Pop(StackHooks::kSkip), &b);  // MayPop is not asked
@@ -88,11 +88,11 @@ TEST(StackTest, PopAllDeletesDownToAnElementThatRefuses) {
     stack.Push(*bottom, StackHooks::kSkip);
     stack.Push(*middle, StackHooks::kSkip);
     stack.Push(*top, StackHooks::kSkip);
-    middle->refuse_pop = true;
+    middle->refusePop = true;
     stack.PopAll();
     EXPECT_EQ(stack.GetTop(), middle);
     EXPECT_EQ(log, (Log{"uncovered middle", "popped top", "delete top"}));
-    middle->refuse_pop = false;
+    middle->refusePop = false;
     log.clear();
   }  // the stack's destructor pops and deletes the rest
   EXPECT_EQ(log, (Log{"uncovered bottom", "popped middle", "delete middle", "popped bottom", "delete bottom"}));

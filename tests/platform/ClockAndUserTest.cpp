@@ -33,8 +33,8 @@ TEST(ClockTest, LocalTimeFields) {
   EXPECT_EQ(f.hour, 1);
   EXPECT_EQ(f.minute, 2);
   EXPECT_EQ(f.second, 3);
-  EXPECT_EQ(f.day_of_week, 2);  // Tuesday
-  EXPECT_EQ(f.day_of_year, 59);
+  EXPECT_EQ(f.dayOfWeek, 2);  // Tuesday
+  EXPECT_EQ(f.dayOfYear, 59);
   if (old)
     setenv("TZ", saved.c_str(), 1);
   else

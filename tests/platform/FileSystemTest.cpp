@@ -106,7 +106,7 @@ TEST_P(FileSystemTest, ReadOnlyFileRefusesWriting) {
   ASSERT_EQ(fs_->SetReadOnly(Path("ro"), true), 0);
   FileInfo info;
   ASSERT_EQ(fs_->Stat(Path("ro"), &info), 0);
-  EXPECT_TRUE(info.read_only);
+  EXPECT_TRUE(info.readOnly);
   std::unique_ptr<File> file;
   EXPECT_EQ(fs_->Open(Path("ro"), kOpenReadWrite, &file), EACCES);
   ASSERT_EQ(fs_->SetReadOnly(Path("ro"), false), 0);
@@ -159,8 +159,8 @@ TEST(PosixFileSystemTest, ReadWriteMappingGrowsTheFileAndWritesThrough) {
     ASSERT_EQ(fs.Open(path, kOpenReadWrite, &file), 0);
     std::unique_ptr<MappedRegion> region;
     ASSERT_EQ(file->Map(4096, MapAccess::kReadWrite, &region), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(region->data()), 3), "abc");
-    region->data()[4000] = 'Z';
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(region->Data()), 3), "abc");
+    region->Data()[4000] = 'Z';
     EXPECT_EQ(region->Flush(), 0);
     region.reset();
     uint64_t size = 0;
@@ -177,7 +177,7 @@ TEST(PosixFileSystemTest, ReadWriteMappingGrowsTheFileAndWritesThrough) {
     std::unique_ptr<MappedRegion> region;
     EXPECT_EQ(file->Map(4096, MapAccess::kReadWrite, &region), EACCES);
     ASSERT_EQ(file->Map(4096, MapAccess::kRead, &region), 0);
-    EXPECT_EQ(region->data()[4000], 'Z');
+    EXPECT_EQ(region->Data()[4000], 'Z');
     EXPECT_EQ(file->Map(0, MapAccess::kRead, &region), EINVAL);
   }
   std::filesystem::remove_all(pattern);
