@@ -3,6 +3,8 @@
 #include <new>
 
 #include "api/requests/RequestPool.h"
+#include "api/routing/RequestCall.h"
+#include "core/runtime/Directories.h"
 #include "core/strings/AtomTable.h"
 
 namespace scx {
@@ -21,6 +23,7 @@ bool CApiInstance::Initialize() {
   if (!instance) return false;
   g_instance = instance;
   CApiDispatcher::Publish(&instance->dispatcher_);
+  SetStringPropertyReader(&GetStringPropertyOnPath);
   if (!InitAtomTable()) {
     Terminate();
     return false;
@@ -36,6 +39,7 @@ bool CApiInstance::Terminate() {
   delete instance;
   g_instance = nullptr;
   CApiDispatcher::Publish(nullptr);
+  SetStringPropertyReader(nullptr);
   FreeAtomTable();
   return true;
 }

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/FaultInjection.h"
 
@@ -112,7 +115,8 @@ class PosixFileSystemImpl final : public FileSystem {
     if (flags & kOpenTruncate) oflags |= O_TRUNC;
     if ((flags & kOpenCreate) && (flags & kOpenExclusive)) oflags |= O_EXCL;
     int fd;
-    do { fd = open(path.c_str(), oflags, 0666); } while (fd < 0 && errno == EINTR);
+    mode_t mode = (flags & kOpenPrivate) ? 0600 : 0666;
+    do { fd = open(path.c_str(), oflags, mode); } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     file->reset(new PosixFile(fd, (flags & kOpenReadWrite) != 0));
     return 0;
@@ -171,6 +175,17 @@ FileSystem& CurrentFileSystem() {
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(Installed()) { Installed() = &fs; }
 
 ScopedFileSystem::~ScopedFileSystem() { Installed() = previous_; }
+
+std::string CurrentDirectory() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string TempDirectory() {
+  const char* value = std::getenv("TMPDIR");
+  if (value && *value) return value;
+  return P_tmpdir;
+}
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');

@@ -19,6 +19,7 @@ enum OpenFlag : uint32_t {
   kOpenCreate = 0x2,     // create the file when it does not exist
   kOpenTruncate = 0x4,   // cut an existing file to 0 bytes
   kOpenExclusive = 0x8,  // with kOpenCreate: EEXIST when the file exists
+  kOpenPrivate = 0x10,   // with kOpenCreate: only the owner may read or write a new file
 };
 
 enum class MapAccess : uint8_t { kRead, kReadWrite };
@@ -97,6 +98,11 @@ class ScopedFileSystem {
  private:
   FileSystem* previous_;
 };
+
+// The process's current directory; empty when it cannot be read.
+std::string CurrentDirectory();
+// The directory for temporary files: TMPDIR when set, else the system's.
+std::string TempDirectory();
 
 // The directory part of a path ("." when it has none).
 std::string DirectoryOf(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include "api/routing/ApiDispatcher.h"
 #include "api/routing/CommandEngine.h"
+#include "core/strings/DynString.h"
 
 namespace scx {
 namespace {
@@ -55,6 +56,11 @@ CCommandCall::CCommandCall(uint16_t command) : CRequestCall(kRequestCommand) {
 int32_t ReadLongPropertyOnEnginePath(uint16_t, uint16_t, const char*) {
   // No API object can be selected along a path yet, so every walk fails.
   return 0;
+}
+
+void GetStringPropertyOnPath(CDynString& out, uint16_t, uint16_t) {
+  // No API object can be selected along a path yet.
+  out.Empty();
 }
 
 ScopedRequestRoutes::ScopedRequestRoutes(RequestRoute routing, RequestRoute engine)

@@ -13,6 +13,8 @@
 
 namespace scx {
 
+class CDynString;
+
 class CRequestCall {
  public:
   explicit CRequestCall(uint16_t kind);
@@ -47,6 +49,10 @@ class CCommandCall : public CRequestCall {
 // The 32-bit property of the object at the end of an object path, the
 // selects sent straight to the engine; 0 on failure.
 int32_t ReadLongPropertyOnEnginePath(uint16_t path, uint16_t property, const char* key);
+
+// The string property of the object at the end of an object path into out;
+// empty when the walk fails.
+void GetStringPropertyOnPath(CDynString& out, uint16_t path, uint16_t property);
 
 // Replaces the routes for the life of the scope.
 using RequestRoute = std::function<uint16_t(CRequest&)>;
