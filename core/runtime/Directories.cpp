@@ -285,7 +285,7 @@ bool IsDirectoryPath(const char* path) {
 
 bool IsWritableDirectory(const char* path) {
   platform::FileInfo info;
-  return path[0] != '\0' && platform::CurrentFileSystem().Stat(path, &info) == 0 && info.directory && !info.read_only;
+  return path[0] != '\0' && platform::CurrentFileSystem().Stat(path, &info) == 0 && info.directory && !info.readOnly;
 }
 
 int ReadComponentsPathSetting(char* buffer, size_t size) {
