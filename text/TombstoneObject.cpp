@@ -11,7 +11,7 @@ uint16_t CTombstoneObject::GetClassId() const {
   for (const CPersistentObject* v = OlderVersion(); v; v = v->OlderVersion()) {
     if (!v->IsTombstone()) return v->GetClassId();
   }
-  return 0xFFFF;
+  return kNoClassId;
 }
 
 int CTombstoneObject::SaveVersionCopy() { return 0; }

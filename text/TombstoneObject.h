@@ -20,8 +20,8 @@ class CTombstoneObject : public CPersistentObject {
   // as the newest version while the handle carries its replacing flag.
   CTombstoneObject(CPersistentObject& object, uint32_t entryNumber);
 
-  // The class of the nearest older version that is no tombstone; 0xFFFF
-  // when there is none.
+  // The class of the nearest older version that is no tombstone;
+  // kNoClassId when there is none.
   uint16_t GetClassId() const override;
   int SaveVersionCopy() override;
   bool IsTombstone() const override;

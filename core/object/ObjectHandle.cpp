@@ -371,7 +371,7 @@ void CObjectHandle::DropObjectRef() {
 
 uint16_t CObjectHandle::GetObjectClassId() {
   CPersistentObject* object = GetObject();
-  return object ? object->GetClassId() : 0xFFFF;
+  return object ? object->GetClassId() : kNoClassId;
 }
 
 bool CObjectHandle::IsSingleVersion() const { return !current_ || IsSingleVersionChain(current_); }
@@ -438,7 +438,7 @@ uint16_t CObjectHandle::WriteCurrentVersion(CObjectStream& stream) {
 }
 
 uint16_t CObjectHandle::ClassIdForRef(const CObjectHandle* handle) {
-  return handle ? const_cast<CObjectHandle*>(handle)->GetObjectClassId() : 0xFFFF;
+  return handle ? const_cast<CObjectHandle*>(handle)->GetObjectClassId() : kNoClassId;
 }
 
 void CObjectHandle::WriteRef(const CObjectHandle* handle, CRefSink& sink) {
@@ -447,8 +447,8 @@ void CObjectHandle::WriteRef(const CObjectHandle* handle, CRefSink& sink) {
     return;
   }
   uint16_t classId = ClassIdForRef(handle);
-  if (classId == 0xFFFF) {
-    PutU16(sink.bytes, 0xFFFF);
+  if (classId == kNoClassId) {
+    PutU16(sink.bytes, kOldNullReferenceCode);
     return;
   }
   PutU16(sink.bytes, OldReferenceClassCode(classId));
@@ -464,7 +464,7 @@ bool ReadRefId(CRefSource& source, CObjectId& id) {
   if (source.format >= kFirstCompactFormat) return ReadCompactObjectId(source, id);
   uint16_t code = 0;
   if (!source.reader.ReadU16(code)) return false;
-  if (code == 0xFFFF) return true;
+  if (code == kOldNullReferenceCode) return true;
   CObjectId read;
   if (!source.reader.ReadU32(read.low) || !source.reader.ReadU16(read.high)) return false;
   id = read;
@@ -493,7 +493,7 @@ bool CObjectHandle::SkipRef(CRefSource& source, bool& named) {
 
 size_t CObjectHandle::RefStreamSize(const CObjectHandle* handle, uint16_t format, const CStampTable* stamps) {
   if (format >= kFirstCompactFormat) return CompactObjectIdSize(handle ? handle->id_ : CObjectId{}, stamps);
-  return ClassIdForRef(handle) != 0xFFFF ? 8 : 2;
+  return ClassIdForRef(handle) != kNoClassId ? kOldReferenceSize : kOldNullReferenceSize;
 }
 
 void CObjRef::Write(CRefSink& sink) const { CObjectHandle::WriteRef(Handle(), sink); }

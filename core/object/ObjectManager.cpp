@@ -8,9 +8,12 @@ namespace scx {
 
 namespace {
 
-constexpr uint16_t kNeverWrittenClasses[] = {5, 33, 34, 98, 137, 155, 161};
 constexpr uint16_t kDocumentStampClassId = 161;
 constexpr uint16_t kDivisionTreeNodeClassId = 155;
+// Classes the general walk leaves out: documents, the stamp and the tree
+// nodes are written on their own, the others never.
+constexpr uint16_t kNeverWrittenClasses[] = {kDocumentClassId,     33, 34, 98, 137, kDivisionTreeNodeClassId,
+                                             kDocumentStampClassId};
 
 CDocumentLink* ActiveDocument(CObjectHandle* handle) {
   return handle ? dynamic_cast<CDocumentLink*>(handle->GetActiveTarget()) : nullptr;

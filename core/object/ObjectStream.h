@@ -21,6 +21,9 @@ class CObjectOwner;
 // the full id.
 constexpr uint16_t kFirstCompactFormat = 11;
 constexpr uint16_t kCurrentFormat = 15;
+// The class code of the null reference in format 10 and earlier; it stands
+// alone, without an id.
+constexpr uint16_t kOldNullReferenceCode = 0xFFFF;
 
 // A document's open object stream as the handles use it.
 class CObjectStream {
@@ -75,6 +78,11 @@ struct CRefSource {
 void WriteCompactObjectId(CRefSink& sink, const CObjectId& id);
 bool ReadCompactObjectId(CRefSource& source, CObjectId& id);
 size_t CompactObjectIdSize(const CObjectId& id, const CStampTable* stamps);
+
+// Stored sizes of a reference in format 10 and earlier: the class code and
+// the full id, or the null code alone.
+constexpr size_t kOldReferenceSize = 8;
+constexpr size_t kOldNullReferenceSize = 2;
 
 // The class code that format-10 streams store before a referenced id.
 uint16_t OldReferenceClassCode(uint16_t classId);

@@ -19,6 +19,9 @@ class CRecountWorkList;
 struct CRecountPass;
 
 constexpr uint16_t kDocumentClassId = 5;
+// What a handle without an object, or a tombstone with no live older
+// version, answers for its class.
+constexpr uint16_t kNoClassId = 0xFFFF;
 constexpr uint16_t kTombstoneClassId = 119;
 
 // Answer bits of the reference recount and the integrity check.
