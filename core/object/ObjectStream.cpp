@@ -1,10 +1,154 @@
 #include "core/object/ObjectStream.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/ObjectOwner.h"
 
 namespace scx {
 
+namespace {
+
+// A damaged field ends the record: nothing after it is read.
+bool FailBody(ByteReader& body) {
+  body.Skip(body.Remaining() + 1);
+  return false;
+}
+
+}  // namespace
+
 CObjectStream::~CObjectStream() = default;
+
+CObjectManager* CObjectStream::GetObjectManager() {
+  CObjectOwner* owner = GetStreamOwner();
+  return owner ? owner->GetObjectManager() : nullptr;
+}
+
+// A stream without record calls answers that it carries no records.
+uint16_t CObjectStream::BeginRecord(uint32_t, CPersistentObject&, uint32_t) { return kStreamShortRecord; }
+uint16_t CObjectStream::BeginRecordInFormat(uint32_t, uint16_t, CPersistentObject&, uint32_t) {
+  return kStreamShortRecord;
+}
+uint16_t CObjectStream::EndRecord(bool) {
+  noBody_.clear();
+  return kStreamShortRecord;
+}
+std::vector<uint8_t>& CObjectStream::WriteBody() { return noBody_; }
+CStampTable* CObjectStream::WriteStampTable() { return nullptr; }
+void CObjectStream::WriteString(const char*) {}
+void CObjectStream::WriteTextField(const char*, size_t) {}
+void CObjectStream::WriteAtomString(int32_t) {}
+void CObjectStream::WriteAtomStringPair(int32_t, int32_t) {}
+void CObjectStream::WriteChar(uint16_t) {}
+size_t CObjectStream::StringFieldSize(const char*) { return 4; }
+size_t CObjectStream::AtomFieldSize(int32_t) { return 4; }
+size_t CObjectStream::AtomStringPairFieldSize(int32_t, int32_t) { return 4; }
+
+const CStreamRecord& CObjectStream::CurrentRecord() const { return noRecord_; }
+ByteReader& CObjectStream::ReadBody() { return noReader_; }
+const CStampTable* CObjectStream::ReadStampTable() const { return nullptr; }
+// Without text fields, a text read fails the body like any short read.
+bool CObjectStream::ReadAtomString(int32_t& atom) {
+  atom = -1;
+  return FailBody(ReadBody());
+}
+bool CObjectStream::ReadAtomStringPair(int32_t& first, int32_t& second) {
+  second = -1;
+  return ReadAtomString(first);
+}
+bool CObjectStream::ReadStringLimited(char* buffer, size_t size) {
+  if (buffer && size) buffer[0] = 0;
+  return FailBody(ReadBody());
+}
+bool CObjectStream::ReadChar(uint16_t& ch) { return ReadU16(ch); }
+
+void CObjectStream::WriteBytes(const void* data, size_t n) {
+  if (n == 0) return;
+  std::vector<uint8_t>& body = WriteBody();
+  const auto* p = static_cast<const uint8_t*>(data);
+  body.insert(body.end(), p, p + n);
+}
+
+CRefSink CObjectStream::RefSink() { return CRefSink{WriteBody(), FormatVersion(), WriteStampTable()}; }
+
+CRefSource CObjectStream::RefSource() {
+  return CRefSource{ReadBody(), FormatVersion(), ReadStampTable(), GetObjectManager(), GetStreamOwner()};
+}
+
+void CObjectStream::WriteRef(const CObjectHandle* handle) {
+  CRefSink sink = RefSink();
+  CObjectHandle::WriteRef(handle, sink);
+}
+
+void CObjectStream::WriteRef(const CObjRef& ref) { WriteRef(ref.Handle()); }
+
+void CObjectStream::WriteRef(const CPinnedObjRef& ref) { WriteRef(ref.Get()); }
+
+bool CObjectStream::ReadRef(CObjectHandle*& out) {
+  CRefSource source = RefSource();
+  return CObjectHandle::ReadRef(source, out) || FailBody(ReadBody());
+}
+
+bool CObjectStream::SkipRef(bool& named) {
+  CRefSource source = RefSource();
+  return CObjectHandle::SkipRef(source, named) || FailBody(ReadBody());
+}
+
+size_t CObjectStream::RefSize(const CObjectHandle* handle) {
+  return CObjectHandle::RefStreamSize(handle, FormatVersion(), WriteStampTable());
+}
+
+void CObjectStream::WriteObjectId(const CObjectId& id) {
+  WriteU32(id.low);
+  WriteU16(id.high);
+}
+
+void CObjectStream::WriteCompactObjectId(const CObjectId& id) {
+  CRefSink sink = RefSink();
+  scx::WriteCompactObjectId(sink, id);
+}
+
+void CObjectStream::WriteRelativeObjectId(const CObjectId& id, const CObjectId& previous) {
+  if (id.low == previous.low && id.high > previous.high && id.high - previous.high <= 255) {
+    WriteU8(static_cast<uint8_t>(id.high - previous.high - 1));
+    return;
+  }
+  WriteU8(255);
+  WriteObjectId(id);
+}
+
+bool CObjectStream::ReadObjectId(CObjectId& id) {
+  CObjectId read;
+  if (!ReadU32(read.low) || !ReadU16(read.high)) return false;
+  id = read;
+  return true;
+}
+
+bool CObjectStream::ReadCompactObjectId(CObjectId& id) {
+  CRefSource source = RefSource();
+  return scx::ReadCompactObjectId(source, id) || FailBody(ReadBody());
+}
+
+bool CObjectStream::ReadRelativeObjectId(CObjectId& id, const CObjectId& previous) {
+  uint8_t d = 0;
+  if (!ReadU8(d)) return false;
+  if (d == 255) return ReadObjectId(id);
+  id.low = previous.low;
+  id.high = static_cast<uint16_t>(previous.high + d + 1);
+  return true;
+}
+
+bool CObjectStream::SkipExtensionBlocks() {
+  ByteReader& body = ReadBody();
+  uint16_t n = 0;
+  while (body.ReadU16(n)) {
+    if (n == 0) return true;
+    if (!body.Skip(n)) return false;
+  }
+  return false;
+}
 
 uint8_t CStampTable::Find(uint32_t low) const {
   auto it = std::find(stamps_.begin(), stamps_.end(), low);
