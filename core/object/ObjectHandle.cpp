@@ -110,7 +110,7 @@ CPersistentObject* CObjectHandle::GetObject() {
   }
   if (current_ && !current_->IsTombstone()) {
     state_ = IsSingleVersion() ? State::kSingle : State::kMulti;
-    if (auto* document = dynamic_cast<CDocumentLink*>(current_)) document->OnCheckedAccess();
+    if (CDocumentLink* document = current_->AsDocumentLink()) document->OnCheckedAccess();
   } else if (state_ == State::kCheckingPending) {
     state_ = IsSingleVersion() ? State::kCheckingSingle : State::kCheckingMulti;
   }
@@ -413,7 +413,7 @@ CPersistentObject* CObjectHandle::GetVisibleTarget() {
 CPersistentObject* CObjectHandle::GetActiveTarget() {
   CPersistentObject* object = GetObject();
   if (!object || object->IsTombstone()) return nullptr;
-  if (auto* document = dynamic_cast<CDocumentLink*>(object); document && document->IsUnloadedInPlace()) return nullptr;
+  if (CDocumentLink* document = object->AsDocumentLink(); document && document->IsUnloadedInPlace()) return nullptr;
   return object;
 }
 

@@ -16,12 +16,13 @@ constexpr uint16_t kNeverWrittenClasses[] = {kDocumentClassId,     33, 34, 98, 1
                                              kDocumentStampClassId};
 
 CDocumentLink* ActiveDocument(CObjectHandle* handle) {
-  return handle ? dynamic_cast<CDocumentLink*>(handle->GetActiveTarget()) : nullptr;
+  return handle ? DocumentLinkOf(handle->GetActiveTarget()) : nullptr;
 }
 
 CObjectManager* ManagerOf(const CObjRef& document) {
   CObjectHandle* handle = document.Handle();
-  auto* owner = handle ? dynamic_cast<CObjectOwner*>(handle->GetActiveTarget()) : nullptr;
+  CPersistentObject* target = handle ? handle->GetActiveTarget() : nullptr;
+  CObjectOwner* owner = target ? target->AsObjectOwner() : nullptr;
   return owner ? owner->GetObjectManager() : nullptr;
 }
 
@@ -189,8 +190,8 @@ void CObjectManager::WriteState(CRefSink& sink) const {
 void CObjectManager::AttachDocument(const CObjRef& document) {
   document_ = document.Handle();
   CPersistentObject* object = document_ ? document_->GetObject() : nullptr;
-  foundry_ = dynamic_cast<CObjectOwner*>(object);
-  if (auto* link = dynamic_cast<CDocumentLink*>(object)) {
+  foundry_ = object ? object->AsObjectOwner() : nullptr;
+  if (CDocumentLink* link = DocumentLinkOf(object)) {
     const CObjRef& dataOwner = link->GetDataOwnerRef();
     CObjectManager* first = dataOwner.Handle() != document_ ? ManagerOf(dataOwner) : nullptr;
     if (first && first != this) JoinChain(first);
@@ -198,7 +199,7 @@ void CObjectManager::AttachDocument(const CObjRef& document) {
 }
 
 void CObjectManager::ReattachDocument(const CObjRef& document) {
-  auto* link = document.Handle() ? dynamic_cast<CDocumentLink*>(document.Handle()->GetObject()) : nullptr;
+  CDocumentLink* link = document.Handle() ? DocumentLinkOf(document.Handle()->GetObject()) : nullptr;
   CObjectManager* first = link ? ManagerOf(link->GetDataOwnerRef()) : nullptr;
   if (first && first != this && first != ChainFirst()) JoinChain(first);
 }
@@ -261,7 +262,7 @@ uint16_t CObjectManager::WriteAllObjects(CObjectStream& stream) {
 }
 
 void CObjectManager::SetReadComplete() {
-  if (auto* link = document_ ? dynamic_cast<CDocumentLink*>(document_->Current()) : nullptr) link->MarkReadComplete();
+  if (CDocumentLink* link = document_ ? DocumentLinkOf(document_->Current()) : nullptr) link->MarkReadComplete();
 }
 
 int CObjectManager::LoadNextPending(CObjectStream& stream) {
@@ -298,7 +299,7 @@ int CPendingLoadWalker::Run() {
 namespace {
 CDocumentLink* LinkOf(const CObjRef* document) {
   CObjectHandle* handle = document ? document->Handle() : nullptr;
-  return handle ? dynamic_cast<CDocumentLink*>(handle->Current()) : nullptr;
+  return handle ? DocumentLinkOf(handle->Current()) : nullptr;
 }
 }  // namespace
 

@@ -64,7 +64,7 @@ int CPersistentObject::CheckIntegrity(std::string*, bool) {
   uint16_t classId = GetClassId();
   if (classId == kTombstoneClassId) return 0;
   if (classId == kDocumentClassId) {
-    auto* link = dynamic_cast<CDocumentLink*>(this);
+    CDocumentLink* link = AsDocumentLink();
     if (!link || !link->TakesDataFromOwner()) return 0;
   }
   return 1;
@@ -73,6 +73,8 @@ int CPersistentObject::CheckIntegrity(std::string*, bool) {
 void CPersistentObject::CountReferences(CRecountWorkList&) {}
 bool CPersistentObject::IsLayout() const { return false; }
 bool CPersistentObject::IsContent() const { return false; }
+CDocumentLink* CPersistentObject::AsDocumentLink() { return nullptr; }
+CObjectOwner* CPersistentObject::AsObjectOwner() { return nullptr; }
 
 void CPersistentObject::BeforeModify() {
   const CHistoryState& state = *entry_->state;
@@ -132,7 +134,7 @@ const CObjRef& CPersistentObject::GetRootDocument() const {
   const CObjRef* document = &GetDocument();
   while (!document->IsEmpty()) {
     CPersistentObject* target = document->Handle()->GetActiveTarget();
-    auto* link = dynamic_cast<CDocumentLink*>(target);
+    CDocumentLink* link = DocumentLinkOf(target);
     if (!link) return NullObjRef();
     const CObjRef& parent = link->GetParentDocumentRef();
     if (parent.IsEmpty()) return link->TakesDataFromOwner() ? NullObjRef() : *document;

@@ -12,6 +12,8 @@
 
 namespace scx {
 
+class CDocumentLink;
+class CObjectOwner;
 class CObjectStream;
 class CObjectHandle;
 class CPiecePool;
@@ -60,6 +62,10 @@ class CPersistentObject : public CTypedObject {
   virtual void CountReferences(CRecountWorkList& work);
   virtual bool IsLayout() const;
   virtual bool IsContent() const;
+  // A document answers itself as what the object layer asks of documents,
+  // a foundry object itself as the owner of handles; none for the rest.
+  virtual CDocumentLink* AsDocumentLink();
+  virtual CObjectOwner* AsObjectOwner();
 
   // Every change of a stored field is preceded by this call.
   void BeforeModify();
@@ -104,6 +110,9 @@ class CPersistentObject : public CTypedObject {
   uint32_t savedCount_ = 0;
   CHistoryEntry::List list_ = CHistoryEntry::List::kNone;
 };
+
+// The document behind an object; none for no object or one that is no document.
+inline CDocumentLink* DocumentLinkOf(CPersistentObject* object) { return object ? object->AsDocumentLink() : nullptr; }
 
 // Makes the tombstone that takes a dropped object's place. The tombstone
 // class belongs to the text store, which implements this.

@@ -168,12 +168,14 @@ class TestDocument : public CPersistentObject, public CDocumentLink, public CObj
       : parent(parentRef), takesData_(takesData) {}
   ~TestDocument() override { manager.DeleteAllHandles(); }
   uint16_t GetClassId() const override { return kDocumentClassId; }
+  CDocumentLink* AsDocumentLink() override { return this; }
+  CObjectOwner* AsObjectOwner() override { return this; }
 
   const CObjRef& GetParentDocumentRef() override { return parent; }
   bool TakesDataFromOwner() override { return takesData_; }
   const CObjRef& GetDataOwnerRef() override {
     if (!takesData_ || parent.IsEmpty()) return SelfRef();
-    return dynamic_cast<CDocumentLink*>(parent.Handle()->GetObject())->GetDataOwnerRef();
+    return parent.Handle()->GetObject()->AsDocumentLink()->GetDataOwnerRef();
   }
   bool IsUnloadedInPlace() override { return false; }
   void OnCheckedAccess() override {}
