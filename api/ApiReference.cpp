@@ -32,18 +32,18 @@ CFreeBlockCache& ReferenceBlocks() {
 
 // Routes with the floor raised to the current reference, so that nested
 // calls cannot deselect what the request stands on.
-uint16_t RouteGuarded(CRequest& request) {
+RequestStatus RouteGuarded(CRequest& request) {
   CApiReference* savedFloor = g_floor;
   g_floor = g_current;
-  uint16_t status = CApiDispatcher::Route(request);
+  RequestStatus status = CApiDispatcher::Route(request);
   g_floor = savedFloor;
   return status;
 }
 
-uint16_t RouteDeselect() {
+RequestStatus RouteDeselect() {
   CRequest* request = AcquireRequest(kRequestSelect);
-  if (!request) return kStatusFailed;
-  uint16_t status = request->AddArgShort(kOpDeselect) ? RouteGuarded(*request) : kStatusFailed;
+  if (!request) return RequestStatus::kFailed;
+  RequestStatus status = request->AddArgShort(kOpDeselect) ? RouteGuarded(*request) : RequestStatus::kFailed;
   ReleaseRequest(request);
   return status;
 }
@@ -72,7 +72,7 @@ WalkResult MakeCurrent(CApiReference* target) {
   for (CApiReference* step = target; step != g_floor; step = step->Parent()) path.push_back(step);
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     // Going on would run the request against whatever is selected now.
-    if (ReplaySelect(*it) != kStatusDone) return WalkResult::kReselectFailed;
+    if (ReplaySelect(*it) != RequestStatus::kDone) return WalkResult::kReselectFailed;
     g_current = *it;
   }
   return WalkResult::kDone;
@@ -205,9 +205,9 @@ CApiReference* RootReference() { return g_root.As<CApiReference>(); }
 CApiReference* CurrentReference() { return g_current; }
 CApiReference* FloorReference() { return g_floor; }
 
-uint16_t ReplaySelect(CApiReference* reference) {
+RequestStatus ReplaySelect(CApiReference* reference) {
   CRequest* request = reference ? const_cast<CRequest*>(reference->SelectRequest()) : nullptr;
-  if (!request) return kStatusFailed;
+  if (!request) return RequestStatus::kFailed;
   // The first run's answers are not part of the select.
   request->Results().Clear();
   request->SetError(0);
@@ -231,9 +231,9 @@ int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operati
     reference->SetErrorWord(kErrorArgumentRefused);
     return 0;
   }
-  uint16_t status = RouteGuarded(request);
+  RequestStatus status = RouteGuarded(request);
   reference->SetErrorWord(request.GetError());
-  return status == kStatusDone ? 1 : 0;
+  return status == RequestStatus::kDone ? 1 : 0;
 }
 
 CObjRef SelectSubObject(CApiReference* parent, uint16_t childType, std::span<const RequestPair> keys) {

@@ -64,7 +64,7 @@ CApiReference* FloorReference();
 int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation, std::span<const RequestPair> pairs);
 // The new child reference, counted for the caller, or empty.
 CObjRef SelectSubObject(CApiReference* parent, uint16_t childType, std::span<const RequestPair> keys);
-uint16_t ReplaySelect(CApiReference* reference);
+RequestStatus ReplaySelect(CApiReference* reference);
 
 // A request kept alive until the caller has copied its results.
 class CResultHolder {

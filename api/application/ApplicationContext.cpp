@@ -86,40 +86,40 @@ CContext* CApplicationContext::CreateChild(CCommandStack&, CRequest&, uint16_t c
   return childType == kApiType ? this : nullptr;
 }
 
-uint16_t CApplicationContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
+RequestStatus CApplicationContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
   switch (operation) {
     case kOpSetProperty:
       return SetProperty(request);
     case kOpGetProperty:
       return GetProperty(request);
     default:
-      return kStatusNotHandled;
+      return RequestStatus::kNotMine;
   }
 }
 
-uint16_t CApplicationContext::SetProperty(CRequest& request) {
+RequestStatus CApplicationContext::SetProperty(CRequest& request) {
   int16_t id = 0;
   int16_t value = 0;
-  if (!request.GetArgShort(1, &id)) return kStatusFailed;
-  if (!application_) return kStatusNotHandled;
+  if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+  if (!application_) return RequestStatus::kNotMine;
   switch (id) {
     case 237:
-      if (!request.GetArgShort(2, &value)) return kStatusFailed;
+      if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
       application_->SetStoredValue237(static_cast<uint16_t>(value));
-      return kStatusDone;
+      return RequestStatus::kDone;
     case 84:
-      if (!request.GetArgShort(2, &value)) return kStatusFailed;
+      if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
       application_->SetTargetKind(static_cast<uint16_t>(value));
-      return kStatusDone;
+      return RequestStatus::kDone;
     default:
-      return kStatusNotHandled;
+      return RequestStatus::kNotMine;
   }
 }
 
-uint16_t CApplicationContext::GetProperty(CRequest& request) {
+RequestStatus CApplicationContext::GetProperty(CRequest& request) {
   int16_t id = 0;
-  if (!request.GetArgShort(1, &id)) return kStatusFailed;
-  if (!application_) return kStatusNotHandled;
+  if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+  if (!application_) return RequestStatus::kNotMine;
   uint16_t value = 0;
   switch (id) {
     case 84:
@@ -139,19 +139,19 @@ uint16_t CApplicationContext::GetProperty(CRequest& request) {
       break;
     default:
       // Directory paths and the library's file name come with their services.
-      return kStatusNotHandled;
+      return RequestStatus::kNotMine;
   }
   request.AddResultShort(1);
   request.AddResultShort(static_cast<int16_t>(value));
-  return kStatusDone;
+  return RequestStatus::kDone;
 }
 
-uint16_t CApplicationContext::AfterDescribe(CCommandStack&, CRequest& request) {
+RequestStatus CApplicationContext::AfterDescribe(CCommandStack&, CRequest& request) {
   request.AddResultShort(0);
-  return kStatusDone;
+  return RequestStatus::kDone;
 }
 
-int CApplicationContext::IsPrimitiveEnabled(uint16_t, CRequest&) { return 2; }
-int CApplicationContext::IsPropertyEnabled(uint16_t, CRequest&) { return 2; }
+Decision CApplicationContext::IsPrimitiveEnabled(uint16_t, CRequest&) { return Decision::kUndecided; }
+Decision CApplicationContext::IsPropertyEnabled(uint16_t, CRequest&) { return Decision::kUndecided; }
 
 }  // namespace scx

@@ -20,17 +20,17 @@ class CApplicationContext : public CContext {
   const uint16_t* PrimitiveTable() override;
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
-  uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
   // Ends a describe request's travel: nothing lies below the last resort.
-  uint16_t AfterDescribe(CCommandStack& stack, CRequest& request) override;
-  int IsPrimitiveEnabled(uint16_t id, CRequest& request) override;
-  int IsPropertyEnabled(uint16_t id, CRequest& request) override;
+  RequestStatus AfterDescribe(CCommandStack& stack, CRequest& request) override;
+  Decision IsPrimitiveEnabled(uint16_t id, CRequest& request) override;
+  Decision IsPropertyEnabled(uint16_t id, CRequest& request) override;
 
   CApplication* Application() const { return application_; }
 
  private:
-  uint16_t GetProperty(CRequest& request);
-  uint16_t SetProperty(CRequest& request);
+  RequestStatus GetProperty(CRequest& request);
+  RequestStatus SetProperty(CRequest& request);
 
   CApplication* application_;
 };

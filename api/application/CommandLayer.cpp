@@ -10,11 +10,11 @@ CCommandLayer::CCommandLayer() : stack_(new (std::nothrow) CCommandStack()) {}
 
 CCommandLayer::~CCommandLayer() { delete stack_; }
 
-uint16_t CCommandLayer::HandleRequest(CRequest& request) {
+RequestStatus CCommandLayer::HandleRequest(CRequest& request) {
   // Commands run here and nowhere else; the layer knows none yet.
-  if (request.GetKind() == kRequestCommand) return kStatusFailed;
-  if (!stack_) return kStatusNotHandled;
-  return stack_->Dispatch(request, nullptr, false);
+  if (request.GetKind() == kRequestCommand) return RequestStatus::kFailed;
+  if (!stack_) return RequestStatus::kNotMine;
+  return stack_->Dispatch(request, nullptr, DocumentLock::kUnlocked);
 }
 
 }  // namespace scx

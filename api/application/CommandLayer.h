@@ -22,7 +22,7 @@ class CCommandLayer {
   CCommandLayer& operator=(const CCommandLayer&) = delete;
 
   // 2 passes the request on to the command engine.
-  uint16_t HandleRequest(CRequest& request);
+  RequestStatus HandleRequest(CRequest& request);
   // None when it could not be allocated.
   CCommandStack* Stack() const { return stack_; }
 

@@ -7,28 +7,28 @@
 
 namespace scx {
 
-int CRequest::ReadShort(const CRequestValueList& list, size_t index, int16_t* out) {
+bool CRequest::ReadShort(const CRequestValueList& list, size_t index, int16_t* out) {
   CRequestValue value(nullptr);
   if (!list.GetValue(index, kValueShort, &value)) return false;
   *out = static_cast<int16_t>(value.ShortValue());
   return true;
 }
 
-int CRequest::ReadLong(const CRequestValueList& list, size_t index, int32_t* out) {
+bool CRequest::ReadLong(const CRequestValueList& list, size_t index, int32_t* out) {
   CRequestValue value(nullptr);
   if (!list.GetValue(index, kValueLong, &value)) return false;
   *out = static_cast<int32_t>(value.LongValue());
   return true;
 }
 
-int CRequest::ReadString(const CRequestValueList& list, size_t index, const char** out) {
+bool CRequest::ReadString(const CRequestValueList& list, size_t index, const char** out) {
   CRequestValue value(nullptr);
   if (!list.GetValue(index, kValueText, &value)) return false;
   *out = value.Text();
   return true;
 }
 
-int CRequest::ReadStringCopy(const CRequestValueList& list, size_t index, char* buffer, size_t size) {
+bool CRequest::ReadStringCopy(const CRequestValueList& list, size_t index, char* buffer, size_t size) {
   CRequestValue value(nullptr);
   if (!list.GetValue(index, kValueText, &value)) return false;
   // A text longer than the caller's buffer is refused, not cut or overrun.
@@ -37,20 +37,20 @@ int CRequest::ReadStringCopy(const CRequestValueList& list, size_t index, char* 
   return true;
 }
 
-int CRequest::ReadStringObject(const CRequestValueList& list, size_t index, CDynString& out) {
+bool CRequest::ReadStringObject(const CRequestValueList& list, size_t index, CDynString& out) {
   CRequestValue value(nullptr);
   if (!list.GetValue(index, kValueText, &value)) return false;
   return out.AssignText(value.Text()) != nullptr;
 }
 
-int CRequest::ReadRef(const CRequestValueList& list, size_t index, CObjRef& out) {
+bool CRequest::ReadRef(const CRequestValueList& list, size_t index, CObjRef& out) {
   CRequestValue value(nullptr);
   if (!list.GetValue(index, kValueRef, &value)) return false;
   out.Assign(value.RefTarget());
   return true;
 }
 
-int CRequest::AddTo(CRequestValueList& list, uint16_t type, intptr_t value, size_t length) {
+bool CRequest::AddTo(CRequestValueList& list, uint16_t type, intptr_t value, size_t length) {
   switch (type) {
     case kValueShort:
     case kValueLong:

@@ -22,11 +22,10 @@ constexpr uint16_t kRequestPrimitive = 2;
 constexpr uint16_t kRequestCommand = 3;
 constexpr uint16_t kRequestSpecial = 4;
 
-// Statuses a handler answers.
-constexpr uint16_t kStatusFailed = 0;
-constexpr uint16_t kStatusDone = 1;
-constexpr uint16_t kStatusNotHandled = 2;
-constexpr uint16_t kStatusStop = 3;
+// What a handler answers. kNotMine passes the request on to the next
+// handler; kStop ends a stack's dispatch. The numbers are the protocol's:
+// where a status reaches a host as a value it keeps its number.
+enum class RequestStatus : uint16_t { kFailed = 0, kDone = 1, kNotMine = 2, kStop = 3 };
 
 // Error codes the request layer itself leaves in a reference; hosts see them.
 constexpr uint16_t kErrorArgumentRefused = SCX_ERROR_ARGUMENT_REFUSED;
@@ -48,39 +47,39 @@ class CRequest {
   const CRequestValueList& Args() const { return args_; }
   const CRequestValueList& Results() const { return results_; }
 
-  // Each reader answers 1, or 0, leaving its output alone, when the value is
+  // Each reader answers false, leaving its output alone, when the value is
   // missing or of another type.
-  int GetArgShort(size_t index, int16_t* out) const { return ReadShort(args_, index, out); }
-  int GetArgLong(size_t index, int32_t* out) const { return ReadLong(args_, index, out); }
-  int GetArgString(size_t index, const char** out) const { return ReadString(args_, index, out); }
-  // Copies the text with its terminator; 0 when it does not fit the buffer.
-  int GetArgStringCopy(size_t index, char* buffer, size_t size) const {
+  bool GetArgShort(size_t index, int16_t* out) const { return ReadShort(args_, index, out); }
+  bool GetArgLong(size_t index, int32_t* out) const { return ReadLong(args_, index, out); }
+  bool GetArgString(size_t index, const char** out) const { return ReadString(args_, index, out); }
+  // Copies the text with its terminator; false when it does not fit the buffer.
+  bool GetArgStringCopy(size_t index, char* buffer, size_t size) const {
     return ReadStringCopy(args_, index, buffer, size);
   }
-  int GetArgStringObject(size_t index, CDynString& out) const { return ReadStringObject(args_, index, out); }
-  int GetArgRef(size_t index, CObjRef& out) const { return ReadRef(args_, index, out); }
+  bool GetArgStringObject(size_t index, CDynString& out) const { return ReadStringObject(args_, index, out); }
+  bool GetArgRef(size_t index, CObjRef& out) const { return ReadRef(args_, index, out); }
 
-  int GetResultShort(size_t index, int16_t* out) const { return ReadShort(results_, index, out); }
-  int GetResultLong(size_t index, int32_t* out) const { return ReadLong(results_, index, out); }
-  int GetResultString(size_t index, const char** out) const { return ReadString(results_, index, out); }
-  int GetResultStringCopy(size_t index, char* buffer, size_t size) const {
+  bool GetResultShort(size_t index, int16_t* out) const { return ReadShort(results_, index, out); }
+  bool GetResultLong(size_t index, int32_t* out) const { return ReadLong(results_, index, out); }
+  bool GetResultString(size_t index, const char** out) const { return ReadString(results_, index, out); }
+  bool GetResultStringCopy(size_t index, char* buffer, size_t size) const {
     return ReadStringCopy(results_, index, buffer, size);
   }
-  int GetResultStringObject(size_t index, CDynString& out) const { return ReadStringObject(results_, index, out); }
-  int GetResultRef(size_t index, CObjRef& out) const { return ReadRef(results_, index, out); }
+  bool GetResultStringObject(size_t index, CDynString& out) const { return ReadStringObject(results_, index, out); }
+  bool GetResultRef(size_t index, CObjRef& out) const { return ReadRef(results_, index, out); }
 
   // A text length of 0 means the text is zero-terminated and is measured.
-  int AddArgShort(int16_t value) { return args_.AppendInteger(kValueShort, static_cast<uint16_t>(value)); }
-  int AddArgLong(int32_t value) { return args_.AppendInteger(kValueLong, static_cast<uint32_t>(value)); }
-  int AddArgString(const char* text, size_t length = 0) { return args_.Append(kValueText, text, length); }
+  bool AddArgShort(int16_t value) { return args_.AppendInteger(kValueShort, static_cast<uint16_t>(value)); }
+  bool AddArgLong(int32_t value) { return args_.AppendInteger(kValueLong, static_cast<uint32_t>(value)); }
+  bool AddArgString(const char* text, size_t length = 0) { return args_.Append(kValueText, text, length); }
   // value is the integer for types 1 and 2, the text for type 3 and the
   // object (a CRefCounted*) for type 6. Other types are refused.
-  int AddArg(uint16_t type, intptr_t value, size_t length = 0) { return AddTo(args_, type, value, length); }
+  bool AddArg(uint16_t type, intptr_t value, size_t length = 0) { return AddTo(args_, type, value, length); }
 
-  int AddResultShort(int16_t value) { return results_.AppendInteger(kValueShort, static_cast<uint16_t>(value)); }
-  int AddResultLong(int32_t value) { return results_.AppendInteger(kValueLong, static_cast<uint32_t>(value)); }
-  int AddResultString(const char* text, size_t length = 0) { return results_.Append(kValueText, text, length); }
-  int AddResult(uint16_t type, intptr_t value, size_t length = 0) { return AddTo(results_, type, value, length); }
+  bool AddResultShort(int16_t value) { return results_.AppendInteger(kValueShort, static_cast<uint16_t>(value)); }
+  bool AddResultLong(int32_t value) { return results_.AppendInteger(kValueLong, static_cast<uint32_t>(value)); }
+  bool AddResultString(const char* text, size_t length = 0) { return results_.Append(kValueText, text, length); }
+  bool AddResult(uint16_t type, intptr_t value, size_t length = 0) { return AddTo(results_, type, value, length); }
 
   size_t GetArgCount() const { return args_.Count(); }
   size_t GetResultCount() const { return results_.Count(); }
@@ -91,13 +90,13 @@ class CRequest {
   void Reset();
 
  private:
-  static int ReadShort(const CRequestValueList& list, size_t index, int16_t* out);
-  static int ReadLong(const CRequestValueList& list, size_t index, int32_t* out);
-  static int ReadString(const CRequestValueList& list, size_t index, const char** out);
-  static int ReadStringCopy(const CRequestValueList& list, size_t index, char* buffer, size_t size);
-  static int ReadStringObject(const CRequestValueList& list, size_t index, CDynString& out);
-  static int ReadRef(const CRequestValueList& list, size_t index, CObjRef& out);
-  static int AddTo(CRequestValueList& list, uint16_t type, intptr_t value, size_t length);
+  static bool ReadShort(const CRequestValueList& list, size_t index, int16_t* out);
+  static bool ReadLong(const CRequestValueList& list, size_t index, int32_t* out);
+  static bool ReadString(const CRequestValueList& list, size_t index, const char** out);
+  static bool ReadStringCopy(const CRequestValueList& list, size_t index, char* buffer, size_t size);
+  static bool ReadStringObject(const CRequestValueList& list, size_t index, CDynString& out);
+  static bool ReadRef(const CRequestValueList& list, size_t index, CObjRef& out);
+  static bool AddTo(CRequestValueList& list, uint16_t type, intptr_t value, size_t length);
 
   uint16_t kind_;
   CRequestValueList args_;

@@ -24,13 +24,13 @@ CApiDispatcher::~CApiDispatcher() {
   DeleteUserNameSources();
 }
 
-uint16_t CApiDispatcher::Route(CRequest& request) {
+RequestStatus CApiDispatcher::Route(CRequest& request) {
   CApiDispatcher* dispatcher = g_dispatcher;
   if (dispatcher && dispatcher->commandLayer_ && request.GetKind() != kRequestNotification) {
-    uint16_t status = dispatcher->commandLayer_->HandleRequest(request);
-    if (status != kStatusNotHandled) return status;
+    RequestStatus status = dispatcher->commandLayer_->HandleRequest(request);
+    if (status != RequestStatus::kNotMine) return status;
   }
-  if (!CCommandEngine::Instance()) return kStatusFailed;
+  if (!CCommandEngine::Instance()) return RequestStatus::kFailed;
   return CCommandEngine::SendRequest(request);
 }
 

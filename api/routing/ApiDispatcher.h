@@ -21,7 +21,7 @@ class CApiDispatcher {
 
   // The command layer first (except for notifications), then the command
   // engine. 0 without an engine.
-  static uint16_t Route(CRequest& request);
+  static RequestStatus Route(CRequest& request);
   // The published routing entry, or null outside start-up and shut-down.
   static CApiDispatcher* Current();
 

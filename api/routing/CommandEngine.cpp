@@ -42,36 +42,36 @@ CCommandEngine::~CCommandEngine() {
   delete prepared_[1];
 }
 
-uint16_t CCommandEngine::SendRequest(CRequest& request) {
+RequestStatus CCommandEngine::SendRequest(CRequest& request) {
   CCommandEngine* engine = g_engine;
-  if (!engine) return kStatusFailed;
-  bool locked = false;
+  if (!engine) return RequestStatus::kFailed;
+  DocumentLock lock = DocumentLock::kUnlocked;
   switch (request.GetKind()) {
     case kRequestNotification: {
       int16_t operation = 0;
       request.GetArgShort(0, &operation);
-      if (static_cast<uint16_t>(operation) == kOpDroppedNotification) return kStatusFailed;
+      if (static_cast<uint16_t>(operation) == kOpDroppedNotification) return RequestStatus::kFailed;
       break;
     }
     case kRequestPrimitive:
-      locked = IsCurrentDocumentLocked();
+      if (IsCurrentDocumentLocked()) lock = DocumentLock::kLocked;
       break;
     case kRequestSpecial:
-      if (engine->kind4Switch_ == 0) return kStatusFailed;
+      if (engine->kind4Switch_ == 0) return RequestStatus::kFailed;
       break;
     default:
       break;
   }
-  return engine->Forward(request, locked);
+  return engine->Forward(request, lock);
 }
 
 // A stack without a document is never locked, and no stack adopts a
 // document yet.
 bool CCommandEngine::IsCurrentDocumentLocked() { return false; }
 
-uint16_t CCommandEngine::Forward(CRequest& request, bool locked) {
-  uint16_t status = stackSet_.Dispatch(request, locked);
-  return status == kStatusNotHandled ? kStatusFailed : status;
+RequestStatus CCommandEngine::Forward(CRequest& request, DocumentLock lock) {
+  RequestStatus status = stackSet_.Dispatch(request, lock);
+  return status == RequestStatus::kNotMine ? RequestStatus::kFailed : status;
 }
 
 }  // namespace scx

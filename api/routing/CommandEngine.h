@@ -18,8 +18,8 @@ class CCommandEngine {
   static void Destroy();
 
   // 0 failed, 1 done, 3 stop; a final "not mine" becomes 0.
-  static uint16_t SendRequest(CRequest& request);
-  uint16_t Forward(CRequest& request, bool locked);
+  static RequestStatus SendRequest(CRequest& request);
+  RequestStatus Forward(CRequest& request, DocumentLock lock);
   // Whether the current stack's document is locked (its lock count is not 0).
   static bool IsCurrentDocumentLocked();
 

@@ -33,15 +33,15 @@ CCommandStack::~CCommandStack() {
   for (CObjRef& ref : cacheRef_) ref.Release();
 }
 
-uint16_t CCommandStack::Dispatch(CRequest& request, CContext* defaultContext, bool locked) {
+RequestStatus CCommandStack::Dispatch(CRequest& request, CContext* defaultContext, DocumentLock lock) {
   if (handlersEnabled_ && !frontHandlers_.empty()) {
     // Handlers may add or drop handlers while they answer.
     std::vector<CCommandStackElement*> handlers = frontHandlers_;
     for (CCommandStackElement* handler : handlers) {
       if (std::find(frontHandlers_.begin(), frontHandlers_.end(), handler) == frontHandlers_.end()) continue;
-      uint16_t status = handler->Dispatch(*this, request, locked);
-      if (status == kStatusNotHandled) continue;
-      if (status == kStatusStop) break;
+      RequestStatus status = handler->Dispatch(*this, request, lock);
+      if (status == RequestStatus::kNotMine) continue;
+      if (status == RequestStatus::kStop) break;
       return status;
     }
   }
@@ -50,8 +50,8 @@ uint16_t CCommandStack::Dispatch(CRequest& request, CContext* defaultContext, bo
     CSelectRecord* next = record->next;
     CCommandStackElement* child = record->child;
     if (child && !(notification && child->IsPersistent())) {
-      uint16_t status = child->Dispatch(*this, request, locked);
-      if (status != kStatusNotHandled) return status;
+      RequestStatus status = child->Dispatch(*this, request, lock);
+      if (status != RequestStatus::kNotMine) return status;
     }
     record = next;
   }
@@ -66,14 +66,14 @@ uint16_t CCommandStack::Dispatch(CRequest& request, CContext* defaultContext, bo
       ask = true;
     }
     if (ask) {
-      uint16_t status = member->Dispatch(*this, request, locked);
-      if (status != kStatusNotHandled) return status;
+      RequestStatus status = member->Dispatch(*this, request, lock);
+      if (status != RequestStatus::kNotMine) return status;
     }
     element = below;
   }
-  if (!defaultContext) return kStatusNotHandled;
-  uint16_t status = defaultContext->Dispatch(*this, request, false);
-  return status == kStatusNotHandled ? kStatusFailed : status;
+  if (!defaultContext) return RequestStatus::kNotMine;
+  RequestStatus status = defaultContext->Dispatch(*this, request, DocumentLock::kUnlocked);
+  return status == RequestStatus::kNotMine ? RequestStatus::kFailed : status;
 }
 
 bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t childType) {
@@ -88,15 +88,17 @@ bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStack
   return true;
 }
 
-uint16_t CCommandStack::PopSelectRecord(CCommandStackElement** child) {
+PoppedRecord CCommandStack::PopSelectRecord(CCommandStackElement** child) {
   CSelectRecord* record = records_;
-  if (!record) return 0;
+  if (!record) return PoppedRecord::kNone;
   records_ = record->next;
-  uint16_t answer = 2;
+  PoppedRecord answer = PoppedRecord::kChildKept;
   if (record->child) {
     record->child->DropUse();
-    answer = 1;
-    if (record->parent && record->parent->AbsorbChild(*this, record->child, record->childType) == 0) answer = 2;
+    answer = PoppedRecord::kChildReleased;
+    if (record->parent && !record->parent->AbsorbChild(*this, record->child, record->childType)) {
+      answer = PoppedRecord::kChildKept;
+    }
   }
   if (child) *child = record->child;
   delete record;
@@ -179,7 +181,7 @@ void CCommandStack::Clear() {
   CRequest deselect(kRequestSelect);
   while (records_) {
     CCommandStackElement* child = nullptr;
-    if (PopSelectRecord(&child) != 1) continue;
+    if (PopSelectRecord(&child) != PoppedRecord::kChildReleased) continue;
     if (auto* context = dynamic_cast<CContext*>(child)) context->OnDeselected(*this, deselect);
   }
   while (CStackElement* element = Pop(StackHooks::kRun)) delete element;

@@ -25,6 +25,13 @@ struct CSelectRecord {
   int32_t nameAtom = -1;
 };
 
+// What popping a select record did with its child.
+enum class PoppedRecord {
+  kNone,           // there was no record
+  kChildReleased,  // the child should hear its deselect
+  kChildKept,      // no child, or the parent took it back
+};
+
 // Frees the blocks that released select records left for reuse.
 void FreeSelectRecordCache();
 
@@ -34,13 +41,12 @@ class CCommandStack : public CStack {
   // Clears itself: select records, contexts, handlers, then its references.
   ~CCommandStack() override;
 
-  uint16_t Dispatch(CRequest& request, CContext* defaultContext, bool locked);
+  RequestStatus Dispatch(CRequest& request, CContext* defaultContext, DocumentLock lock);
 
   // False when no record can be allocated.
   bool PushSelectRecord(CCommandStackElement* parent, CCommandStackElement* child, uint16_t childType);
-  // 0 without a record; 2 when it had no child or the parent's AbsorbChild
-  // refused; else 1. The child is handed out through `child`.
-  uint16_t PopSelectRecord(CCommandStackElement** child);
+  // The child is handed out through `child`.
+  PoppedRecord PopSelectRecord(CCommandStackElement** child);
   const CSelectRecord* NewestSelectRecord() const { return records_; }
   size_t SelectRecordCount() const;
 

@@ -54,14 +54,14 @@ CEngineCommandStack* CCommandStackSet::FindStack(const CObjRef& key) const {
   return nullptr;
 }
 
-int CCommandStackSet::DeleteStack(const CObjRef& key) {
+bool CCommandStackSet::DeleteStack(const CObjRef& key) {
   CEngineCommandStack* previous = nullptr;
   CEngineCommandStack* stack = stacks_;
   while (stack && !(stack->Key() == key)) {
     previous = stack;
     stack = stack->NextStack();
   }
-  if (!stack) return 0;
+  if (!stack) return false;
   if (previous) {
     previous->SetNextStack(stack->NextStack());
   } else {
@@ -70,27 +70,27 @@ int CCommandStackSet::DeleteStack(const CObjRef& key) {
   if (current_ == stack) current_ = stacks_;
   delete stack;
   if (!stacks_) AddStack();
-  return 1;
+  return true;
 }
 
-int CCommandStackSet::ClearStack(const CObjRef& key) {
+bool CCommandStackSet::ClearStack(const CObjRef& key) {
   CEngineCommandStack* stack = FindStack(key);
-  if (!stack) return 0;
+  if (!stack) return false;
   stack->Clear();
-  return 1;
+  return true;
 }
 
-int CCommandStackSet::SetCurrentStack(const CObjRef& key) {
+bool CCommandStackSet::SetCurrentStack(const CObjRef& key) {
   CEngineCommandStack* stack = FindStack(key);
-  if (!stack) return 0;
+  if (!stack) return false;
   current_ = stack;
-  return 1;
+  return true;
 }
 
-uint16_t CCommandStackSet::Dispatch(CRequest& request, bool locked) {
+RequestStatus CCommandStackSet::Dispatch(CRequest& request, DocumentLock lock) {
   if (request.GetKind() == kRequestSelect) {
     int16_t operation = 0;
-    if (!request.GetArgShort(0, &operation)) return kStatusFailed;
+    if (!request.GetArgShort(0, &operation)) return RequestStatus::kFailed;
     if (static_cast<uint16_t>(operation) == kOpSetClientValues) {
       for (int which = 0; which < 2; ++which) {
         int32_t value = 0;
@@ -104,8 +104,8 @@ uint16_t CCommandStackSet::Dispatch(CRequest& request, bool locked) {
       for (CEngineCommandStack* stack = stacks_; stack; stack = stack->NextStack()) stack->SetClientValue(0, 0);
     }
   }
-  if (!current_) return kStatusFailed;
-  return current_->Dispatch(request, applicationContext_, locked);
+  if (!current_) return RequestStatus::kFailed;
+  return current_->Dispatch(request, applicationContext_, lock);
 }
 
 }  // namespace scx

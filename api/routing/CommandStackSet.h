@@ -23,13 +23,13 @@ class CCommandStackSet {
   // A new stack without a key at the head of the list, made current, with a
   // document API object without a document at its bottom.
   CEngineCommandStack* AddStack();
-  // Always answers 1; a set left without stacks gets a fresh one.
-  int DeleteStack(const CObjRef& key);
-  int ClearStack(const CObjRef& key);
-  int SetCurrentStack(const CObjRef& key);
+  // False when no stack has the key; a set left without stacks gets a fresh one.
+  bool DeleteStack(const CObjRef& key);
+  bool ClearStack(const CObjRef& key);
+  bool SetCurrentStack(const CObjRef& key);
   CEngineCommandStack* FindStack(const CObjRef& key) const;
 
-  uint16_t Dispatch(CRequest& request, bool locked);
+  RequestStatus Dispatch(CRequest& request, DocumentLock lock);
 
   CEngineCommandStack* FirstStack() const { return stacks_; }
   CEngineCommandStack* CurrentStack() const { return current_; }

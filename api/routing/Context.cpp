@@ -16,8 +16,10 @@ void CopyDebugName(const char* name, char* buffer, size_t size) {
   buffer[n] = '\0';
 }
 
-uint16_t CCommandStackElement::Dispatch(CCommandStack&, CRequest&, bool) { return kStatusNotHandled; }
-int CCommandStackElement::AbsorbChild(CCommandStack&, CCommandStackElement*, uint16_t) { return 1; }
+RequestStatus CCommandStackElement::Dispatch(CCommandStack&, CRequest&, DocumentLock) {
+  return RequestStatus::kNotMine;
+}
+bool CCommandStackElement::AbsorbChild(CCommandStack&, CCommandStackElement*, uint16_t) { return true; }
 const CObjRef& CCommandStackElement::GetObjectRef() { return NullObjRef(); }
 CObjRef* CCommandStackElement::GetDocumentRefSlot() { return nullptr; }
 bool CCommandStackElement::IsPersistent() { return false; }
@@ -47,15 +49,15 @@ const uint16_t* CTableWalker::Next() {
 
 void CContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("Unknown CContext", buffer, size); }
 
-uint16_t CContext::Handle(uint16_t, CCommandStack&, CRequest&) { return kStatusNotHandled; }
-uint16_t CContext::HandleCommand(CCommandStack&, CRequest&) { return kStatusNotHandled; }
-uint16_t CContext::HandleKind4(CCommandStack&, CRequest&) { return kStatusNotHandled; }
+RequestStatus CContext::Handle(uint16_t, CCommandStack&, CRequest&) { return RequestStatus::kNotMine; }
+RequestStatus CContext::HandleCommand(CCommandStack&, CRequest&) { return RequestStatus::kNotMine; }
+RequestStatus CContext::HandleKind4(CCommandStack&, CRequest&) { return RequestStatus::kNotMine; }
 void CContext::OnSelected(CCommandStack&, CRequest&) {}
 void CContext::OnDeselected(CCommandStack&, CRequest&) {}
-uint16_t CContext::AfterDescribe(CCommandStack&, CRequest&) { return kStatusNotHandled; }
-int CContext::CanSelectChild(uint16_t, CRequest&) { return 1; }
-int CContext::IsPrimitiveEnabled(uint16_t, CRequest&) { return 1; }
-int CContext::IsPropertyEnabled(uint16_t, CRequest&) { return 1; }
+RequestStatus CContext::AfterDescribe(CCommandStack&, CRequest&) { return RequestStatus::kNotMine; }
+Decision CContext::CanSelectChild(uint16_t, CRequest&) { return Decision::kYes; }
+Decision CContext::IsPrimitiveEnabled(uint16_t, CRequest&) { return Decision::kYes; }
+Decision CContext::IsPropertyEnabled(uint16_t, CRequest&) { return Decision::kYes; }
 const uint16_t* CContext::ClassTable() { return nullptr; }
 const uint16_t* CContext::PrimitiveTable() { return nullptr; }
 const uint16_t* CContext::PropertyTable() { return nullptr; }
@@ -72,46 +74,46 @@ uint16_t CContext::GetApiType() {
   return type;
 }
 
-uint16_t CContext::Dispatch(CCommandStack& stack, CRequest& request, bool locked) {
+RequestStatus CContext::Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) {
   switch (request.GetKind()) {
     case kRequestNotification:
-      return kStatusFailed;
+      return RequestStatus::kFailed;
     case kRequestSelect:
       return DispatchSelect(stack, request);
     case kRequestPrimitive:
-      return DispatchPrimitive(stack, request, locked);
+      return DispatchPrimitive(stack, request, lock);
     case kRequestCommand:
       return HandleCommand(stack, request);
     case kRequestSpecial:
       return HandleKind4(stack, request);
     default:
-      return kStatusFailed;
+      return RequestStatus::kFailed;
   }
 }
 
-uint16_t CContext::DispatchSelect(CCommandStack& stack, CRequest& request) {
+RequestStatus CContext::DispatchSelect(CCommandStack& stack, CRequest& request) {
   int16_t operation = 0;
-  if (!request.GetArgShort(0, &operation)) return kStatusFailed;
+  if (!request.GetArgShort(0, &operation)) return RequestStatus::kFailed;
   switch (static_cast<uint16_t>(operation)) {
     case kOpSelect: {
       int16_t childType = 0;
-      if (!request.GetArgShort(1, &childType)) return kStatusFailed;
+      if (!request.GetArgShort(1, &childType)) return RequestStatus::kFailed;
       bool refused = false;
       CContext* child = CreateChild(stack, request, static_cast<uint16_t>(childType), &refused);
       if (child) {
-        if (SelectChild(stack, request, child, static_cast<uint16_t>(childType))) return kStatusDone;
+        if (SelectChild(stack, request, child, static_cast<uint16_t>(childType))) return RequestStatus::kDone;
         // Nothing names the new child; a context that answered itself stays.
         if (child != this) delete child;
-        return kStatusFailed;
+        return RequestStatus::kFailed;
       }
-      return refused ? kStatusStop : kStatusNotHandled;
+      return refused ? RequestStatus::kStop : RequestStatus::kNotMine;
     }
     case kOpDeselect: {
-      if (!DeselectTop(stack, request)) return kStatusNotHandled;
+      if (!DeselectTop(stack, request)) return RequestStatus::kNotMine;
       if (CApiInstance* instance = CApiInstance::Current(); instance && instance->DebugLog().IsLogging()) {
         instance->DebugLog().WriteDeselect();
       }
-      return kStatusDone;
+      return RequestStatus::kDone;
     }
     case kOpQuery:
       return Query(stack, request);
@@ -121,35 +123,35 @@ uint16_t CContext::DispatchSelect(CCommandStack& stack, CRequest& request) {
       return DescribeEntry(stack, request);
     case kOpDeselectAll:
       DeselectAll(stack, request);
-      return kStatusDone;
+      return RequestStatus::kDone;
     default:
-      return kStatusNotHandled;
+      return RequestStatus::kNotMine;
   }
 }
 
-uint16_t CContext::DispatchPrimitive(CCommandStack& stack, CRequest& request, bool locked) {
+RequestStatus CContext::DispatchPrimitive(CCommandStack& stack, CRequest& request, DocumentLock lock) {
   int16_t raw = 0;
-  if (!request.GetArgShort(0, &raw)) return kStatusFailed;
+  if (!request.GetArgShort(0, &raw)) return RequestStatus::kFailed;
   auto operation = static_cast<uint16_t>(raw);
-  if (locked && IsBlockedWhenLocked(request, operation)) return kStatusDone;
+  if (lock == DocumentLock::kLocked && IsBlockedWhenLocked(request, operation)) return RequestStatus::kDone;
   switch (operation) {
     case kOpNotifyLong: {
       int32_t value = 0;
-      if (!request.GetArgLong(1, &value)) return kStatusFailed;
+      if (!request.GetArgLong(1, &value)) return RequestStatus::kFailed;
       return Handle(operation, stack, request);
     }
     case kOpSetAllProperties:
-      return SetAllProperties(stack, request, locked);
+      return SetAllProperties(stack, request, lock);
     case kOpGetAllProperties:
       return GetAllProperties(stack, request);
     case kOpSetProperty:
     case kOpGetProperty: {
       int16_t id = 0;
       request.GetArgShort(1, &id);
-      return HasProperty(static_cast<uint16_t>(id)) ? Handle(operation, stack, request) : kStatusNotHandled;
+      return HasProperty(static_cast<uint16_t>(id)) ? Handle(operation, stack, request) : RequestStatus::kNotMine;
     }
     default:
-      return HasPrimitive(operation) ? Handle(operation, stack, request) : kStatusNotHandled;
+      return HasPrimitive(operation) ? Handle(operation, stack, request) : RequestStatus::kNotMine;
   }
 }
 
@@ -217,9 +219,9 @@ bool CContext::SelectChild(CCommandStack& stack, CRequest& request, CContext* ch
 
 bool CContext::DeselectTop(CCommandStack& stack, CRequest& request) {
   CCommandStackElement* child = nullptr;
-  uint16_t popped = stack.PopSelectRecord(&child);
-  if (popped == 0) return false;
-  if (popped == 1) {
+  PoppedRecord popped = stack.PopSelectRecord(&child);
+  if (popped == PoppedRecord::kNone) return false;
+  if (popped == PoppedRecord::kChildReleased) {
     if (auto* context = dynamic_cast<CContext*>(child)) context->OnDeselected(stack, request);
   }
   return true;
@@ -248,10 +250,10 @@ bool CPersistentContext::MayCover(CStack&, CStackElement& element) {
   return true;
 }
 
-uint16_t CPersistentContext::Handle(uint16_t operation, CCommandStack& stack, CRequest& request) {
+RequestStatus CPersistentContext::Handle(uint16_t operation, CCommandStack& stack, CRequest& request) {
   switch (operation) {
     case 122:
-      return kStatusNotHandled;
+      return RequestStatus::kNotMine;
     case kOpGiveSelection:
       return GiveSelectionToDocument(stack);
     case kOpTakeSelection:
@@ -261,11 +263,11 @@ uint16_t CPersistentContext::Handle(uint16_t operation, CCommandStack& stack, CR
   }
 }
 
-uint16_t CPersistentContext::Execute(uint16_t, CCommandStack&, CRequest&) { return kStatusNotHandled; }
+RequestStatus CPersistentContext::Execute(uint16_t, CCommandStack&, CRequest&) { return RequestStatus::kNotMine; }
 
 // Selections are queued on the current stack's document. No stack adopts a
 // document yet, so there is no queue to give to or take from.
-uint16_t CPersistentContext::GiveSelectionToDocument(CCommandStack&) { return kStatusNotHandled; }
-uint16_t CPersistentContext::TakeDocumentSelection(CCommandStack&, CRequest&) { return kStatusFailed; }
+RequestStatus CPersistentContext::GiveSelectionToDocument(CCommandStack&) { return RequestStatus::kNotMine; }
+RequestStatus CPersistentContext::TakeDocumentSelection(CCommandStack&, CRequest&) { return RequestStatus::kFailed; }
 
 }  // namespace scx

@@ -47,15 +47,24 @@ constexpr uint16_t kAccessReadWrite = 2;
 
 constexpr size_t kDebugNameBytes = 512;
 
+// Whether the current document is locked while a request is dispatched: a
+// locked document counts operations its tables mark as done without running.
+enum class DocumentLock { kUnlocked, kLocked };
+
+// A context's answer to "may this child be selected" or "is this entry
+// enabled". kUndecided lets the question look further.
+enum class Decision { kNo, kYes, kUndecided };
+
 class CCommandStackElement : public CStackElement {
  public:
   static constexpr uint16_t kFlagDisabled = 1;
 
-  // Asked for every request that reaches the element; 2 passes it on.
-  virtual uint16_t Dispatch(CCommandStack& stack, CRequest& request, bool locked);
+  // Asked for every request that reaches the element; kNotMine passes it on.
+  virtual RequestStatus Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock);
   // A child's select record was popped; a parent that keeps a transient
-  // child's value takes it back here. 0 refuses.
-  virtual int AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType);
+  // child's value takes it back here. False refuses, and the child hears no
+  // deselect.
+  virtual bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType);
   virtual const CObjRef& GetObjectRef();
   virtual CObjRef* GetDocumentRefSlot();
   virtual bool IsPersistent();
@@ -86,25 +95,24 @@ void CopyDebugName(const char* name, char* buffer, size_t size);
 
 class CContext : public CCommandStackElement {
  public:
-  uint16_t Dispatch(CCommandStack& stack, CRequest& request, bool locked) override;
+  RequestStatus Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) override;
   CObjRef* GetDocumentRefSlot() override { return &documentRef_; }
   void SetDocumentCore(CFoundry* core) override { documentCore_ = core; }
   CFoundry* GetDocumentCore() override { return documentCore_; }
   void GetDebugName(char* buffer, size_t size) override;
 
-  // The class's own operations; 2 when it has none for the request.
-  virtual uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request);
-  virtual uint16_t HandleCommand(CCommandStack& stack, CRequest& request);
-  virtual uint16_t HandleKind4(CCommandStack& stack, CRequest& request);
+  // The class's own operations; kNotMine when it has none for the request.
+  virtual RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request);
+  virtual RequestStatus HandleCommand(CCommandStack& stack, CRequest& request);
+  virtual RequestStatus HandleKind4(CCommandStack& stack, CRequest& request);
   virtual void OnSelected(CCommandStack& stack, CRequest& request);
   virtual void OnDeselected(CCommandStack& stack, CRequest& request);
-  // A describe request has collected this context's entries; 2 lets it
-  // travel on down the stack.
-  virtual uint16_t AfterDescribe(CCommandStack& stack, CRequest& request);
-  // 1 yes, 0 no, anything else: undecided, look further.
-  virtual int CanSelectChild(uint16_t apiType, CRequest& request);
-  virtual int IsPrimitiveEnabled(uint16_t id, CRequest& request);
-  virtual int IsPropertyEnabled(uint16_t id, CRequest& request);
+  // A describe request has collected this context's entries; kNotMine lets
+  // it travel on down the stack.
+  virtual RequestStatus AfterDescribe(CCommandStack& stack, CRequest& request);
+  virtual Decision CanSelectChild(uint16_t apiType, CRequest& request);
+  virtual Decision IsPrimitiveEnabled(uint16_t id, CRequest& request);
+  virtual Decision IsPropertyEnabled(uint16_t id, CRequest& request);
 
   // The static tables: 16-bit words headed by the class's API type; null
   // when the class has no such table.
@@ -127,10 +135,10 @@ class CContext : public CCommandStackElement {
   virtual void SetDocumentRef(const CObjRef& document);
   virtual const CObjRef& MakeSelection();
   virtual void ApplySelection(CCommandStack& stack, const CObjRef& selection);
-  virtual uint16_t GetAllProperties(CCommandStack& stack, CRequest& request);
+  virtual RequestStatus GetAllProperties(CCommandStack& stack, CRequest& request);
   // Sets each (property, value) pair through the property table and, while
   // the document is locked, the lock rule, as separate sets would.
-  virtual uint16_t SetAllProperties(CCommandStack& stack, CRequest& request, bool locked);
+  virtual RequestStatus SetAllProperties(CCommandStack& stack, CRequest& request, DocumentLock lock);
   virtual uint16_t GetApiType();
 
   bool HasProperty(uint16_t id);
@@ -143,13 +151,13 @@ class CContext : public CCommandStackElement {
   bool DeselectTop(CCommandStack& stack, CRequest& request);
   void DeselectAll(CCommandStack& stack, CRequest& request);
 
-  uint16_t Query(CCommandStack& stack, CRequest& request);
-  uint16_t DescribeTables(CCommandStack& stack, CRequest& request);
-  uint16_t DescribeEntry(CCommandStack& stack, CRequest& request);
+  RequestStatus Query(CCommandStack& stack, CRequest& request);
+  RequestStatus DescribeTables(CCommandStack& stack, CRequest& request);
+  RequestStatus DescribeEntry(CCommandStack& stack, CRequest& request);
 
  private:
-  uint16_t DispatchSelect(CCommandStack& stack, CRequest& request);
-  uint16_t DispatchPrimitive(CCommandStack& stack, CRequest& request, bool locked);
+  RequestStatus DispatchSelect(CCommandStack& stack, CRequest& request);
+  RequestStatus DispatchPrimitive(CCommandStack& stack, CRequest& request, DocumentLock lock);
   // The lock flag of the id's entry, or -1 when the table lacks it.
   int PropertyLockFlag(uint16_t id);
   int PrimitiveLockFlag(uint16_t id);
@@ -177,12 +185,12 @@ class CPersistentContext : public CContext {
   void GetDebugName(char* buffer, size_t size) override;
   // Hands the document on to the element pushed on top.
   bool MayCover(CStack& stack, CStackElement& element) override;
-  uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
-  virtual uint16_t Execute(uint16_t operation, CCommandStack& stack, CRequest& request);
+  virtual RequestStatus Execute(uint16_t operation, CCommandStack& stack, CRequest& request);
 
-  uint16_t GiveSelectionToDocument(CCommandStack& stack);
-  uint16_t TakeDocumentSelection(CCommandStack& stack, CRequest& request);
+  RequestStatus GiveSelectionToDocument(CCommandStack& stack);
+  RequestStatus TakeDocumentSelection(CCommandStack& stack, CRequest& request);
 
  protected:
   CObjRef firstRef_;

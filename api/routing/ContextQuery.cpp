@@ -19,6 +19,9 @@ uint16_t ResultShort(const CRequest& request, size_t index) {
 
 void AddShort(CRequest& request, uint16_t value) { request.AddResultShort(static_cast<int16_t>(value)); }
 
+// The flag a query answers the host: 1 for yes, 0 for no.
+uint16_t AnswerFlag(Decision decision) { return decision == Decision::kYes ? 1 : 0; }
+
 // Whether an earlier group of the result list names that id. Class groups
 // are two values, property groups four; operation groups are walked by
 // their argument counts.
@@ -111,14 +114,14 @@ static void ReleaseContextTable(CContext& context, uint16_t kind, const uint16_t
   }
 }
 
-uint16_t CContext::Query(CCommandStack&, CRequest& request) {
+RequestStatus CContext::Query(CCommandStack&, CRequest& request) {
   int16_t rawKind = 0;
-  if (!request.GetArgShort(1, &rawKind)) return kStatusFailed;
+  if (!request.GetArgShort(1, &rawKind)) return RequestStatus::kFailed;
   auto kind = static_cast<uint16_t>(rawKind);
   int16_t rawId = 0;
-  if (!request.GetArgShort(2, &rawId) && kind != kQueryApiType) return kStatusFailed;
+  if (!request.GetArgShort(2, &rawId) && kind != kQueryApiType) return RequestStatus::kFailed;
   auto id = static_cast<uint16_t>(rawId);
-  uint16_t answer = kStatusNotHandled;
+  RequestStatus answer = RequestStatus::kNotMine;
   switch (kind) {
     case kTableClass: {
       int16_t least = 0;
@@ -128,10 +131,10 @@ uint16_t CContext::Query(CCommandStack&, CRequest& request) {
       while (const uint16_t* entry = walker.Next()) {
         uint16_t n = CTableWalker::ArgCount(entry);
         if (entry[0] != id || n < static_cast<uint16_t>(least)) continue;
-        AddShort(request, CanSelectChild(id, request) == 1 ? 1 : 0);
+        AddShort(request, AnswerFlag(CanSelectChild(id, request)));
         AddShort(request, n);
         for (uint16_t i = 0; i < n; ++i) AddShort(request, CTableWalker::ArgTypes(entry)[i]);
-        answer = kStatusDone;
+        answer = RequestStatus::kDone;
         break;
       }
       ReleaseClassTable(table);
@@ -143,12 +146,13 @@ uint16_t CContext::Query(CCommandStack&, CRequest& request) {
       CTableWalker walker(table, kTableProperty);
       while (const uint16_t* entry = walker.Next()) {
         if (entry[0] != id) continue;
-        int enabled = locked && CTableWalker::PropertyLockFlag(entry) == 1 ? 0 : IsPropertyEnabled(id, request);
-        if (enabled != 0 && enabled != 1) continue;
-        AddShort(request, static_cast<uint16_t>(enabled));
+        Decision enabled =
+            locked && CTableWalker::PropertyLockFlag(entry) == 1 ? Decision::kNo : IsPropertyEnabled(id, request);
+        if (enabled == Decision::kUndecided) continue;
+        AddShort(request, AnswerFlag(enabled));
         AddShort(request, CTableWalker::PropertyType(entry));
         AddShort(request, CTableWalker::PropertyAccess(entry));
-        answer = kStatusDone;
+        answer = RequestStatus::kDone;
         break;
       }
       ReleasePropertyTable(table);
@@ -159,10 +163,10 @@ uint16_t CContext::Query(CCommandStack&, CRequest& request) {
       CTableWalker walker(table, kTablePrimitive);
       while (const uint16_t* entry = walker.Next()) {
         if (entry[0] != id) continue;
-        int enabled = IsPrimitiveEnabled(id, request);
-        if (enabled != 0 && enabled != 1) continue;
-        AddShort(request, static_cast<uint16_t>(enabled));
-        answer = kStatusDone;
+        Decision enabled = IsPrimitiveEnabled(id, request);
+        if (enabled == Decision::kUndecided) continue;
+        AddShort(request, AnswerFlag(enabled));
+        answer = RequestStatus::kDone;
         break;
       }
       ReleasePrimitiveTable(table);
@@ -172,28 +176,28 @@ uint16_t CContext::Query(CCommandStack&, CRequest& request) {
       const uint16_t* table = GetClassTable();
       if (table && table[0] == id) {
         AddShort(request, 1);
-        answer = kStatusDone;
+        answer = RequestStatus::kDone;
       }
       ReleaseClassTable(table);
       return answer;
     }
     case kQueryApiType: {
       uint16_t type = GetApiType();
-      if (type == 0) return kStatusNotHandled;
+      if (type == 0) return RequestStatus::kNotMine;
       AddShort(request, type);
-      return kStatusDone;
+      return RequestStatus::kDone;
     }
     default:
-      return kStatusFailed;
+      return RequestStatus::kFailed;
   }
 }
 
-uint16_t CContext::DescribeTables(CCommandStack& stack, CRequest& request) {
+RequestStatus CContext::DescribeTables(CCommandStack& stack, CRequest& request) {
   int16_t rawKind = 0;
-  if (!request.GetArgShort(1, &rawKind)) return kStatusFailed;
+  if (!request.GetArgShort(1, &rawKind)) return RequestStatus::kFailed;
   auto kind = static_cast<uint16_t>(rawKind);
   if (kind != kTableClass && kind != kTableProperty && kind != kTablePrimitive && kind != kTableCommand) {
-    return kStatusFailed;
+    return RequestStatus::kFailed;
   }
   int16_t rawId = 0;
   bool oneProperty = kind == kTableProperty && request.GetArgShort(2, &rawId);
@@ -210,24 +214,24 @@ uint16_t CContext::DescribeTables(CCommandStack& stack, CRequest& request) {
     if (!IsListed(request, kind, entry[0])) AppendGroup(request, kind, walker.ApiType(), entry);
   }
   ReleaseContextTable(*this, kind, table);
-  uint16_t after = AfterDescribe(stack, request);
-  return found ? kStatusDone : after;
+  RequestStatus after = AfterDescribe(stack, request);
+  return found ? RequestStatus::kDone : after;
 }
 
-uint16_t CContext::DescribeEntry(CCommandStack&, CRequest& request) {
+RequestStatus CContext::DescribeEntry(CCommandStack&, CRequest& request) {
   int16_t kind = 0;
   int16_t id = 0;
-  if (!request.GetArgShort(1, &kind) || !request.GetArgShort(2, &id)) return kStatusFailed;
+  if (!request.GetArgShort(1, &kind) || !request.GetArgShort(2, &id)) return RequestStatus::kFailed;
   int16_t filter = 0;
   request.GetArgShort(3, &filter);
   const uint16_t* table = ContextTable(*this, static_cast<uint16_t>(kind));
   CTableWalker walker(table, static_cast<uint16_t>(kind));
-  uint16_t answer = kStatusNotHandled;
+  RequestStatus answer = RequestStatus::kNotMine;
   if (!walker.IsEmpty() && (filter == 0 || static_cast<uint16_t>(filter) == walker.ApiType())) {
     while (const uint16_t* entry = walker.Next()) {
       if (entry[0] != static_cast<uint16_t>(id)) continue;
       AppendGroup(request, static_cast<uint16_t>(kind), walker.ApiType(), entry);
-      answer = kStatusDone;
+      answer = RequestStatus::kDone;
       break;
     }
   }
@@ -235,9 +239,9 @@ uint16_t CContext::DescribeEntry(CCommandStack&, CRequest& request) {
   return answer;
 }
 
-uint16_t CContext::GetAllProperties(CCommandStack& stack, CRequest& request) {
+RequestStatus CContext::GetAllProperties(CCommandStack& stack, CRequest& request) {
   const uint16_t* table = GetPropertyTable();
-  if (!table) return kStatusNotHandled;
+  if (!table) return RequestStatus::kNotMine;
   CRequestValueList& args = request.Args();
   bool ready =
       args.SetInteger(0, kValueShort, kOpGetProperty) && (args.Count() >= 2 || args.AppendInteger(kValueShort, 0));
@@ -252,23 +256,24 @@ uint16_t CContext::GetAllProperties(CCommandStack& stack, CRequest& request) {
         break;
       }
       AddShort(request, id);
-      uint16_t status = Handle(kOpGetProperty, stack, request);
-      if (status != kStatusDone) {
-        AddShort(request, status);
-        AddShort(request, status);
+      RequestStatus status = Handle(kOpGetProperty, stack, request);
+      if (status != RequestStatus::kDone) {
+        // The host reads the status's number in place of a flag and a value.
+        AddShort(request, static_cast<uint16_t>(status));
+        AddShort(request, static_cast<uint16_t>(status));
       }
     }
   }
   ReleasePropertyTable(table);
-  return ready ? kStatusDone : kStatusFailed;
+  return ready ? RequestStatus::kDone : RequestStatus::kFailed;
 }
 
-uint16_t CContext::SetAllProperties(CCommandStack& stack, CRequest& request, bool locked) {
+RequestStatus CContext::SetAllProperties(CCommandStack& stack, CRequest& request, DocumentLock lock) {
   CRequest* scratch = AcquireRequest(kRequestPrimitive);
-  if (!scratch) return kStatusFailed;
+  if (!scratch) return RequestStatus::kFailed;
   const CRequestValueList& args = request.Args();
   size_t pairs = args.Count() > 0 ? (args.Count() - 1) / 2 : 0;
-  uint16_t status = kStatusDone;
+  RequestStatus status = RequestStatus::kDone;
   for (size_t pair = pairs; pair-- > 0;) {
     size_t at = 1 + 2 * pair;
     scratch->Args().Clear();
@@ -276,20 +281,20 @@ uint16_t CContext::SetAllProperties(CCommandStack& stack, CRequest& request, boo
     scratch->SetError(0);
     if (!scratch->AddArgShort(kOpSetProperty) || !CopyValue(args, at, scratch->Args()) ||
         !CopyValue(args, at + 1, scratch->Args())) {
-      status = kStatusFailed;
+      status = RequestStatus::kFailed;
       continue;
     }
     int16_t id = 0;
     scratch->GetArgShort(1, &id);
     // The same checks a single property set passes in Dispatch.
     if (!HasProperty(static_cast<uint16_t>(id))) {
-      status = kStatusNotHandled;
-    } else if (locked && IsBlockedWhenLocked(*scratch, kOpSetProperty)) {
-      status = kStatusDone;
+      status = RequestStatus::kNotMine;
+    } else if (lock == DocumentLock::kLocked && IsBlockedWhenLocked(*scratch, kOpSetProperty)) {
+      status = RequestStatus::kDone;
     } else {
       status = Handle(kOpSetProperty, stack, *scratch);
     }
-    if (status == kStatusNotHandled) break;
+    if (status == RequestStatus::kNotMine) break;
   }
   ReleaseRequest(scratch);
   return status;

@@ -30,14 +30,14 @@ bool AddEngineValue(CRequest& request, EngineValue value, size_t length = 0) {
   }
 }
 
-uint16_t SendToEngine(CRequest& request) { return CCommandEngine::SendRequest(request); }
+RequestStatus SendToEngine(CRequest& request) { return CCommandEngine::SendRequest(request); }
 
 // Selects the object of an API type (nothing for type 0) around one request
 // and deselects it afterwards with the flag the request's outcome set.
 class EngineSelection {
  public:
   explicit EngineSelection(uint16_t apiType)
-      : selected_(apiType != 0 && SelectEngineObject(apiType, nullptr) == kStatusDone),
+      : selected_(apiType != 0 && SelectEngineObject(apiType, nullptr) == RequestStatus::kDone),
         ok_(apiType == 0 || selected_) {}
   ~EngineSelection() {
     if (selected_) DeselectEngineObject(flag_);
@@ -56,10 +56,10 @@ class EngineSelection {
 
 }  // namespace
 
-uint16_t SelectEngineObject(uint16_t apiType, const char* name) {
+RequestStatus SelectEngineObject(uint16_t apiType, const char* name) {
   CRequest* request = AcquireRequest(kRequestSelect);
-  if (!request) return kStatusFailed;
-  uint16_t status = kStatusFailed;
+  if (!request) return RequestStatus::kFailed;
+  RequestStatus status = RequestStatus::kFailed;
   if (request->AddArgShort(kOpSelect) && request->AddArgShort(static_cast<int16_t>(apiType)) &&
       (!name || request->AddArgString(name, 0))) {
     status = SendToEngine(*request);
@@ -68,10 +68,10 @@ uint16_t SelectEngineObject(uint16_t apiType, const char* name) {
   return status;
 }
 
-uint16_t DeselectEngineObject(uint16_t flag) {
+RequestStatus DeselectEngineObject(uint16_t flag) {
   CRequest* request = AcquireRequest(kRequestSelect);
-  if (!request) return kStatusFailed;
-  uint16_t status = kStatusFailed;
+  if (!request) return RequestStatus::kFailed;
+  RequestStatus status = RequestStatus::kFailed;
   if (request->AddArgShort(kOpDeselect) && request->AddArgShort(static_cast<int16_t>(flag))) {
     status = SendToEngine(*request);
   }
@@ -79,11 +79,11 @@ uint16_t DeselectEngineObject(uint16_t flag) {
   return status;
 }
 
-uint16_t SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operation, EngineValue first, EngineValue second,
-                           EngineValue third) {
+RequestStatus SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operation, EngineValue first,
+                                EngineValue second, EngineValue third) {
   EngineSelection selection(apiType);
-  if (!selection.Ok()) return kStatusFailed;
-  uint16_t status = kStatusFailed;
+  if (!selection.Ok()) return RequestStatus::kFailed;
+  RequestStatus status = RequestStatus::kFailed;
   if (CRequest* request = AcquireRequest(kind)) {
     bool built = request->AddArgShort(static_cast<int16_t>(operation));
     for (EngineValue value : {first, second, third}) {
@@ -92,30 +92,30 @@ uint16_t SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operation, 
     if (built) status = SendToEngine(*request);
     ReleaseRequest(request);
   }
-  selection.SetDeselectFlag(status == kStatusDone ? 1 : 0);
+  selection.SetDeselectFlag(status == RequestStatus::kDone ? 1 : 0);
   return status;
 }
 
-uint16_t SendEnginePrimitive(uint16_t apiType, uint16_t operation, EngineValue first, EngineValue second,
-                             EngineValue third) {
+RequestStatus SendEnginePrimitive(uint16_t apiType, uint16_t operation, EngineValue first, EngineValue second,
+                                  EngineValue third) {
   return SendEngineRequest(kRequestPrimitive, apiType, operation, first, second, third);
 }
 
-uint16_t SendEngineNotification(uint16_t apiType, uint16_t operation, EngineValue first, EngineValue second,
-                                EngineValue third) {
+RequestStatus SendEngineNotification(uint16_t apiType, uint16_t operation, EngineValue first, EngineValue second,
+                                     EngineValue third) {
   return SendEngineRequest(kRequestNotification, apiType, operation, first, second, third);
 }
 
-uint16_t GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, void* out, size_t outCapacity,
-                           size_t* outSize) {
+RequestStatus GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, void* out, size_t outCapacity,
+                                size_t* outSize) {
   EngineSelection selection(apiType);
-  if (!selection.Ok()) return kStatusFailed;
-  uint16_t status = kStatusFailed;
+  if (!selection.Ok()) return RequestStatus::kFailed;
+  RequestStatus status = RequestStatus::kFailed;
   if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
     if (request->AddArgShort(kOpGetProperty) && request->AddArgShort(static_cast<int16_t>(property))) {
       status = SendToEngine(*request);
     }
-    if (status != kStatusFailed) {
+    if (status != RequestStatus::kFailed) {
       int read = 0;
       switch (value_type) {
         case kValueShort:
@@ -136,23 +136,24 @@ uint16_t GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_t
         default:
           break;
       }
-      if (!read) status = kStatusFailed;
+      if (!read) status = RequestStatus::kFailed;
     }
-    if (status != kStatusFailed && outSize) {
+    if (status != RequestStatus::kFailed && outSize) {
       const uint8_t* bytes = nullptr;
       *outSize = request->Results().GetEntry(1, &bytes) ? CRequestValue(bytes).DataSize() : 0;
     }
     ReleaseRequest(request);
   }
-  selection.SetDeselectFlag(status == kStatusDone ? 1 : 0);
+  selection.SetDeselectFlag(status == RequestStatus::kDone ? 1 : 0);
   return status;
 }
 
-uint16_t SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, const void* value, size_t length) {
+RequestStatus SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, const void* value,
+                                size_t length) {
   EngineSelection selection(apiType);
-  if (!selection.Ok()) return kStatusFailed;
+  if (!selection.Ok()) return RequestStatus::kFailed;
   selection.SetDeselectFlag(1);
-  uint16_t status = kStatusFailed;
+  RequestStatus status = RequestStatus::kFailed;
   if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
     if (request->AddArgShort(kOpSetProperty) && request->AddArgShort(static_cast<int16_t>(property)) &&
         AddEngineValue(*request, {value, value_type}, length)) {
@@ -163,10 +164,10 @@ uint16_t SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_t
   return status;
 }
 
-uint16_t PushSelectionToDocument() { return SendEnginePrimitive(0, kOpGiveSelection); }
-uint16_t PullSelectionFromDocument() { return SendEnginePrimitive(0, kOpTakeSelection); }
+RequestStatus PushSelectionToDocument() { return SendEnginePrimitive(0, kOpGiveSelection); }
+RequestStatus PullSelectionFromDocument() { return SendEnginePrimitive(0, kOpTakeSelection); }
 
-uint16_t NotifyStepOpened() {
+RequestStatus NotifyStepOpened() {
   int32_t zero = 0;
   return SendEngineNotification(0, kOpStepOpened, {&zero, kValueLong});
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/requests/Request.h"
+
 namespace scx {
 
 class CApplication;
@@ -18,26 +20,27 @@ struct EngineValue {
   uint16_t type = 0;
 };
 
-uint16_t SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operation, EngineValue first = {},
-                           EngineValue second = {}, EngineValue third = {});
-uint16_t SendEnginePrimitive(uint16_t apiType, uint16_t operation, EngineValue first = {}, EngineValue second = {},
-                             EngineValue third = {});
-uint16_t SendEngineNotification(uint16_t apiType, uint16_t operation, EngineValue first = {}, EngineValue second = {},
-                                EngineValue third = {});
-uint16_t SelectEngineObject(uint16_t apiType, const char* name);
-uint16_t DeselectEngineObject(uint16_t flag);
+RequestStatus SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operation, EngineValue first = {},
+                                EngineValue second = {}, EngineValue third = {});
+RequestStatus SendEnginePrimitive(uint16_t apiType, uint16_t operation, EngineValue first = {}, EngineValue second = {},
+                                  EngineValue third = {});
+RequestStatus SendEngineNotification(uint16_t apiType, uint16_t operation, EngineValue first = {},
+                                     EngineValue second = {}, EngineValue third = {});
+RequestStatus SelectEngineObject(uint16_t apiType, const char* name);
+RequestStatus DeselectEngineObject(uint16_t flag);
 
 // Reads result 1 by value type: 1 into an int16_t, 2 into an int32_t, 3 into
 // a text buffer of outCapacity bytes (refused when the text does not fit),
 // 4 into a CDynString, 6 into a CObjRef. *outSize, when given, receives the
 // value's data size.
-uint16_t GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, void* out, size_t outCapacity,
-                           size_t* outSize);
-uint16_t SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, const void* value, size_t length);
+RequestStatus GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, void* out, size_t outCapacity,
+                                size_t* outSize);
+RequestStatus SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t value_type, const void* value,
+                                size_t length);
 
-uint16_t PushSelectionToDocument();
-uint16_t PullSelectionFromDocument();
-uint16_t NotifyStepOpened();
+RequestStatus PushSelectionToDocument();
+RequestStatus PullSelectionFromDocument();
+RequestStatus NotifyStepOpened();
 
 CApplication* GetApplication();
 CEngineCommandStack* GetCurrentCommandStack();

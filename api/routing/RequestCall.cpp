@@ -20,8 +20,8 @@ RequestRoute& EngineRoute() {
   return route;
 }
 
-uint16_t SendThrough(const RequestRoute& route, CRequest* request) {
-  if (!request || !route) return kStatusFailed;
+RequestStatus SendThrough(const RequestRoute& route, CRequest* request) {
+  if (!request || !route) return RequestStatus::kFailed;
   return route(*request);
 }
 
@@ -31,12 +31,12 @@ CRequestCall::CRequestCall(uint16_t kind) : request_(AcquireRequest(kind)) {}
 
 bool CRequestCall::Send() {
   status_ = SendThrough(RoutingRoute(), request_);
-  return status_ == kStatusDone;
+  return status_ == RequestStatus::kDone;
 }
 
 bool CRequestCall::SendToEngine() {
   status_ = SendThrough(EngineRoute(), request_);
-  return status_ == kStatusDone;
+  return status_ == RequestStatus::kDone;
 }
 
 void CRequestCall::ReleaseRequest() {

@@ -28,11 +28,11 @@ class CRequestCall {
   bool SendToEngine();
   void ReleaseRequest();
 
-  uint16_t GetStatus() const { return status_; }
+  RequestStatus GetStatus() const { return status_; }
   CRequest* GetRequest() const { return request_; }
 
  protected:
-  uint16_t status_ = kStatusFailed;
+  RequestStatus status_ = RequestStatus::kFailed;
   CRequest* request_ = nullptr;
 };
 
@@ -55,7 +55,7 @@ int32_t ReadLongPropertyOnEnginePath(uint16_t path, uint16_t property, const cha
 void GetStringPropertyOnPath(CDynString& out, uint16_t path, uint16_t property);
 
 // Replaces the routes for the life of the scope.
-using RequestRoute = std::function<uint16_t(CRequest&)>;
+using RequestRoute = std::function<RequestStatus(CRequest&)>;
 class ScopedRequestRoutes {
  public:
   ScopedRequestRoutes(RequestRoute routing, RequestRoute engine);

@@ -44,66 +44,66 @@ class DispatchTest : public ::testing::Test {
 };
 
 TEST_F(DispatchTest, MembersAreAskedInOrderAndAnUnhandledRequestFails) {
-  stack_.Push(*new AnsweringElement("bottom", kStatusNotHandled), StackHooks::kSkip);
-  auto* named = new AnsweringElement("named", kStatusNotHandled);
+  stack_.Push(*new AnsweringElement("bottom", RequestStatus::kNotMine), StackHooks::kSkip);
+  auto* named = new AnsweringElement("named", RequestStatus::kNotMine);
   stack_.Push(*named, StackHooks::kSkip);
-  stack_.Push(*new AnsweringElement("top", kStatusNotHandled), StackHooks::kSkip);
-  auto* older = new AnsweringElement("older record", kStatusNotHandled);
-  auto* newer = new AnsweringElement("newer record", kStatusNotHandled);
+  stack_.Push(*new AnsweringElement("top", RequestStatus::kNotMine), StackHooks::kSkip);
+  auto* older = new AnsweringElement("older record", RequestStatus::kNotMine);
+  auto* newer = new AnsweringElement("newer record", RequestStatus::kNotMine);
   stack_.PushSelectRecord(nullptr, older, 1);
   stack_.PushSelectRecord(nullptr, named, 1);
   stack_.PushSelectRecord(nullptr, newer, 1);
-  stack_.AddFrontHandler(new AnsweringElement("front 1", kStatusNotHandled));
-  stack_.AddFrontHandler(new AnsweringElement("front 2", kStatusNotHandled));
-  AnsweringElement last("default", kStatusNotHandled);
+  stack_.AddFrontHandler(new AnsweringElement("front 1", RequestStatus::kNotMine));
+  stack_.AddFrontHandler(new AnsweringElement("front 2", RequestStatus::kNotMine));
+  AnsweringElement last("default", RequestStatus::kNotMine);
   Req request(kRequestPrimitive, {kOpRun});
   // Nobody takes it, the default context neither: the stack answers 0.
-  EXPECT_EQ(stack_.Dispatch(request, &last, false), kStatusFailed);
+  EXPECT_EQ(stack_.Dispatch(request, &last, DocumentLock::kUnlocked), RequestStatus::kFailed);
   EXPECT_EQ(Take(),
             (Events{"front 1", "front 2", "newer record", "named", "older record", "top", "bottom", "default"}));
   // Without a default context the request stays unhandled.
-  EXPECT_EQ(stack_.Dispatch(request, nullptr, false), kStatusNotHandled);
+  EXPECT_EQ(stack_.Dispatch(request, nullptr, DocumentLock::kUnlocked), RequestStatus::kNotMine);
   Take();
   // A named element is asked again only when its dispatch flag is set, once.
   named->SetDispatchFlag(true);
-  stack_.Dispatch(request, nullptr, false);
+  stack_.Dispatch(request, nullptr, DocumentLock::kUnlocked);
   EXPECT_EQ(Take(), (Events{"front 1", "front 2", "newer record", "named", "older record", "top", "named", "bottom"}));
   EXPECT_FALSE(named->DispatchFlag());
   // Records name contexts the stack does not own here.
   CCommandStackElement* child = nullptr;
-  while (stack_.PopSelectRecord(&child)) {}
+  while (stack_.PopSelectRecord(&child) != PoppedRecord::kNone) {}
   delete older;
   delete newer;
 }
 
 TEST_F(DispatchTest, FrontHandlerThatStopsLetsTheRestBeAsked) {
-  stack_.Push(*new AnsweringElement("element", kStatusDone), StackHooks::kSkip);
-  stack_.AddFrontHandler(new AnsweringElement("stops", kStatusStop));
-  stack_.AddFrontHandler(new AnsweringElement("never", kStatusDone));
+  stack_.Push(*new AnsweringElement("element", RequestStatus::kDone), StackHooks::kSkip);
+  stack_.AddFrontHandler(new AnsweringElement("stops", RequestStatus::kStop));
+  stack_.AddFrontHandler(new AnsweringElement("never", RequestStatus::kDone));
   Req request(kRequestPrimitive, {kOpRun});
-  EXPECT_EQ(stack_.Dispatch(request, nullptr, false), kStatusDone);
+  EXPECT_EQ(stack_.Dispatch(request, nullptr, DocumentLock::kUnlocked), RequestStatus::kDone);
   EXPECT_EQ(Take(), (Events{"stops", "element"}));
   // Disabled handlers are not asked.
   stack_.SetHandlersEnabled(0);
-  stack_.Dispatch(request, nullptr, false);
+  stack_.Dispatch(request, nullptr, DocumentLock::kUnlocked);
   EXPECT_EQ(Take(), (Events{"element"}));
 }
 
 TEST_F(DispatchTest, NotificationSkipsPersistentRecordsButReachesPersistentElements) {
-  auto* stacked = new AnsweringElement("persistent element", kStatusNotHandled, true);
+  auto* stacked = new AnsweringElement("persistent element", RequestStatus::kNotMine, true);
   stack_.Push(*stacked, StackHooks::kSkip);
-  AnsweringElement recorded("persistent record", kStatusNotHandled, true);
+  AnsweringElement recorded("persistent record", RequestStatus::kNotMine, true);
   stack_.PushSelectRecord(nullptr, &recorded, 1);
   stack_.PushSelectRecord(nullptr, stacked, 1);
   CRequest notification(kRequestNotification);
   notification.AddArgShort(7);
-  stack_.Dispatch(notification, nullptr, false);
+  stack_.Dispatch(notification, nullptr, DocumentLock::kUnlocked);
   EXPECT_EQ(Take(), (Events{"persistent element"}));
   Req request(kRequestPrimitive, {kOpRun});
-  stack_.Dispatch(request, nullptr, false);
+  stack_.Dispatch(request, nullptr, DocumentLock::kUnlocked);
   EXPECT_EQ(Take(), (Events{"persistent element", "persistent record"}));
   CCommandStackElement* child = nullptr;
-  while (stack_.PopSelectRecord(&child)) {}
+  while (stack_.PopSelectRecord(&child) != PoppedRecord::kNone) {}
 }
 
 class ContextTest : public DispatchTest {
@@ -113,23 +113,25 @@ class ContextTest : public DispatchTest {
     context_ = new LoggingContext("ctx");
     stack_.Push(*context_, StackHooks::kSkip);
   }
-  uint16_t Send(CRequest& request, bool locked = false) { return stack_.Dispatch(request, nullptr, locked); }
+  RequestStatus Send(CRequest& request, DocumentLock lock = DocumentLock::kUnlocked) {
+    return stack_.Dispatch(request, nullptr, lock);
+  }
   LoggingContext* context_ = nullptr;
 };
 
 TEST_F(ContextTest, OnlyOperationsInTheTablesReachTheHandler) {
   Req listed(kRequestPrimitive, {kOpRun});
-  EXPECT_EQ(Send(listed), kStatusDone);
+  EXPECT_EQ(Send(listed), RequestStatus::kDone);
   Req unlisted(kRequestPrimitive, {kOpNotInTable});
-  EXPECT_EQ(Send(unlisted), kStatusNotHandled);
+  EXPECT_EQ(Send(unlisted), RequestStatus::kNotMine);
   Req unlistedProperty(kRequestPrimitive, {kOpGetProperty, 602});
-  EXPECT_EQ(Send(unlistedProperty), kStatusNotHandled);
+  EXPECT_EQ(Send(unlistedProperty), RequestStatus::kNotMine);
   EXPECT_EQ(Take(), (Events{"run ctx"}));
   // Operation 25 passes without a table entry but needs its 32-bit argument.
   Req bare(kRequestPrimitive, {25});
-  EXPECT_EQ(Send(bare), kStatusFailed);
+  EXPECT_EQ(Send(bare), RequestStatus::kFailed);
   CRequest withoutId(kRequestPrimitive);
-  EXPECT_EQ(Send(withoutId), kStatusFailed);
+  EXPECT_EQ(Send(withoutId), RequestStatus::kFailed);
 }
 
 TEST_F(DispatchTest, TableWithoutAnApiTypeListsNothing) {
@@ -142,61 +144,61 @@ TEST_F(DispatchTest, TableWithoutAnApiTypeListsNothing) {
   };
   stack_.Push(*new Untyped(), StackHooks::kSkip);
   Req request(kRequestPrimitive, {kOpRun});
-  EXPECT_EQ(stack_.Dispatch(request, nullptr, false), kStatusNotHandled);
+  EXPECT_EQ(stack_.Dispatch(request, nullptr, DocumentLock::kUnlocked), RequestStatus::kNotMine);
   EXPECT_EQ(Take(), Events{});
 }
 
 TEST_F(ContextTest, LockedDocumentCountsBlockedOperationsAsDone) {
   Req setLocked(kRequestPrimitive, {kOpSetProperty, kPropLocked, 9});
-  EXPECT_EQ(Send(setLocked, true), kStatusDone);
+  EXPECT_EQ(Send(setLocked, DocumentLock::kLocked), RequestStatus::kDone);
   Req setFree(kRequestPrimitive, {kOpSetProperty, kPropFree, 8});
-  EXPECT_EQ(Send(setFree, true), kStatusDone);
+  EXPECT_EQ(Send(setFree, DocumentLock::kLocked), RequestStatus::kDone);
   Req blocked(kRequestPrimitive, {kOpLockedRun});
-  EXPECT_EQ(Send(blocked, true), kStatusDone);
+  EXPECT_EQ(Send(blocked, DocumentLock::kLocked), RequestStatus::kDone);
   Req get(kRequestPrimitive, {kOpGetProperty, kPropLocked});
-  EXPECT_EQ(Send(get, true), kStatusDone);
+  EXPECT_EQ(Send(get, DocumentLock::kLocked), RequestStatus::kDone);
   EXPECT_EQ(Results(get), (std::vector<int16_t>{1, 0}));
   EXPECT_EQ(Take(), (Events{"set 601=8"}));
 }
 
 TEST_F(ContextTest, SetAllAppliesTheTableAndTheLockToEachPair) {
   Req request(kRequestPrimitive, {kOpSetAllProperties, kPropLocked, 1, kPropFree, 2});
-  EXPECT_EQ(Send(request), kStatusDone);
+  EXPECT_EQ(Send(request), RequestStatus::kDone);
   // Taken from the last pair to the first.
   EXPECT_EQ(Take(), (Events{"set 601=2", "set 600=1"}));
   Req locked(kRequestPrimitive, {kOpSetAllProperties, kPropLocked, 5, kPropFree, 6});
-  EXPECT_EQ(Send(locked, true), kStatusDone);
+  EXPECT_EQ(Send(locked, DocumentLock::kLocked), RequestStatus::kDone);
   EXPECT_EQ(Take(), (Events{"set 601=6"}));
   EXPECT_EQ(context_->Properties()[kPropLocked], 1);
   // A property outside the table stops the loop like any refused set.
   Req unknown(kRequestPrimitive, {kOpSetAllProperties, kPropFree, 3, 602, 4});
-  EXPECT_EQ(Send(unknown), kStatusNotHandled);
+  EXPECT_EQ(Send(unknown), RequestStatus::kNotMine);
   EXPECT_EQ(Take(), Events{});
 }
 
 TEST_F(ContextTest, GetAllGivesThreeValuesForEachProperty) {
   context_->Properties()[kPropFree] = 7;
   Req request(kRequestPrimitive, {kOpGetAllProperties});
-  EXPECT_EQ(Send(request), kStatusDone);
+  EXPECT_EQ(Send(request), RequestStatus::kDone);
   EXPECT_EQ(Results(request), (std::vector<int16_t>{kPropLocked, 1, 0, kPropFree, 1, 7, kPropRefused, 2, 2}));
 }
 
 TEST_F(ContextTest, QueriesAnswerFromTheTables) {
   struct Case {
     std::vector<int16_t> args;
-    uint16_t status;
+    RequestStatus status;
     std::vector<int16_t> results;
   } cases[] = {
-      {{kOpQuery, 656}, kStatusDone, {static_cast<int16_t>(kTestApiType)}},
-      {{kOpQuery, 278, static_cast<int16_t>(kTestApiType)}, kStatusDone, {1}},
-      {{kOpQuery, 278, 1}, kStatusNotHandled, {}},
-      {{kOpQuery, kTableClass, kChildKeyed}, kStatusDone, {1, 1, 1}},
-      {{kOpQuery, kTableClass, kChildKeyed, 2}, kStatusNotHandled, {}},
-      {{kOpQuery, kTableProperty, kPropFree}, kStatusDone, {1, 1, kAccessReadWrite}},
-      {{kOpQuery, kTablePrimitive, kOpRun}, kStatusDone, {1}},
-      {{kOpQuery, kTablePrimitive, kOpNotInTable}, kStatusNotHandled, {}},
-      {{kOpQuery, kTableProperty}, kStatusFailed, {}},
-      {{kOpQuery, 99, 1}, kStatusFailed, {}},
+      {{kOpQuery, 656}, RequestStatus::kDone, {static_cast<int16_t>(kTestApiType)}},
+      {{kOpQuery, 278, static_cast<int16_t>(kTestApiType)}, RequestStatus::kDone, {1}},
+      {{kOpQuery, 278, 1}, RequestStatus::kNotMine, {}},
+      {{kOpQuery, kTableClass, kChildKeyed}, RequestStatus::kDone, {1, 1, 1}},
+      {{kOpQuery, kTableClass, kChildKeyed, 2}, RequestStatus::kNotMine, {}},
+      {{kOpQuery, kTableProperty, kPropFree}, RequestStatus::kDone, {1, 1, kAccessReadWrite}},
+      {{kOpQuery, kTablePrimitive, kOpRun}, RequestStatus::kDone, {1}},
+      {{kOpQuery, kTablePrimitive, kOpNotInTable}, RequestStatus::kNotMine, {}},
+      {{kOpQuery, kTableProperty}, RequestStatus::kFailed, {}},
+      {{kOpQuery, 99, 1}, RequestStatus::kFailed, {}},
   };
   for (const Case& c : cases) {
     CRequest request(kRequestSelect);
@@ -214,7 +216,7 @@ TEST_F(ContextTest, DescribeCollectsEachEntryOnceDownTheStack) {
   CRequest request(kRequestSelect);
   request.AddArgShort(kOpDescribeTables);
   request.AddArgShort(kTableProperty);
-  EXPECT_EQ(stack_.Dispatch(request, &application, false), kStatusDone);
+  EXPECT_EQ(stack_.Dispatch(request, &application, DocumentLock::kUnlocked), RequestStatus::kDone);
   std::vector<int16_t> results = Results(request);
   ASSERT_EQ(results.size() % 4, 1u);
   EXPECT_EQ(results.back(), 0);
@@ -232,10 +234,10 @@ TEST_F(ContextTest, DescribeCollectsEachEntryOnceDownTheStack) {
 TEST_F(ContextTest, DescribeEntryWithAnotherTypeIsFoundFurtherDown) {
   CApplicationContext application(nullptr);
   Req request(kRequestSelect, {kOpDescribeEntry, kTableProperty, 84, 1});
-  EXPECT_EQ(stack_.Dispatch(request, &application, false), kStatusDone);
+  EXPECT_EQ(stack_.Dispatch(request, &application, DocumentLock::kUnlocked), RequestStatus::kDone);
   EXPECT_EQ(Results(request), (std::vector<int16_t>{1, 84, 1, kAccessReadWrite}));
   Req operation(kRequestSelect, {kOpDescribeEntry, kTablePrimitive, kOpRun, 0});
-  EXPECT_EQ(Send(operation), kStatusDone);
+  EXPECT_EQ(Send(operation), RequestStatus::kDone);
   EXPECT_EQ(Results(operation), (std::vector<int16_t>{static_cast<int16_t>(kTestApiType), kOpRun, 0}));
 }
 
@@ -243,22 +245,22 @@ TEST_F(ContextTest, SelectAndDeselectKeepTransientChildrenAliveWhileNamed) {
   CRequest select(kRequestSelect);
   select.AddArgShort(kOpSelect);
   select.AddArgShort(kChildPlain);
-  EXPECT_EQ(Send(select), kStatusDone);
+  EXPECT_EQ(Send(select), RequestStatus::kDone);
   ASSERT_EQ(stack_.SelectRecordCount(), 1u);
   auto* child = const_cast<CCommandStackElement*>(stack_.NewestSelectRecord()->child);
   // A second record naming the same child keeps it when the first goes.
   stack_.PushSelectRecord(context_, child, kChildPlain);
   CRequest deselect(kRequestSelect);
   deselect.AddArgShort(kOpDeselect);
-  EXPECT_EQ(Send(deselect), kStatusDone);
+  EXPECT_EQ(Send(deselect), RequestStatus::kDone);
   EXPECT_EQ(child->UseCount(), 1u);
-  EXPECT_EQ(Send(deselect), kStatusDone);
-  EXPECT_EQ(Send(deselect), kStatusNotHandled);
+  EXPECT_EQ(Send(deselect), RequestStatus::kDone);
+  EXPECT_EQ(Send(deselect), RequestStatus::kNotMine);
   EXPECT_EQ(Take(), (Events{"select 901", "deselect 901", "deselect 901"}));
   CRequest refused(kRequestSelect);
   refused.AddArgShort(kOpSelect);
   refused.AddArgShort(kChildRefused);
-  EXPECT_EQ(Send(refused), kStatusStop);
+  EXPECT_EQ(Send(refused), RequestStatus::kStop);
 }
 
 }  // namespace

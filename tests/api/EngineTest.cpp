@@ -60,30 +60,30 @@ TEST_F(EngineTest, ClientValuesReachEveryStack) {
 TEST_F(EngineTest, UnhandledRequestsAndSpecialRequestsFail) {
   CRequest unknown(kRequestPrimitive);
   unknown.AddArgShort(4321);
-  EXPECT_EQ(CCommandEngine::SendRequest(unknown), kStatusFailed);
+  EXPECT_EQ(CCommandEngine::SendRequest(unknown), RequestStatus::kFailed);
   CRequest special(kRequestSpecial);
   special.AddArgShort(1);
-  EXPECT_EQ(CCommandEngine::SendRequest(special), kStatusFailed);
+  EXPECT_EQ(CCommandEngine::SendRequest(special), RequestStatus::kFailed);
   CRequest dropped(kRequestNotification);
   dropped.AddArgShort(5);
-  EXPECT_EQ(CCommandEngine::SendRequest(dropped), kStatusFailed);
+  EXPECT_EQ(CCommandEngine::SendRequest(dropped), RequestStatus::kFailed);
 }
 
 TEST_F(EngineTest, EnginePropertyReadSelectsAndDeselectsAroundIt) {
   auto* context = new LoggingContext("engine");
   ASSERT_TRUE(set_->CurrentStack()->Push(*context, StackHooks::kRun));
   int16_t value = 12;
-  EXPECT_EQ(SetEngineProperty(0, kPropFree, kValueShort, &value, 0), kStatusDone);
+  EXPECT_EQ(SetEngineProperty(0, kPropFree, kValueShort, &value, 0), RequestStatus::kDone);
   int16_t read = 0;
   size_t size = 0;
-  EXPECT_EQ(GetEngineProperty(0, kPropFree, kValueShort, &read, 0, &size), kStatusDone);
+  EXPECT_EQ(GetEngineProperty(0, kPropFree, kValueShort, &read, 0, &size), RequestStatus::kDone);
   EXPECT_EQ(read, 12);
   EXPECT_EQ(size, 2u);
   // Select a child through the engine, read, and deselect again.
-  EXPECT_EQ(GetEngineProperty(kChildPlain, kPropFree, kValueShort, &read, 0, &size), kStatusDone);
+  EXPECT_EQ(GetEngineProperty(kChildPlain, kPropFree, kValueShort, &read, 0, &size), RequestStatus::kDone);
   EXPECT_EQ(read, 0);
   EXPECT_EQ(set_->CurrentStack()->SelectRecordCount(), 0u);
-  EXPECT_EQ(GetEngineProperty(kChildRefused, kPropFree, kValueShort, &read, 0, &size), kStatusFailed);
+  EXPECT_EQ(GetEngineProperty(kChildRefused, kPropFree, kValueShort, &read, 0, &size), RequestStatus::kFailed);
 }
 
 TEST_F(EngineTest, EngineTextPropertyMustFitTheCallersBuffer) {
@@ -92,20 +92,20 @@ TEST_F(EngineTest, EngineTextPropertyMustFitTheCallersBuffer) {
   class TextContext : public LoggingContext {
    public:
     TextContext() : LoggingContext("text") {}
-    uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override {
+    RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override {
       if (operation != kOpGetProperty) return LoggingContext::Handle(operation, stack, request);
       request.AddResultShort(1);
       request.AddResultString("a text of twenty-six bytes");
-      return kStatusDone;
+      return RequestStatus::kDone;
     }
   };
   ASSERT_TRUE(set_->CurrentStack()->Push(*new TextContext(), StackHooks::kRun));
   char small[16] = "unchanged";
   size_t size = 0;
-  EXPECT_EQ(GetEngineProperty(0, kPropFree, kValueText, small, sizeof(small), &size), kStatusFailed);
+  EXPECT_EQ(GetEngineProperty(0, kPropFree, kValueText, small, sizeof(small), &size), RequestStatus::kFailed);
   EXPECT_STREQ(small, "unchanged");
   char big[64];
-  EXPECT_EQ(GetEngineProperty(0, kPropFree, kValueText, big, sizeof(big), &size), kStatusDone);
+  EXPECT_EQ(GetEngineProperty(0, kPropFree, kValueText, big, sizeof(big), &size), RequestStatus::kDone);
   EXPECT_STREQ(big, "a text of twenty-six bytes");
   EXPECT_EQ(size, std::strlen(big) + 1);
 }

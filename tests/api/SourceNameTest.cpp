@@ -15,7 +15,7 @@ struct RecordingRoutes {
   std::vector<std::string> sent;
   ScopedRequestRoutes routes{[this](CRequest& r) { return Record(r); }, [this](CRequest& r) { return Record(r); }};
 
-  uint16_t Record(CRequest& request) {
+  RequestStatus Record(CRequest& request) {
     std::string line = std::to_string(request.GetKind());
     for (size_t i = 0; i < request.GetArgCount(); ++i) {
       int16_t s = 0;
@@ -26,7 +26,7 @@ struct RecordingRoutes {
         line += " L" + std::to_string(l);
     }
     sent.push_back(line);
-    return kStatusDone;
+    return RequestStatus::kDone;
   }
 };
 

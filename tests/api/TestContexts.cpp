@@ -75,45 +75,45 @@ CContext* LoggingContext::CreateChild(CCommandStack&, CRequest& request, uint16_
   return new LoggingContext(name);
 }
 
-uint16_t LoggingContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
+RequestStatus LoggingContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
   int16_t id = 0;
   switch (operation) {
     case kOpRun:
     case kOpLockedRun:
     case kOpNotInTable:
       EventLog().push_back("run " + name_);
-      return kStatusDone;
+      return RequestStatus::kDone;
     case kOpTexts:
       request.AddResultString("alpha");
       request.AddResultString("beta");
       request.AddResultShort(5);
       request.AddResultString("gamma");
-      return kStatusDone;
+      return RequestStatus::kDone;
     case kOpRecordArgs:
       for (size_t i = 0; i < request.GetArgCount(); ++i) EventLog().push_back(DescribeValue(request.Args(), i));
-      return kStatusDone;
+      return RequestStatus::kDone;
     case kOpSetProperty: {
       int16_t value = 0;
-      if (!request.GetArgShort(1, &id) || !request.GetArgShort(2, &value)) return kStatusFailed;
-      if (id == kPropRefused) return kStatusNotHandled;
+      if (!request.GetArgShort(1, &id) || !request.GetArgShort(2, &value)) return RequestStatus::kFailed;
+      if (id == kPropRefused) return RequestStatus::kNotMine;
       EventLog().push_back("set " + std::to_string(id) + "=" + std::to_string(value));
       properties_[static_cast<uint16_t>(id)] = value;
-      return kStatusDone;
+      return RequestStatus::kDone;
     }
     case kOpGetProperty:
-      if (!request.GetArgShort(1, &id) || id == kPropRefused) return kStatusNotHandled;
+      if (!request.GetArgShort(1, &id) || id == kPropRefused) return RequestStatus::kNotMine;
       request.AddResultShort(1);
       request.AddResultShort(properties_[static_cast<uint16_t>(id)]);
-      return kStatusDone;
+      return RequestStatus::kDone;
     default:
-      return kStatusNotHandled;
+      return RequestStatus::kNotMine;
   }
 }
 
 void LoggingContext::OnSelectHook(CCommandStack&, CRequest&) { EventLog().push_back("select " + name_); }
 void LoggingContext::OnDeselectHook(CCommandStack&, CRequest&) { EventLog().push_back("deselect " + name_); }
 
-uint16_t AnsweringElement::Dispatch(CCommandStack&, CRequest&, bool) {
+RequestStatus AnsweringElement::Dispatch(CCommandStack&, CRequest&, DocumentLock) {
   EventLog().push_back(name_);
   return answer_;
 }

@@ -43,7 +43,7 @@ class LoggingContext : public CTransientContext {
   const uint16_t* PrimitiveTable() override;
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
-  uint16_t Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
   void OnSelectHook(CCommandStack& stack, CRequest& request) override;
   void OnDeselectHook(CCommandStack& stack, CRequest& request) override;
 
@@ -55,14 +55,14 @@ class LoggingContext : public CTransientContext {
 // An element that logs its name and answers a fixed status to everything.
 class AnsweringElement : public CContext {
  public:
-  AnsweringElement(std::string name, uint16_t answer, bool persistent = false)
+  AnsweringElement(std::string name, RequestStatus answer, bool persistent = false)
       : name_(std::move(name)), answer_(answer), persistent_(persistent) {}
-  uint16_t Dispatch(CCommandStack& stack, CRequest& request, bool locked) override;
+  RequestStatus Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) override;
   bool IsPersistent() override { return persistent_; }
 
  private:
   std::string name_;
-  uint16_t answer_;
+  RequestStatus answer_;
   bool persistent_;
 };
 
