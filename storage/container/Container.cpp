@@ -123,13 +123,18 @@ uint32_t StreamRead(Container* c, uint64_t position, void* buffer, uint32_t n) {
   return std::min<CMSize>(got, n);
 }
 
-void StreamWriteAt(Container* c, uint64_t position, const void* buffer, uint32_t n, CMErrorNbr errorCode) {
-  if (!n) return;
-  if (position + n > UINT32_MAX) FailIn(c, errorCode);
+bool TryStreamWriteAt(Container* c, uint64_t position, const void* buffer, uint32_t n) {
+  if (!n) return true;
+  if (position + n > UINT32_MAX) return false;
   c->handlers.setPos(c->stream, static_cast<CMCount>(position), kCMSeekSet);
   CMSize put = c->handlers.write(c->stream, const_cast<void*>(buffer), 1, n);
-  if (put != n) FailIn(c, errorCode);
+  if (put != n) return false;
   c->physicalEnd = std::max(c->physicalEnd, position + n);
+  return true;
+}
+
+void StreamWriteAt(Container* c, uint64_t position, const void* buffer, uint32_t n, CMErrorNbr errorCode) {
+  if (!TryStreamWriteAt(c, position, buffer, n)) FailIn(c, errorCode);
 }
 
 uint64_t StreamAppend(Container* c, const void* buffer, uint32_t n, CMErrorNbr errorCode) {
@@ -320,8 +325,8 @@ ContainerPtr OpenCommon(Session* s, CMRefCon attachment, const char* typeName, u
 
   if (c->handlers.returnParentValue) {
     if (Value* parent = ToValue(c->handlers.returnParentValue(c->stream))) {
-      if (opening == Opening::kNew && parent->size != 0) FailIn(c.get(), 44);
-      if (opening == Opening::kExisting && parent->size == 0) FailIn(c.get(), 71);
+      if (opening == Opening::kNew && parent->size != 0) FailIn(c.get(), kErrNewInFullParent);
+      if (opening == Opening::kExisting && parent->size == 0) FailIn(c.get(), kErrOpenFromEmptyParent);
       parent->flags |= kValProtected;
     }
   }
@@ -452,7 +457,54 @@ void FlushStream(Container* c) {
   if (c->handlers.flushStream && c->handlers.flushStream(c->stream) != 0) FailIn(c, kErrFlushStream);
 }
 
+// Bits of the open mode a new container may carry, at most one at a time.
+constexpr uint16_t kNewContainerFlags = kCMUpdateByAppend | kCMUpdateTarget | kCMConverting;
+
 }  // namespace
+
+Container* OpenContainerRecord(Session* s, CMRefCon attachment, const char* typeName, uint16_t useFlags) {
+  uint16_t newFlags = useFlags & kNewContainerFlags;
+  if (newFlags) Fail(s, kErrOpenWithNewFlags, {typeName, FlagNames(newFlags)});
+  uint16_t mode = (useFlags & kModeUpdateInPlace) ? uint16_t(useFlags | kModeWriting | kModeReading)
+                                                  : uint16_t((useFlags & ~kModeWriting) | kModeReading);
+  ContainerPtr c = OpenCommon(s, attachment, typeName, mode, 0, 1, Opening::kExisting);
+  CheckTocObject(c.get());
+  if (mode & kModeUpdateInPlace) {
+    CheckFreeRangesUnused(c.get());
+    // The old TOC and label stay whole until a new TOC replaces them, so
+    // that an abort leaves the file as it was.
+    c->oldTocPending = true;
+  }
+  return c.release();
+}
+
+Container* OpenNewContainerRecord(Session* s, CMRefCon attachment, const char* typeName, uint16_t useFlags,
+                                  uint32_t generation, CMContainerFlags containerFlags) {
+  uint16_t newFlags = useFlags & kNewContainerFlags;
+  if (std::popcount(newFlags) > 1) Fail(s, kErrSeveralUpdateFlags, {typeName, FlagNames(newFlags)});
+  // Layers over a target container are not made here.
+  if (newFlags & (kCMUpdateByAppend | kCMUpdateTarget)) Fail(s, kErrApplyUpdates, {typeName});
+  uint16_t mode = uint16_t((useFlags & ~kModeReading) | kModeWriting);
+  ContainerPtr c =
+      OpenCommon(s, attachment, typeName, mode, containerFlags, generation ? generation : 1, Opening::kNew);
+  Object* toc = FindObject(c.get(), kTocObjectID);
+  if (!toc) {
+    toc = MakeObject(c.get(), kTocObjectID, kObjPlain);
+    LinkObject(c.get(), toc);
+  }
+  toc->flags |= kObjProtected;
+  c->seedValue = MakeTocValue(c.get(), toc, kSeedProperty);
+  SetImmediateNumber(c->seedValue, kFirstClientID);
+  c->minSeedValue = MakeTocValue(c.get(), toc, kMinSeedProperty);
+  SetImmediateNumber(c->minSeedValue, kFirstClientID);
+  c->tocValue = MakeTocValue(c.get(), toc, kTocProperty);
+  SetSingleSegment(c->tocValue, 0, 0);
+  c->containerValue = MakeTocValue(c.get(), toc, kContainerProperty);
+  SetSingleSegment(c->containerValue, 0, 0);
+  c->deletedBytesValue = MakeTocValue(c.get(), toc, kDeletedBytesProperty);
+  SetImmediateNumber(c->deletedBytesValue, 0);
+  return c.release();
+}
 
 void CloseContainerRecord(Container* c) {
   ContainerPtr holder(c);
@@ -465,6 +517,56 @@ void CloseContainerRecord(Container* c) {
   }
   WriteContainer(c);
   FlushStream(c);
+}
+
+void AbortContainerRecord(Container* c) {
+  Session* s = c->session;
+  bool wasAborting = s->aborting;
+  s->aborting = true;
+  c->freeSpace.ClearPending();
+  ReleaseDynamicValues(c);
+  try {
+    CloseContainerRecord(c);
+  } catch (...) {
+    s->aborting = wasAborting;
+    throw;
+  }
+  s->aborting = wasAborting;
+}
+
+void FlushContainerRecord(Container* c) {
+  if (!c->Writable()) return;
+  if (c->keepPending && !c->session->aborting) CollectUnkeptObjects(c);
+  WriteContainer(c);
+  FlushStream(c);
+  c->logicalEnd = c->physicalEnd;
+}
+
+void TakeSnapShot(Container* c) {
+  if (!c->Writable()) return;
+  WriteContainer(c);
+  FlushStream(c);
+  // The TOC and label just written are dead once later data follows.
+  c->freeSpace.AddPending(c->tocOffset, static_cast<uint32_t>(c->physicalEnd - c->tocOffset));
+  c->logicalEnd = c->physicalEnd;
+}
+
+void MergeContainerRecord(Container* c, Value*) {
+  // Only updating containers merge into a target; any other is closed.
+  CloseContainerRecord(c);
+}
+
+CMContainerModeFlags OpenModeOf(const Container* c) {
+  if (!c->Writable()) return kOpenModeReading;
+  if (c->useFlags & (kModeUpdateInPlace | kModeUpdateByAppend | kModeUpdateTarget)) return kOpenModeUpdating;
+  return kOpenModeWriting;
+}
+
+bool HoldsValidLabel(Value* v) {
+  if (v->size < kLabelSize) return false;
+  uint8_t m[sizeof(kLabelMagic)];
+  if (ReadValueBytes(v, m, v->size - kLabelSize, sizeof(m)) != sizeof(m)) return false;
+  return std::memcmp(m, v->container->magic, sizeof(m)) == 0;
 }
 
 void FreeContainer(Container* c) {
@@ -493,172 +595,3 @@ void FreeContainer(Container* c) {
 }
 
 }  // namespace scx::container
-
-using namespace scx::container;
-
-namespace {
-
-Session* SessionOf(CMSession handle) {
-  Session* s = ToSession(handle);
-  if (!s || s->self != s) throw CallAbort{};
-  return s;
-}
-
-}  // namespace
-
-SCX_EXPORT CMContainer CMOpenContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
-                                       CMContainerUseMode useFlags) {
-  return RunCall<CMContainer>(nullptr, [&]() -> CMContainer {
-    Session* s = SessionOf(session);
-    if (!typeName) throw CallAbort{};
-    uint16_t newFlags = useFlags & (kCMUpdateByAppend | kCMUpdateTarget | kCMConverting);
-    if (newFlags) Fail(s, kErrOpenWithNewFlags, {typeName, FlagNames(newFlags)});
-    uint16_t mode = (useFlags & kModeUpdateInPlace) ? uint16_t(useFlags | kModeWriting | kModeReading)
-                                                    : uint16_t((useFlags & ~kModeWriting) | kModeReading);
-    ContainerPtr c = OpenCommon(s, attachmentRefCon, typeName, mode, 0, 1, Opening::kExisting);
-    CheckTocObject(c.get());
-    if (mode & kModeUpdateInPlace) {
-      CheckFreeRangesUnused(c.get());
-      // The old TOC and label stay whole until a new TOC replaces them, so
-      // that an abort leaves the file as it was.
-      c->oldTocPending = true;
-    }
-    return ToHandle(c.release());
-  });
-}
-
-SCX_EXPORT CMContainer CMVOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
-                                           CMContainerUseMode useFlags, CMGeneration generation,
-                                           CMFlagsArgument containerFlags, va_list) {
-  return RunCall<CMContainer>(nullptr, [&]() -> CMContainer {
-    Session* s = SessionOf(session);
-    if (!typeName) throw CallAbort{};
-    uint16_t newFlags = useFlags & (kCMUpdateByAppend | kCMUpdateTarget | kCMConverting);
-    if (std::popcount(newFlags) > 1) Fail(s, kErrSeveralUpdateFlags, {typeName, FlagNames(newFlags)});
-    // Layers over a target container are not made here.
-    if (newFlags & (kCMUpdateByAppend | kCMUpdateTarget)) Fail(s, kErrApplyUpdates, {typeName});
-    uint16_t mode = uint16_t((useFlags & ~kModeReading) | kModeWriting);
-    ContainerPtr c = OpenCommon(s, attachmentRefCon, typeName, mode, static_cast<CMContainerFlags>(containerFlags),
-                                generation ? generation : 1, Opening::kNew);
-    Object* toc = FindObject(c.get(), kTocObjectID);
-    if (!toc) {
-      toc = MakeObject(c.get(), kTocObjectID, kObjPlain);
-      LinkObject(c.get(), toc);
-    }
-    toc->flags |= kObjProtected;
-    c->seedValue = MakeTocValue(c.get(), toc, kSeedProperty);
-    SetImmediateNumber(c->seedValue, kFirstClientID);
-    c->minSeedValue = MakeTocValue(c.get(), toc, kMinSeedProperty);
-    SetImmediateNumber(c->minSeedValue, kFirstClientID);
-    c->tocValue = MakeTocValue(c.get(), toc, kTocProperty);
-    SetSingleSegment(c->tocValue, 0, 0);
-    c->containerValue = MakeTocValue(c.get(), toc, kContainerProperty);
-    SetSingleSegment(c->containerValue, 0, 0);
-    c->deletedBytesValue = MakeTocValue(c.get(), toc, kDeletedBytesProperty);
-    SetImmediateNumber(c->deletedBytesValue, 0);
-    return ToHandle(c.release());
-  });
-}
-
-SCX_EXPORT CMContainer CMOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
-                                          CMContainerUseMode useFlags, CMGeneration generation,
-                                          CMFlagsArgument containerFlags, ...) {
-  va_list list;
-  va_start(list, containerFlags);
-  CMContainer result = nullptr;
-  try {
-    result = CMVOpenNewContainer(session, attachmentRefCon, typeName, useFlags, generation, containerFlags, list);
-  } catch (...) {
-    va_end(list);
-    throw;
-  }
-  va_end(list);
-  return result;
-}
-
-SCX_EXPORT void CMCloseContainer(CMContainer container) {
-  RunCall([&] { CloseContainerRecord(CheckContainer(container)); });
-}
-
-SCX_EXPORT void CMAbortContainer(CMContainer container) {
-  RunCall([&] {
-    Container* c = CheckContainer(container);
-    Session* s = c->session;
-    bool wasAborting = s->aborting;
-    s->aborting = true;
-    c->freeSpace.ClearPending();
-    ReleaseDynamicValues(c);
-    try {
-      CloseContainerRecord(c);
-    } catch (...) {
-      s->aborting = wasAborting;
-      throw;
-    }
-    s->aborting = wasAborting;
-  });
-}
-
-SCX_EXPORT void CMFlushContainer(CMContainer container) {
-  RunCall([&] {
-    Container* c = CheckContainer(container);
-    if (!c->Writable()) return;
-    if (c->keepPending && !c->session->aborting) CollectUnkeptObjects(c);
-    WriteContainer(c);
-    FlushStream(c);
-    c->logicalEnd = c->physicalEnd;
-  });
-}
-
-SCX_EXPORT void CMTakeSnapShot(CMContainer container, CMBoolean) {
-  RunCall([&] {
-    Container* c = CheckContainer(container);
-    if (!c->Writable()) return;
-    WriteContainer(c);
-    FlushStream(c);
-    // The TOC and label just written are dead once later data follows.
-    c->freeSpace.AddPending(c->tocOffset, static_cast<uint32_t>(c->physicalEnd - c->tocOffset));
-    c->logicalEnd = c->physicalEnd;
-  });
-}
-
-SCX_EXPORT void CMMergeContainer(CMContainer container, CMValue) {
-  // Only updating containers merge into a target; any other is closed.
-  CMCloseContainer(container);
-}
-
-SCX_EXPORT void CMGetContainerInfo(CMContainer container, CMGeneration* generation, CMCount* blockSizeKB,
-                                   CMContainerFlags* containerFlags, char* typeName, CMContainerModeFlags* openMode) {
-  RunCall([&] {
-    Container* c = CheckContainer(container);
-    if (generation) *generation = c->generation;
-    if (blockSizeKB) *blockSizeKB = c->blockSize / kBlockUnit;
-    if (containerFlags) *containerFlags = c->labelFlags;
-    if (typeName) std::memcpy(typeName, c->typeName.c_str(), c->typeName.size() + 1);
-    if (openMode) {
-      if (!c->Writable())
-        *openMode = 1;
-      else if (c->useFlags & (kModeUpdateInPlace | kModeUpdateByAppend | kModeUpdateTarget))
-        *openMode = 28;
-      else
-        *openMode = 2;
-    }
-  });
-}
-
-SCX_EXPORT CMSession CMGetSession(CMContainer container) {
-  return RunCall<CMSession>(nullptr, [&] { return ToHandle(CheckContainer(container)->session); });
-}
-
-SCX_EXPORT CMBoolean CMContainsValidLabel(CMValue value) {
-  return RunCall<CMBoolean>(0, [&]() -> CMBoolean {
-    Value* v = CheckValue(value);
-    if (v->size < kLabelSize) return 0;
-    uint8_t m[8];
-    if (ReadValueBytes(v, m, v->size - kLabelSize, 8) != 8) return 0;
-    return std::memcmp(m, v->container->magic, 8) == 0;
-  });
-}
-
-SCX_EXPORT const char* CMReturnContainerName(CMContainer container) {
-  return RunCall<const char*>(nullptr, [&] { return ContainerName(CheckContainer(container)); });
-}

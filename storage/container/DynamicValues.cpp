@@ -49,7 +49,7 @@ void Append(SVector<uint8_t>& out, T value) {
 
 // Packs the extra arguments of a new value by the metadata's conversions.
 SVector<uint8_t> PackArguments(Container* c, Object* type, const char* format, va_list* args) {
-  SVector<uint8_t> out(SessionAllocator<uint8_t>(c->session, c, 92));
+  SVector<uint8_t> out(SessionAllocator<uint8_t>(c->session, c, kErrNoInitialDataMemory));
   const char* f = format ? format : "";
   for (size_t i = 0; f[i];) {
     if (f[i] != '%') {
@@ -68,7 +68,7 @@ SVector<uint8_t> PackArguments(Container* c, Object* type, const char* format, v
       Append(out, n);
       if (n > 0 && bytes) out.insert(out.end(), bytes, bytes + n);
     } else if (counted) {
-      FailIn(c, 90, {std::string_view(f + start, i - start), std::string_view(*type->name)});
+      FailIn(c, kErrBadMetaDataConversion, {std::string_view(f + start, i - start), std::string_view(*type->name)});
     } else if (conversion == "c") {
       Append(out, static_cast<uint8_t>(va_arg(*args, int)));
     } else if (conversion == "d") {
@@ -84,7 +84,7 @@ SVector<uint8_t> PackArguments(Container* c, Object* type, const char* format, v
       if (text) out.insert(out.end(), text, text + std::strlen(text));
       out.push_back(0);
     } else {
-      FailIn(c, 90, {std::string_view(f + start, i - start), std::string_view(*type->name)});
+      FailIn(c, kErrBadMetaDataConversion, {std::string_view(f + start, i - start), std::string_view(*type->name)});
     }
   }
   return out;
@@ -109,7 +109,7 @@ Value* MakeDynamicLayers(Value* v, va_list* newValueArguments) {
   Session* s = c->session;
   Object* type = FindObject(c, v->typeID);
   if (!type || s->metaHandlers.empty()) return v;
-  SVector<Object*> types(SessionAllocator<Object*>(s, c, 84));
+  SVector<Object*> types(SessionAllocator<Object*>(s, c, kErrNoDynamicValueMemory));
   CollectTypes(c, type, types, 0);
   Value* top = v;
   for (Object* t : types) {
@@ -118,9 +118,9 @@ Value* MakeDynamicLayers(Value* v, va_list* newValueArguments) {
     std::string_view name(*t->name);
     if (newValueArguments) {
       auto newValue = reinterpret_cast<CMNewValueHandler>(mh(nullptr, "CMLib:NewValue"));
-      if (!newValue) FailIn(c, 58, {name});
+      if (!newValue) FailIn(c, kErrNoNewValueHandler, {name});
       auto define = reinterpret_cast<CMDefineMetaDataHandler>(mh(nullptr, "CMLib:DefineMetaData"));
-      if (!define) FailIn(c, 100, {name});
+      if (!define) FailIn(c, kErrNoMetaDataHandler, {name});
       SVector<uint8_t> block = PackArguments(c, t, define(ToHandle(t)), newValueArguments);
       newValue(ToHandle(top), ToHandle(t), block.data());
     }
@@ -128,10 +128,11 @@ Value* MakeDynamicLayers(Value* v, va_list* newValueArguments) {
     CMMetaHandler operations = nullptr;
     CMRefCon refCon = nullptr;
     use(ToHandle(top), ToHandle(t), &operations, &refCon);
-    if (!operations) FailIn(c, 94, {name});
-    Value* layer = NewRecord<Value>(s, c, 84, c, v->object, kDynamicValueProperty, t->id, v->generation);
+    if (!operations) FailIn(c, kErrNoDynamicOperations, {name});
+    Value* layer =
+        NewRecord<Value>(s, c, kErrNoDynamicValueMemory, c, v->object, kDynamicValueProperty, t->id, v->generation);
     try {
-      layer->layer = NewRecord<DynamicLayer>(s, c, 84);
+      layer->layer = NewRecord<DynamicLayer>(s, c, kErrNoDynamicValueMemory);
     } catch (...) {
       FreeValueRecord(s, layer);
       throw;
@@ -161,7 +162,7 @@ CMHandlerAddr DynamicHandler(Value* v, DynamicOperation op, Value*& provider) {
     }
     slot.looked = true;
   }
-  if (slot.handler && slot.busy) FailIn(v->container, 85, {kFunctionNames[op]});
+  if (slot.handler && slot.busy) FailIn(v->container, kErrDynamicRecursion, {kFunctionNames[op]});
   provider = slot.provider;
   return slot.handler;
 }

@@ -60,6 +60,16 @@ PropertyEntry* FindEntry(Object* o, uint32_t propertyID) {
   return nullptr;
 }
 
+PropertyEntry& FindOrAddEntry(Object* o, uint32_t propertyID) {
+  if (PropertyEntry* e = FindEntry(o, propertyID)) return *e;
+  o->properties.emplace_back(propertyID, o->container->session, o->container);
+  return o->properties.back();
+}
+
+void DropEntryIfEmpty(Object* o, PropertyEntry* e) {
+  if (e && e->values.empty()) o->properties.erase(o->properties.begin() + (e - o->properties.data()));
+}
+
 uint32_t NewObjectID(Container* c) {
   uint32_t id = c->nextID;
   if (id == 0) FailIn(c, kErrObjectIDZero);
@@ -88,24 +98,36 @@ const char* KindText(const Object* o) { return o->IsType() ? "type" : o->IsPrope
 
 }  // namespace
 
-void SetObjectName(Container* c, Object* o, std::string_view name) {
-  if (!o->properties.empty()) FailIn(c, kErrNameHoldsOtherValues, {DecimalText(o->id), name});
+NameTable<Object*>::iterator EnterGlobalName(Container* c, Object* o, std::string_view name) {
   auto [it, inserted] =
       c->globalNames.emplace(SString(name, SessionAllocator<char>(c->session, c, kErrNoNameMemory)), o);
   if (!inserted) FailIn(c, kErrDuplicateName, {name});
   o->name = &it->first;
+  return it;
+}
+
+void MakeNameValue(Container* c, Value* v, uint32_t offset) {
+  Object* o = v->object;
+  Segment s;
+  s.flags = kSegGlobalName;
+  s.offset = offset;
+  s.length = static_cast<uint32_t>(o->name->size() + 1);
+  s.container = c;
+  v->segments.clear();
+  v->segments.push_back(s);
+  v->size = s.length;
+  v->flags |= kValGlobalName;
+  if (o->id < kFirstClientID) v->flags |= kValProtected;
+}
+
+void SetObjectName(Container* c, Object* o, std::string_view name) {
+  if (!o->properties.empty()) FailIn(c, kErrNameHoldsOtherValues, {DecimalText(o->id), name});
+  auto it = EnterGlobalName(c, o, name);
   try {
     uint32_t property = o->IsType() ? kTypeNameProperty : kPropertyNameProperty;
     Value* v = MakeValue(c, o, property, kGlobalNameType, c->generation);
-    Segment s;
-    s.flags = kSegGlobalName;
-    s.offset = kNameNotWritten;
-    s.length = static_cast<uint32_t>(name.size() + 1);
-    s.container = c;
-    v->segments.push_back(s);
-    v->size = s.length;
-    v->flags |= kValGlobalName | kValComplete;
-    if (o->id < kFirstClientID) v->flags |= kValProtected;
+    MakeNameValue(c, v, kNameNotWritten);
+    v->flags |= kValComplete;
   } catch (...) {
     o->name = nullptr;
     c->globalNames.erase(it);
@@ -178,302 +200,69 @@ void CollectUnkeptObjects(Container* c) {
   });
 }
 
-}  // namespace scx::container
-
-using namespace scx::container;
-
 namespace {
 
-void CheckWritable(Container* c, CMErrorNbr code, const char* what = nullptr) {
-  if (c->Writable()) return;
-  if (what) FailIn(c, code, {what});
-  FailIn(c, code);
-}
-
-Object* Counted(Object* o) {
-  if (o) ++o->useCount;
-  return o;
-}
-
-Object* NextWithProperty(Object* o, uint32_t property, bool forward) {
-  for (; o; o = forward ? o->next : o->prev)
-    if (FindEntry(o, property)) return o;
-  return nullptr;
-}
-
-CMProperty AdjacentProperty(CMObject object, CMProperty currProperty, bool forward) {
-  return RunCall<CMProperty>(nullptr, [&]() -> CMProperty {
-    Object* o = CheckObject(object);
-    Container* c = o->container;
-    auto& entries = o->properties;
-    if (!currProperty) {
-      if (entries.empty()) return nullptr;
-      return ToHandle(FindObject(c, forward ? entries.front().propertyID : entries.back().propertyID));
-    }
-    Object* p = CheckObject(currProperty, Kind::kProperty);
-    CheckSameContainer(c, p->container);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].propertyID != p->id) continue;
-      if (forward ? i + 1 >= entries.size() : i == 0) return nullptr;
-      return ToHandle(Counted(FindObject(c, entries[forward ? i + 1 : i - 1].propertyID)));
-    }
-    return nullptr;
-  });
-}
-
-CMObject AdjacentObject(CMContainer container, CMObject currObject, bool forward) {
-  return RunCall<CMObject>(nullptr, [&]() -> CMObject {
-    Container* c = CheckContainer(container);
-    if (!currObject) return ToHandle(Counted(forward ? c->toc->firstObject : c->toc->lastObject));
-    Object* o = CheckObject(currObject);
-    if (o->container != c) FailIn(c, kErrObjectOfOtherContainer, {"object", ContainerName(o->container)});
-    return ToHandle(Counted(forward ? o->next : o->prev));
-  });
-}
-
-CMObject AdjacentObjectWithProperty(CMContainer container, CMObject currObject, CMProperty property, bool forward) {
-  return RunCall<CMObject>(nullptr, [&]() -> CMObject {
-    Container* c = CheckContainer(container);
-    Object* p = CheckObject(property, Kind::kProperty);
-    CheckSameContainer(c, p->container);
-    Object* start = forward ? c->toc->firstObject : c->toc->lastObject;
-    if (currObject) {
-      Object* o = CheckObject(currObject);
-      if (o->container != c) FailIn(c, kErrObjectOfOtherContainer, {"object", ContainerName(o->container)});
-      start = forward ? o->next : o->prev;
-    }
-    return ToHandle(Counted(NextWithProperty(start, p->id, forward)));
-  });
-}
-
-CMObject AdjacentOfKind(CMContainer container, CMObject curr, Kind kind, bool forward) {
-  return RunCall<CMObject>(nullptr, [&]() -> CMObject {
-    Container* c = CheckContainer(container);
-    TocIndex& t = *c->toc;
-    if (!curr) {
-      if (kind == Kind::kType) return ToHandle(forward ? t.firstType : t.lastType);
-      return ToHandle(forward ? t.firstProperty : t.lastProperty);
-    }
-    Object* o = CheckObject(curr, kind);
-    CheckSameContainer(c, o->container);
-    return ToHandle(Counted(forward ? o->nextOfKind : o->prevOfKind));
-  });
-}
-
-CMObject Register(CMContainer container, CMGlobalName name, uint16_t kind) {
-  return RunCall<CMObject>(nullptr, [&]() -> CMObject {
-    Container* c = CheckContainer(container);
-    if (!name) throw CallAbort{};
-    return ToHandle(RegisterName(c, name, kind, 0));
-  });
+bool ListsBaseType(Container* c, const Segment& s, uint32_t id) {
+  return s.IsImmediate() && s.length == kImmediateSize && ExtractNumber(c, s.immediate) == id;
 }
 
 }  // namespace
 
-SCX_EXPORT CMObject CMNewObject(CMContainer container) {
-  return RunCall<CMObject>(nullptr, [&]() -> CMObject {
-    Container* c = CheckContainer(container);
-    Object* o = MakeObject(c, NewObjectID(c), kObjPlain);
-    LinkObject(c, o);
-    o->useCount = 1;
-    return ToHandle(o);
-  });
+uint32_t AddBaseType(Object* t, Object* b) {
+  Container* c = t->container;
+  Value* list = FindValue(t, kBaseTypeProperty, kBaseTypeListType);
+  if (list) {
+    for (const Segment& s : list->segments)
+      if (ListsBaseType(c, s, b->id))
+        FailIn(c, kErrAlreadyBaseType, {b->name ? b->name->c_str() : "", t->name ? t->name->c_str() : ""});
+  } else {
+    list = MakeValue(c, t, kBaseTypeProperty, kBaseTypeListType, c->generation);
+  }
+  uint8_t id[kImmediateSize];
+  FormatNumber(c, id, b->id);
+  list->segments.push_back(ImmediateSegment(c, id, sizeof(id)));
+  list->size += sizeof(id);
+  return static_cast<uint32_t>(list->segments.size());
 }
 
-SCX_EXPORT CMObject CMGetObject(CMContainer container, CMObjectID objectID) {
-  return RunCall<CMObject>(nullptr, [&]() -> CMObject {
-    Container* c = CheckContainer(container);
-    Object* o = FindObject(c, objectID);
-    if (o && (o->flags & kObjUndefined)) return nullptr;
-    return ToHandle(Counted(o));
-  });
+uint32_t RemoveBaseType(Object* t, Object* b) {
+  Container* c = t->container;
+  Value* list = FindValue(t, kBaseTypeProperty, kBaseTypeListType);
+  if (!list) return 0;
+  if (b) {
+    std::erase_if(list->segments, [&](const Segment& s) { return ListsBaseType(c, s, b->id); });
+    list->size = static_cast<uint32_t>(list->segments.size() * kImmediateSize);
+    if (!list->segments.empty()) return static_cast<uint32_t>(list->segments.size());
+  }
+  RemoveValue(list);
+  return 0;
 }
 
-SCX_EXPORT CMObjectID CMGetObjectID(CMObject object) {
-  return RunCall<CMObjectID>(0, [&] { return CheckObject(object)->id; });
+void DeleteObject(Object* o) {
+  Container* c = o->container;
+  if (o->useCount > 1) FailIn(c, kErrObjectInUse);
+  o->useCount = 0;
+  if (o->flags & kObjProtected) FailIn(c, kErrDeleteStandardObject);
+  if (o->flags & kObjDynamicInUse) FailIn(c, kErrDynamicInUse);
+  if ((o->IsType() || o->IsProperty()) && UsedByAValue(c, o->id)) FailIn(c, kErrObjectInUse);
+  DeleteObjectRecord(c, o);
 }
 
-SCX_EXPORT CMContainer CMGetObjectContainer(CMObject object) {
-  return RunCall<CMContainer>(nullptr, [&] { return ToHandle(CheckObject(object)->container); });
-}
-
-SCX_EXPORT CMObject CMGetNextObject(CMContainer container, CMObject currObject) {
-  return AdjacentObject(container, currObject, true);
-}
-
-SCX_EXPORT CMObject CMGetPrevObject(CMContainer container, CMObject currObject) {
-  return AdjacentObject(container, currObject, false);
-}
-
-SCX_EXPORT CMObject CMGetNextObjectWithProperty(CMContainer container, CMObject currObject, CMProperty property) {
-  return AdjacentObjectWithProperty(container, currObject, property, true);
-}
-
-SCX_EXPORT CMObject CMGetPrevObjectWithProperty(CMContainer container, CMObject currObject, CMProperty property) {
-  return AdjacentObjectWithProperty(container, currObject, property, false);
-}
-
-SCX_EXPORT CMProperty CMGetNextObjectProperty(CMObject object, CMProperty currProperty) {
-  return AdjacentProperty(object, currProperty, true);
-}
-
-SCX_EXPORT CMProperty CMGetPrevObjectProperty(CMObject object, CMProperty currProperty) {
-  return AdjacentProperty(object, currProperty, false);
-}
-
-SCX_EXPORT CMCount CMCountProperties(CMObject object, CMProperty property) {
-  return RunCall<CMCount>(0, [&]() -> CMCount {
-    Object* o = CheckObject(object);
-    if (!property) return static_cast<CMCount>(o->properties.size());
-    Object* p = CheckObject(property, Kind::kProperty);
-    CheckSameContainer(o->container, p->container);
-    return FindEntry(o, p->id) ? 1 : 0;
-  });
-}
-
-SCX_EXPORT CMRefCon CMGetObjectRefCon(CMObject object) {
-  return RunCall<CMRefCon>(nullptr, [&] { return CheckObject(object)->refCon; });
-}
-
-SCX_EXPORT void CMSetObjectRefCon(CMObject object, CMRefCon refCon) {
-  RunCall([&] { CheckObject(object)->refCon = refCon; });
-}
-
-SCX_EXPORT CMType CMRegisterType(CMContainer container, CMGlobalName name) {
-  return Register(container, name, kObjType);
-}
-
-SCX_EXPORT CMProperty CMRegisterProperty(CMContainer container, CMGlobalName name) {
-  return Register(container, name, kObjProperty);
-}
-
-SCX_EXPORT CMBoolean CMIsType(CMObject object) {
-  return RunCall<CMBoolean>(0, [&] { return CheckObject(object)->IsType() ? 1 : 0; });
-}
-
-SCX_EXPORT CMBoolean CMIsProperty(CMObject object) {
-  return RunCall<CMBoolean>(0, [&] { return CheckObject(object)->IsProperty() ? 1 : 0; });
-}
-
-SCX_EXPORT CMType CMGetNextType(CMContainer container, CMType currType) {
-  return AdjacentOfKind(container, currType, Kind::kType, true);
-}
-
-SCX_EXPORT CMType CMGetPrevType(CMContainer container, CMType currType) {
-  return AdjacentOfKind(container, currType, Kind::kType, false);
-}
-
-SCX_EXPORT CMProperty CMGetNextProperty(CMContainer container, CMProperty currProperty) {
-  return AdjacentOfKind(container, currProperty, Kind::kProperty, true);
-}
-
-SCX_EXPORT CMProperty CMGetPrevProperty(CMContainer container, CMProperty currProperty) {
-  return AdjacentOfKind(container, currProperty, Kind::kProperty, false);
-}
-
-SCX_EXPORT CMGlobalName CMGetGlobalName(CMObject object) {
-  return RunCall<CMGlobalName>(nullptr, [&]() -> CMGlobalName {
-    Object* o = CheckObject(object);
-    size_t names = 0;
-    for (const PropertyEntry& e : o->properties)
-      for (const Value* v : e.values) names += (v->flags & kValGlobalName) ? 1 : 0;
-    if (names > 1) FailIn(o->container, kErrSeveralNames, {"CMGetGlobalName"});
-    return o->name ? o->name->c_str() : nullptr;
-  });
-}
-
-SCX_EXPORT CMCount CMAddBaseType(CMType type, CMType baseType) {
-  return RunCall<CMCount>(0, [&]() -> CMCount {
-    Object* t = CheckObject(type, Kind::kType);
-    Object* b = CheckObject(baseType, Kind::kType);
-    Container* c = t->container;
-    CheckSameContainer(c, b->container);
-    CheckWritable(c, kErrNotWritable);
-    Value* list = FindValue(t, kBaseTypeProperty, kBaseTypeListType);
-    if (list) {
-      for (const Segment& s : list->segments)
-        if (s.IsImmediate() && s.length == 4 && ExtractNumber(c, s.immediate) == b->id)
-          FailIn(c, kErrAlreadyBaseType, {b->name ? b->name->c_str() : "", t->name ? t->name->c_str() : ""});
-    } else {
-      list = MakeValue(c, t, kBaseTypeProperty, kBaseTypeListType, c->generation);
+void DeleteProperty(Object* o, uint32_t propertyID) {
+  Container* c = o->container;
+  PropertyEntry* e = FindEntry(o, propertyID);
+  if (!e) return;
+  // A global name is protected too: without it the next TOC could not be written.
+  for (const Value* v : e->values)
+    if (v->flags & (kValProtected | kValGlobalName)) FailIn(c, kErrDeleteProtectedProperty);
+  // Removing the last value removes the entry too.
+  while (PropertyEntry* left = FindEntry(o, propertyID)) {
+    if (left->values.empty()) {
+      DropEntryIfEmpty(o, left);
+      break;
     }
-    Segment s;
-    s.flags = kSegImmediate;
-    s.length = 4;
-    s.container = c;
-    FormatNumber(c, s.immediate, b->id);
-    list->segments.push_back(s);
-    list->size += 4;
-    return static_cast<CMCount>(list->segments.size());
-  });
+    RemoveValue(left->values.back());
+  }
 }
 
-SCX_EXPORT CMCount CMRemoveBaseType(CMType type, CMType baseType) {
-  return RunCall<CMCount>(0, [&]() -> CMCount {
-    Object* t = CheckObject(type, Kind::kType);
-    Container* c = t->container;
-    CheckWritable(c, kErrNotWritable);
-    Value* list = FindValue(t, kBaseTypeProperty, kBaseTypeListType);
-    if (!list) return 0;
-    if (baseType) {
-      Object* b = CheckObject(baseType, Kind::kType);
-      CheckSameContainer(c, b->container);
-      std::erase_if(list->segments, [&](const Segment& s) {
-        return s.IsImmediate() && s.length == 4 && ExtractNumber(c, s.immediate) == b->id;
-      });
-      list->size = static_cast<uint32_t>(list->segments.size() * 4);
-      if (!list->segments.empty()) return static_cast<CMCount>(list->segments.size());
-    }
-    RemoveValue(list);
-    return 0;
-  });
-}
-
-SCX_EXPORT void CMDeleteObject(CMObject object) {
-  RunCall([&] {
-    Object* o = CheckObject(object);
-    Container* c = o->container;
-    CheckWritable(c, kErrDeleteNotWritable, "object");
-    if (o->useCount > 1) FailIn(c, kErrObjectInUse);
-    o->useCount = 0;
-    if (o->flags & kObjProtected) FailIn(c, kErrDeleteStandardObject);
-    if (o->flags & kObjDynamicInUse) FailIn(c, kErrDynamicInUse);
-    if ((o->IsType() || o->IsProperty()) && UsedByAValue(c, o->id)) FailIn(c, kErrObjectInUse);
-    DeleteObjectRecord(c, o);
-  });
-}
-
-SCX_EXPORT void CMDeleteObjectProperty(CMObject object, CMProperty property) {
-  RunCall([&] {
-    Object* o = CheckObject(object);
-    Container* c = o->container;
-    CheckWritable(c, kErrDeleteNotWritable, "object's property");
-    Object* p = CheckObject(property, Kind::kProperty);
-    CheckSameContainer(c, p->container);
-    PropertyEntry* e = FindEntry(o, p->id);
-    if (!e) return;
-    // A global name is protected too: without it the next TOC could not be written.
-    for (const Value* v : e->values)
-      if (v->flags & (kValProtected | kValGlobalName)) FailIn(c, kErrDeleteProtectedProperty);
-    // Removing the last value removes the entry too.
-    while (PropertyEntry* left = FindEntry(o, p->id)) {
-      if (left->values.empty()) {
-        o->properties.erase(o->properties.begin() + (left - o->properties.data()));
-        break;
-      }
-      RemoveValue(left->values.back());
-    }
-  });
-}
-
-SCX_EXPORT void CMReleaseObject(CMObject object) {
-  RunCall([&] {
-    Object* o = CheckObject(object);
-    if (o->useCount == 0) FailIn(o->container, kErrReleaseUnusedObject);
-    --o->useCount;
-  });
-}
-
-SCX_EXPORT void CMKeepObject(CMObject object) {
-  RunCall([&] { KeepObject(CheckObject(object)); });
-}
+}  // namespace scx::container

@@ -78,14 +78,24 @@ struct Value;
 struct Object;
 struct DynamicLayer;
 
+// The most bytes a segment keeps in the TOC itself.
+constexpr uint32_t kImmediateSize = 4;
+
 struct Segment {
   uint32_t offset = 0;  // file offset (unused for immediates)
   uint32_t length = 0;
-  uint8_t immediate[4] = {};
+  uint8_t immediate[kImmediateSize] = {};
   uint8_t flags = 0;
   Container* container = nullptr;  // whose stream holds the bytes
   bool IsImmediate() const { return flags & kSegImmediate; }
 };
+
+Segment FileSegment(Container* c, uint64_t offset, uint32_t length);
+// n bytes (at most kImmediateSize) kept in the TOC.
+Segment ImmediateSegment(Container* c, const void* bytes, uint32_t n);
+// True for a file segment of c with data whose last byte is just before offset,
+// so that bytes written at offset can lengthen it.
+bool EndsAt(const Segment& s, const Container* c, uint64_t offset);
 
 struct Value {
   Value(Container* c, Object* o, uint32_t property, uint32_t type, uint32_t gen);
@@ -149,6 +159,13 @@ struct StreamHandlers {
   CMReturnTargetTypeHandler targetType = nullptr;
   CMExtractDataHandler extractData = nullptr;
   CMFormatDataHandler formatData = nullptr;
+};
+
+// The open mode as CMGetContainerInfo reports it.
+enum ReportedOpenMode : CMContainerModeFlags {
+  kOpenModeReading = 1,
+  kOpenModeWriting = 2,
+  kOpenModeUpdating = 28,
 };
 
 enum OpenMode : uint16_t {
@@ -249,9 +266,12 @@ uint32_t ExtractNumber(Container* c, const uint8_t* source);
 
 // Stream access; positions are from the start of the stream.
 uint32_t StreamRead(Container* c, uint64_t position, void* buffer, uint32_t n);
+// Writes at position and moves the stream's physical end past the bytes;
+// false on a short write or past the reach of 32-bit offsets.
+bool TryStreamWriteAt(Container* c, uint64_t position, const void* buffer, uint32_t n);
+void StreamWriteAt(Container* c, uint64_t position, const void* buffer, uint32_t n, CMErrorNbr errorCode);
 // Appends at the end of the container's data; reports 50 on a short write.
 uint64_t StreamAppend(Container* c, const void* buffer, uint32_t n, CMErrorNbr errorCode = kErrDataWrite);
-void StreamWriteAt(Container* c, uint64_t position, const void* buffer, uint32_t n, CMErrorNbr errorCode);
 
 // Objects.
 Object* MakeObject(Container* c, uint32_t id, uint16_t kind);
@@ -259,14 +279,27 @@ void LinkObject(Container* c, Object* o);
 void UnlinkObject(Container* c, Object* o);
 Object* FindObject(Container* c, uint32_t id);
 PropertyEntry* FindEntry(Object* o, uint32_t propertyID);
+PropertyEntry& FindOrAddEntry(Object* o, uint32_t propertyID);
+// Removes the entry from its object when it holds no value.
+void DropEntryIfEmpty(Object* o, PropertyEntry* e);
 Object* RegisterName(Container* c, std::string_view name, uint16_t kind, uint32_t fixedID);
 void SetObjectName(Container* c, Object* o, std::string_view name);
+// Enters o's name in the container's table (27 when it is taken) and names o by it.
+NameTable<Object*>::iterator EnterGlobalName(Container* c, Object* o, std::string_view name);
+// Makes v, a name value of its named object, the one global-name segment at offset.
+void MakeNameValue(Container* c, Value* v, uint32_t offset);
 // Frees the object's values and takes it out of the index and the chains;
 // the record stays (marked deleted) until the container is freed.
 void DeleteObjectRecord(Container* c, Object* o);
 void FreeObjectRecord(Session* s, Object* o);
 uint32_t NewObjectID(Container* c);
 void KeepObject(Object* o);
+// Deletes a client's object after the checks of a deletion (in use, protected, dynamic).
+void DeleteObject(Object* o);
+void DeleteProperty(Object* o, uint32_t propertyID);
+// Both answer the number of base types listed afterwards.
+uint32_t AddBaseType(Object* type, Object* baseType);
+uint32_t RemoveBaseType(Object* type, Object* baseType);
 void CollectUnkeptObjects(Container* c);
 
 // Values.
@@ -280,6 +313,12 @@ void SetImmediateNumber(Value* v, uint32_t number);
 // Reads a 4-byte number value (a seed, a count); false when it has not 4 bytes.
 bool ReadNumberValue(Value* v, uint32_t& number);
 void SetSingleSegment(Value* v, uint32_t offset, uint32_t length);
+// Adds a file range to the end of the value, lengthening its last segment when that ends there.
+void AppendFileRange(Value* v, uint64_t offset, uint32_t length);
+// Adds the stream's bytes offset to offset + size - 1 to the value (converting containers).
+void DefineValueBytes(Value* v, uint32_t offset, uint32_t size);
+void MoveValue(Value* v, Object* to, uint32_t propertyID);
+void SetValueType(Value* v, Object* type);
 // Takes the value out of its property entry and frees it with its data's space.
 void RemoveValue(Value* v);
 void FreeValueRecord(Session* s, Value* v);
@@ -289,12 +328,34 @@ const char* PropertyNameOf(Container* c, uint32_t propertyID);
 
 // References.
 void DeleteReferencesObject(Container* c, Value* v);
+void CheckSameContainers(Value* v, Object* o);
+void SetReference(Value* v, Object* o, uint8_t* key);
+// The object the key names, or null when the list lacks the key.
+Object* ReferencedObject(Value* v, const uint8_t* key);
+// Copies the key of the first entry naming o; false when none does.
+bool ReferenceKeyFor(Value* v, Object* o, uint8_t* key);
+void DeleteReference(Value* v, const uint8_t* key);
+uint32_t CountReferences(Value* v);
+// Moves the list's walking position one entry on and copies that entry's key.
+bool StepReference(Value* v, uint8_t* key, bool forward);
 
 // The TOC.
 void LoadToc(Container* c);
 void WriteGlobalNames(Container* c);
 void WriteTocAndLabel(Container* c);
 
+// Containers. A failed open reports, frees what it made and gives up the call.
+Container* OpenContainerRecord(Session* s, CMRefCon attachment, const char* typeName, uint16_t useFlags);
+Container* OpenNewContainerRecord(Session* s, CMRefCon attachment, const char* typeName, uint16_t useFlags,
+                                  uint32_t generation, CMContainerFlags containerFlags);
+// Writes a container open for writing and frees it, whatever the write reports.
+void CloseContainerRecord(Container* c);
+void AbortContainerRecord(Container* c);
+void FlushContainerRecord(Container* c);
+void TakeSnapShot(Container* c);
+void MergeContainerRecord(Container* c, Value* targetValue);
+CMContainerModeFlags OpenModeOf(const Container* c);
+bool HoldsValidLabel(Value* v);
 // Frees every record of the container, closing its stream when open.
 void FreeContainer(Container* c);
 

@@ -61,10 +61,18 @@ int64_t FindEntryWhere(const SVector<ReferenceEntry>& entries, F&& match) {
   return -1;
 }
 
+}  // namespace
+
 void CheckSameContainers(Value* v, Object* o) {
   if (v->container != o->container)
     FailIn(v->container, kErrReferenceToOtherContainer, {ContainerName(v->container), ContainerName(o->container)});
 }
+
+namespace {
+
+bool SameKey(const ReferenceEntry& e, const uint8_t* key) { return std::memcmp(e.key, key, sizeof(e.key)) == 0; }
+
+}  // namespace
 
 void SetReference(Value* v, Object* o, uint8_t* key) {
   Container* c = v->container;
@@ -73,7 +81,7 @@ void SetReference(Value* v, Object* o, uint8_t* key) {
   if (IsZeroKey(key)) FailIn(c, kErrZeroReferenceKey);
   Value* list = ListForWriting(v);
   SVector<ReferenceEntry> entries = ReadEntries(list);
-  int64_t at = FindEntryWhere(entries, [&](const ReferenceEntry& e) { return std::memcmp(e.key, key, 4) == 0; });
+  int64_t at = FindEntryWhere(entries, [&](const ReferenceEntry& e) { return SameKey(e, key); });
   uint8_t id[4];
   FormatNumber(c, id, o->id);
   if (at >= 0) {
@@ -85,8 +93,6 @@ void SetReference(Value* v, Object* o, uint8_t* key) {
   std::memcpy(entry + 4, id, 4);
   WriteValueBytes(list, entry, static_cast<uint32_t>(entries.size() * kEntrySize), kEntrySize);
 }
-
-}  // namespace
 
 void DeleteReferencesObject(Container* c, Value* v) {
   Object* r = FindObject(c, v->referencesID);
@@ -133,115 +139,56 @@ void KeepObject(Object* first) {
   }
 }
 
+Object* ReferencedObject(Value* v, const uint8_t* key) {
+  Value* list = ExistingList(v);
+  if (!list) return nullptr;
+  SVector<ReferenceEntry> entries = ReadEntries(list);
+  int64_t at = FindEntryWhere(entries, [&](const ReferenceEntry& e) { return SameKey(e, key); });
+  if (at < 0) return nullptr;
+  Object* o = FindObject(v->container, entries[at].id);
+  if (!o || (o->flags & kObjUndefined)) FailIn(v->container, kErrReferencedObjectGone, {DecimalText(entries[at].id)});
+  return o;
+}
+
+bool ReferenceKeyFor(Value* v, Object* o, uint8_t* key) {
+  Value* list = ExistingList(v);
+  if (!list) return false;
+  SVector<ReferenceEntry> entries = ReadEntries(list);
+  int64_t at = FindEntryWhere(entries, [&](const ReferenceEntry& e) { return e.id == o->id; });
+  if (at < 0) return false;
+  std::memcpy(key, entries[at].key, sizeof(entries[at].key));
+  return true;
+}
+
+void DeleteReference(Value* v, const uint8_t* key) {
+  Value* list = ExistingList(v);
+  if (!list) return;
+  if (!v->container->Writable()) FailIn(v->container, kErrNotWritable);
+  SVector<ReferenceEntry> entries = ReadEntries(list);
+  int64_t at = FindEntryWhere(entries, [&](const ReferenceEntry& e) { return SameKey(e, key); });
+  if (at >= 0) DeleteValueBytes(list, static_cast<uint32_t>(at * kEntrySize), kEntrySize);
+}
+
+uint32_t CountReferences(Value* v) {
+  Value* list = ExistingList(v);
+  return list ? list->size / kEntrySize : 0;
+}
+
+bool StepReference(Value* v, uint8_t* key, bool forward) {
+  Value* list = ExistingList(v);
+  if (!list) return false;
+  uint32_t count = list->size / kEntrySize;
+  int64_t at;
+  if (IsZeroKey(key)) {
+    at = forward ? 0 : int64_t{count} - 1;
+  } else {
+    at = int64_t{list->referenceWalk} + (forward ? 1 : -1);
+  }
+  if (at < 0 || at >= count) return false;
+  if (ReadValueBytes(list, key, static_cast<uint32_t>(at * kEntrySize), 4) != 4)
+    FailIn(v->container, kErrReferenceListRead);
+  list->referenceWalk = static_cast<uint32_t>(at);
+  return true;
+}
+
 }  // namespace scx::container
-
-using namespace scx::container;
-
-SCX_EXPORT uint8_t* CMSetReference(CMValue value, CMObject referencedObject, CMReference theReferenceData) {
-  return RunCall<uint8_t*>(nullptr, [&]() -> uint8_t* {
-    Value* v = CheckValue(value);
-    Object* o = CheckObject(referencedObject);
-    if (!theReferenceData) throw CallAbort{};
-    SetReference(v, o, theReferenceData);
-    return theReferenceData;
-  });
-}
-
-SCX_EXPORT uint8_t* CMNewReference(CMValue value, CMObject referencedObject, CMReference theReferenceData) {
-  return RunCall<uint8_t*>(nullptr, [&]() -> uint8_t* {
-    Value* v = CheckValue(value);
-    Object* o = CheckObject(referencedObject);
-    if (!theReferenceData) throw CallAbort{};
-    CheckSameContainers(v, o);
-    FormatNumber(v->container, theReferenceData, o->id);
-    SetReference(v, o, theReferenceData);
-    return theReferenceData;
-  });
-}
-
-SCX_EXPORT CMObject CMGetReferencedObject(CMValue value, CMReference theReferenceData) {
-  return RunCall<CMObject>(nullptr, [&]() -> CMObject {
-    Value* v = CheckValue(value);
-    if (!theReferenceData) return nullptr;
-    Value* list = ExistingList(v);
-    if (!list) return nullptr;
-    SVector<ReferenceEntry> entries = ReadEntries(list);
-    int64_t at =
-        FindEntryWhere(entries, [&](const ReferenceEntry& e) { return std::memcmp(e.key, theReferenceData, 4) == 0; });
-    if (at < 0) return nullptr;
-    Object* o = FindObject(v->container, entries[at].id);
-    if (!o || (o->flags & kObjUndefined)) FailIn(v->container, kErrReferencedObjectGone, {DecimalText(entries[at].id)});
-    ++o->useCount;
-    return ToHandle(o);
-  });
-}
-
-SCX_EXPORT uint8_t* CMGetReferenceForObject(CMValue value, CMObject referencedObject, CMReference theReferenceData) {
-  return RunCall<uint8_t*>(nullptr, [&]() -> uint8_t* {
-    Value* v = CheckValue(value);
-    Object* o = CheckObject(referencedObject);
-    CheckSameContainers(v, o);
-    if (!theReferenceData) return nullptr;
-    Value* list = ExistingList(v);
-    if (!list) return nullptr;
-    SVector<ReferenceEntry> entries = ReadEntries(list);
-    int64_t at = FindEntryWhere(entries, [&](const ReferenceEntry& e) { return e.id == o->id; });
-    if (at < 0) return nullptr;
-    std::memcpy(theReferenceData, entries[at].key, 4);
-    return theReferenceData;
-  });
-}
-
-SCX_EXPORT void CMDeleteReference(CMValue value, CMReference theReferenceData) {
-  RunCall([&] {
-    Value* v = CheckValue(value);
-    if (!theReferenceData) return;
-    Value* list = ExistingList(v);
-    if (!list) return;
-    if (!v->container->Writable()) FailIn(v->container, kErrNotWritable);
-    SVector<ReferenceEntry> entries = ReadEntries(list);
-    int64_t at =
-        FindEntryWhere(entries, [&](const ReferenceEntry& e) { return std::memcmp(e.key, theReferenceData, 4) == 0; });
-    if (at >= 0) DeleteValueBytes(list, static_cast<uint32_t>(at * kEntrySize), kEntrySize);
-  });
-}
-
-SCX_EXPORT CMCount CMCountReferences(CMValue value) {
-  return RunCall<CMCount>(0, [&]() -> CMCount {
-    Value* list = ExistingList(CheckValue(value));
-    return list ? list->size / kEntrySize : 0;
-  });
-}
-
-namespace {
-
-uint8_t* WalkReferences(CMValue value, uint8_t* key, bool forward) {
-  return RunCall<uint8_t*>(nullptr, [&]() -> uint8_t* {
-    Value* v = CheckValue(value);
-    if (!key) return nullptr;
-    Value* list = ExistingList(v);
-    if (!list) return nullptr;
-    uint32_t count = list->size / kEntrySize;
-    int64_t at;
-    if (IsZeroKey(key)) {
-      at = forward ? 0 : int64_t{count} - 1;
-    } else {
-      at = int64_t{list->referenceWalk} + (forward ? 1 : -1);
-    }
-    if (at < 0 || at >= count) return nullptr;
-    if (ReadValueBytes(list, key, static_cast<uint32_t>(at * kEntrySize), 4) != 4)
-      FailIn(v->container, kErrReferenceListRead);
-    list->referenceWalk = static_cast<uint32_t>(at);
-    return key;
-  });
-}
-
-}  // namespace
-
-SCX_EXPORT uint8_t* CMGetNextReference(CMValue value, CMReference currReferenceData) {
-  return WalkReferences(value, currReferenceData, true);
-}
-
-SCX_EXPORT uint8_t* CMGetPrevReference(CMValue value, CMReference currReferenceData) {
-  return WalkReferences(value, currReferenceData, false);
-}

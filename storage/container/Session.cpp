@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "storage/container/Records.h"
 
@@ -79,34 +80,12 @@ void SessionFree(Session* session, void* block) {
   if (session && session->deallocator && block) session->deallocator(block, session->refCon);
 }
 
-namespace {
-
 Session* ValidSession(CMSession handle) {
   Session* s = ToSession(handle);
   return s && s->self == s ? s : nullptr;
 }
 
-// The inserts a message asks for: one more than its highest mark.
-size_t InsertsAsked(const std::string& text) {
-  size_t count = 0;
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '^' || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) continue;
-    size_t n = 0;
-    size_t j = i + 1;
-    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && n < 1000)
-      n = n * 10 + (text[j++] - '0');
-    if (n + 1 > count) count = n + 1;
-  }
-  return count;
-}
-
-}  // namespace
-
-}  // namespace scx::container
-
-using namespace scx::container;
-
-SCX_EXPORT CMSession CMStartSession(CMMetaHandler metaHandler, CMRefCon sessionRefCon) {
+Session* StartSession(CMMetaHandler metaHandler, CMRefCon sessionRefCon) {
   if (!metaHandler) return nullptr;
   auto report = reinterpret_cast<CMErrorHandler>(metaHandler(nullptr, "CMLib:ReportError"));
   if (!report) return nullptr;
@@ -126,16 +105,10 @@ SCX_EXPORT CMSession CMStartSession(CMMetaHandler metaHandler, CMRefCon sessionR
   s->deallocator = deallocator;
   s->errorHandler = report;
   s->refCon = sessionRefCon;
-  return ToHandle(s);
+  return s;
 }
 
-namespace scx::container {
-void CloseContainerRecord(Container* c);
-}
-
-SCX_EXPORT void CMEndSession(CMSession session, CMBoolean closeOpenContainers) {
-  Session* s = ValidSession(session);
-  if (!s) return;
+void EndSession(Session* s, bool closeOpenContainers) {
   // Every container and the session are freed even when a report unwinds to
   // a guarded call; the first such unwinding goes on once all is freed.
   std::exception_ptr pending;
@@ -163,72 +136,26 @@ SCX_EXPORT void CMEndSession(CMSession session, CMBoolean closeOpenContainers) {
   if (pending) std::rethrow_exception(pending);
 }
 
-SCX_EXPORT void CMAbortSession(CMSession session) {
-  Session* s = ValidSession(session);
-  if (!s || s->aborting) return;
-  s->aborting = true;
-  CMEndSession(session, 1);
+namespace {
+
+// The inserts a message asks for: one more than its highest mark.
+size_t InsertsAsked(const std::string& text) {
+  size_t count = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '^' || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) continue;
+    size_t n = 0;
+    size_t j = i + 1;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && n < 1000)
+      n = n * 10 + (text[j++] - '0');
+    if (n + 1 > count) count = n + 1;
+  }
+  return count;
 }
 
-SCX_EXPORT CMRefCon CMGetSessionRefCon(CMContainer container) {
-  return RunCall<CMRefCon>(nullptr, [&] { return CheckContainer(container)->session->refCon; });
-}
+}  // namespace
 
-SCX_EXPORT void CMSetSessionRefCon(CMContainer container, CMRefCon refCon) {
-  RunCall([&] { CheckContainer(container)->session->refCon = refCon; });
-}
-
-SCX_EXPORT CMPtr CMMalloc(CMSize size, CMSession session) {
-  Session* s = ValidSession(session);
-  return s ? s->allocator(size, s->refCon) : nullptr;
-}
-
-SCX_EXPORT void CMFree(CMPtr ptr, CMSession session) {
-  Session* s = ValidSession(session);
-  if (s && ptr) s->deallocator(ptr, s->refCon);
-}
-
-SCX_EXPORT CMMetaHandler CMSetMetaHandler(CMSession session, CMGlobalName typeName, CMMetaHandler metaHandler) {
-  Session* s = ValidSession(session);
-  if (!s || !typeName) return nullptr;
-  return RunCall<CMMetaHandler>(nullptr, [&]() -> CMMetaHandler {
-    auto it = s->metaHandlers.find(std::string_view(typeName));
-    if (it != s->metaHandlers.end()) {
-      CMMetaHandler previous = it->second;
-      it->second = metaHandler;
-      return previous;
-    }
-    try {
-      s->metaHandlers.emplace(SString(typeName, SessionAllocator<char>(s, nullptr, 0)), metaHandler);
-    } catch (const std::bad_alloc&) { Fail(s, kErrNoMetaHandlerMemory, {typeName}); }
-    return nullptr;
-  });
-}
-
-SCX_EXPORT CMMetaHandler CMGetMetaHandler(CMSession session, CMGlobalName typeName) {
-  Session* s = ValidSession(session);
-  if (!s || !typeName) return nullptr;
-  auto it = s->metaHandlers.find(std::string_view(typeName));
-  return it == s->metaHandlers.end() ? nullptr : it->second;
-}
-
-SCX_EXPORT CMHandlerAddr CMGetOperation(CMType type, const char* operationType) {
-  return RunCall<CMHandlerAddr>(nullptr, [&]() -> CMHandlerAddr {
-    Object* t = CheckObject(type, Kind::kType);
-    Container* c = t->container;
-    size_t names = 0;
-    for (const PropertyEntry& e : t->properties)
-      for (const Value* v : e.values) names += (v->flags & kValGlobalName) ? 1 : 0;
-    if (names > 1) FailIn(c, kErrSeveralNames, {"CMGetOperation"});
-    if (names == 0 || !t->name) FailIn(c, kErrNoName, {"CMGetOperation"});
-    auto it = c->session->metaHandlers.find(std::string_view(*t->name));
-    if (it == c->session->metaHandlers.end() || !it->second) FailIn(c, kErrNoMetaHandler, {*t->name});
-    return it->second(nullptr, operationType);
-  });
-}
-
-SCX_EXPORT char* CMVAddMsgInserts(char* buffer, CMSize bufferSize, va_list inserts) {
-  if (!buffer || bufferSize == 0) return buffer;
+void AddMessageInserts(char* buffer, size_t bufferSize, va_list inserts) {
+  if (!buffer || bufferSize == 0) return;
   std::string text(buffer, strnlen(buffer, bufferSize));
   std::vector<const char*> args(InsertsAsked(text));
   va_list list;
@@ -256,37 +183,6 @@ SCX_EXPORT char* CMVAddMsgInserts(char* buffer, CMSize bufferSize, va_list inser
     put(text[i]);
   }
   buffer[produced] = '\0';
-  return buffer;
 }
 
-SCX_EXPORT char* CMAddMsgInserts(char* buffer, CMSize bufferSize, ...) {
-  va_list list;
-  va_start(list, bufferSize);
-  char* result = CMVAddMsgInserts(buffer, bufferSize, list);
-  va_end(list);
-  return result;
-}
-
-SCX_EXPORT CMPtr CMVError(CMSession session, const char* message, va_list inserts) {
-  Session* s = ValidSession(session);
-  if (!s) return nullptr;
-  // The message buffer holds 255 characters and the terminating zero.
-  size_t n = message ? strnlen(message, sizeof(s->message) - 1) : 0;
-  if (n) std::memcpy(s->message, message, n);
-  s->message[n] = '\0';
-  CMVAddMsgInserts(s->message, sizeof(s->message), inserts);
-  return s->errorHandler(0, s->message);
-}
-
-SCX_EXPORT CMPtr CMError(CMSession session, const char* message, ...) {
-  va_list list;
-  va_start(list, message);
-  CMPtr result = CMVError(session, message, list);
-  va_end(list);
-  return result;
-}
-
-SCX_EXPORT CMPtr CMOrvelError(CMSession session, CMErrorNbr code) {
-  Session* s = ValidSession(session);
-  return s ? s->errorHandler(code) : nullptr;
-}
+}  // namespace scx::container

@@ -3,6 +3,7 @@
 #ifndef SCX_STORAGE_CONTAINER_SESSION_H
 #define SCX_STORAGE_CONTAINER_SESSION_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,7 @@ enum ErrorCode : CMErrorNbr {
   kErrNameHoldsOtherValues = 28,
   kErrNoNameMemory = 29,
   kErrNameRead = 31,
+  kErrNoNameReadMemory = 30,
   kErrNameNotTerminated = 32,
   kErrMixedContainers = 34,
   kErrMixedContainers3 = 35,
@@ -56,6 +58,7 @@ enum ErrorCode : CMErrorNbr {
   kErrDeletedObject = 41,
   kErrObjectOfOtherContainer = 42,
   kErrValueWithoutData = 43,
+  kErrNewInFullParent = 44,
   kErrReleaseUnused = 45,
   kErrDuplicateType = 48,
   kErrNoSegments = 49,
@@ -65,6 +68,7 @@ enum ErrorCode : CMErrorNbr {
   kErrBadSeed = 54,
   kErrSeveralNames = 55,
   kErrNoName = 56,
+  kErrNoNewValueHandler = 58,
   kErrBadFreeList = 57,
   kErrReferencedObjectGone = 59,
   kErrWrongKind = 60,
@@ -78,6 +82,7 @@ enum ErrorCode : CMErrorNbr {
   kErrDeleteProtectedValue = 69,
   kErrOpenAtEndSession = 70,
   kErrGenerationZero = 73,
+  kErrOpenFromEmptyParent = 71,
   kErrNoBaseValue = 75,
   kErrNameOfOtherKind = 76,
   kErrValueInUse = 78,
@@ -86,10 +91,18 @@ enum ErrorCode : CMErrorNbr {
   kErrMoveNotWritable = 81,
   kErrDeleteNotWritable = 82,
   kErrDefineImmediate = 83,
+  kErrNoDynamicValueMemory = 84,
+  kErrDynamicRecursion = 85,
+  kErrNotOutermostLayer = 86,
+  kErrBadMetaDataConversion = 90,
   kErrBadDeleteList = 91,
+  kErrNoInitialDataMemory = 92,
+  kErrReleaseBaseInRelease = 93,
+  kErrNoDynamicOperations = 94,
   kErrBadContainerValue = 95,
   kErrContainerPatchMissing = 96,
   kErrSeveralUpdateFlags = 97,
+  kErrNoMetaDataHandler = 100,
   kErrNoValueBufferMemory = 101,
   kErrApplyUpdates = 102,
   kErrBadNewValuesToc = 106,
@@ -210,6 +223,14 @@ struct Session {
 
 inline Session* ToSession(CMSession s) { return reinterpret_cast<Session*>(s); }
 inline CMSession ToHandle(Session* s) { return reinterpret_cast<CMSession>(s); }
+
+// The session a handle names, or null when it names none.
+Session* ValidSession(CMSession handle);
+// Null when the metahandler lacks an operation a session needs, or memory ran out.
+Session* StartSession(CMMetaHandler metaHandler, CMRefCon sessionRefCon);
+void EndSession(Session* s, bool closeOpenContainers);
+// Replaces the insert marks (^0, ^1, ...) of the text in buffer with the inserts.
+void AddMessageInserts(char* buffer, size_t bufferSize, va_list inserts);
 
 // Runs the body of an exported function: a reported error returns failResult.
 // Anything else (the throw to a guarded call) passes on.

@@ -19,9 +19,12 @@ enum TocCode : uint8_t {
   kLongSegmentEntry = 7,
   kLongContinuedSegmentEntry = 8,
   kImmediateEntry0 = 9,  // 9 to 13: the last segment, 0 to 4 immediate bytes
+  kImmediateEntry4 = 13,
   kContinuedImmediateEntry = 14,
   kReferenceListEntry = 15,
-  kFirstReservedEntry = 16,
+  kFirstReservedEntry = 16,    // 16 and 17 hold 4 bytes,
+  kFirstReserved8Entry = 18,   // 18 to 20 hold 8,
+  kFirstReserved12Entry = 21,  // 21 to 23 hold 12
   kLastReservedEntry = 23,
   kEndOfBlock = 24,
   kFiller = 255,
@@ -31,40 +34,26 @@ enum TocCode : uint8_t {
 uint32_t DataSize(uint8_t code) {
   switch (code) {
     case kObjectEntry:
-      return 12;
-    case kPropertyEntry:
-      return 8;
-    case kTypeEntry:
-    case kGenerationEntry:
-      return 4;
-    case kSegmentEntry:
-    case kContinuedSegmentEntry:
-      return 8;
     case kLongSegmentEntry:
     case kLongContinuedSegmentEntry:
       return 12;
-    case kImmediateEntry0:
-      return 0;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
+    case kPropertyEntry:
+    case kSegmentEntry:
+    case kContinuedSegmentEntry:
+      return 8;
+    case kTypeEntry:
+    case kGenerationEntry:
     case kContinuedImmediateEntry:
     case kReferenceListEntry:
-    case 16:
-    case 17:
       return 4;
-    case 18:
-    case 19:
-    case 20:
-      return 8;
-    case 21:
-    case 22:
-    case 23:
-      return 12;
     default:
-      return 0;
+      break;
   }
+  if (code > kImmediateEntry0 && code <= kImmediateEntry4) return kImmediateSize;
+  if (code >= kFirstReservedEntry && code < kFirstReserved8Entry) return 4;
+  if (code >= kFirstReserved8Entry && code < kFirstReserved12Entry) return 8;
+  if (code >= kFirstReserved12Entry && code <= kLastReservedEntry) return 12;
+  return 0;
 }
 
 class TocLoader {
@@ -207,13 +196,12 @@ class TocLoader {
       if (s.length && uint64_t{s.offset} + s.length > c_->sizeAtOpen)
         FailIn(c_, kErrSegmentPastEnd, {DecimalText(s.offset), DecimalText(s.length)});
     } else {
-      s.flags = kSegImmediate;
-      s.length = code == kContinuedImmediateEntry ? 4 : code - kImmediateEntry0;
-      if (s.length == 4 && type_ == kTocType) {
+      uint32_t length = code == kContinuedImmediateEntry ? kImmediateSize : code - kImmediateEntry0;
+      if (length == kImmediateSize && type_ == kTocType) {
         uint32_t number = Number(p);
-        std::memcpy(s.immediate, &number, 4);
+        s = ImmediateSegment(c_, &number, length);
       } else {
-        std::memcpy(s.immediate, p, s.length);
+        s = ImmediateSegment(c_, p, length);
       }
     }
     if (uint64_t{v->size} + s.length > UINT32_MAX)
@@ -263,26 +251,15 @@ class TocLoader {
     Container* c = c_;
     if (v->size > c->sizeAtOpen) FailIn(c, kErrNameRead);
     if (v->size == 0) FailIn(c, kErrNameNotTerminated);
-    SVector<char> text(SessionAllocator<char>(c->session, c, 30));
+    SVector<char> text(SessionAllocator<char>(c->session, c, kErrNoNameReadMemory));
     text.resize(v->size);
     if (ReadValueBytes(v, text.data(), 0, v->size) != v->size) FailIn(c, kErrNameRead);
     if (text.back() != '\0' || std::memchr(text.data(), 0, text.size() - 1)) FailIn(c, kErrNameNotTerminated);
     std::string_view name(text.data(), text.size() - 1);
     if (o->name) FailIn(c, kErrNameHoldsOtherValues, {DecimalText(o->id), name});
-    auto [it, inserted] =
-        c->globalNames.emplace(SString(name, SessionAllocator<char>(c->session, c, kErrNoNameMemory)), o);
-    if (!inserted) FailIn(c, kErrDuplicateName, {name});
-    o->name = &it->first;
-    Segment s;
-    s.flags = kSegGlobalName;
-    s.container = c;
-    s.length = v->size;
+    EnterGlobalName(c, o, name);
     bool inFile = v->segments.size() == 1 && !v->segments[0].IsImmediate();
-    s.offset = inFile ? v->segments[0].offset : kNameNotWritten;
-    v->segments.clear();
-    v->segments.push_back(s);
-    v->flags |= kValGlobalName;
-    if (o->id < kFirstClientID) v->flags |= kValProtected;
+    MakeNameValue(c, v, inFile ? v->segments[0].offset : kNameNotWritten);
   }
 
   Container* c_;
@@ -373,10 +350,10 @@ class TocWriter {
                    : static_cast<uint8_t>(kContinuedImmediateEntry));
         if (s.length == 0) continue;
         size_t at = out_.size();
-        out_.resize(at + 4, 0);
-        if (s.length == 4 && v->typeID == kTocType) {
+        out_.resize(at + kImmediateSize, 0);
+        if (s.length == kImmediateSize && v->typeID == kTocType) {
           uint32_t number;
-          std::memcpy(&number, s.immediate, 4);
+          std::memcpy(&number, s.immediate, sizeof(number));
           FormatNumber(c, &out_[at], number);
         } else {
           std::memcpy(&out_[at], s.immediate, s.length);
@@ -416,11 +393,7 @@ void StoreFreeList(Container* c) {
   list->segments.clear();
   list->size = 0;
   for (const FreeRange& r : ranges) {
-    Segment s;
-    s.offset = r.offset;
-    s.length = r.length;
-    s.container = c;
-    list->segments.push_back(s);
+    list->segments.push_back(FileSegment(c, r.offset, r.length));
     list->size += r.length;
   }
 }
@@ -441,11 +414,8 @@ void WriteGlobalNames(Container* c) {
     bool intoFreeRange =
         (c->useFlags & kModeUpdateInPlace) && c->freeSpace.Allocate(n, FreeSpace::Need::kAll, freeOffset, freeLength);
     uint64_t at = intoFreeRange ? freeOffset : c->logicalEnd;
-    if (at + n > UINT32_MAX) FailIn(c, kErrNameWrite, {name});
-    c->handlers.setPos(c->stream, static_cast<CMCount>(at), kCMSeekSet);
-    if (c->handlers.write(c->stream, const_cast<char*>(name.c_str()), 1, n) != n) FailIn(c, kErrNameWrite, {name});
+    if (!TryStreamWriteAt(c, at, name.c_str(), n)) FailIn(c, kErrNameWrite, {name});
     if (!intoFreeRange) c->logicalEnd = at + n;
-    c->physicalEnd = std::max(c->physicalEnd, at + n);
     s.offset = static_cast<uint32_t>(at);
   }
 }
