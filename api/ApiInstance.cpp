@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "api/ApiReference.h"
+#include "api/LayerHooks.h"
+#include "api/application/CommandLayer.h"
 #include "api/requests/RequestPool.h"
 #include "api/routing/RequestCall.h"
 #include "core/runtime/Directories.h"
@@ -22,14 +25,19 @@ bool CApiInstance::Initialize() {
   auto* instance = new (std::nothrow) CApiInstance();
   if (!instance) return false;
   g_instance = instance;
+  instance->dispatcher_.debugLog_ = &instance->debugLog_;
   CApiDispatcher::Publish(&instance->dispatcher_);
   SetStringPropertyReader(&GetStringPropertyOnPath);
+  InstallLayerHooks();
   if (!InitAtomTable()) {
     Terminate();
     return false;
   }
   instance->dispatcher_.CreateUserNameSources();
-  if (CRequestPool::Create()) instance->dispatcher_.CreateCommandLayer();
+  if (CRequestPool::Create()) {
+    CreateRootReferences();
+    instance->dispatcher_.InstallCommandLayer(new (std::nothrow) CCommandLayer());
+  }
   return true;
 }
 
@@ -47,6 +55,8 @@ bool CApiInstance::Terminate() {
 CApiInstance::~CApiInstance() {
   dispatcher_.DeleteUserNameSources();
   debugLog_.FreeFileName();
+  // The references go before the pool and the engine, as they came after.
+  if (CRequestPool::Exists()) DestroyRootReferences();
   dispatcher_.TearDown();
 }
 

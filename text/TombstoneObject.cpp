@@ -18,10 +18,13 @@ int CTombstoneObject::SaveVersionCopy() { return 0; }
 
 bool CTombstoneObject::IsTombstone() const { return true; }
 
-CPersistentObject* NewTombstoneFor(CPersistentObject& replaced) { return new CTombstoneObject(replaced); }
-
-CPersistentObject* NewTombstoneVersionOf(CPersistentObject& object, uint32_t entryNumber) {
-  return new CTombstoneObject(object, entryNumber);
+void InstallTombstoneFactory() {
+  TombstoneFactory factory;
+  factory.replacing = [](CPersistentObject& replaced) -> CPersistentObject* { return new CTombstoneObject(replaced); };
+  factory.versionOf = [](CPersistentObject& object, uint32_t entryNumber) -> CPersistentObject* {
+    return new CTombstoneObject(object, entryNumber);
+  };
+  SetTombstoneFactory(factory);
 }
 
 }  // namespace scx

@@ -27,6 +27,10 @@ class CTombstoneObject : public CPersistentObject {
   bool IsTombstone() const override;
 };
 
+// Makes the object layer's tombstones of this class; the engine's start-up
+// calls it, and so do tests of the object layer that drop objects.
+void InstallTombstoneFactory();
+
 }  // namespace scx
 
 #endif

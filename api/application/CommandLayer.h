@@ -9,20 +9,21 @@
 #include <cstdint>
 
 #include "api/requests/Request.h"
+#include "api/routing/RequestLayer.h"
 
 namespace scx {
 
 class CCommandStack;
 
-class CCommandLayer {
+class CCommandLayer : public CRequestLayer {
  public:
   CCommandLayer();
-  ~CCommandLayer();
+  ~CCommandLayer() override;
   CCommandLayer(const CCommandLayer&) = delete;
   CCommandLayer& operator=(const CCommandLayer&) = delete;
 
   // 2 passes the request on to the command engine.
-  RequestStatus HandleRequest(CRequest& request);
+  RequestStatus HandleRequest(CRequest& request) override;
   // None when it could not be allocated.
   CCommandStack* Stack() const { return stack_; }
 

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "api/ApiReference.h"
 #include "api/routing/CommandEngine.h"
 #include "api/routing/CommandStack.h"
 #include "platform/Heap.h"
@@ -22,13 +21,11 @@ bool CRequestPool::Create() {
   if (!g_cache) return false;
   for (size_t i = 0; i < kCacheEntries; ++i) g_cache[i] = nullptr;
   CCommandEngine::Init();
-  CreateRootReferences();
   return true;
 }
 
 void CRequestPool::Destroy() {
   if (!g_cache) return;
-  DestroyRootReferences();
   CCommandEngine::Destroy();
   for (size_t i = 0; i < kCacheEntries; ++i) delete g_cache[i];
   platform::HeapFree(g_cache);

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "api/application/CommandLayer.h"
 #include "api/requests/RequestPool.h"
 #include "api/routing/CommandEngine.h"
+#include "api/routing/RequestLayer.h"
 #include "core/runtime/UserNameSources.h"
 
 namespace scx {
@@ -34,9 +34,9 @@ RequestStatus CApiDispatcher::Route(CRequest& request) {
   return CCommandEngine::SendRequest(request);
 }
 
-bool CApiDispatcher::CreateCommandLayer() {
-  if (!commandLayer_) commandLayer_ = new (std::nothrow) CCommandLayer();
-  return commandLayer_ != nullptr;
+void CApiDispatcher::InstallCommandLayer(CRequestLayer* layer) {
+  delete commandLayer_;
+  commandLayer_ = layer;
 }
 
 CUserNameSources* CApiDispatcher::UserNameSources() {

@@ -9,7 +9,8 @@
 
 namespace scx {
 
-class CCommandLayer;
+class CDebugLog;
+class CRequestLayer;
 class CUserNameSources;
 
 class CApiDispatcher {
@@ -25,8 +26,11 @@ class CApiDispatcher {
   // The published routing entry, or null outside start-up and shut-down.
   static CApiDispatcher* Current();
 
-  CCommandLayer* CommandLayer() const { return commandLayer_; }
-  bool CreateCommandLayer();
+  CRequestLayer* CommandLayer() const { return commandLayer_; }
+  // Takes the layer over (null is allowed: requests then go to the engine).
+  void InstallCommandLayer(CRequestLayer* layer);
+  // The API instance's trace, or null.
+  CDebugLog* DebugLog() const { return debugLog_; }
   CUserNameSources* UserNameSources();
   bool CreateUserNameSources();
   void DeleteUserNameSources();
@@ -37,7 +41,8 @@ class CApiDispatcher {
   // The pool, the engine and everything they own, then the layer.
   void TearDown();
 
-  CCommandLayer* commandLayer_ = nullptr;
+  CRequestLayer* commandLayer_ = nullptr;
+  CDebugLog* debugLog_ = nullptr;
   CUserNameSources* userNames_ = nullptr;
 };
 

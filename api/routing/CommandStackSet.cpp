@@ -2,23 +2,25 @@
 
 #include <new>
 
-#include "api/application/ApplicationContext.h"
-#include "apiobjects/document/DocumentContext.h"
-#include "document/Application.h"
+#include "api/routing/Context.h"
 
 namespace scx {
 
 namespace {
+
+StackSetParts g_parts;
 
 constexpr uint16_t kOpSetClientValues = 33;
 constexpr uint16_t kOpClearFirstClientValue = 34;
 
 }  // namespace
 
+void SetStackSetParts(const StackSetParts& parts) { g_parts = parts; }
+
 CCommandStackSet::CCommandStackSet() {
   AddStack();
-  application_ = new (std::nothrow) CApplication();
-  applicationContext_ = new (std::nothrow) CApplicationContext(application_);
+  if (g_parts.newApplication) application_ = g_parts.newApplication();
+  if (g_parts.newApplicationContext) applicationContext_ = g_parts.newApplicationContext(application_);
 }
 
 CCommandStackSet::~CCommandStackSet() {
@@ -29,7 +31,7 @@ CCommandStackSet::~CCommandStackSet() {
   current_ = nullptr;
   delete applicationContext_;
   applicationContext_ = nullptr;
-  delete application_;
+  if (application_) g_parts.deleteApplication(application_);
   application_ = nullptr;
 }
 
@@ -41,7 +43,7 @@ CEngineCommandStack* CCommandStackSet::AddStack() {
   stack->SetNextStack(stacks_);
   stacks_ = stack;
   current_ = stack;
-  if (auto* document = new (std::nothrow) CDocumentContext()) {
+  if (CContext* document = g_parts.newDocumentContext ? g_parts.newDocumentContext() : nullptr) {
     if (!stack->Push(*document, StackHooks::kRun)) delete document;
   }
   return stack;

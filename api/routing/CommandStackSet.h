@@ -10,7 +10,19 @@
 namespace scx {
 
 class CApplication;
-class CApplicationContext;
+class CContext;
+
+// What the layers above put into a stack set: the application, its API
+// object (the last resort of every dispatch) and the document API object at
+// the bottom of every new stack. The composition root installs them at
+// start-up; a set made without them has none of the three.
+struct StackSetParts {
+  CApplication* (*newApplication)() = nullptr;
+  void (*deleteApplication)(CApplication* application) = nullptr;
+  CContext* (*newApplicationContext)(CApplication* application) = nullptr;
+  CContext* (*newDocumentContext)() = nullptr;
+};
+void SetStackSetParts(const StackSetParts& parts);
 
 class CCommandStackSet {
  public:
@@ -34,14 +46,14 @@ class CCommandStackSet {
   CEngineCommandStack* FirstStack() const { return stacks_; }
   CEngineCommandStack* CurrentStack() const { return current_; }
   CApplication* Application() const { return application_; }
-  CApplicationContext* ApplicationContext() const { return applicationContext_; }
+  CContext* ApplicationContext() const { return applicationContext_; }
   uint32_t ClientValue(int which) const { return clientValues_[which]; }
 
  private:
   CEngineCommandStack* stacks_ = nullptr;  // newest first
   CEngineCommandStack* current_ = nullptr;
   CApplication* application_ = nullptr;
-  CApplicationContext* applicationContext_ = nullptr;
+  CContext* applicationContext_ = nullptr;
   uint32_t clientValues_[2] = {0, 0};
 };
 

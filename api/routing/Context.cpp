@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "api/ApiInstance.h"
+#include "api/routing/ApiDispatcher.h"
 #include "api/routing/CommandStack.h"
 #include "api/routing/DebugLog.h"
 
@@ -110,8 +110,8 @@ RequestStatus CContext::DispatchSelect(CCommandStack& stack, CRequest& request) 
     }
     case kOpDeselect: {
       if (!DeselectTop(stack, request)) return RequestStatus::kNotMine;
-      if (CApiInstance* instance = CApiInstance::Current(); instance && instance->DebugLog().IsLogging()) {
-        instance->DebugLog().WriteDeselect();
+      if (CApiDispatcher* dispatcher = CApiDispatcher::Current()) {
+        if (CDebugLog* log = dispatcher->DebugLog(); log && log->IsLogging()) log->WriteDeselect();
       }
       return RequestStatus::kDone;
     }

@@ -7,6 +7,20 @@
 
 namespace scx {
 
+namespace {
+
+TombstoneFactory g_tombstones;
+
+}  // namespace
+
+void SetTombstoneFactory(const TombstoneFactory& factory) { g_tombstones = factory; }
+
+CPersistentObject* NewTombstoneFor(CPersistentObject& replaced) { return g_tombstones.replacing(replaced); }
+
+CPersistentObject* NewTombstoneVersionOf(CPersistentObject& object, uint32_t entryNumber) {
+  return g_tombstones.versionOf(object, entryNumber);
+}
+
 CPersistentObject::CPersistentObject(uint32_t entryNumber) : entry_(&BaseHistoryEntry()) {
   SetSelfTarget(new CObjectIdIndexNode(this, entryNumber, false));
 }

@@ -114,8 +114,15 @@ class CPersistentObject : public CTypedObject {
 // The document behind an object; none for no object or one that is no document.
 inline CDocumentLink* DocumentLinkOf(CPersistentObject* object) { return object ? object->AsDocumentLink() : nullptr; }
 
-// Makes the tombstone that takes a dropped object's place. The tombstone
-// class belongs to the text store, which implements this.
+// The tombstone class belongs to the text store, above this layer, which
+// installs its makers at start-up (before any object is dropped).
+struct TombstoneFactory {
+  CPersistentObject* (*replacing)(CPersistentObject& replaced) = nullptr;
+  CPersistentObject* (*versionOf)(CPersistentObject& object, uint32_t entryNumber) = nullptr;
+};
+void SetTombstoneFactory(const TombstoneFactory& factory);
+
+// Makes the tombstone that takes a dropped object's place.
 CPersistentObject* NewTombstoneFor(CPersistentObject& replaced);
 // Makes a tombstone as a version of the object for that entry number (the
 // handle carries its replacing flag meanwhile).

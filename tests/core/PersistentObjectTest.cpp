@@ -5,6 +5,7 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/ReferenceRecount.h"
 #include "doubles/ObjectDoubles.h"
+#include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
@@ -17,6 +18,8 @@ using testing::VersionCount;
 
 class PersistentObjectTest : public ::testing::Test {
  protected:
+  // Dropped objects leave the text store's tombstones.
+  void SetUp() override { InstallTombstoneFactory(); }
   // A new object owned by the fixture's owner, in the history's current entry.
   CObjRef MakeOwned(int value) {
     CObjRef ref = TakeCreation(new Sample(value));

@@ -7,6 +7,7 @@
 
 #include "core/object/ObjectManager.h"
 #include "doubles/ObjectDoubles.h"
+#include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
@@ -19,7 +20,11 @@ using testing::TestOwner;
 
 class RecountTest : public ::testing::Test {
  protected:
-  RecountTest() { owner.manager = &manager; }
+  RecountTest() {
+    owner.manager = &manager;
+    // Unreachable objects leave the text store's tombstones.
+    InstallTombstoneFactory();
+  }
   ~RecountTest() override {
     // Holders go first, so that no pin outlives the handle it names.
     for (CObjRef& ref : holders) {

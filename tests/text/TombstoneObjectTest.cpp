@@ -15,6 +15,7 @@ using testing::TestOwner;
 using testing::VersionCount;
 
 TEST(TombstoneObjectTest, ClassIdComesFromTheNearestLiveOlderVersion) {
+  InstallTombstoneFactory();
   CObjRef ref = TakeCreation(new Sample(1));
   CObjectHandle* handle = ref.Handle();
   Sample* object = static_cast<Sample*>(handle->Current());
@@ -38,6 +39,7 @@ TEST(TombstoneObjectTest, ClassIdComesFromTheNearestLiveOlderVersion) {
 }
 
 TEST(TombstoneObjectTest, SavingAVersionCopyChangesNothing) {
+  InstallTombstoneFactory();
   RecordingHistory history;
   TestOwner owner(&history);
   CObjRef ref = TakeCreation(new Sample(1));

@@ -1,0 +1,50 @@
+# scx_layer(NAME [DIRS dir...] [FILES dir] DEPS target...)
+#
+# Makes the static library of one layer from every source under its folders
+# (DIRS, searched recursively) or directly in one folder (FILES, for the loose
+# files of a folder whose subfolders belong to other layers). The layer's
+# include root under the build tree holds links to its folders or files
+# alone, so a source of the layer finds the headers of its own layer and of
+# the layers it links, and no others.
+#
+# Unless sanitizers are on, each layer is also linked on its own into a
+# shared object with no undefined symbols allowed: a layer that calls a
+# function defined only higher up fails to link.
+
+set(SCX_LAYERS "" CACHE INTERNAL "")
+set(SCX_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
+file(WRITE ${CMAKE_BINARY_DIR}/scx_layer_link_check.cpp "// Links one layer alone.\n")
+
+function(scx_layer name)
+  cmake_parse_arguments(L "" "FILES" "DIRS;DEPS" ${ARGN})
+  set(root ${SCX_LAYER_ROOTS}/${name})
+  set(sources)
+  foreach(dir IN LISTS L_DIRS)
+    file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${dir_sources})
+    get_filename_component(parent ${root}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+  endforeach()
+  if(L_FILES)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_FILES}/*.cpp ${CMAKE_SOURCE_DIR}/${L_FILES}/*.c)
+    list(APPEND sources ${dir_sources})
+    file(GLOB dir_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_FILES}/*.h)
+    file(MAKE_DIRECTORY ${root}/${L_FILES})
+    foreach(header IN LISTS dir_headers)
+      get_filename_component(header_name ${header} NAME)
+      file(CREATE_LINK ${header} ${root}/${L_FILES}/${header_name} SYMBOLIC)
+    endforeach()
+  endif()
+
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
+  set(SCX_LAYERS ${SCX_LAYERS} ${name} CACHE INTERNAL "")
+
+  if(NOT SCX_SANITIZE AND NOT SCX_FUZZ)
+    add_library(${name}_links_alone SHARED ${CMAKE_BINARY_DIR}/scx_layer_link_check.cpp)
+    target_link_libraries(${name}_links_alone PRIVATE -Wl,--whole-archive ${name} -Wl,--no-whole-archive)
+    target_link_options(${name}_links_alone PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
