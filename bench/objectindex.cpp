@@ -35,7 +35,7 @@ struct Tree {
     std::mt19937 random(7);
     nodes.reserve(static_cast<size_t>(n));
     for (int64_t i = 0; i < n; ++i) {
-      auto node = std::make_unique<CObjectIdIndexNode>();
+      auto node = std::make_unique<CObjectHandle>();
       // Ids as a manager hands them out: a few stamps, sequences under each.
       node->SetId(CObjectId{1700000000u + static_cast<uint32_t>(i >> 16), static_cast<uint16_t>(i & 0xFFFF)});
       ids.push_back(node->Id());
@@ -45,7 +45,7 @@ struct Tree {
     std::shuffle(ids.begin(), ids.end(), random);
   }
   CObjectIdIndex index;
-  std::vector<std::unique_ptr<CObjectIdIndexNode>> nodes;
+  std::vector<std::unique_ptr<CObjectHandle>> nodes;
   std::vector<CObjectId> ids;
 };
 
@@ -65,8 +65,8 @@ BENCHMARK(BM_IndexFind)->Arg(10000)->Arg(100000)->Arg(1000000)->Complexity(bench
 
 void BM_IndexInsert(benchmark::State& state) {
   const int64_t n = state.range(0);
-  std::vector<std::unique_ptr<CObjectIdIndexNode>> nodes;
-  for (int64_t i = 0; i < n; ++i) nodes.push_back(std::make_unique<CObjectIdIndexNode>());
+  std::vector<std::unique_ptr<CObjectHandle>> nodes;
+  for (int64_t i = 0; i < n; ++i) nodes.push_back(std::make_unique<CObjectHandle>());
   std::mt19937 random(3);
   for (auto& node : nodes) node->SetId(CObjectId{static_cast<uint32_t>(random()), static_cast<uint16_t>(random())});
   for (auto _ : state) {

@@ -6,25 +6,35 @@
 
 namespace scx {
 
-CObjectHandle::CObjectHandle() = default;
+CObjectHandle::CObjectHandle() : left(NilIndexNode()), right(NilIndexNode()) {}
 
 CObjectHandle::CObjectHandle(CPersistentObject* object, uint32_t entryNumber, bool attachOnly)
-    : state_(State::kSingle), current_(object) {
+    : left(NilIndexNode()), right(NilIndexNode()), state_(State::kSingle), current_(object) {
   // The object is the first version: nothing to count against.
   if (!attachOnly) AssignVersion(object, entryNumber);
   stamp_ = SelectedVersion();
 }
 
 CObjectHandle::CObjectHandle(const CObjectId& id, CObjectOwner* owner)
-    : state_(State::kPending), stamp_(kNeverLoaded), id_(id), owner_(owner) {
+    : left(NilIndexNode()),
+      right(NilIndexNode()),
+      state_(State::kPending),
+      stamp_(kNeverLoaded),
+      id_(id),
+      owner_(owner) {
   SetRefCount(kMissingObjectCount - 1);
 }
 
-CObjectHandle::~CObjectHandle() { Teardown(); }
+CObjectHandle::CObjectHandle(NilTag) : left(this), right(this) {}
 
-void CObjectHandle::Teardown() {
-  if (tornDown_) return;
-  tornDown_ = true;
+CObjectHandle* NilIndexNode() {
+  static CObjectHandle nil{CObjectHandle::NilTag{}};
+  return &nil;
+}
+
+bool CObjectHandle::IsNil() const { return this == NilIndexNode(); }
+
+CObjectHandle::~CObjectHandle() {
   SetFlag(kDestroying);
   if ((state_ == State::kPending || state_ == State::kCheckingPending) && stamp_ == kNeverLoaded) Load();
   while (CPersistentObject* oldest = GetOldestVersion()) {
@@ -44,9 +54,7 @@ void CObjectHandle::LeaveOwnerManager() {
     manager->UnregisterHandle(this);
     return;
   }
-  if (prevInList) prevInList->nextInList = nextInList;
-  if (nextInList) nextInList->prevInList = prevInList;
-  prevInList = nextInList = nullptr;
+  LeaveList();
 }
 
 CVersionHistory* CObjectHandle::History() const { return owner_ ? owner_->GetVersionHistory() : nullptr; }

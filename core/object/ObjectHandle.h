@@ -1,11 +1,14 @@
 // The handle of one persistent object: every reference names it. It knows
 // the object id and owner, loads the object on first use and keeps the chain
 // of the object's versions, choosing the one valid for the selected version.
+// It is at the same time a node of its manager's object-id index and an
+// element of the manager's list of loaded or pending handles.
 #ifndef SCX_CORE_OBJECT_OBJECTHANDLE_H
 #define SCX_CORE_OBJECT_OBJECTHANDLE_H
 
 #include <cstdint>
 
+#include "core/containers/IntrusiveList.h"
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectId.h"
 #include "core/object/PersistentObject.h"
@@ -19,7 +22,7 @@ class CStampTable;
 struct CRefSink;
 struct CRefSource;
 
-class CObjectHandle : public CReferableObject {
+class CObjectHandle : public CReferableObject, public CListLink {
  public:
   enum Flags : uint16_t {
     kMakingCopy = 0x1,
@@ -43,7 +46,7 @@ class CObjectHandle : public CReferableObject {
   // What a missing object counts as in the handle count.
   static constexpr uint32_t kMissingObjectCount = 0x80000000u;
 
-  // A list sentinel: no object, no id.
+  // No object, no id (the head of an index).
   CObjectHandle();
   // Made with its object. With attachOnly the object only becomes current.
   CObjectHandle(CPersistentObject* object, uint32_t entryNumber, bool attachOnly);
@@ -119,16 +122,21 @@ class CObjectHandle : public CReferableObject {
   uint32_t Stamp() const { return stamp_; }
   void SetStamp(uint32_t stamp) { stamp_ = stamp; }
 
-  // Links in the manager's list of loaded or pending handles.
-  CObjectHandle* prevInList = nullptr;
-  CObjectHandle* nextInList = nullptr;
+  // The node's colour in the object-id index (flag kRed), and the shared
+  // black leaf that ends every branch.
+  bool IsRed() const { return HasFlag(kRed); }
+  void SetRed(bool red) { red ? SetFlag(kRed) : ClearFlag(kRed); }
+  bool IsNil() const;
 
- protected:
-  // The destructor's work: the most derived class runs it first, while the
-  // handle is still whole, so that leaving the index sees the index node.
-  void Teardown();
+  // Links in the object-id index; both on the nil node outside a tree.
+  CObjectHandle* left;
+  CObjectHandle* right;
 
  private:
+  friend CObjectHandle* NilIndexNode();
+  struct NilTag {};
+  explicit CObjectHandle(NilTag);
+
   void PlainStateForChain();
   void LoadUsing(CObjectStream* stream);
   void AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber, bool inEffect);
@@ -144,8 +152,10 @@ class CObjectHandle : public CReferableObject {
   CObjectId id_;
   CObjectOwner* owner_ = nullptr;
   uint16_t flags_ = 0;
-  bool tornDown_ = false;
 };
+
+// The shared black leaf of every index tree.
+CObjectHandle* NilIndexNode();
 
 inline CObjectHandle* CObjRef::Handle() const { return static_cast<CObjectHandle*>(target_); }
 

@@ -11,72 +11,53 @@ namespace {
 
 bool Less(const CObjectId& a, const CObjectId& b) { return a < b; }
 
-void RotateWithLeftChild(CObjectIdIndexNode*& k2) {
-  CObjectIdIndexNode* k1 = k2->left;
+void RotateWithLeftChild(CObjectHandle*& k2) {
+  CObjectHandle* k1 = k2->left;
   k2->left = k1->right;
   k1->right = k2;
   k2 = k1;
 }
 
-void RotateWithRightChild(CObjectIdIndexNode*& k1) {
-  CObjectIdIndexNode* k2 = k1->right;
+void RotateWithRightChild(CObjectHandle*& k1) {
+  CObjectHandle* k2 = k1->right;
   k1->right = k2->left;
   k2->left = k1;
   k1 = k2;
 }
 
 // Replaces the child link of parent that points at `from`.
-void ReplaceChild(CObjectIdIndexNode* parent, CObjectIdIndexNode* from, CObjectIdIndexNode* to) {
+void ReplaceChild(CObjectHandle* parent, CObjectHandle* from, CObjectHandle* to) {
   if (parent->left == from)
     parent->left = to;
   else
     parent->right = to;
 }
 
-void RotateLeftAt(CObjectIdIndexNode* node, CObjectIdIndexNode* parent) {
-  CObjectIdIndexNode* r = node->right;
+void RotateLeftAt(CObjectHandle* node, CObjectHandle* parent) {
+  CObjectHandle* r = node->right;
   node->right = r->left;
   r->left = node;
   ReplaceChild(parent, node, r);
 }
 
-void RotateRightAt(CObjectIdIndexNode* node, CObjectIdIndexNode* parent) {
-  CObjectIdIndexNode* l = node->left;
+void RotateRightAt(CObjectHandle* node, CObjectHandle* parent) {
+  CObjectHandle* l = node->left;
   node->left = l->right;
   l->right = node;
   ReplaceChild(parent, node, l);
 }
 
-bool IsBlack(const CObjectIdIndexNode* node) { return node->IsNil() || !node->IsRed(); }
+bool IsBlack(const CObjectHandle* node) { return node->IsNil() || !node->IsRed(); }
 
 }  // namespace
-
-CObjectIdIndexNode::CObjectIdIndexNode() : left(NilIndexNode()), right(NilIndexNode()) {}
-
-CObjectIdIndexNode::CObjectIdIndexNode(CPersistentObject* object, uint32_t entryNumber, bool attachOnly)
-    : CObjectHandle(object, entryNumber, attachOnly), left(NilIndexNode()), right(NilIndexNode()) {}
-
-CObjectIdIndexNode::CObjectIdIndexNode(const CObjectId& id, CObjectOwner* owner)
-    : CObjectHandle(id, owner), left(NilIndexNode()), right(NilIndexNode()) {}
-
-CObjectIdIndexNode::~CObjectIdIndexNode() { Teardown(); }
-
-bool CObjectIdIndexNode::IsNil() const { return this == NilIndexNode(); }
-
-CObjectIdIndexNode::CObjectIdIndexNode(NilTag) : left(this), right(this) {}
-
-CObjectIdIndexNode* NilIndexNode() {
-  static CObjectIdIndexNode nil{CObjectIdIndexNode::NilTag{}};
-  return &nil;
-}
 
 CObjectIdIndex::CObjectIdIndex() {
   head_.left = NilIndexNode();
   head_.right = NilIndexNode();
 }
 
-CObjectIdIndexNode* CObjectIdIndex::Find(const CObjectId& id) const {
-  CObjectIdIndexNode* node = head_.right;
+CObjectHandle* CObjectIdIndex::Find(const CObjectId& id) const {
+  CObjectHandle* node = head_.right;
   while (!node->IsNil()) {
     if (id == node->Id()) return node;
     node = Less(id, node->Id()) ? node->left : node->right;
@@ -84,7 +65,7 @@ CObjectIdIndexNode* CObjectIdIndex::Find(const CObjectId& id) const {
   return nullptr;
 }
 
-CObjectIdIndexNode* CObjectIdIndex::Search(const CObjectId& id) {
+CObjectHandle* CObjectIdIndex::Search(const CObjectId& id) {
   great_ = grand_ = parent_ = &head_;
   current_ = head_.right;
   while (!current_->IsNil() && !(id == current_->Id())) {
@@ -96,7 +77,7 @@ CObjectIdIndexNode* CObjectIdIndex::Search(const CObjectId& id) {
   return current_;
 }
 
-CObjectIdIndexNode* CObjectIdIndex::Rotate(const CObjectId& id, CObjectIdIndexNode* parent) {
+CObjectHandle* CObjectIdIndex::Rotate(const CObjectId& id, CObjectHandle* parent) {
   if (parent != &head_ && Less(id, parent->Id())) {
     Less(id, parent->left->Id()) ? RotateWithLeftChild(parent->left) : RotateWithRightChild(parent->left);
     return parent->left;
@@ -120,12 +101,12 @@ void CObjectIdIndex::Reorient(const CObjectId& id) {
   head_.right->SetRed(false);
 }
 
-void CObjectIdIndex::Insert(CObjectIdIndexNode* node) {
+void CObjectIdIndex::Insert(CObjectHandle* node) {
   changed_ = 1;
   const CObjectId id = node->Id();
   node->left = node->right = NilIndexNode();
   current_ = parent_ = grand_ = great_ = &head_;
-  CObjectIdIndexNode* next = head_.right;
+  CObjectHandle* next = head_.right;
   while (!next->IsNil()) {
     great_ = grand_;
     grand_ = parent_;
@@ -146,11 +127,11 @@ void CObjectIdIndex::Insert(CObjectIdIndexNode* node) {
   Reorient(id);
 }
 
-CObjectIdIndexNode* CObjectIdIndex::Remove(const CObjectId& id) {
-  CObjectIdIndexNode* path[kMaxDepth];
+CObjectHandle* CObjectIdIndex::Remove(const CObjectId& id) {
+  CObjectHandle* path[kMaxDepth];
   int depth = 0;
   path[depth++] = &head_;
-  CObjectIdIndexNode* node = head_.right;
+  CObjectHandle* node = head_.right;
   while (!node->IsNil() && !(id == node->Id())) {
     path[depth++] = node;
     node = Less(id, node->Id()) ? node->left : node->right;
@@ -160,12 +141,12 @@ CObjectIdIndexNode* CObjectIdIndex::Remove(const CObjectId& id) {
   return node;
 }
 
-bool CObjectIdIndex::RemoveNode(CObjectIdIndexNode* target) {
+bool CObjectIdIndex::RemoveNode(CObjectHandle* target) {
   // Equal keys lie to the right of each other, so search that way for the node itself.
-  CObjectIdIndexNode* path[kMaxDepth];
+  CObjectHandle* path[kMaxDepth];
   int depth = 0;
   path[depth++] = &head_;
-  CObjectIdIndexNode* node = head_.right;
+  CObjectHandle* node = head_.right;
   const CObjectId id = target->Id();
   while (!node->IsNil() && node != target) {
     path[depth++] = node;
@@ -177,12 +158,12 @@ bool CObjectIdIndex::RemoveNode(CObjectIdIndexNode* target) {
 }
 
 // path[0..depth-1] are the ancestors of z, head first.
-void CObjectIdIndex::Unlink(CObjectIdIndexNode* z, CObjectIdIndexNode** path, int depth) {
+void CObjectIdIndex::Unlink(CObjectHandle* z, CObjectHandle** path, int depth) {
   changed_ = 1;
-  CObjectIdIndexNode* nil = NilIndexNode();
+  CObjectHandle* nil = NilIndexNode();
   int zIndex = depth;
   path[depth++] = z;
-  CObjectIdIndexNode* y = z;
+  CObjectHandle* y = z;
   if (!z->left->IsNil() && !z->right->IsNil()) {
     y = z->right;
     while (!y->left->IsNil()) {
@@ -190,7 +171,7 @@ void CObjectIdIndex::Unlink(CObjectIdIndexNode* z, CObjectIdIndexNode** path, in
       y = y->left;
     }
   }
-  CObjectIdIndexNode* x = !y->left->IsNil() ? y->left : y->right;
+  CObjectHandle* x = !y->left->IsNil() ? y->left : y->right;
   int parentIndex = y == z ? zIndex - 1 : depth - 1;
   ReplaceChild(path[parentIndex], y, x);
   bool removedBlack = !y->IsRed();
@@ -205,9 +186,9 @@ void CObjectIdIndex::Unlink(CObjectIdIndexNode* z, CObjectIdIndexNode** path, in
   if (removedBlack) {
     int pi = parentIndex;
     while (x != head_.right && IsBlack(x)) {
-      CObjectIdIndexNode* p = path[pi];
+      CObjectHandle* p = path[pi];
       if (x == p->left) {
-        CObjectIdIndexNode* w = p->right;
+        CObjectHandle* w = p->right;
         if (w->IsRed()) {
           w->SetRed(false);
           p->SetRed(true);
@@ -235,7 +216,7 @@ void CObjectIdIndex::Unlink(CObjectIdIndexNode* z, CObjectIdIndexNode** path, in
           break;
         }
       } else {
-        CObjectIdIndexNode* w = p->left;
+        CObjectHandle* w = p->left;
         if (w->IsRed()) {
           w->SetRed(false);
           p->SetRed(true);
@@ -272,21 +253,21 @@ void CObjectIdIndex::Unlink(CObjectIdIndexNode* z, CObjectIdIndexNode** path, in
 }
 
 void CObjectIdIndex::SetOwnerAll(CVersionHistory* history) {
-  ForEach([&](CObjectIdIndexNode* node) {
+  ForEach([&](CObjectHandle* node) {
     node->MoveVersionsTo(history);
     return false;
   });
 }
 
 void CObjectIdIndex::ClearPassFlags() {
-  ForEach([](CObjectIdIndexNode* node) {
+  ForEach([](CObjectHandle* node) {
     node->ClearPassFlags();
     return false;
   });
 }
 
 void CObjectIdIndex::ClearSideStreamMarks() {
-  ForEach([](CObjectIdIndexNode* node) {
+  ForEach([](CObjectHandle* node) {
     node->ClearFlag(CObjectHandle::kSideStreamMark);
     return false;
   });
@@ -295,11 +276,11 @@ void CObjectIdIndex::ClearSideStreamMarks() {
 void CObjectIdIndex::BeginRecount() {
   // Loading can register new handles; load everything first, then save the
   // counts in one walk over the settled tree.
-  WalkUntilSettled(Order::kInOrder, [](CObjectIdIndexNode* node) {
+  WalkUntilSettled(Order::kInOrder, [](CObjectHandle* node) {
     node->GetObject();
     return uint16_t{0};
   });
-  ForEach([](CObjectIdIndexNode* node) {
+  ForEach([](CObjectHandle* node) {
     CPersistentObject* object = node->Current();
     if (object && object->HistoryState().Admits(object->EntryNumber())) {
       object->SetSavedCount(object->RefCount());
@@ -313,7 +294,7 @@ uint16_t CObjectIdIndex::ReconcileAll(CRecountPass& pass) {
   // A walk restarts when a repair changes the tree; objects already
   // reconciled in this pass are not reconciled twice.
   std::set<CObjectId> done;
-  return WalkUntilSettled(Order::kPreOrder, [&](CObjectIdIndexNode* node) -> uint16_t {
+  return WalkUntilSettled(Order::kPreOrder, [&](CObjectHandle* node) -> uint16_t {
     if (!done.insert(node->Id()).second) return 0;
     CPersistentObject* object = node->GetObject();
     if (!object) {
@@ -330,7 +311,7 @@ uint16_t CObjectIdIndex::ReconcileAll(CRecountPass& pass) {
 }
 
 uint16_t CObjectIdIndex::CheckAll(std::string* report, bool repair) {
-  return WalkUntilSettled(Order::kInOrder, [&](CObjectIdIndexNode* node) -> uint16_t {
+  return WalkUntilSettled(Order::kInOrder, [&](CObjectHandle* node) -> uint16_t {
     CPersistentObject* object = node->GetVisibleTarget();
     return object && object->CheckIntegrity(report, repair) != 0 ? 1 : 0;
   });
@@ -338,7 +319,7 @@ uint16_t CObjectIdIndex::CheckAll(std::string* report, bool repair) {
 
 size_t CObjectIdIndex::Count() const {
   size_t n = 0;
-  ForEach([&](CObjectIdIndexNode*) {
+  ForEach([&](CObjectHandle*) {
     ++n;
     return false;
   });
@@ -347,13 +328,13 @@ size_t CObjectIdIndex::Count() const {
 
 namespace {
 
-int HeightOf(const CObjectIdIndexNode* node) {
+int HeightOf(const CObjectHandle* node) {
   if (node->IsNil()) return 0;
   return 1 + std::max(HeightOf(node->left), HeightOf(node->right));
 }
 
 // Black height of the subtree, or -1 when the rules are broken in it.
-int BlackHeight(const CObjectIdIndexNode* node) {
+int BlackHeight(const CObjectHandle* node) {
   if (node->IsNil()) return 1;
   if (node->IsRed() && (node->left->IsRed() && !node->left->IsNil())) return -1;
   if (node->IsRed() && (node->right->IsRed() && !node->right->IsNil())) return -1;
@@ -370,7 +351,7 @@ int BlackHeight(const CObjectIdIndexNode* node) {
 int CObjectIdIndex::Height() const { return HeightOf(head_.right); }
 
 bool CObjectIdIndex::IsValidRedBlack() const {
-  const CObjectIdIndexNode* root = head_.right;
+  const CObjectHandle* root = head_.right;
   if (!root->IsNil() && root->IsRed()) return false;
   return BlackHeight(root) > 0;
 }

@@ -1,5 +1,6 @@
 // The object-id index: a red-black tree whose nodes are the handles
-// themselves, so indexing a handle costs no allocation.
+// themselves (their left and right links and colour flag), so indexing a
+// handle costs no allocation.
 #ifndef SCX_CORE_OBJECT_OBJECTIDINDEX_H
 #define SCX_CORE_OBJECT_OBJECTIDINDEX_H
 
@@ -14,30 +15,6 @@ class CRecountWorkList;
 class CVersionHistory;
 struct CRecountPass;
 
-// The concrete class of every object handle, and a node of the index.
-class CObjectIdIndexNode : public CObjectHandle {
- public:
-  CObjectIdIndexNode();
-  CObjectIdIndexNode(CPersistentObject* object, uint32_t entryNumber, bool attachOnly);
-  CObjectIdIndexNode(const CObjectId& id, CObjectOwner* owner);
-  ~CObjectIdIndexNode() override;
-
-  bool IsRed() const { return HasFlag(kRed); }
-  void SetRed(bool red) { red ? SetFlag(kRed) : ClearFlag(kRed); }
-  bool IsNil() const;
-
-  CObjectIdIndexNode* left;
-  CObjectIdIndexNode* right;
-
- private:
-  friend CObjectIdIndexNode* NilIndexNode();
-  struct NilTag {};
-  explicit CObjectIdIndexNode(NilTag);
-};
-
-// The shared black leaf of every tree.
-CObjectIdIndexNode* NilIndexNode();
-
 class CObjectIdIndex {
  public:
   // Deep enough for any tree of 2^32 nodes (height at most 2 log2(n+1)).
@@ -49,20 +26,20 @@ class CObjectIdIndex {
   CObjectIdIndex(const CObjectIdIndex&) = delete;
   CObjectIdIndex& operator=(const CObjectIdIndex&) = delete;
 
-  CObjectIdIndexNode* Find(const CObjectId& id) const;
+  CObjectHandle* Find(const CObjectId& id) const;
   // The same descent, keeping the path cursors; the nil node when absent.
-  CObjectIdIndexNode* Search(const CObjectId& id);
-  void Insert(CObjectIdIndexNode* node);
+  CObjectHandle* Search(const CObjectId& id);
+  void Insert(CObjectHandle* node);
   // Unlinks the node of that id and answers it; none when absent.
-  CObjectIdIndexNode* Remove(const CObjectId& id);
+  CObjectHandle* Remove(const CObjectId& id);
   // Unlinks exactly this node (ids may repeat in damaged files).
-  bool RemoveNode(CObjectIdIndexNode* node);
+  bool RemoveNode(CObjectHandle* node);
 
   // In-order walk; stops as soon as the functor answers true, and then
   // answers true.
   template <typename F>
   bool ForEach(F&& f) const {
-    return Walk(Order::kInOrder, [&](CObjectIdIndexNode* n) { return f(n); });
+    return Walk(Order::kInOrder, [&](CObjectHandle* n) { return f(n); });
   }
   // Walks again from the start whenever the tree changes under a walk, until
   // one walk completes unchanged; ORs the answers of all walks.
@@ -76,7 +53,7 @@ class CObjectIdIndex {
   uint16_t ReconcileAll(CRecountPass& pass);
   uint16_t CheckAll(std::string* report, bool repair);
 
-  CObjectIdIndexNode* Root() const { return head_.right; }
+  CObjectHandle* Root() const { return head_.right; }
   bool IsEmpty() const { return head_.right->IsNil(); }
   bool Changed() const { return changed_ != 0; }
   void ClearChanged() { changed_ = 0; }
@@ -90,22 +67,22 @@ class CObjectIdIndex {
   template <typename F>
   bool Walk(Order order, F&& f) const;
   void Reorient(const CObjectId& id);
-  CObjectIdIndexNode* Rotate(const CObjectId& id, CObjectIdIndexNode* parent);
-  void Unlink(CObjectIdIndexNode* node, CObjectIdIndexNode** path, int depth);
+  CObjectHandle* Rotate(const CObjectId& id, CObjectHandle* parent);
+  void Unlink(CObjectHandle* node, CObjectHandle** path, int depth);
 
-  mutable CObjectIdIndexNode head_;
+  mutable CObjectHandle head_;
   uint16_t changed_ = 0;
-  CObjectIdIndexNode* current_ = nullptr;
-  CObjectIdIndexNode* parent_ = nullptr;
-  CObjectIdIndexNode* grand_ = nullptr;
-  CObjectIdIndexNode* great_ = nullptr;
+  CObjectHandle* current_ = nullptr;
+  CObjectHandle* parent_ = nullptr;
+  CObjectHandle* grand_ = nullptr;
+  CObjectHandle* great_ = nullptr;
 };
 
 template <typename F>
 bool CObjectIdIndex::Walk(Order order, F&& f) const {
-  CObjectIdIndexNode* stack[kMaxDepth];
+  CObjectHandle* stack[kMaxDepth];
   int depth = 0;
-  CObjectIdIndexNode* node = head_.right;
+  CObjectHandle* node = head_.right;
   if (order == Order::kPreOrder) {
     if (!node->IsNil()) stack[depth++] = node;
     while (depth > 0) {
@@ -133,7 +110,7 @@ uint16_t CObjectIdIndex::WalkUntilSettled(Order order, F&& f) {
   uint16_t answer = 0;
   for (;;) {
     changed_ = 0;
-    bool interrupted = Walk(order, [&](CObjectIdIndexNode* node) {
+    bool interrupted = Walk(order, [&](CObjectHandle* node) {
       answer |= f(node);
       return changed_ != 0;
     });

@@ -38,10 +38,7 @@ bool SkipExtensionBlocks(ByteReader& reader) {
 
 }  // namespace
 
-CObjectManager::CObjectManager() {
-  loaded_.prevInList = loaded_.nextInList = &loaded_;
-  pending_.prevInList = pending_.nextInList = &pending_;
-}
+CObjectManager::CObjectManager() = default;
 
 CObjectManager::~CObjectManager() {
   DeleteAllHandles();
@@ -58,19 +55,18 @@ void CObjectManager::Destroy() {
   if (next_) next_->prev_ = prev_;
   prev_ = next_ = nullptr;
   // Handles still listed (left alone by DeleteAllHandles) forget this manager.
-  for (CObjectHandle* sentinel : {&loaded_, &pending_}) {
-    while (sentinel->nextInList != sentinel) UnlinkHandle(sentinel->nextInList);
-  }
+  loaded_.Clear();
+  pending_.Clear();
 }
 
 void CObjectManager::DeleteAllHandles() {
-  for (CObjectHandle* sentinel : {&pending_, &loaded_}) {
+  for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
     // Start from the front each time: deleting one handle may delete others.
     for (;;) {
-      CObjectHandle* handle = sentinel->nextInList;
-      while (handle != sentinel && handle->HasFlag(CObjectHandle::kDocumentReleasing)) handle = handle->nextInList;
-      if (handle == sentinel) break;
-      index_.RemoveNode(static_cast<CObjectIdIndexNode*>(handle));
+      CObjectHandle* handle = list->First();
+      while (handle && handle->HasFlag(CObjectHandle::kDocumentReleasing)) handle = list->Next(handle);
+      if (!handle) break;
+      index_.RemoveNode(handle);
       UnlinkHandle(handle);
       handle->ForgetOwner();
       if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
@@ -116,13 +112,6 @@ CObjectId CObjectManager::NextObjectId() {
   return currentId_;
 }
 
-void CObjectManager::LinkBefore(CObjectHandle* sentinel, CObjectHandle* handle) {
-  handle->prevInList = sentinel->prevInList;
-  handle->nextInList = sentinel;
-  sentinel->prevInList->nextInList = handle;
-  sentinel->prevInList = handle;
-}
-
 void CObjectManager::RegisterHandle(CObjectHandle* handle) {
   handle->SetId(NextObjectId());
   IndexInsert(handle);
@@ -131,20 +120,16 @@ void CObjectManager::RegisterHandle(CObjectHandle* handle) {
 
 void CObjectManager::UnregisterHandle(CObjectHandle* handle) {
   UnlinkHandle(handle);
-  index_.RemoveNode(static_cast<CObjectIdIndexNode*>(handle));
+  index_.RemoveNode(handle);
 }
 
-void CObjectManager::IndexInsert(CObjectHandle* handle) { index_.Insert(static_cast<CObjectIdIndexNode*>(handle)); }
+void CObjectManager::IndexInsert(CObjectHandle* handle) { index_.Insert(handle); }
 
-void CObjectManager::AppendLoaded(CObjectHandle* handle) { LinkBefore(&loaded_, handle); }
+void CObjectManager::AppendLoaded(CObjectHandle* handle) { loaded_.Append(handle); }
 
-void CObjectManager::AppendPending(CObjectHandle* handle) { LinkBefore(&pending_, handle); }
+void CObjectManager::AppendPending(CObjectHandle* handle) { pending_.Append(handle); }
 
-void CObjectManager::UnlinkHandle(CObjectHandle* handle) {
-  if (handle->prevInList) handle->prevInList->nextInList = handle->nextInList;
-  if (handle->nextInList) handle->nextInList->prevInList = handle->prevInList;
-  handle->prevInList = handle->nextInList = nullptr;
-}
+void CObjectManager::UnlinkHandle(CObjectHandle* handle) { handle->LeaveList(); }
 
 CObjectHandle* CObjectManager::FindHandle(const CObjectId& id) {
   if (CObjectHandle* handle = index_.Find(id)) return handle;
@@ -154,7 +139,7 @@ CObjectHandle* CObjectManager::FindHandle(const CObjectId& id) {
 
 CObjectHandle* CObjectManager::FindOrCreateHandle(const CObjectId& id, CObjectOwner* owner) {
   if (CObjectHandle* handle = FindHandle(id)) return handle;
-  auto* handle = new CObjectIdIndexNode(id, owner);
+  auto* handle = new CObjectHandle(id, owner);
   IndexInsert(handle);
   AppendPending(handle);
   return handle;
@@ -270,12 +255,12 @@ int CObjectManager::LoadNextPending(CObjectStream& stream) {
     SetReadComplete();
     return 0;
   }
-  pending_.nextInList->LoadWith(stream);
+  pending_.First()->LoadWith(stream);
   return 1;
 }
 
 void CObjectManager::LoadAllPending(CObjectStream& stream) {
-  while (HasPending()) pending_.nextInList->LoadWith(stream);
+  while (HasPending()) pending_.First()->LoadWith(stream);
   SetReadComplete();
 }
 

@@ -73,18 +73,15 @@ class CObjectManager {
   CObjectHandle* Document() const { return document_; }
   CObjectOwner* Foundry() const { return foundry_; }
   int32_t StampBase() const { return stampBase_; }
-  bool HasPending() const { return pending_.nextInList != &pending_; }
-  CObjectHandle* FirstLoaded() { return loaded_.nextInList != &loaded_ ? loaded_.nextInList : nullptr; }
-  CObjectHandle* NextLoaded(CObjectHandle* handle) {
-    return handle->nextInList != &loaded_ ? handle->nextInList : nullptr;
-  }
+  bool HasPending() const { return !pending_.IsEmpty(); }
+  CObjectHandle* FirstLoaded() { return loaded_.First(); }
+  CObjectHandle* NextLoaded(CObjectHandle* handle) { return loaded_.Next(handle); }
 
  private:
   // The parent document's manager when this manager's document is a
   // division that takes its data from its owner; none otherwise.
   CObjectManager* DataParentManager();
   uint32_t TakeNewStamp();
-  void LinkBefore(CObjectHandle* sentinel, CObjectHandle* handle);
   template <typename Keep>
   uint16_t WriteObjectsWhere(CObjectStream& stream, Keep&& keep);
   void SetReadComplete();
@@ -96,8 +93,8 @@ class CObjectManager {
   CObjectManager* prev_ = nullptr;
   CObjectManager* next_ = nullptr;
   int32_t stampBase_ = 0;
-  CObjectHandle loaded_;
-  CObjectHandle pending_;
+  CLinkedList<CObjectHandle> loaded_;
+  CLinkedList<CObjectHandle> pending_;
   // Stamps this chain has handed out; kept by the chain's first manager.
   std::set<uint32_t> usedStamps_;
 };

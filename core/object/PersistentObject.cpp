@@ -1,7 +1,6 @@
 #include "core/object/PersistentObject.h"
 
 #include "core/object/ObjectHandle.h"
-#include "core/object/ObjectIdIndex.h"
 #include "core/object/ObjectOwner.h"
 #include "core/object/ReferenceRecount.h"
 
@@ -22,7 +21,7 @@ CPersistentObject* NewTombstoneVersionOf(CPersistentObject& object, uint32_t ent
 }
 
 CPersistentObject::CPersistentObject(uint32_t entryNumber) : entry_(&BaseHistoryEntry()) {
-  SetSelfTarget(new CObjectIdIndexNode(this, entryNumber, false));
+  SetSelfTarget(new CObjectHandle(this, entryNumber, false));
 }
 
 CPersistentObject::CPersistentObject(CObjectHandle* handle, uint32_t storedCount, CHistoryEntry* entry)

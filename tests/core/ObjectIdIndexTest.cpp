@@ -13,16 +13,16 @@ namespace {
 
 class ObjectIdIndexTest : public ::testing::Test {
  protected:
-  CObjectIdIndexNode* Add(uint32_t low, uint16_t high) {
-    nodes_.push_back(std::make_unique<CObjectIdIndexNode>());
-    CObjectIdIndexNode* node = nodes_.back().get();
+  CObjectHandle* Add(uint32_t low, uint16_t high) {
+    nodes_.push_back(std::make_unique<CObjectHandle>());
+    CObjectHandle* node = nodes_.back().get();
     node->SetId(CObjectId{low, high});
     index_.Insert(node);
     return node;
   }
   std::vector<CObjectId> InOrder() const {
     std::vector<CObjectId> ids;
-    index_.ForEach([&](CObjectIdIndexNode* n) {
+    index_.ForEach([&](CObjectHandle* n) {
       ids.push_back(n->Id());
       return false;
     });
@@ -35,7 +35,7 @@ class ObjectIdIndexTest : public ::testing::Test {
   }
 
   CObjectIdIndex index_;
-  std::vector<std::unique_ptr<CObjectIdIndexNode>> nodes_;
+  std::vector<std::unique_ptr<CObjectHandle>> nodes_;
 };
 
 TEST_F(ObjectIdIndexTest, OrdersByHighPartThenLowPartUnsigned) {
@@ -62,7 +62,7 @@ TEST_F(ObjectIdIndexTest, RemovingTheRootOfThreeKeepsTheOtherTwo) {
   Add(2, 1);
   Add(3, 1);
   CObjectId root = index_.Root()->Id();
-  CObjectIdIndexNode* removed = index_.Remove(root);
+  CObjectHandle* removed = index_.Remove(root);
   ASSERT_NE(removed, nullptr);
   EXPECT_TRUE(removed->left->IsNil() && removed->right->IsNil());
   EXPECT_EQ(index_.Count(), 2u);
@@ -98,7 +98,7 @@ TEST_F(ObjectIdIndexTest, WalkStartsAgainWhenTheTreeChangesUnderIt) {
   int walks = 0;
   int visitsInLastWalk = 0;
   bool inserted = false;
-  index_.WalkUntilSettled(CObjectIdIndex::Order::kPreOrder, [&](CObjectIdIndexNode* node) -> uint16_t {
+  index_.WalkUntilSettled(CObjectIdIndex::Order::kPreOrder, [&](CObjectHandle* node) -> uint16_t {
     if (node == index_.Root()) {  // a pre-order walk starts at the root
       ++walks;
       visitsInLastWalk = 0;

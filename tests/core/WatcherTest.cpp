@@ -63,6 +63,37 @@ TEST(IntrusiveListTest, ListThatDoesNotOwnKeepsItsElements) {
   EXPECT_EQ(a.GetNext(), &b);
 }
 
+struct Linked : CListLink {};
+
+TEST(LinkedListTest, ElementsLeaveWithoutTheirListAndMoveBetweenLists) {
+  CLinkedList<Linked> one;
+  CLinkedList<Linked> two;
+  Linked a, b, c;
+  one.Append(&a);
+  one.Append(&b);
+  one.Append(&c);
+  EXPECT_EQ(one.First(), &a);
+  EXPECT_EQ(one.Next(&a), &b);
+  EXPECT_EQ(one.Next(&c), nullptr);
+  // An element leaves whatever list holds it; appending moves it.
+  b.LeaveList();
+  EXPECT_FALSE(b.IsInList());
+  EXPECT_EQ(one.Next(&a), &c);
+  EXPECT_EQ(one.Next(&b), nullptr);
+  two.Append(&c);
+  EXPECT_EQ(one.Next(&a), nullptr);
+  EXPECT_EQ(two.First(), &c);
+  {
+    Linked d;
+    two.Append(&d);
+  }
+  EXPECT_EQ(two.Next(&c), nullptr);
+  two.Clear();
+  EXPECT_TRUE(two.IsEmpty());
+  EXPECT_FALSE(c.IsInList());
+  EXPECT_TRUE(a.IsInList());
+}
+
 std::vector<std::string> events;
 
 class Cursor : public CWatcher {
