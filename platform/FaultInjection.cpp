@@ -13,8 +13,10 @@ struct FaultState {
   uint64_t hits = 0;
 };
 
-std::array<FaultState, 4>& States() {
-  static std::array<FaultState, 4> states;
+constexpr size_t kFaultKinds = 6;
+
+std::array<FaultState, kFaultKinds>& States() {
+  static std::array<FaultState, kFaultKinds> states;
   return states;
 }
 

@@ -75,6 +75,7 @@ class PosixFile final : public File {
 
   int Sync() override {
     if (fd_ < 0) return EBADF;
+    if (ShouldFail(Fault::kSync)) return EIO;
     return fsync(fd_) == 0 ? 0 : errno;
   }
 
@@ -86,7 +87,16 @@ class PosixFile final : public File {
     if (write) {
       uint64_t size = 0;
       if (int err = GetSize(&size)) return err;
-      if (size < length && ftruncate(fd_, static_cast<off_t>(length)) != 0) return errno;
+      // Blocks are reserved before the view reaches them: a write into a
+      // page the disk has no room for would raise SIGBUS.
+      if (size < length) {
+        if (ShouldFail(Fault::kWrite)) return ENOSPC;
+        int err = posix_fallocate(fd_, 0, static_cast<off_t>(length));
+        if (err != 0) {
+          if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+          return err;
+        }
+      }
     }
     void* p = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return errno;
@@ -129,13 +139,43 @@ class PosixFileSystemImpl final : public FileSystem {
     info->modified = static_cast<int64_t>(st.st_mtime);
     info->readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     info->directory = S_ISDIR(st.st_mode);
+    info->permissions = static_cast<uint32_t>(st.st_mode & 07777);
     return 0;
   }
 
-  int Remove(const std::string& path) override { return unlink(path.c_str()) == 0 ? 0 : errno; }
+  int Remove(const std::string& path) override {
+    if (ShouldFail(Fault::kRename)) return EIO;
+    return unlink(path.c_str()) == 0 ? 0 : errno;
+  }
 
   int Rename(const std::string& from, const std::string& to) override {
+    if (ShouldFail(Fault::kRename)) return EIO;
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+
+  int SetPermissions(const std::string& path, uint32_t permissions) override {
+    return chmod(path.c_str(), static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
+  }
+
+  int ResolvePath(const std::string& path, std::string* resolved) override {
+    *resolved = path;
+    std::string current = path;
+    // Follows a chain of links, each relative to the directory of the last.
+    for (int depth = 0; depth < 40; ++depth) {
+      struct stat st;
+      if (lstat(current.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+      if (!S_ISLNK(st.st_mode)) {
+        *resolved = current;
+        return 0;
+      }
+      std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+      ssize_t n = readlink(current.c_str(), link.data(), link.size());
+      if (n < 0) return errno;
+      link.resize(static_cast<size_t>(n));
+      current = (!link.empty() && link[0] == '/') ? link : DirectoryOf(current) + "/" + link;
+      *resolved = current;
+    }
+    return ELOOP;
   }
 
   int SetReadOnly(const std::string& path, bool readOnly) override {
@@ -147,6 +187,7 @@ class PosixFileSystemImpl final : public FileSystem {
   }
 
   int SyncDirectory(const std::string& directory) override {
+    if (ShouldFail(Fault::kSync)) return EIO;
     int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     int result = fsync(fd) == 0 ? 0 : errno;

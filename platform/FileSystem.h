@@ -2,7 +2,9 @@
 // system. Every function answers 0 or an errno value (ENOENT, EACCES, EEXIST,
 // EMFILE, ENOSPC, EIO ...), which the file layer maps onto its own codes.
 // Reads and writes pass the fault-injection seam: an armed read fault answers
-// EIO, an armed write fault answers ENOSPC and writes nothing.
+// EIO, an armed write fault answers ENOSPC and writes nothing; an armed sync
+// fault (Sync, SyncDirectory) answers EIO, an armed rename fault (Rename,
+// Remove) EIO, and neither changes anything.
 #ifndef SCX_PLATFORM_FILESYSTEM_H
 #define SCX_PLATFORM_FILESYSTEM_H
 
@@ -66,6 +68,7 @@ struct FileInfo {
   int64_t modified = 0;  // seconds since 1 January 1970
   bool readOnly = false;
   bool directory = false;
+  uint32_t permissions = 0644;  // the POSIX permission bits
 };
 
 class FileSystem {
@@ -80,6 +83,13 @@ class FileSystem {
   virtual int SetReadOnly(const std::string& path, bool readOnly) = 0;
   // Makes creations, renames and removals in the directory durable.
   virtual int SyncDirectory(const std::string& directory) = 0;
+  virtual int SetPermissions(const std::string& /*path*/, uint32_t /*permissions*/) { return 0; }
+  // The path with its symbolic links followed, so that replacing the result
+  // keeps the links; a missing file resolves to the path itself.
+  virtual int ResolvePath(const std::string& path, std::string* resolved) {
+    *resolved = path;
+    return 0;
+  }
 };
 
 // The file system of the machine.

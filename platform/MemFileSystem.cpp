@@ -14,6 +14,7 @@ struct MemFileSystem::Node {
   std::vector<uint8_t> synced;
   int64_t modified = 0;
   bool readOnly = false;
+  uint32_t permissions = 0644;
 };
 
 namespace {
@@ -22,7 +23,8 @@ using Node = MemFileSystem::Node;
 
 class MemFile final : public File {
  public:
-  MemFile(std::shared_ptr<Node> node, bool writable) : node_(std::move(node)), writable_(writable) {}
+  MemFile(MemFileSystem* fs, std::shared_ptr<Node> node, bool writable)
+      : fs_(fs), node_(std::move(node)), writable_(writable) {}
 
   int ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
     *got = 0;
@@ -39,6 +41,7 @@ class MemFile final : public File {
     if (!node_) return EBADF;
     if (!writable_) return EBADF;
     if (ShouldFail(Fault::kWrite)) return ENOSPC;
+    if (fs_->DropChange()) return 0;
     std::vector<uint8_t>& data = node_->data;
     if (offset + n > data.size()) data.resize(offset + n);
     if (n) std::memcpy(data.data() + offset, bytes, n);
@@ -55,12 +58,15 @@ class MemFile final : public File {
   int SetSize(uint64_t size) override {
     if (!node_ || !writable_) return EBADF;
     if (ShouldFail(Fault::kWrite)) return ENOSPC;
+    if (fs_->DropChange()) return 0;
     node_->data.resize(size);
     return 0;
   }
 
   int Sync() override {
     if (!node_) return EBADF;
+    if (ShouldFail(Fault::kSync)) return EIO;
+    if (fs_->DropChange()) return 0;
     node_->synced = node_->data;
     return 0;
   }
@@ -73,6 +79,7 @@ class MemFile final : public File {
   }
 
  private:
+  MemFileSystem* fs_;
   std::shared_ptr<Node> node_;
   bool writable_;
 };
@@ -88,14 +95,17 @@ int MemFileSystem::Open(const std::string& path, uint32_t flags, std::unique_ptr
   auto it = live_.find(path);
   if (it == live_.end()) {
     if (!(flags & kOpenCreate)) return ENOENT;
-    it = live_.emplace(path, std::make_shared<Node>()).first;
-    it->second->modified = static_cast<int64_t>(std::time(nullptr));
-  } else {
-    if ((flags & kOpenCreate) && (flags & kOpenExclusive)) return EEXIST;
-    if (writable && it->second->readOnly) return EACCES;
-    if (flags & kOpenTruncate) it->second->data.clear();
+    auto node = std::make_shared<Node>();
+    node->modified = static_cast<int64_t>(std::time(nullptr));
+    // A dropped creation hands out a file that no name leads to.
+    if (!DropChange()) live_.emplace(path, node);
+    file->reset(new MemFile(this, node, writable));
+    return 0;
   }
-  file->reset(new MemFile(it->second, writable));
+  if ((flags & kOpenCreate) && (flags & kOpenExclusive)) return EEXIST;
+  if (writable && it->second->readOnly) return EACCES;
+  if ((flags & kOpenTruncate) && !it->second->data.empty() && !DropChange()) it->second->data.clear();
+  file->reset(new MemFile(this, it->second, writable));
   return 0;
 }
 
@@ -106,14 +116,22 @@ int MemFileSystem::Stat(const std::string& path, FileInfo* info) {
   info->modified = it->second->modified;
   info->readOnly = it->second->readOnly;
   info->directory = false;
+  info->permissions = it->second->permissions;
   return 0;
 }
 
-int MemFileSystem::Remove(const std::string& path) { return live_.erase(path) ? 0 : ENOENT; }
+int MemFileSystem::Remove(const std::string& path) {
+  if (ShouldFail(Fault::kRename)) return EIO;
+  if (live_.find(path) == live_.end()) return ENOENT;
+  if (!DropChange()) live_.erase(path);
+  return 0;
+}
 
 int MemFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (ShouldFail(Fault::kRename)) return EIO;
   auto it = live_.find(from);
   if (it == live_.end()) return ENOENT;
+  if (DropChange()) return 0;
   std::shared_ptr<Node> node = it->second;
   live_.erase(it);
   live_[to] = std::move(node);
@@ -123,11 +141,35 @@ int MemFileSystem::Rename(const std::string& from, const std::string& to) {
 int MemFileSystem::SetReadOnly(const std::string& path, bool readOnly) {
   auto it = live_.find(path);
   if (it == live_.end()) return ENOENT;
-  it->second->readOnly = readOnly;
+  if (!DropChange()) it->second->readOnly = readOnly;
   return 0;
 }
 
+int MemFileSystem::SetPermissions(const std::string& path, uint32_t permissions) {
+  auto it = live_.find(path);
+  if (it == live_.end()) return ENOENT;
+  if (!DropChange()) it->second->permissions = permissions & 07777;
+  return 0;
+}
+
+int MemFileSystem::ResolvePath(const std::string& path, std::string* resolved) {
+  *resolved = path;
+  return 0;
+}
+
+void MemFileSystem::SetCrashPoint(uint64_t nth) {
+  crash_after_ = nth;
+  changes_ = 0;
+}
+
+bool MemFileSystem::DropChange() {
+  ++changes_;
+  return crash_after_ != 0 && changes_ > crash_after_;
+}
+
 int MemFileSystem::SyncDirectory(const std::string& directory) {
+  if (ShouldFail(Fault::kSync)) return EIO;
+  if (DropChange()) return 0;
   auto inDirectory = [&](const std::string& name) { return DirectoryOf(name) == directory; };
   std::erase_if(durable_, [&](const auto& entry) { return inDirectory(entry.first); });
   for (const auto& [name, node] : live_)
@@ -151,6 +193,8 @@ void MemFileSystem::PutDurable(const std::string& path, const std::vector<uint8_
 }
 
 void MemFileSystem::SimulateCrash() {
+  crash_after_ = 0;
+  changes_ = 0;
   live_ = durable_;
   for (auto& [name, node] : live_) node->data = node->synced;
 }

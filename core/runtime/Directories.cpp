@@ -132,6 +132,13 @@ void GetDirectoryPath(CDynString& out, uint16_t kind) {
   }
 }
 
+void GetPreferenceDirectory(CDynString& out, uint16_t kind) {
+  out.Empty();
+  const PreferenceDirectory* entry = FindPreferenceDirectory(kind);
+  if (entry && g_property_reader) g_property_reader(out, entry->path, entry->property);
+  if (!Fits(out.GetLength())) out.Empty();
+}
+
 bool BuildPath(CDynString& out, uint16_t kind, const char* fileName) {
   GetDirectoryPath(out, kind);
   if (out.GetLength() == 0) return false;

@@ -38,6 +38,9 @@ void SetStringPropertyReader(StringPropertyReader reader);
 // Empties out, then fills it with the directory of that kind; kinds without a
 // directory, and directories longer than the path limit, give the empty text.
 void GetDirectoryPath(CDynString& out, uint16_t kind);
+// The directory the preferences name for a preference kind (4 to 7, 22, 34,
+// 41), without the kind's fallback: empty while the preference is unset.
+void GetPreferenceDirectory(CDynString& out, uint16_t kind);
 // The directory joined with the file name; false (out empty) when the
 // directory is empty or the path too long.
 bool BuildPath(CDynString& out, uint16_t kind, const char* fileName);

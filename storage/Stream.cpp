@@ -1,0 +1,63 @@
+#include "storage/Stream.h"
+
+#include "platform/GlobalMemory.h"
+
+namespace scx {
+
+CStream::~CStream() = default;
+
+const std::string& CStream::GetName() const {
+  static const std::string kEmpty;
+  return kEmpty;
+}
+
+namespace {
+
+constexpr uint32_t kCopyBufferSizes[] = {30000, 20000, 10000};
+
+// Frees the block and closes what the copy opened, whatever way it ends.
+struct CopyCleanup {
+  platform::GlobalHandle block = platform::kNoHandle;
+  CStream* opened_source = nullptr;
+  CStream* opened_destination = nullptr;
+  ~CopyCleanup() {
+    if (block != platform::kNoHandle) {
+      platform::GlobalUnlock(block);
+      platform::GlobalFree(block);
+    }
+    if (opened_source) opened_source->Close();
+    if (opened_destination) opened_destination->Close();
+  }
+};
+
+}  // namespace
+
+FileStatus CopyStream(CStream& destination, CStream& source, bool openSource, bool openDestination) {
+  CopyCleanup cleanup;
+  if (openDestination) {
+    if (!IsDone(destination.Open(kStreamCopyDestination))) return FileStatus::kFailed;
+    cleanup.opened_destination = &destination;
+  }
+  if (openSource) {
+    if (!IsDone(source.Open(kStreamCopySource))) return FileStatus::kFailed;
+    cleanup.opened_source = &source;
+  }
+  uint32_t size = 0;
+  for (uint32_t candidate : kCopyBufferSizes) {
+    cleanup.block = platform::GlobalAlloc(platform::kGmemMoveable, candidate);
+    if (cleanup.block != platform::kNoHandle) {
+      size = candidate;
+      break;
+    }
+  }
+  if (size == 0) return FileStatus::kFailed;
+  auto* buffer = static_cast<uint8_t*>(platform::GlobalLock(cleanup.block));
+  for (;;) {
+    uint32_t got = 0;
+    if (!IsDone(source.Read(buffer, size, &got))) return FileStatus::kFailed;
+    if (got > 0 && !IsDone(destination.Write(buffer, got))) return FileStatus::kFailed;
+    if (got < size) return FileStatus::kDone;
+  }
+}
+
+}  // namespace scx
