@@ -158,13 +158,13 @@ int MemFileSystem::ResolvePath(const std::string& path, std::string* resolved) {
 }
 
 void MemFileSystem::SetCrashPoint(uint64_t nth) {
-  crash_after_ = nth;
+  crashAfter_ = nth;
   changes_ = 0;
 }
 
 bool MemFileSystem::DropChange() {
   ++changes_;
-  return crash_after_ != 0 && changes_ > crash_after_;
+  return crashAfter_ != 0 && changes_ > crashAfter_;
 }
 
 int MemFileSystem::SyncDirectory(const std::string& directory) {
@@ -193,7 +193,7 @@ void MemFileSystem::PutDurable(const std::string& path, const std::vector<uint8_
 }
 
 void MemFileSystem::SimulateCrash() {
-  crash_after_ = 0;
+  crashAfter_ = 0;
   changes_ = 0;
   live_ = durable_;
   for (auto& [name, node] : live_) node->data = node->synced;

@@ -57,7 +57,7 @@ class MemFileSystem final : public FileSystem {
  private:
   std::map<std::string, std::shared_ptr<Node>> live_;
   std::map<std::string, std::shared_ptr<Node>> durable_;
-  uint64_t crash_after_ = 0;
+  uint64_t crashAfter_ = 0;
   uint64_t changes_ = 0;
 };
 

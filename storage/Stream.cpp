@@ -18,15 +18,15 @@ constexpr uint32_t kCopyBufferSizes[] = {30000, 20000, 10000};
 // Frees the block and closes what the copy opened, whatever way it ends.
 struct CopyCleanup {
   platform::GlobalHandle block = platform::kNoHandle;
-  CStream* opened_source = nullptr;
-  CStream* opened_destination = nullptr;
+  CStream* openedSource = nullptr;
+  CStream* openedDestination = nullptr;
   ~CopyCleanup() {
     if (block != platform::kNoHandle) {
       platform::GlobalUnlock(block);
       platform::GlobalFree(block);
     }
-    if (opened_source) opened_source->Close();
-    if (opened_destination) opened_destination->Close();
+    if (openedSource) openedSource->Close();
+    if (openedDestination) openedDestination->Close();
   }
 };
 
@@ -36,11 +36,11 @@ FileStatus CopyStream(CStream& destination, CStream& source, bool openSource, bo
   CopyCleanup cleanup;
   if (openDestination) {
     if (!IsDone(destination.Open(kStreamCopyDestination))) return FileStatus::kFailed;
-    cleanup.opened_destination = &destination;
+    cleanup.openedDestination = &destination;
   }
   if (openSource) {
     if (!IsDone(source.Open(kStreamCopySource))) return FileStatus::kFailed;
-    cleanup.opened_source = &source;
+    cleanup.openedSource = &source;
   }
   uint32_t size = 0;
   for (uint32_t candidate : kCopyBufferSizes) {

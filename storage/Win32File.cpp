@@ -88,28 +88,28 @@ FileStatus CWin32File::OpenFile(const std::string& name, uint16_t access, uint16
   size_ = static_cast<uint32_t>(size);
   cursor_ = 0;
   state_ = State::kPlain;
-  view_writable_ = writable_ && !(access & kStreamMapReadOnly);
-  uint64_t length = size + (view_writable_ ? kOpenSlack : 0);
+  viewWritable_ = writable_ && !(access & kStreamMapReadOnly);
+  uint64_t length = size + (viewWritable_ ? kOpenSlack : 0);
   if (length > 0 && Remap(length)) state_ = State::kMapped;
   return FileStatus::kDone;
 }
 
 bool CWin32File::Remap(uint64_t length) {
   view_.reset();
-  mapped_size_ = 0;
+  mappedSize_ = 0;
   if (length > kMaxFileSize + kGrowStep) return false;
-  auto access = view_writable_ ? platform::MapAccess::kReadWrite : platform::MapAccess::kRead;
+  auto access = viewWritable_ ? platform::MapAccess::kReadWrite : platform::MapAccess::kRead;
   if (file_->Map(static_cast<size_t>(length), access, &view_) != 0) {
     view_.reset();
     return false;
   }
-  mapped_size_ = length;
+  mappedSize_ = length;
   return true;
 }
 
 FileStatus CWin32File::DropToPlain() {
   view_.reset();
-  mapped_size_ = 0;
+  mappedSize_ = 0;
   state_ = State::kPlain;
   if (writable_ && file_->SetSize(size_) != 0) return FileStatus::kWriteFailed;
   return FileStatus::kDone;
@@ -118,9 +118,9 @@ FileStatus CWin32File::DropToPlain() {
 FileStatus CWin32File::CloseHandles() {
   if (state_ == State::kClosed) return FileStatus::kDone;
   FileStatus status = FileStatus::kDone;
-  const bool grown = state_ == State::kMapped && view_writable_;
+  const bool grown = state_ == State::kMapped && viewWritable_;
   view_.reset();
-  mapped_size_ = 0;
+  mappedSize_ = 0;
   // The mapping grew the file; its slack is cut away.
   if (file_ && grown && file_->SetSize(size_) != 0) status = FileStatus::kWriteFailed;
   if (file_ && file_->Close() != 0 && IsDone(status)) status = FileStatus::kWriteFailed;
@@ -156,7 +156,7 @@ FileStatus CWin32File::Seek(int64_t offset, SeekOrigin origin) {
   if (!writable_) return FileStatus::kSeekOutside;
   size_ = static_cast<uint32_t>(target);
   cursor_ = size_;
-  if (size_ > mapped_size_ && !(view_writable_ && Remap(uint64_t{size_} + kGrowStep))) return DropToPlain();
+  if (size_ > mappedSize_ && !(viewWritable_ && Remap(uint64_t{size_} + kGrowStep))) return DropToPlain();
   return FileStatus::kDone;
 }
 
@@ -178,7 +178,7 @@ FileStatus CWin32File::SetSize(uint32_t size) {
   if (!IsOpen()) return FileStatus::kNotOpen;
   if (!writable_) return FileStatus::kAccessDenied;
   if (state_ == State::kMapped) {
-    if (size > mapped_size_ && !Remap(uint64_t{size} + kGrowStep)) {
+    if (size > mappedSize_ && !Remap(uint64_t{size} + kGrowStep)) {
       size_ = size;
       if (FileStatus status = DropToPlain(); !IsDone(status)) return status;
     } else {
@@ -198,7 +198,7 @@ FileStatus CWin32File::Read(void* buffer, uint32_t length, uint32_t* count) {
   if (state_ == State::kMapped) {
     uint32_t n = cursor_ < size_ ? std::min(length, size_ - cursor_) : 0;
     // Another process may cut the file under the view: that read fails, the process lives.
-    if (n > 0 && !platform::CopyFromMapping(buffer, view_->data() + cursor_, n)) return FileStatus::kNotOpen;
+    if (n > 0 && !platform::CopyFromMapping(buffer, view_->Data() + cursor_, n)) return FileStatus::kNotOpen;
     cursor_ += n;
     *count = n;
     return FileStatus::kDone;
@@ -217,10 +217,10 @@ FileStatus CWin32File::WriteRaw(const void* buffer, uint32_t length) {
   if (end > kMaxFileSize) return FileStatus::kWriteFailed;
   if (length == 0) return FileStatus::kDone;
   if (state_ == State::kMapped) {
-    if (!view_writable_ || (end > mapped_size_ && !Remap(end + kGrowStep))) {
+    if (!viewWritable_ || (end > mappedSize_ && !Remap(end + kGrowStep))) {
       if (FileStatus status = DropToPlain(); !IsDone(status)) return status;
     } else {
-      if (!platform::CopyToMapping(view_->data() + cursor_, buffer, length)) return FileStatus::kWriteFailed;
+      if (!platform::CopyToMapping(view_->Data() + cursor_, buffer, length)) return FileStatus::kWriteFailed;
       cursor_ = static_cast<uint32_t>(end);
       if (cursor_ > size_) size_ = cursor_;
       return FileStatus::kDone;
@@ -236,7 +236,7 @@ FileStatus CWin32File::Flush() {
   if (!IsOpen()) return FileStatus::kNotOpen;
   // Plain writes are in the system already; making them durable is the
   // commit's fsync, so a flush costs no second one.
-  if (state_ == State::kMapped && view_writable_ && view_->Flush() != 0) return FileStatus::kFailed;
+  if (state_ == State::kMapped && viewWritable_ && view_->Flush() != 0) return FileStatus::kFailed;
   return FileStatus::kDone;
 }
 
@@ -287,8 +287,8 @@ FileStatus CWin32File::GetLastWriteTime(FileWriteTime* time) {
   if (int err = Fs().Stat(GetName(), &info)) return MapError(FileStatus::kFailed, err);
   platform::LocalTimeFields fields;
   if (!platform::ToLocalTime(info.modified, &fields)) return FileStatus::kFailed;
-  *time = FileWriteTime{fields.month,  fields.year, fields.hour,       fields.minute,
-                        fields.second, fields.day,  fields.day_of_week};
+  *time =
+      FileWriteTime{fields.month, fields.year, fields.hour, fields.minute, fields.second, fields.day, fields.dayOfWeek};
   return FileStatus::kDone;
 }
 

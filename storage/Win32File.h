@@ -64,11 +64,11 @@ class CWin32File : public CFile {
   State state_ = State::kClosed;
   uint32_t cursor_ = 0;
   uint32_t size_ = 0;
-  uint64_t mapped_size_ = 0;
+  uint64_t mappedSize_ = 0;
   uint16_t access_ = 0;
   uint16_t share_ = 0;  // kept for callers; POSIX does not enforce sharing
   bool writable_ = false;
-  bool view_writable_ = false;
+  bool viewWritable_ = false;
   bool exclusive_ = false;  // the create must not meet an existing file
 };
 
