@@ -16,7 +16,7 @@ using platform::HandleKind;
 using platform::HandleTable;
 
 // Operations whose answer follows a 16-bit success flag.
-constexpr uint16_t kOpsWithFlag[] = {58, 70};
+constexpr uint16_t kOpsWithFlag[] = {kOpIsOverridden, kOpGetTocLevelSetting};
 
 CObjRef g_root;
 CApiReference* g_current = nullptr;

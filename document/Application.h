@@ -6,26 +6,29 @@
 
 #include <cstdint>
 
+#include "api/requests/ProtocolIds.h"
 #include "core/object/ObjRef.h"
 
 namespace scx {
 
 class CApplication {
  public:
-  static constexpr uint16_t kTargetKindDocument = 522;
+  // Target kinds are the API types of the foundry an operation works on.
+  static constexpr uint16_t kTargetKindDocument = kApiTypeActiveFoundry;
 
   CApplication() = default;
   CApplication(const CApplication&) = delete;
   CApplication& operator=(const CApplication&) = delete;
 
-  uint16_t StoredValue237() const { return stored_237_; }
-  void SetStoredValue237(uint16_t value) { stored_237_ = value; }
+  // The language a host set on the application; kept for the host only.
+  uint16_t Language() const { return language_; }
+  void SetLanguage(uint16_t language) { language_ = language; }
   uint16_t TargetKind() const { return targetKind_; }
   void SetTargetKind(uint16_t kind) { targetKind_ = kind; }
   bool HasDocumentJustRead() const { return !documentJustRead_.IsEmpty(); }
 
  private:
-  uint16_t stored_237_ = 0;
+  uint16_t language_ = 0;
   uint16_t targetKind_ = kTargetKindDocument;
   CObjRef documentJustRead_;
 };

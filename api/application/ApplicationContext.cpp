@@ -6,67 +6,72 @@ namespace scx {
 
 namespace {
 
-constexpr uint16_t kText = 3;
-constexpr uint16_t kBoolean = 0x401;
-constexpr uint16_t kEnum237 = 0x8641;
-constexpr uint16_t kEnum111 = 0x8081;
+// The release the library reports to hosts.
+constexpr uint16_t kReleaseMajor = 97;
+constexpr uint16_t kReleaseMinor = 0;
 
-// Help ids live in a resource module outside the library; none are known here.
+constexpr uint16_t kLocked = kBlockedWhenLocked;
+
+// Help ids live in a resource module outside the library; none are known
+// here. The children 165, 70, 217, 218, 31, 670 and 602 and the properties
+// 264 and 254 are listed for hosts only: no API object of this library
+// answers them, and nothing here gives them a meaning.
 // clang-format off
 constexpr uint16_t kClassTable[] = {
     CApplicationContext::kApiType,
-    1, 0, 0,
-    84, 0, 0,
-    669, 0, 0,
-    332, 0, 0,
-    45, 0, 0,
+    kApiTypeApplication, 0, 0,
+    kApiTypeFoundry, 0, 0,
+    kApiTypeDefaultFoundry, 0, 0,
+    kApiTypeScratchFoundry, 0, 0,
+    kApiTypeAppPreferences, 0, 0,
     165, 0, 0,
     70, 0, 0,
     217, 0, 0,
     218, 0, 0,
     31, 0, 0,
-    670, 1, kEnum237, 0,
+    670, 1, kTypeLanguage, 0,
     602, 0, 0,
-    602, 1, kText, 0,
-    522, 0, 0,
-    557, 0, 0,
-    2, 0, 0,
-    122, 0, 0,
+    602, 1, kValueText, 0,
+    kApiTypeActiveFoundry, 0, 0,
+    kApiTypeFileProtection, 0, 0,
+    kApiTypeDocument, 0, 0,
+    kApiTypeDebugTrace, 0, 0,
     0};
 // clang-format on
 
-// Primitive 122's nine argument types are not known; they read as 0.
+// The nine argument types of the content placement are not known; they
+// read as 0.
 // clang-format off
 constexpr uint16_t kPrimitiveTable[] = {
     CApplicationContext::kApiType,
-    32, 1, 1, 0, 0,
-    111, 2, kEnum111, 2, 0, 0,
-    122, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0,
-    251, 0, 1, 0,
-    302, 0, 1, 0,
-    95, 1, kText, 0, 0,
-    96, 2, kText, kText, 1, 0,
-    98, 0, 0, 0,
-    146, 1, kText, 1, 0,
-    278, 1, kText, 1, 0,
+    kOpListStackKeys, 1, kValueShort, 0, 0,
+    kOpMakeStackCurrent, 2, kTypeStackSelector, kValueLong, 0, 0,
+    kOpContentPlacement, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, kLocked, 0,
+    251, 0, kLocked, 0,
+    kOpClearScratchFoundry, 0, kLocked, 0,
+    kOpGetNamedProperty, 1, kValueText, 0, 0,
+    kOpSetNamedProperty, 2, kValueText, kValueText, kLocked, 0,
+    kOpListNamedProperties, 0, 0, 0,
+    kOpRemoveNamedProperty, 1, kValueText, kLocked, 0,
+    kOpHasNamedProperty, 1, kValueText, kLocked, 0,
     0};
 // clang-format on
 
 // clang-format off
 constexpr uint16_t kPropertyTable[] = {
     CApplicationContext::kApiType,
-    237, kEnum237, kAccessReadWrite, 1, 0,
-    84, 1, kAccessReadWrite, 1, 0,
-    351, 1, kAccessRead, 1, 0,
-    281, kText, kAccessRead, 1, 0,
-    264, kBoolean, kAccessRead, 1, 0,
-    553, kText, kAccessRead, 1, 0,
-    713, 1, kAccessRead, 1, 0,
-    714, 1, kAccessRead, 1, 0,
-    310, kText, kAccessRead, 1, 0,
-    183, kText, kAccessRead, 1, 0,
-    254, kBoolean, kAccessRead, 1, 0,
-    662, kText, kAccessRead, 1, 0,
+    kPropLanguage, kTypeLanguage, kAccessReadWrite, kLocked, 0,
+    kPropTargetKind, kValueShort, kAccessReadWrite, kLocked, 0,
+    kPropHasDocumentJustRead, kValueShort, kAccessRead, kLocked, 0,
+    kPropLibraryFileName, kValueText, kAccessRead, kLocked, 0,
+    264, kTypeBoolean, kAccessRead, kLocked, 0,
+    kPropCurrentDirectoryAlias, kValueText, kAccessRead, kLocked, 0,
+    kPropReleaseMajor, kValueShort, kAccessRead, kLocked, 0,
+    kPropReleaseMinor, kValueShort, kAccessRead, kLocked, 0,
+    kPropCurrentDirectory, kValueText, kAccessRead, kLocked, 0,
+    kPropProgramDirectory, kValueText, kAccessRead, kLocked, 0,
+    254, kTypeBoolean, kAccessRead, kLocked, 0,
+    kPropWindowsDirectory, kValueText, kAccessRead, kLocked, 0,
     0};
 // clang-format on
 
@@ -102,12 +107,12 @@ RequestStatus CApplicationContext::SetProperty(CRequest& request) {
   int16_t value = 0;
   if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
   if (!application_) return RequestStatus::kNotMine;
-  switch (id) {
-    case 237:
+  switch (static_cast<uint16_t>(id)) {
+    case kPropLanguage:
       if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
-      application_->SetStoredValue237(static_cast<uint16_t>(value));
+      application_->SetLanguage(static_cast<uint16_t>(value));
       return RequestStatus::kDone;
-    case 84:
+    case kPropTargetKind:
       if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
       application_->SetTargetKind(static_cast<uint16_t>(value));
       return RequestStatus::kDone;
@@ -121,21 +126,21 @@ RequestStatus CApplicationContext::GetProperty(CRequest& request) {
   if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
   if (!application_) return RequestStatus::kNotMine;
   uint16_t value = 0;
-  switch (id) {
-    case 84:
+  switch (static_cast<uint16_t>(id)) {
+    case kPropTargetKind:
       value = application_->TargetKind();
       break;
-    case 351:
+    case kPropHasDocumentJustRead:
       value = application_->HasDocumentJustRead() ? 1 : 0;
       break;
-    case 237:
-      value = application_->StoredValue237();
+    case kPropLanguage:
+      value = application_->Language();
       break;
-    case 713:
-      value = 97;
+    case kPropReleaseMajor:
+      value = kReleaseMajor;
       break;
-    case 714:
-      value = 0;
+    case kPropReleaseMinor:
+      value = kReleaseMinor;
       break;
     default:
       // Directory paths and the library's file name come with their services.

@@ -11,7 +11,7 @@ class CApplication;
 
 class CApplicationContext : public CContext {
  public:
-  static constexpr uint16_t kApiType = 1;
+  static constexpr uint16_t kApiType = kApiTypeApplication;
 
   explicit CApplicationContext(CApplication* application) : application_(application) {}
 

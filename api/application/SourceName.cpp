@@ -1,18 +1,16 @@
 #include "api/application/SourceName.h"
 
+#include "api/requests/ProtocolIds.h"
 #include "api/routing/RequestCall.h"
 
 namespace scx {
 namespace {
 
 constexpr uint16_t kEnginePathCurrentStack = 12;
-constexpr uint16_t kPropertyStackKey = 42;
-constexpr uint16_t kPrimitiveMakeStackCurrent = 111;
 constexpr int16_t kStackByHostValue = 3;
-constexpr uint16_t kCommandReleaseHostValue = 22;
 
 void SendMakeStackCurrent(uint32_t value) {
-  CPrimitiveCall call(kPrimitiveMakeStackCurrent);
+  CPrimitiveCall call(kOpMakeStackCurrent);
   if (CRequest* request = call.GetRequest()) {
     request->AddArgShort(kStackByHostValue);
     request->AddArgLong(static_cast<int32_t>(value));
@@ -33,8 +31,7 @@ CSourceName::~CSourceName() {
 
 void CSourceName::ReleaseHostValue() {
   ++useCount_;
-  auto current =
-      static_cast<uint32_t>(ReadLongPropertyOnEnginePath(kEnginePathCurrentStack, kPropertyStackKey, nullptr));
+  auto current = static_cast<uint32_t>(ReadLongPropertyOnEnginePath(kEnginePathCurrentStack, kPropStackKey, nullptr));
   if (current != hostValue_) {
     savedValue_ = current;
     SendMakeStackCurrent(hostValue_);

@@ -10,8 +10,7 @@ namespace {
 
 CCommandEngine* g_engine = nullptr;
 
-constexpr uint16_t kOpDroppedNotification = 5;
-constexpr uint16_t kPreparedOperations[2] = {25, 26};
+constexpr uint16_t kPreparedOperations[2] = {kOpHistoryMoved, kOpHistoryMovedFollowUp};
 
 }  // namespace
 

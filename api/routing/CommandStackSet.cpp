@@ -10,9 +10,6 @@ namespace {
 
 StackSetParts g_parts;
 
-constexpr uint16_t kOpSetClientValues = 33;
-constexpr uint16_t kOpClearFirstClientValue = 34;
-
 }  // namespace
 
 void SetStackSetParts(const StackSetParts& parts) { g_parts = parts; }

@@ -135,7 +135,7 @@ RequestStatus CContext::DispatchPrimitive(CCommandStack& stack, CRequest& reques
   auto operation = static_cast<uint16_t>(raw);
   if (lock == DocumentLock::kLocked && IsBlockedWhenLocked(request, operation)) return RequestStatus::kDone;
   switch (operation) {
-    case kOpNotifyLong: {
+    case kOpHistoryMoved: {
       int32_t value = 0;
       if (!request.GetArgLong(1, &value)) return RequestStatus::kFailed;
       return Handle(operation, stack, request);
@@ -193,19 +193,19 @@ bool CContext::IsBlockedWhenLocked(const CRequest& request, uint16_t operation) 
     case kOpSelect:
     case kOpDeselect:
     case kOpGetProperty:
-    case kOpNotifyLong:
-    case 26:
-    case 27:
+    case kOpHistoryMoved:
+    case kOpHistoryMovedFollowUp:
+    case kOpUnblockedReserved:
     case kOpQuery:
     case kOpDescribeTables:
       return false;
     case kOpSetProperty: {
       int16_t id = 0;
       request.GetArgShort(1, &id);
-      return PropertyLockFlag(static_cast<uint16_t>(id)) == 1;
+      return PropertyLockFlag(static_cast<uint16_t>(id)) == kBlockedWhenLocked;
     }
     default:
-      return PrimitiveLockFlag(operation) == 1;
+      return PrimitiveLockFlag(operation) == kBlockedWhenLocked;
   }
 }
 
@@ -252,7 +252,7 @@ bool CPersistentContext::MayCover(CStack&, CStackElement& element) {
 
 RequestStatus CPersistentContext::Handle(uint16_t operation, CCommandStack& stack, CRequest& request) {
   switch (operation) {
-    case 122:
+    case kOpContentPlacement:
       return RequestStatus::kNotMine;
     case kOpGiveSelection:
       return GiveSelectionToDocument(stack);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/requests/ProtocolIds.h"
 #include "api/requests/Request.h"
 #include "core/containers/Stack.h"
 #include "core/object/ObjRef.h"
@@ -17,21 +18,6 @@ namespace scx {
 class CCommandStack;
 class CFoundry;
 
-// Operation ids the bases answer themselves.
-constexpr uint16_t kOpSelect = 1;
-constexpr uint16_t kOpDeselect = 2;
-constexpr uint16_t kOpSetProperty = 9;
-constexpr uint16_t kOpGetProperty = 10;
-constexpr uint16_t kOpNotifyLong = 25;
-constexpr uint16_t kOpQuery = 30;
-constexpr uint16_t kOpDescribeTables = 32;
-constexpr uint16_t kOpDeselectAll = 47;
-constexpr uint16_t kOpSetAllProperties = 74;
-constexpr uint16_t kOpGetAllProperties = 75;
-constexpr uint16_t kOpGiveSelection = 164;
-constexpr uint16_t kOpTakeSelection = 165;
-constexpr uint16_t kOpDescribeEntry = 314;
-
 // Table kinds of the query and describe operations.
 constexpr uint16_t kTableClass = 10;
 constexpr uint16_t kTableProperty = 26;
@@ -40,10 +26,21 @@ constexpr uint16_t kTableCommand = 303;
 constexpr uint16_t kQueryIsApiType = 278;
 constexpr uint16_t kQueryApiType = 656;
 
+// Type codes of table entries beyond the value types: the upper bits tell
+// hosts how to read a value.
+constexpr uint16_t kTypeBoolean = 0x401;
+// Enumerated 16-bit values: 0x8000, the enumeration's number times 16, 1.
+constexpr uint16_t kTypeLanguage = 0x8641;
+constexpr uint16_t kTypeStackSelector = 0x8081;
+
 // Property access codes.
 constexpr uint16_t kAccessRead = 0;
 constexpr uint16_t kAccessWrite = 1;
 constexpr uint16_t kAccessReadWrite = 2;
+
+// The lock flag of a table entry that the document lock blocks: while the
+// document is locked, the operation counts as done without running.
+constexpr uint16_t kBlockedWhenLocked = 1;
 
 constexpr size_t kDebugNameBytes = 512;
 

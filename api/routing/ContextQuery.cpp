@@ -146,8 +146,9 @@ RequestStatus CContext::Query(CCommandStack&, CRequest& request) {
       CTableWalker walker(table, kTableProperty);
       while (const uint16_t* entry = walker.Next()) {
         if (entry[0] != id) continue;
-        Decision enabled =
-            locked && CTableWalker::PropertyLockFlag(entry) == 1 ? Decision::kNo : IsPropertyEnabled(id, request);
+        Decision enabled = locked && CTableWalker::PropertyLockFlag(entry) == kBlockedWhenLocked
+                               ? Decision::kNo
+                               : IsPropertyEnabled(id, request);
         if (enabled == Decision::kUndecided) continue;
         AddShort(request, AnswerFlag(enabled));
         AddShort(request, CTableWalker::PropertyType(entry));

@@ -10,7 +10,6 @@ namespace scx {
 
 namespace {
 
-constexpr uint16_t kOpStepOpened = 29;
 constexpr uint16_t kValueStringObject = 4;
 
 // Adds a value given by pointer: the integer it points at for types 1 and

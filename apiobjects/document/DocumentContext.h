@@ -10,7 +10,7 @@ namespace scx {
 
 class CDocumentContext : public CPersistentContext {
  public:
-  static constexpr uint16_t kApiType = 2;
+  static constexpr uint16_t kApiType = kApiTypeDocument;
 
   CDocumentContext() = default;
   void GetDebugName(char* buffer, size_t size) override;

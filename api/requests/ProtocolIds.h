@@ -1,0 +1,93 @@
+// The numbers of the request protocol that hosts and API objects share:
+// operation ids (argument 0 of every request, read by request kind),
+// property ids (argument 1 of the property operations) and the API types
+// of selectable objects. Each is named here once; call sites write the name.
+#ifndef SCX_API_REQUESTS_PROTOCOLIDS_H
+#define SCX_API_REQUESTS_PROTOCOLIDS_H
+
+#include <cstdint>
+
+namespace scx {
+
+// Select family (request kind 1).
+constexpr uint16_t kOpSelect = 1;
+constexpr uint16_t kOpDeselect = 2;
+constexpr uint16_t kOpQuery = 30;
+constexpr uint16_t kOpDescribeTables = 32;
+constexpr uint16_t kOpSetClientValues = 33;
+constexpr uint16_t kOpClearFirstClientValue = 34;
+constexpr uint16_t kOpDeselectAll = 47;
+constexpr uint16_t kOpDescribeEntry = 314;
+
+// Notifications (request kind 0).
+constexpr uint16_t kOpDroppedNotification = 5;
+// The edit history's notifications after undo, redo or a move to another
+// version, in the order it sends them; each carries a 32-bit value.
+constexpr uint16_t kOpHistoryMoved = 25;
+constexpr uint16_t kOpHistoryMovedFollowUp = 26;
+constexpr uint16_t kOpStepOpened = 29;
+
+// Primitives every context answers through its bases (request kind 2).
+constexpr uint16_t kOpSetProperty = 9;
+constexpr uint16_t kOpGetProperty = 10;
+constexpr uint16_t kOpSetAllProperties = 74;
+constexpr uint16_t kOpGetAllProperties = 75;
+constexpr uint16_t kOpGiveSelection = 164;
+constexpr uint16_t kOpTakeSelection = 165;
+// Beside the history's two, the third primitive the document lock never
+// blocks; no object of this library answers it.
+constexpr uint16_t kOpUnblockedReserved = 27;
+// Nine arguments (32-bit values, two compound kinds, lengths). Content
+// objects and the application list it; persistent objects leave it to an
+// object further down the stack.
+constexpr uint16_t kOpContentPlacement = 122;
+
+// Primitives whose answer follows a 16-bit success flag.
+constexpr uint16_t kOpIsOverridden = 58;
+constexpr uint16_t kOpGetTocLevelSetting = 70;
+
+// Primitives of the application object.
+constexpr uint16_t kOpListStackKeys = 32;
+constexpr uint16_t kOpMakeStackCurrent = 111;
+constexpr uint16_t kOpClearScratchFoundry = 302;
+constexpr uint16_t kOpGetNamedProperty = 95;
+constexpr uint16_t kOpSetNamedProperty = 96;
+constexpr uint16_t kOpListNamedProperties = 98;
+constexpr uint16_t kOpRemoveNamedProperty = 146;
+constexpr uint16_t kOpHasNamedProperty = 278;
+
+// Commands (request kind 3).
+constexpr uint16_t kCommandReleaseHostValue = 22;
+
+// Property ids.
+constexpr uint16_t kPropStackKey = 42;
+constexpr uint16_t kPropTargetKind = 84;
+constexpr uint16_t kPropProgramDirectory = 183;
+constexpr uint16_t kPropLanguage = 237;
+constexpr uint16_t kPropLibraryFileName = 281;
+// Two names hosts use for the current directory.
+constexpr uint16_t kPropCurrentDirectory = 310;
+constexpr uint16_t kPropCurrentDirectoryAlias = 553;
+constexpr uint16_t kPropHasDocumentJustRead = 351;
+constexpr uint16_t kPropWindowsDirectory = 662;
+// The release the library reports: a major and a minor number.
+constexpr uint16_t kPropReleaseMajor = 713;
+constexpr uint16_t kPropReleaseMinor = 714;
+
+// API types.
+constexpr uint16_t kApiTypeApplication = 1;
+constexpr uint16_t kApiTypeDocument = 2;
+constexpr uint16_t kApiTypeAppPreferences = 45;
+// A foundry's API object; for the application, over its default foundry.
+constexpr uint16_t kApiTypeFoundry = 84;
+constexpr uint16_t kApiTypeDebugTrace = 122;
+constexpr uint16_t kApiTypeScratchFoundry = 332;
+// The foundry of the active document.
+constexpr uint16_t kApiTypeActiveFoundry = 522;
+constexpr uint16_t kApiTypeFileProtection = 557;
+// A second name for the application's default foundry.
+constexpr uint16_t kApiTypeDefaultFoundry = 669;
+
+}  // namespace scx
+
+#endif
