@@ -60,6 +60,11 @@ uint16_t GetSystemCodePage() {
   return *g_system_code_page;
 }
 
+void ResetCodePageRegistry() {
+  Registry().clear();
+  g_system_code_page.reset();
+}
+
 void SetUnicodeTextQuery(UnicodeTextQuery query) { g_unicode_text_query = query; }
 
 uint16_t GetDefaultTextCodePage() {

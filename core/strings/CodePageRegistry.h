@@ -14,6 +14,10 @@ class CCodePage;
 // The system's 8-bit code page, computed once: the platform's ANSI code page
 // when the engine supports it, else 1252.
 uint16_t GetSystemCodePage();
+// Forgets the system code page and every object, so that the next request
+// reads the setting again. For a process whose settings change under it (a
+// test); no object of the registry may be in use.
+void ResetCodePageRegistry();
 // The same without the cache, from a given ANSI code page.
 uint16_t SystemCodePageFromAnsi(uint16_t ansiCodePage);
 bool IsSupportedCodePage(uint16_t codePage);

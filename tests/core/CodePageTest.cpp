@@ -13,6 +13,7 @@
 #include "core/strings/SingleByteCodePage.h"
 #include "core/strings/TextRunTarget.h"
 #include "core/strings/UnicodeCodePage.h"
+#include "doubles/ScopedCodePage.h"
 #include "doubles/TextRunRecorder.h"
 #include "platform/FaultInjection.h"
 
@@ -246,38 +247,37 @@ TEST(CodePageRegistryTest, SystemCodePageFallsBackTo1252) {
   EXPECT_EQ(GetJapaneseCodePage(), 932);
 }
 
-// The registry lives for the whole process, so these run in a child that
-// starts with it empty.
-TEST(CodePageRegistryDeathTest, FlagsCanSelectAnObjectOfAnotherPage) {
-  EXPECT_EXIT(
-      {
-        CCodePage* western = GetCodePageObject(1252, 0);
-        bool ok = western && western->GetScriptFlags() == 33;
-        ok = ok && GetCodePageObject(1250, 32) == western;  // shares the 8-bit text flag
-        CCodePage* central = GetCodePageObject(1250, 0);
-        ok = ok && central && central != western && central->GetCodePage() == 1250;
-        ok = ok && GetCodePageObject(1250, 0) == central;
-        ok = ok && GetCodePageObject(1255, 0) == nullptr && GetCodePageObject(0, 0) == nullptr;
-        CCodePage* system = GetSystemCodePageObject();
-        ok = ok && system == western && (western->GetScriptFlags() & kScriptSystem);
-        CCodePage* unicode = GetCodePageObject(10646, 0);
-        ok = ok && unicode && unicode->IsUnicode() && GetCodePageObject(1200, 0) == unicode;
-        ok = ok && GetDefaultCodePageObject() == western;
-        std::exit(ok ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+// Each starts with an empty registry on a 1252 system.
+TEST(CodePageRegistryTest, FlagsCanSelectAnObjectOfAnotherPage) {
+  testing::ScopedSystemCodePage systemPage("1252");
+  CCodePage* western = GetCodePageObject(1252, 0);
+  ASSERT_NE(western, nullptr);
+  EXPECT_EQ(western->GetScriptFlags(), 33);
+  EXPECT_EQ(GetCodePageObject(1250, 32), western);  // shares the 8-bit text flag
+  CCodePage* central = GetCodePageObject(1250, 0);
+  ASSERT_NE(central, nullptr);
+  EXPECT_NE(central, western);
+  EXPECT_EQ(central->GetCodePage(), 1250);
+  EXPECT_EQ(GetCodePageObject(1250, 0), central);
+  EXPECT_EQ(GetCodePageObject(1255, 0), nullptr);
+  EXPECT_EQ(GetCodePageObject(0, 0), nullptr);
+  EXPECT_EQ(GetSystemCodePageObject(), western);
+  EXPECT_TRUE(western->GetScriptFlags() & kScriptSystem);
+  CCodePage* unicode = GetCodePageObject(10646, 0);
+  ASSERT_NE(unicode, nullptr);
+  EXPECT_TRUE(unicode->IsUnicode());
+  EXPECT_EQ(GetCodePageObject(1200, 0), unicode);
+  EXPECT_EQ(GetDefaultCodePageObject(), western);
 }
 
-TEST(CodePageRegistryDeathTest, UnicodeTextMakesTheDefaultPage1200) {
-  EXPECT_EXIT(
-      {
-        SetUnicodeTextQuery([] { return true; });
-        bool ok = GetDefaultTextCodePage() == 1200;
-        CCodePage* page = GetDefaultCodePageObject();
-        ok = ok && page && page->IsUnicode();
-        std::exit(ok ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+TEST(CodePageRegistryTest, UnicodeTextMakesTheDefaultPage1200) {
+  testing::ScopedSystemCodePage systemPage("1252");
+  SetUnicodeTextQuery([] { return true; });
+  EXPECT_EQ(GetDefaultTextCodePage(), 1200);
+  CCodePage* page = GetDefaultCodePageObject();
+  SetUnicodeTextQuery(nullptr);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->IsUnicode());
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/strings/CodePageRegistry.h"
+#include "doubles/ScopedCodePage.h"
 #include "doubles/TextRunRecorder.h"
 
 namespace scx {
@@ -286,48 +286,45 @@ TEST(DoubleByteCodePageTest, CharactersComeBackFromTheirUnicodeForm) {
   EXPECT_EQ(cp.CharToUnicode('a'), 'a');
 }
 
-// The system code page is read once for the process: these run in a fresh
-// child that names its own.
-class DoubleByteSystemDeathTest : public ::testing::Test {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-bool JapaneseSystemConverts() {
-  setenv("SCX_CODEPAGE", "932", 1);
+TEST(DoubleByteSystemTest, JapaneseSystemConvertsItsOwnPage) {
+  testing::ScopedSystemCodePage systemPage("932");
   CCodePage* cp = GetSystemCodePageObject();
-  bool ok = cp && cp->GetCodePage() == 932 && GetDefaultTextCodePage() == 1252;
+  ASSERT_NE(cp, nullptr);
+  EXPECT_EQ(cp->GetCodePage(), 932);
+  EXPECT_EQ(GetDefaultTextCodePage(), 1252);
   std::string text = Codes({'a', 0x82A0, 0xB1, 0x889F});
   uint16_t wide[8] = {};
-  ok = ok && cp->ToUnicode(wide, 8, text.c_str(), 0, 0);
-  ok = ok && wide[0] == 'a' && wide[1] == 0x3042 && wide[2] == 0xFF71 && wide[3] == 0x4E9C && wide[4] == 0;
+  ASSERT_TRUE(cp->ToUnicode(wide, 8, text.c_str(), 0, 0));
+  EXPECT_EQ(wide[0], 'a');
+  EXPECT_EQ(wide[1], 0x3042);
+  EXPECT_EQ(wide[2], 0xFF71);
+  EXPECT_EQ(wide[3], 0x4E9C);
+  EXPECT_EQ(wide[4], 0);
   char back[16] = {};
   bool lossy = false;
-  ok = ok && cp->FromUnicode(back, sizeof back, wide, 0, 0, &lossy) && !lossy && text == back;
-  ok = ok && cp->CharToUnicode(0x82A0) == 0x3042 && cp->CharFromUnicode(0x3042) == 0x82A0;
-  ok = ok && cp->CharToUnicode(0xB1) == 0xFF71 && cp->CharFromUnicode(0xFF71) == 0xB1;
+  EXPECT_TRUE(cp->FromUnicode(back, sizeof back, wide, 0, 0, &lossy));
+  EXPECT_FALSE(lossy);
+  EXPECT_EQ(text, back);
+  EXPECT_EQ(cp->CharToUnicode(0x82A0), 0x3042);
+  EXPECT_EQ(cp->CharFromUnicode(0x3042), 0x82A0);
+  EXPECT_EQ(cp->CharToUnicode(0xB1), 0xFF71);
+  EXPECT_EQ(cp->CharFromUnicode(0xFF71), 0xB1);
   const uint16_t hangul[] = {0xAC00, 0};
-  ok = ok && cp->FromUnicode(back, sizeof back, hangul, 0, 0, &lossy) && lossy && back[0] == 0;
-  return ok;
+  EXPECT_TRUE(cp->FromUnicode(back, sizeof back, hangul, 0, 0, &lossy));
+  EXPECT_TRUE(lossy);
+  EXPECT_EQ(back[0], 0);
 }
 
-TEST_F(DoubleByteSystemDeathTest, JapaneseSystemConvertsItsOwnPage) {
-  EXPECT_EXIT(std::exit(JapaneseSystemConverts() ? 0 : 1), ::testing::ExitedWithCode(0), "");
-}
-
-bool ChineseSystemInsertsDefaultCharacters() {
-  setenv("SCX_CODEPAGE", "950", 1);
+TEST(DoubleByteSystemTest, DefaultCharactersOnAChineseSystemDoNotRecurse) {
+  testing::ScopedSystemCodePage systemPage("950");
   CCodePage* cp = GetSystemCodePageObject();
-  bool ok = cp && GetDefaultCodePageObject() == cp;
+  ASSERT_NE(cp, nullptr);
+  EXPECT_EQ(GetDefaultCodePageObject(), cp);
   // Thai has no Big5 form, the ideograph has one.
   const uint16_t wide[] = {0x0E01, 0x4E00};
   RecordingTarget target;
-  ok = ok && cp->InsertTextRuns(NoAttributes(), std::string(2, '\0').data(), wide, 2, true, target);
-  return ok && target.calls == std::vector<std::string>{"16:3585;", "move:1", "kanji:a440", "move:1"};
-}
-
-TEST_F(DoubleByteSystemDeathTest, DefaultCharactersOnAChineseSystemDoNotRecurse) {
-  EXPECT_EXIT(std::exit(ChineseSystemInsertsDefaultCharacters() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(cp->InsertTextRuns(NoAttributes(), std::string(2, '\0').data(), wide, 2, true, target));
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"16:3585;", "move:1", "kanji:a440", "move:1"}));
 }
 
 }  // namespace

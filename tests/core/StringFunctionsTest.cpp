@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/containers/SizedBlock.h"
+#include "doubles/ScopedCodePage.h"
 
 namespace scx {
 namespace {
@@ -71,13 +71,6 @@ TEST(StringFunctionsTest, CharacterTestsAndLowerCaseUseTheSystemPage) {
   char text[] = "Hello \xC9T\xC9 \x8A";
   EXPECT_STREQ(LowerCaseText(text), "hello \xE9t\xE9 \x9A");
 }
-
-// The system code page is read once for the process: each page's cases run
-// in a fresh child that names it and reports every mismatch on stderr.
-class StringFunctionsDeathTest : public ::testing::Test {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
 
 std::string Hex(const char* text) {
   std::string out;
@@ -187,46 +180,44 @@ const LowerCase kLowerCases[] = {
      "a\xA4\x41z"},
 };
 
-int MismatchesOnSystemPage(const char* page) {
-  setenv("SCX_CODEPAGE", page, 1);
+// Each page's cases run under that system code page; a failure names the
+// page, the function and the text.
+void CheckSystemPage(const char* page) {
+  testing::ScopedSystemCodePage systemPage(page);
   const bool japanese = std::strcmp(page, "932") == 0;
-  int mismatches = 0;
-  auto check = [&](int got, int expected, const char* what, const char* text) {
-    if (got == expected) return;
-    std::fprintf(stderr, "%s %s [%s]: %d, expected %d\n", page, what, Hex(text).c_str(), got, expected);
-    ++mismatches;
+  auto check = [&](int got, int expected, const char* what, const std::string& text) {
+    EXPECT_EQ(got, expected) << page << " " << what << " [" << text << "]";
   };
   auto offset = [](const char* found, const char* text) { return found ? static_cast<int>(found - text) : kNone; };
   for (const CompareCase& c : kCompareCases) {
-    check(CompareTextNoCase(c.a, c.b), c.expected.For(japanese), "compare", (Hex(c.a) + "/ " + Hex(c.b)).c_str());
+    check(CompareTextNoCase(c.a, c.b), c.expected.For(japanese), "compare", Hex(c.a) + "/ " + Hex(c.b));
   }
   for (const SearchCase& c : kSearchCases) {
-    check(offset(FindCharInText(c.text, c.byte), c.text), c.first.For(japanese), "first", c.text);
-    check(offset(FindLastCharInText(c.text, c.byte), c.text), c.last.For(japanese), "last", c.text);
+    check(offset(FindCharInText(c.text, c.byte), c.text), c.first.For(japanese), "first", Hex(c.text));
+    check(offset(FindLastCharInText(c.text, c.byte), c.text), c.last.For(japanese), "last", Hex(c.text));
   }
   for (const PrevCase& c : kPrevCases) {
-    check(offset(PrevCharInText(c.text, c.text + c.position), c.text), c.expected.For(japanese), "previous", c.text);
+    check(offset(PrevCharInText(c.text, c.text + c.position), c.text), c.expected.For(japanese), "previous",
+          Hex(c.text));
   }
   for (const KindCase& c : kKindCases) {
     const char* kinds = japanese ? c.japaneseKinds : c.big5OrKoreanKinds;
-    for (size_t i = 0; kinds[i]; ++i) check(CharKindAt(c.text, i), kinds[i] - '0', "kind", c.text);
+    for (size_t i = 0; kinds[i]; ++i) check(CharKindAt(c.text, i), kinds[i] - '0', "kind", Hex(c.text));
   }
   for (const LowerCase& c : kLowerCases) {
     char text[16];
     std::snprintf(text, sizeof text, "%s", c.text);
     const char* expected = japanese ? c.japanese : c.big5OrKorean;
-    check(std::strcmp(LowerCaseText(text), expected) == 0, 1, "lower", text);
+    bool lowered = std::strcmp(LowerCaseText(text), expected) == 0;
+    check(lowered, 1, "lower", Hex(text));
   }
-  return mismatches;
 }
 
-TEST_F(StringFunctionsDeathTest, JapaneseSystemGoesByCharacter) {
-  EXPECT_EXIT(std::exit(MismatchesOnSystemPage("932")), ::testing::ExitedWithCode(0), "");
-}
+TEST(StringFunctionsSystemPageTest, JapaneseSystemGoesByCharacter) { CheckSystemPage("932"); }
 
-TEST_F(StringFunctionsDeathTest, ChineseAndKoreanSystemsGoByTheirOwnLeadBytes) {
-  EXPECT_EXIT(std::exit(MismatchesOnSystemPage("950")), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(std::exit(MismatchesOnSystemPage("949")), ::testing::ExitedWithCode(0), "");
+TEST(StringFunctionsSystemPageTest, ChineseAndKoreanSystemsGoByTheirOwnLeadBytes) {
+  CheckSystemPage("950");
+  CheckSystemPage("949");
 }
 
 TEST(StringFunctionsTest, WideTextCopiesAndComparesAsUnsignedUnits) {

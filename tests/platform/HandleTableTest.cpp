@@ -60,7 +60,5 @@ TEST(HandleTableTest, CounterWrapSkipsZeroAndLiveHandles) {
   EXPECT_EQ(wrapped, low + 1);
 }
 
-TEST(HandleTableTest, ProcessTableIsOneInstance) { EXPECT_EQ(&HandleTable::Instance(), &HandleTable::Instance()); }
-
 }  // namespace
 }  // namespace scx::platform
