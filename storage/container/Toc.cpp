@@ -181,7 +181,8 @@ class TocLoader {
   void Data(uint8_t code, const uint8_t* p) {
     Object* o = DefineOwner(object_);
     Ensure(property_, kObjProperty, property_ >= kFirstClientID);
-    Ensure(type_, kObjType, type_ >= kFirstClientID);
+    // Older writers typed the TOC value 4, the ID of its own property.
+    if (type_ != kOldTocType || property_ != kTocProperty) Ensure(type_, kObjType, type_ >= kFirstClientID);
     PropertyEntry* e = FindEntry(o, property_);
     Value* v = e && !e->values.empty() && (e->values.back()->flags & kValContinued) ? e->values.back() : nullptr;
     if (v && v->typeID != type_) FailIn(c_, kErrContinuedTypeChanged);
@@ -192,8 +193,9 @@ class TocLoader {
     if (code == kSegmentEntry || code == kContinuedSegmentEntry) {
       s.offset = Number(p);
       s.length = Number(p + 4);
-      // An empty segment reads nothing, wherever it points.
-      if (s.length && uint64_t{s.offset} + s.length > c_->sizeAtOpen)
+      // Only the mark of a value written without data may point past the end.
+      bool emptyMark = s.length == 0 && s.offset == kEmptySegmentOffset;
+      if (!emptyMark && uint64_t{s.offset} + s.length > c_->sizeAtOpen)
         FailIn(c_, kErrSegmentPastEnd, {DecimalText(s.offset), DecimalText(s.length)});
     } else {
       uint32_t length = code == kContinuedImmediateEntry ? kImmediateSize : code - kImmediateEntry0;
@@ -420,20 +422,93 @@ void WriteGlobalNames(Container* c) {
   }
 }
 
+namespace {
+
+// Walks every object into a TOC for the current free space; patched later,
+// once its place and the container's end are known.
+TocWriter BuildToc(Container* c) {
+  StoreFreeList(c);
+  if (c->deletedBytesValue) SetImmediateNumber(c->deletedBytesValue, c->freeSpace.DeletedBytes());
+  TocWriter writer(c);
+  c->toc->Walk(1, UINT32_MAX, [&](Object* o) {
+    writer.WriteObject(o);
+    return true;
+  });
+  writer.End();
+  return writer;
+}
+
+// Fills in the TOC value and the container value of a TOC at tocStart whose
+// label is written at labelAt.
+void PatchToc(Container* c, TocWriter& writer, uint64_t tocStart, uint64_t labelAt) {
+  SVector<uint8_t>& toc = writer.bytes();
+  if (labelAt + kLabelSize > UINT32_MAX) FailIn(c, kErrTocWrite);
+  if (writer.tocPatch == TocWriter::kNoPatch) FailIn(c, kErrTocPatchMissing);
+  if (writer.containerPatch == TocWriter::kNoPatch) FailIn(c, kErrContainerPatchMissing);
+  FormatNumber(c, &toc[writer.tocPatch], static_cast<uint32_t>(tocStart) + c->baseOffset);
+  FormatNumber(c, &toc[writer.tocPatch + 4], static_cast<uint32_t>(toc.size()));
+  FormatNumber(c, &toc[writer.containerPatch], 0);
+  FormatNumber(c, &toc[writer.containerPatch + 4], static_cast<uint32_t>(labelAt + kLabelSize));
+}
+
+// The state after a TOC at tocStart of tocSize bytes and its label at labelAt.
+void NoteTocWritten(Container* c, uint64_t tocStart, uint32_t tocSize, uint64_t labelAt) {
+  if (c->tocValue) SetSingleSegment(c->tocValue, static_cast<uint32_t>(tocStart) + c->baseOffset, tocSize);
+  if (c->containerValue) SetSingleSegment(c->containerValue, 0, static_cast<uint32_t>(labelAt + kLabelSize));
+  c->tocOffset = static_cast<uint32_t>(tocStart);
+  c->tocSize = tocSize;
+  c->physicalEnd = labelAt + kLabelSize;
+  c->logicalEnd = tocStart + tocSize;
+}
+
+// A container updated in place that nothing changed: the TOC it would write
+// over its old one is the one in the file, and the label as well, so nothing
+// is written and the file keeps its size and bytes.
+bool OldTocStands(Container* c, const FreeRange& old) {
+  if (c->logicalEnd != c->sizeAtOpen || c->physicalEnd != c->sizeAtOpen || old.End() != c->sizeAtOpen ||
+      old.length != uint64_t{c->tocSize} + kLabelSize || old.offset % 4 || c->baseOffset)
+    return false;
+  FreeSpace before = c->freeSpace;
+  c->freeSpace.Add(old.offset, old.length);
+  c->freeSpace.DropFrom(old.offset);
+  TocWriter writer = BuildToc(c);
+  SVector<uint8_t>& toc = writer.bytes();
+  bool same = toc.size() == c->tocSize;
+  if (same) {
+    PatchToc(c, writer, old.offset, old.offset + toc.size());
+    SVector<uint8_t> file(SessionAllocator<uint8_t>(c->session, c, kErrNoTocBufferMemory));
+    file.resize(toc.size());
+    same = StreamRead(c, old.offset, file.data(), c->tocSize) == c->tocSize && file == toc;
+  }
+  if (!same) {
+    c->freeSpace = before;
+    BuildToc(c);  // the free list and count as they were
+    return false;
+  }
+  NoteTocWritten(c, old.offset, c->tocSize, old.offset + c->tocSize);
+  return true;
+}
+
+}  // namespace
+
 void WriteTocAndLabel(Container* c) {
   if (c->seedValue) SetImmediateNumber(c->seedValue, c->nextID);
-  if (c->oldTocPending) {
-    c->freeSpace.AddPending(c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize,
-                                                                                   c->physicalEnd - c->tocOffset)));
-    c->oldTocPending = false;
-  }
+  // Updated in place: the old TOC and label become free, but never take the
+  // new TOC, so that a close cut short leaves the old label naming a whole TOC.
+  const bool replacing = c->oldTocPending;
+  FreeRange old{c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize,
+                                                                       c->physicalEnd - c->tocOffset))};
+  c->oldTocPending = false;
   c->freeSpace.MergePending();
   c->freeSpace.DropShortRanges();
+  if (replacing && OldTocStands(c, old)) return;
 
-  // A free range at the end of the data takes the TOC, and the stream is cut there.
+  // A free range at the end of the data takes the TOC, and the stream is cut
+  // there; a stream that cannot be cut keeps the rest as free space, which is
+  // sound only for bytes no label read at opening names.
   const auto& ranges = c->freeSpace.Ranges();
-  if (c->handlers.truncate && !ranges.empty() && ranges.back().End() == c->logicalEnd &&
-      ranges.back().offset >= c->baseOffset) {
+  if (!ranges.empty() && ranges.back().End() == c->logicalEnd && ranges.back().offset >= c->baseOffset &&
+      (c->handlers.truncate || ranges.back().offset >= c->sizeAtOpen)) {
     c->logicalEnd = ranges.back().offset;
   }
   uint64_t start = c->physicalEnd;
@@ -442,43 +517,44 @@ void WriteTocAndLabel(Container* c) {
     if (cut) c->physicalEnd = c->logicalEnd;
     start = c->logicalEnd;
   }
+  if (replacing) c->freeSpace.Add(old.offset, old.length);
   c->freeSpace.DropFrom(start);
-  StoreFreeList(c);
-  if (c->deletedBytesValue) SetImmediateNumber(c->deletedBytesValue, c->freeSpace.DeletedBytes());
 
   const uint32_t pad = static_cast<uint32_t>((4 - start % 4) % 4);
   const uint64_t tocStart = start + pad;
-  TocWriter writer(c);
-  c->toc->Walk(1, UINT32_MAX, [&](Object* o) {
-    writer.WriteObject(o);
-    return true;
-  });
-  writer.End();
+  // The label goes at the stream's end. Old bytes left between the TOC and
+  // there are free space; listing them can lengthen the TOC, so it is made
+  // again until the range begins where the TOC ends.
+  const uint64_t streamEnd = c->physicalEnd;
+  const FreeSpace before = c->freeSpace;
+  uint64_t surplusFrom = 0;
+  TocWriter writer = BuildToc(c);
+  for (int round = 0; round < 4; ++round) {
+    uint64_t tocEnd = tocStart + writer.bytes().size();
+    uint64_t wanted = streamEnd > tocEnd + kLabelSize ? tocEnd : 0;
+    if (wanted == surplusFrom) break;
+    c->freeSpace = before;
+    if (wanted) c->freeSpace.Add(static_cast<uint32_t>(wanted), static_cast<uint32_t>(streamEnd - wanted));
+    surplusFrom = wanted;
+    writer = BuildToc(c);
+  }
   SVector<uint8_t>& toc = writer.bytes();
   const uint64_t tocEnd = tocStart + toc.size();
-  if (tocEnd + kLabelSize > UINT32_MAX) FailIn(c, kErrTocWrite);
-  const uint32_t tocSize = static_cast<uint32_t>(toc.size());
-  const uint32_t tocOffset = static_cast<uint32_t>(tocStart) + c->baseOffset;
-  const uint32_t containerEnd = static_cast<uint32_t>(tocEnd + kLabelSize);
-  if (writer.tocPatch == TocWriter::kNoPatch) FailIn(c, kErrTocPatchMissing);
-  if (writer.containerPatch == TocWriter::kNoPatch) FailIn(c, kErrContainerPatchMissing);
-  FormatNumber(c, &toc[writer.tocPatch], tocOffset);
-  FormatNumber(c, &toc[writer.tocPatch + 4], tocSize);
-  FormatNumber(c, &toc[writer.containerPatch], 0);
-  FormatNumber(c, &toc[writer.containerPatch + 4], containerEnd);
+  if (surplusFrom && surplusFrom != tocEnd) {
+    c->freeSpace = before;
+    surplusFrom = 0;
+    writer = BuildToc(c);
+  }
+  const uint64_t labelAt = std::max(streamEnd, tocStart + writer.bytes().size());
+  PatchToc(c, writer, tocStart, labelAt);
 
   static const uint8_t kFill[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  const uint32_t tocSize = static_cast<uint32_t>(writer.bytes().size());
   StreamWriteAt(c, start, kFill, pad, kErrTocWrite);
-  StreamWriteAt(c, tocStart, toc.data(), tocSize, kErrTocWrite);
-  if (c->tocValue) SetSingleSegment(c->tocValue, tocOffset, tocSize);
-  if (c->containerValue) SetSingleSegment(c->containerValue, 0, containerEnd);
-  c->tocOffset = static_cast<uint32_t>(tocStart);
-  c->tocSize = tocSize;
-
+  StreamWriteAt(c, tocStart, writer.bytes().data(), tocSize, kErrTocWrite);
+  NoteTocWritten(c, tocStart, tocSize, labelAt);
   c->handlers.writeLabel(c->stream, c->magic, c->labelFlags, c->blockSize / kBlockUnit, c->majorVersion,
-                         c->minorVersion, tocOffset, tocSize);
-  c->physicalEnd = tocEnd + kLabelSize;
-  c->logicalEnd = tocEnd;
+                         c->minorVersion, static_cast<uint32_t>(tocStart) + c->baseOffset, tocSize);
 }
 
 }  // namespace scx::container

@@ -775,14 +775,16 @@ TEST_F(UpdateInPlaceTest, FreedSpaceIsReusedAfterTheNextWrite) {
   CMCloseContainer(c);
   const Bytes afterDelete = host::ReadFile(a.path);
 
-  // The 600 freed bytes take the next value of that size: the file does not grow.
+  // The 600 freed bytes take the next value of that size: the file grows by
+  // no more than the new TOC and label, which never go over the old ones.
   c = Open(a, &error, 4);
   ASSERT_NE(c, nullptr) << error;
   NewValueWith(c, CMNewObject(c), "P", "T", std::string(600, 'd'));
   CMCloseContainer(c);
   const Bytes afterReuse = host::ReadFile(a.path);
-  EXPECT_LE(afterReuse.size(), afterDelete.size() + 16);
-  EXPECT_LT(afterReuse.size(), original.size() + 300);
+  const host::Label reused = host::LabelOf(afterReuse);
+  EXPECT_LE(afterReuse.size(), afterDelete.size() + reused.tocSize + 24 + 16);
+  EXPECT_LT(afterReuse.size(), afterDelete.size() + 600);
 
   CMContainer r = Open(a);
   ASSERT_NE(r, nullptr);
@@ -835,6 +837,94 @@ TEST_F(UpdateInPlaceTest, FreeListOverlappingDataIsRefused) {
   CMCloseContainer(reading);
   EXPECT_EQ(Open(a, &error, 4), nullptr);
   EXPECT_EQ(error, 57);
+}
+
+// Older writers typed the TOC value 4; such a file reads as the one typed 19.
+TEST_F(UpdateInPlaceTest, TocValueOfTheOlderTypeOpensAlike) {
+  std::string seen[2];
+  for (uint32_t tocType : {19u, 4u}) {
+    host::TocBuilder toc;
+    host::TocObjectEntries(toc, 65537, tocType);
+    toc.Entry(1, {65536, 2, 19});
+    toc.Entry(5, {0, 5});
+    host::Attachment a{Path("oldtype.cnt")};
+    host::WriteFile(a.path, host::MakeContainerFile(Bytes{'h', 'e', 'l', 'l', 'o'}, toc));
+    CMErrorNbr error = 0;
+    CMContainer r = Open(a, &error);
+    ASSERT_NE(r, nullptr) << "TOC value type " << tocType << " refused with " << error;
+    seen[tocType == 4] = Describe(r);
+    CMCloseContainer(r);
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_NE(seen[0].find("data hello"), std::string::npos) << seen[0];
+}
+
+// An empty segment far past the end was let through, and a close in place
+// then wrote a file the library refused.
+TEST_F(UpdateInPlaceTest, SegmentPastTheEndIsRefusedEvenWhenEmpty) {
+  const std::string fixture = std::string(SCX_TEST_DATA_DIR) + "/container-zero-length-segment-past-end.cnt";
+  const Bytes bytes = host::ReadFile(fixture);
+  ASSERT_EQ(bytes.size(), 864u);
+  host::Attachment a{Path("pastend.cnt")};
+  host::WriteFile(a.path, bytes);
+  for (CMContainerUseMode mode : {CMContainerUseMode(0), CMContainerUseMode(4)}) {
+    CMErrorNbr error = 0;
+    EXPECT_EQ(Open(a, &error, mode), nullptr);
+    EXPECT_EQ(error, 20) << "mode " << mode;
+  }
+  EXPECT_EQ(host::ReadFile(a.path), bytes);
+}
+
+TEST_F(UpdateInPlaceTest, UnchangedCyclesLeaveTheFileAsItWas) {
+  for (bool withoutTruncate : {true, false}) {
+    host::state.withoutTruncate = withoutTruncate;
+    const Bytes original = WriteThree();
+    host::Attachment a{Path("inplace.cnt")};
+    for (int cycle = 0; cycle < 10; ++cycle) {
+      CMErrorNbr error = 0;
+      CMContainer c = Open(a, &error, 4);
+      ASSERT_NE(c, nullptr) << error;
+      CMWCloseContainer(&error, c);
+      EXPECT_EQ(error, kCMNoError);
+    }
+    EXPECT_EQ(host::ReadFile(a.path), original) << (withoutTruncate ? "without" : "with") << " TruncateStream";
+  }
+}
+
+// Freed bytes at the data's end take the TOC even when the stream cannot be
+// cut; what is left of them before the label is free space.
+TEST_F(UpdateInPlaceTest, TocGoesAtTheDataEndOfAStreamThatCannotBeCut) {
+  host::state.withoutTruncate = true;
+  const Bytes original = WriteThree();
+  host::Attachment a{Path("inplace.cnt")};
+  CMErrorNbr error = 0;
+  CMContainer c = Open(a, &error, 4);
+  ASSERT_NE(c, nullptr) << error;
+  CMObject scratch = CMNewObject(c);
+  NewValueWith(c, scratch, "P", "T", std::string(400, 's'));
+  CMDeleteObject(scratch);
+  CMWriteValueData(ValueOf(c, 65540), const_cast<char*>("C"), 0, 1);
+  CMWCloseContainer(&error, c);
+  EXPECT_EQ(error, kCMNoError);
+
+  const Bytes file = host::ReadFile(a.path);
+  const host::Label label = host::LabelOf(file);
+  const uint32_t dataEnd = static_cast<uint32_t>(original.size());
+  EXPECT_EQ(label.tocOffset, dataEnd) << "the TOC starts where the freed value began";
+  EXPECT_EQ(file.size(), original.size() + 400 + 24) << "the label follows the old bytes";
+  // The free list ends with the 400 bytes' rest, between the TOC and the label.
+  host::Toc toc = host::ParseToc(file);
+  std::vector<host::Segment> free;
+  for (const host::TocValue& v : toc.values)
+    if (v.object == 1 && v.property == 7) free = v.segments;
+  ASSERT_FALSE(free.empty());
+  EXPECT_EQ(free.back().offset, label.tocOffset + label.tocSize);
+  EXPECT_EQ(free.back().offset + free.back().length, file.size() - 24);
+
+  CMContainer r = Open(a, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(ReadAll(ValueOf(r, 65540)), "C" + std::string(599, 'c'));
+  CMCloseContainer(r);
 }
 
 }  // namespace

@@ -167,13 +167,14 @@ struct TocBuilder {
 
 // The TOC object's own entries: seed, min seed, the TOC and deleted-bytes values.
 // The TOC value's segment is patched by MakeContainerFile.
-inline void TocObjectEntries(TocBuilder& t, uint32_t seed = 65536) {
+// tocType: the TOC value's type, 19 or the older writers' 4.
+inline void TocObjectEntries(TocBuilder& t, uint32_t seed = 65536, uint32_t tocType = 19) {
   t.Entry(1, {1, 2, 19});
   t.Entry(4, {1});
   t.Entry(13, {seed});
   t.Entry(2, {3, 19});
   t.Entry(13, {65536});
-  t.Entry(2, {4, 19});
+  t.Entry(2, {4, tocType});
   t.Entry(5, {0xEEEEEEEE, 0xEEEEEEEE});
   t.Entry(2, {6, 19});
   t.Entry(13, {0});

@@ -29,7 +29,9 @@ struct HostState {
   std::vector<Report> reports;
   bool throwToGuardedCall = true;
   long liveBlocks = 0;
-  long allocationsLeft = -1;  // fails every allocation once it reaches 0
+  long allocationsLeft = -1;     // fails every allocation once it reaches 0
+  long writesLeft = -1;          // fails every WriteStream once it reaches 0
+  bool withoutTruncate = false;  // the container metahandler offers no TruncateStream
   int openStreams = 0;
 };
 inline HostState state;
@@ -158,6 +160,8 @@ inline CMSize ReadStream(CMRefCon refCon, CMPtr buffer, CMSize elementSize, CMCo
 }
 
 inline CMSize WriteStream(CMRefCon refCon, CMPtr buffer, CMSize elementSize, CMCount count) {
+  if (state.writesLeft == 0) return 0;
+  if (state.writesLeft > 0) --state.writesLeft;
   return static_cast<CMSize>(std::fwrite(buffer, elementSize, count, FileOf(refCon)));
 }
 
@@ -270,6 +274,7 @@ inline CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
       {"CMLib:FormatData", reinterpret_cast<CMHandlerAddr>(&FormatData)},
   };
   // clang-format on
+  if (state.withoutTruncate && !std::strcmp(op, "CMLib:TruncateStream")) return nullptr;
   for (const Op& o : kOps)
     if (!std::strcmp(op, o.name)) return o.handler;
   return nullptr;
