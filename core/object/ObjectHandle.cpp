@@ -8,10 +8,10 @@ namespace scx {
 
 CObjectHandle::CObjectHandle() : left(NilIndexNode()), right(NilIndexNode()) {}
 
-CObjectHandle::CObjectHandle(CPersistentObject* object, uint32_t entryNumber, bool attachOnly)
+CObjectHandle::CObjectHandle(CPersistentObject* object, uint32_t entryNumber, FirstVersion first)
     : left(NilIndexNode()), right(NilIndexNode()), state_(State::kSingle), current_(object) {
   // The object is the first version: nothing to count against.
-  if (!attachOnly) AssignVersion(object, entryNumber);
+  if (first == FirstVersion::kJoinEntry) AssignVersion(object, entryNumber);
   stamp_ = SelectedVersion();
 }
 
@@ -212,31 +212,30 @@ void CObjectHandle::SetOwner(CObjectOwner* owner) {
   stamp_ = current_ ? current_->HistoryState().selectedVersion : stamp_;
 }
 
-void CObjectHandle::AttachVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect) {
-  AssignVersion(object, entryNumber, inEffect);
+void CObjectHandle::AttachVersion(CPersistentObject* object, uint32_t entryNumber, CHistoryEntry::List list) {
+  AssignVersion(object, entryNumber, list);
   InsertVersion(object);
 }
 
 void CObjectHandle::MoveVersionsTo(CVersionHistory* history) {
   for (CPersistentObject* v = GetNewestVersion(); v; v = v->older_) {
     bool numbered = v->Entry() != &BaseHistoryEntry();
-    AssignVersionIn(history, v, numbered ? v->EntryNumber() : kNoEntryNumber, false);
+    AssignVersionIn(history, v, numbered ? v->EntryNumber() : kNoEntryNumber, CHistoryEntry::List::kSaved);
   }
 }
 
-void CObjectHandle::AssignVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect) {
-  AssignVersionIn(History(), object, entryNumber, inEffect);
+void CObjectHandle::AssignVersion(CPersistentObject* object, uint32_t entryNumber, CHistoryEntry::List list) {
+  AssignVersionIn(History(), object, entryNumber, list);
 }
 
 void CObjectHandle::AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber,
-                                    bool inEffect) {
+                                    CHistoryEntry::List list) {
   if (!history) return;
   if (entryNumber == kNoEntryNumber) {
     if (CHistoryEntry* entry = history->CurrentEntry()) object->JoinEntry(entry, CHistoryEntry::List::kSaved);
     stamp_ = history->State().selectedVersion;
   } else {
-    if (CHistoryEntry* entry = history->FindEntry(entryNumber))
-      object->JoinEntry(entry, inEffect ? CHistoryEntry::List::kInEffect : CHistoryEntry::List::kSaved);
+    if (CHistoryEntry* entry = history->FindEntry(entryNumber)) object->JoinEntry(entry, list);
     stamp_ = kReselect;
   }
 }
@@ -335,18 +334,18 @@ void CObjectHandle::OnFinalRelease() {
   SetRefCount(0);
 }
 
-int CObjectHandle::RecordChange() {
-  if (HasFlag(kLoading) || !owner_ || !current_) return 0;
+bool CObjectHandle::RecordChange() {
+  if (HasFlag(kLoading) || !owner_ || !current_) return false;
   CVersionHistory* history = History();
   CHistoryEntry* newerEntry = current_->Entry()->newer;
-  if (!history || !newerEntry) return 0;
-  if (current_->newer_ && current_->newer_->Entry() == newerEntry) return 0;
+  if (!history || !newerEntry) return false;
+  if (current_->newer_ && current_->newer_->Entry() == newerEntry) return false;
   CHistoryEntry* saved = history->ExchangeCurrentEntry(newerEntry);
   SetFlag(kReplacing);
   current_->SaveVersionCopy();
   ClearFlag(kReplacing);
   history->ExchangeCurrentEntry(saved);
-  return 1;
+  return true;
 }
 
 CPersistentObject* CObjectHandle::ResolveForCount() {

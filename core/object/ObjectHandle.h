@@ -48,8 +48,11 @@ class CObjectHandle : public CReferableObject, public CListLink {
 
   // No object, no id (the head of an index).
   CObjectHandle();
-  // Made with its object. With attachOnly the object only becomes current.
-  CObjectHandle(CPersistentObject* object, uint32_t entryNumber, bool attachOnly);
+  // How a new handle takes its first version: joined to the history entry
+  // of that number (or the current one), or only made current.
+  enum class FirstVersion : uint8_t { kJoinEntry, kCurrentOnly };
+  // Made with its object as the first version.
+  CObjectHandle(CPersistentObject* object, uint32_t entryNumber, FirstVersion first);
   // Pending: made for an id met in a stream, loaded on first use.
   CObjectHandle(const CObjectId& id, CObjectOwner* owner);
   ~CObjectHandle() override;
@@ -65,14 +68,19 @@ class CObjectHandle : public CReferableObject, public CListLink {
   void LoadFromStream(CObjectStream& stream);
   void SelectCurrentVersion();
   void SetOwner(CObjectOwner* owner);
-  void AttachVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect = false);
-  void AssignVersion(CPersistentObject* object, uint32_t entryNumber, bool inEffect = false);
+  // A numbered entry is joined on the given list; the current entry (for
+  // kNoEntryNumber) always on its saved list.
+  void AttachVersion(CPersistentObject* object, uint32_t entryNumber,
+                     CHistoryEntry::List list = CHistoryEntry::List::kSaved);
+  void AssignVersion(CPersistentObject* object, uint32_t entryNumber,
+                     CHistoryEntry::List list = CHistoryEntry::List::kSaved);
   // Moves every version object into that history (newest first), keeping
   // entry numbers where the objects have them.
   void MoveVersionsTo(CVersionHistory* history);
   void InsertVersion(CPersistentObject* object);
   void RemoveVersion(CPersistentObject* object);
-  int RecordChange();
+  // Keeps the change for the newer entries too; true when a copy was made.
+  bool RecordChange();
 
   void AddObjectRef() { AddObjectRefs(1); }
   void AddObjectRefs(uint32_t n);
@@ -139,7 +147,8 @@ class CObjectHandle : public CReferableObject, public CListLink {
 
   void PlainStateForChain();
   void LoadUsing(CObjectStream* stream);
-  void AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber, bool inEffect);
+  void AssignVersionIn(CVersionHistory* history, CPersistentObject* object, uint32_t entryNumber,
+                       CHistoryEntry::List list);
   void LeaveOwnerManager();
   static uint16_t ClassIdForRef(const CObjectHandle* handle);
   void MakeCurrentIgnoringLoad(CPersistentObject* object);

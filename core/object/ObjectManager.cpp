@@ -250,13 +250,13 @@ void CObjectManager::SetReadComplete() {
   if (CDocumentLink* link = document_ ? DocumentLinkOf(document_->Current()) : nullptr) link->MarkReadComplete();
 }
 
-int CObjectManager::LoadNextPending(CObjectStream& stream) {
+bool CObjectManager::LoadNextPending(CObjectStream& stream) {
   if (!HasPending()) {
     SetReadComplete();
-    return 0;
+    return false;
   }
   pending_.First()->LoadWith(stream);
-  return 1;
+  return true;
 }
 
 void CObjectManager::LoadAllPending(CObjectStream& stream) {
@@ -264,19 +264,19 @@ void CObjectManager::LoadAllPending(CObjectStream& stream) {
   SetReadComplete();
 }
 
-int CObjectManager::LoadAllPendingFor(CObjectStream& stream) {
+bool CObjectManager::LoadAllPendingFor(CObjectStream& stream) {
   CObjRef document(CObjRef(), CObjRef::kBorrow);
   document.SetBorrowed(document_);
-  int answer = CPendingLoadWalker(*this, stream, document, true).Run();
+  bool answer = CPendingLoadWalker(*this, stream, document, CPendingLoadWalker::Load::kAll).Run();
   document.Clear();
   return answer;
 }
 
 CPendingLoadWalker::CPendingLoadWalker(CObjectManager& manager, CObjectStream& stream, const CObjRef& document,
-                                       bool all)
-    : manager_(manager), stream_(stream), document_(document), all_(all) {}
+                                       Load load)
+    : manager_(manager), stream_(stream), document_(document), load_(load) {}
 
-int CPendingLoadWalker::Run() {
+bool CPendingLoadWalker::Run() {
   Step(&document_, 0);
   return answer_;
 }
@@ -303,8 +303,8 @@ int CPendingLoadWalker::Step(const CObjRef* document, int phase) {
     CDocumentLink* link = LinkOf(document);
     const CObjRef& parent = link ? link->GetParentDocumentRef() : NullObjRef();
     if (parent.IsEmpty()) {
-      if (all_) {
-        answer_ = manager_.HasPending() ? 1 : 0;
+      if (load_ == Load::kAll) {
+        answer_ = manager_.HasPending();
         manager_.LoadAllPending(stream_);
       } else {
         answer_ = manager_.LoadNextPending(stream_);

@@ -65,9 +65,12 @@ class CObjectManager {
   uint16_t WriteObjectsExcept(CObjectStream& stream);
   uint16_t WriteAllObjects(CObjectStream& stream);
 
-  int LoadNextPending(CObjectStream& stream);
+  // True when a pending handle was loaded; with none left the document is
+  // marked read.
+  bool LoadNextPending(CObjectStream& stream);
   void LoadAllPending(CObjectStream& stream);
-  int LoadAllPendingFor(CObjectStream& stream);
+  // Loads them all once the document can be reached; true when there were any.
+  bool LoadAllPendingFor(CObjectStream& stream);
 
   CObjectIdIndex& Index() { return index_; }
   CObjectHandle* Document() const { return document_; }
@@ -103,9 +106,12 @@ class CObjectManager {
 // the root of the division tree, in the current version or an older one.
 class CPendingLoadWalker {
  public:
-  CPendingLoadWalker(CObjectManager& manager, CObjectStream& stream, const CObjRef& document, bool all);
-  // Runs the walk; answers what the load answered (0 when nothing loaded).
-  int Run();
+  // Whether the walk loads the next pending handle or all of them.
+  enum class Load : uint8_t { kNext, kAll };
+
+  CPendingLoadWalker(CObjectManager& manager, CObjectStream& stream, const CObjRef& document, Load load);
+  // Runs the walk; true when it loaded something.
+  bool Run();
 
  private:
   // One step on the document as the current version shows it: 0 once
@@ -116,8 +122,8 @@ class CPendingLoadWalker {
   CObjectManager& manager_;
   CObjectStream& stream_;
   const CObjRef& document_;
-  bool all_;
-  int answer_ = 0;
+  Load load_;
+  bool answer_ = false;
 };
 
 }  // namespace scx

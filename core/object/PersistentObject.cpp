@@ -21,7 +21,7 @@ CPersistentObject* NewTombstoneVersionOf(CPersistentObject& object, uint32_t ent
 }
 
 CPersistentObject::CPersistentObject(uint32_t entryNumber) : entry_(&BaseHistoryEntry()) {
-  SetSelfTarget(new CObjectHandle(this, entryNumber, false));
+  SetSelfTarget(new CObjectHandle(this, entryNumber, CObjectHandle::FirstVersion::kJoinEntry));
 }
 
 CPersistentObject::CPersistentObject(CObjectHandle* handle, uint32_t storedCount, CHistoryEntry* entry)
