@@ -476,4 +476,6 @@ void CCodePage950::FullToHalfWidthText(char* destination, const char* source, ui
 
 CCodePage949::CCodePage949() : CCodePage950(949, kFlags949) {}
 
+bool CCodePage949::IsLeadByte(uint8_t byte) const { return byte >= 0x81 && byte <= 0xFE; }
+
 }  // namespace scx

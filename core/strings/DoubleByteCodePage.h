@@ -124,9 +124,13 @@ class CCodePage950 : public CDoubleByteCodePage {
   CCodePage950(uint16_t codePage, uint16_t scriptFlags);
 };
 
+// Korean: besides the national set (lead bytes 0xA1 to 0xFE) the extended
+// Hangul range leads with 0x81 to 0xA0, which the system converter decodes.
 class CCodePage949 : public CCodePage950 {
  public:
   CCodePage949();
+
+  bool IsLeadByte(uint8_t byte) const override;
 };
 
 }  // namespace scx

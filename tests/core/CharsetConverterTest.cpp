@@ -100,10 +100,7 @@ TEST_P(ConverterDoubleByteTest, EveryCharacterAgreesWithThePublishedMapping) {
       cp->FromUnicode(bytes.data(), bytes.size(), m.units.data(), static_cast<uint16_t>(m.units.size()), 0, &lossy));
   EXPECT_FALSE(lossy);
   EXPECT_EQ(bytes.substr(0, m.roundTrip.size()), m.roundTrip);
-  // 949's lead bytes are those of the Korean national set only (see the issue note).
-  if (page.codePage != 949) {
-    EXPECT_EQ(cp->CharCount(m.roundTrip.data(), static_cast<uint16_t>(m.roundTrip.size())), m.units.size());
-  }
+  EXPECT_EQ(cp->CharCount(m.roundTrip.data(), static_cast<uint16_t>(m.roundTrip.size())), m.units.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ConverterDoubleByteTest,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/strings/CodePageRegistry.h"
+#include "doubles/IconvReference.h"
 #include "doubles/ScopedCodePage.h"
 #include "doubles/TextRunRecorder.h"
 
@@ -61,6 +62,10 @@ TEST(DoubleByteCodePageTest, LeadBytesDifferByPage) {
   EXPECT_TRUE(cp932.IsHalfWidthKatakana(0xA1));
   EXPECT_TRUE(cp950.IsLeadByte(0xA1));
   EXPECT_TRUE(cp949.IsLeadByte(0xA1));
+  EXPECT_FALSE(cp950.IsLeadByte(0x81));
+  EXPECT_TRUE(cp949.IsLeadByte(0x81));  // the extended Hangul range
+  EXPECT_FALSE(cp949.IsLeadByte(0x80));
+  EXPECT_FALSE(cp949.IsLeadByte(0xFF));
   EXPECT_FALSE(cp950.IsHalfWidthKatakana(0xA1));
   EXPECT_FALSE(cp950.IsLeadByte(0xFF));
   EXPECT_EQ(cp950.GetScriptFlags(), 132);
@@ -325,6 +330,35 @@ TEST(DoubleByteSystemTest, DefaultCharactersOnAChineseSystemDoNotRecurse) {
   RecordingTarget target;
   EXPECT_TRUE(cp->InsertTextRuns(NoAttributes(), std::string(2, '\0').data(), wide, 2, true, target));
   EXPECT_EQ(target.calls, (std::vector<std::string>{"16:3585;", "move:1", "kanji:a440", "move:1"}));
+}
+
+// Every character the system converter decodes, extended Hangul included,
+// comes back whole from its 16-bit form and counts as one character.
+TEST(DoubleByteSystemTest, KoreanSystemGivesBackEveryCharacter) {
+  testing::ScopedSystemCodePage systemPage("949");
+  testing::IconvReference reference("CP949");
+  ASSERT_TRUE(reference.Valid());
+  CCodePage* cp = GetSystemCodePageObject();
+  ASSERT_NE(cp, nullptr);
+  ASSERT_EQ(cp->GetCodePage(), 949);
+  size_t checked = 0;
+  size_t extended = 0;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 1; trail < 256; ++trail) {
+      std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+      std::optional<uint16_t> unit = reference.Unit(bytes);
+      if (!unit) continue;
+      uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
+      ASSERT_EQ(cp->CharToUnicode(code), *unit) << std::hex << code;
+      ASSERT_EQ(cp->CharFromUnicode(*unit), code) << std::hex << code;
+      ASSERT_EQ(cp->CharCount(bytes.data(), 2), 1) << std::hex << code;
+      ++checked;
+      if (lead <= 0xA0) ++extended;
+    }
+  }
+  EXPECT_EQ(extended, 5696u);
+  EXPECT_GT(checked, 17000u);
+  EXPECT_EQ(cp->CharFromUnicode(cp->CharToUnicode(0x8141)), 0x8141);
 }
 
 }  // namespace

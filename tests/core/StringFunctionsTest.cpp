@@ -82,12 +82,19 @@ std::string Hex(const char* text) {
   return out.empty() ? "(empty)" : out;
 }
 
-// Expected results under 932 and under 950 and 949, whose lead bytes are
-// 0xA1 to 0xFE: there 0x82 stands alone and 0xB1 starts a character.
+// Expected results under 932, under 950, whose lead bytes are 0xA1 to 0xFE
+// (there 0x82 stands alone and 0xB1 starts a character), and under 949, whose
+// lead bytes are 0x81 to 0xFE; 949 gives 950's result unless a third is given.
+enum class Page : uint8_t { kJapanese, kBig5, kKorean };
+constexpr int kAsBig5 = -99;
 struct PageResult {
   int japanese;
   int big5OrKorean;
-  int For(bool japanesePage) const { return japanesePage ? japanese : big5OrKorean; }
+  int korean = kAsBig5;
+  int For(Page page) const {
+    if (page == Page::kJapanese) return japanese;
+    return page == Page::kKorean && korean != kAsBig5 ? korean : big5OrKorean;
+  }
 };
 
 struct CompareCase {
@@ -99,17 +106,17 @@ struct CompareCase {
 const CompareCase kCompareCases[] = {
     {"abc", "ABC", {0, 0}},
     {"abc", "ABCD", {-1, -1}},
-    {"\x82\x81", "\x82\x60", {0, 1}},   // full-width "a" and "A"
-    {"\x82\x9A", "\x82\x79", {0, 1}},   // full-width "z" and "Z"
+    {"\x82\x81", "\x82\x60", {0, 1, 0}},   // full-width "a" and "A"
+    {"\x82\x9A", "\x82\x79", {0, 1, 0}},   // full-width "z" and "Z"
     {"\x82\x80", "\x82\x5F", {1, 1}},   // just below the folded range
     {"\x82\x9B", "\x82\x7A", {1, 1}},   // just above it
-    {"\x82\x81", "\x82\x61", {-1, 1}},  // full-width "a" sorts before full-width "B"
-    {"\x83\x61", "\x83\x41", {1, 0}},   // a trail byte is not upper-cased
+    {"\x82\x81", "\x82\x61", {-1, 1, -1}},  // full-width "a" sorts before full-width "B"
+    {"\x83\x61", "\x83\x41", {1, 0, 1}},   // a trail byte is not upper-cased
     {"\xB1" "a", "\xB1" "A", {0, 1}},
     {"\x82\xA0", "z", {1, 1}},          // codes compare unsigned
-    {"\x82", "", {0, 1}},               // a lead byte before the terminator is code 0
-    {"", "\x82", {0, -1}},
-    {"a\x82", "A", {0, 1}},
+    {"\x82", "", {0, 1, 0}},               // a lead byte before the terminator is code 0
+    {"", "\x82", {0, -1, 0}},
+    {"a\x82", "A", {0, 1, 0}},
     {"\xB1", "", {1, 0}},
     {"\x82", "\x82\xA0", {-1, -1}},
     {"\x82\xA0", "\x82\xA0x", {-1, -1}},
@@ -126,10 +133,10 @@ struct SearchCase {
 };
 // clang-format off
 const SearchCase kSearchCases[] = {
-    {"\x95\x5C", '\x5C', {kNone, 1}, {kNone, 1}},  // 0x5C as a trail byte
+    {"\x95\x5C", '\x5C', {kNone, 1, kNone}, {kNone, 1, kNone}},  // 0x5C as a trail byte
     {"\xA4\x5C", '\x5C', {1, kNone}, {1, kNone}},
-    {"\x95\x5C\\a\\", '\\', {2, 1}, {4, 4}},
-    {"\x82" "aa", 'a', {2, 1}, {2, 2}},
+    {"\x95\x5C\\a\\", '\\', {2, 1, 2}, {4, 4}},
+    {"\x82" "aa", 'a', {2, 1, 2}, {2, 2}},
     {"\x95\x5C", '\x95', {0, 0}, {0, 0}},  // a lead byte is compared
     {"a\x95", '\x95', {1, 1}, {1, 1}},
     {"\x82\0\x5C", '\x5C', {kNone, kNone}, {kNone, kNone}},  // never past the terminator
@@ -144,8 +151,8 @@ struct PrevCase {
 };
 // clang-format off
 const PrevCase kPrevCases[] = {
-    {"\x41\x82\xA0", 3, {1, 2}},
-    {"\x82\xA0", 2, {0, 1}},
+    {"\x41\x82\xA0", 3, {1, 2, 1}},
+    {"\x82\xA0", 2, {0, 1, 0}},
     {"\x82\xA0", 1, {0, 0}},
     {"\x82\xA0", 0, {0, 0}},
     {"\x82\x82\xA0", 3, {2, 2}},  // 0x82 as a trail byte, then a single byte
@@ -157,13 +164,14 @@ struct KindCase {
   const char* text;
   const char* japaneseKinds;  // the kind at each index up to the terminator
   const char* big5OrKoreanKinds;
+  const char* koreanKinds = nullptr;  // none: as 950
 };
 // clang-format off
 const KindCase kKindCases[] = {
-    {"\x41\x82\xA0", "1230", "1110"},
-    {"\xA4\x5C\x82", "1120", "2310"},
-    {"\x82", "20", "10"},
-    {"\x82\x82\xA0", "2310", "1110"},
+    {"\x41\x82\xA0", "1230", "1110", "1230"},
+    {"\xA4\x5C\x82", "1120", "2310", "2320"},
+    {"\x82", "20", "10", "20"},
+    {"\x82\x82\xA0", "2310", "1110", "2320"},
 };
 // clang-format on
 
@@ -171,20 +179,24 @@ struct LowerCase {
   const char* text;
   const char* japanese;
   const char* big5OrKorean;
+  const char* korean;
 };
 const LowerCase kLowerCases[] = {
     {"A\x83\x41\xA4\x41Z",
      "a\x83\x41\xA4"
      "az",
      "a\x83"
-     "a\xA4\x41z"},
+     "a\xA4\x41z",
+     "a\x83\x41\xA4\x41z"},
 };
 
 // Each page's cases run under that system code page; a failure names the
 // page, the function and the text.
 void CheckSystemPage(const char* page) {
   testing::ScopedSystemCodePage systemPage(page);
-  const bool japanese = std::strcmp(page, "932") == 0;
+  const Page japanese = std::strcmp(page, "932") == 0   ? Page::kJapanese
+                        : std::strcmp(page, "949") == 0 ? Page::kKorean
+                                                        : Page::kBig5;
   auto check = [&](int got, int expected, const char* what, const std::string& text) {
     EXPECT_EQ(got, expected) << page << " " << what << " [" << text << "]";
   };
@@ -201,13 +213,17 @@ void CheckSystemPage(const char* page) {
           Hex(c.text));
   }
   for (const KindCase& c : kKindCases) {
-    const char* kinds = japanese ? c.japaneseKinds : c.big5OrKoreanKinds;
+    const char* kinds = japanese == Page::kJapanese                  ? c.japaneseKinds
+                        : japanese == Page::kKorean && c.koreanKinds ? c.koreanKinds
+                                                                     : c.big5OrKoreanKinds;
     for (size_t i = 0; kinds[i]; ++i) check(CharKindAt(c.text, i), kinds[i] - '0', "kind", Hex(c.text));
   }
   for (const LowerCase& c : kLowerCases) {
     char text[16];
     std::snprintf(text, sizeof text, "%s", c.text);
-    const char* expected = japanese ? c.japanese : c.big5OrKorean;
+    const char* expected = japanese == Page::kJapanese ? c.japanese
+                           : japanese == Page::kKorean ? c.korean
+                                                       : c.big5OrKorean;
     bool lowered = std::strcmp(LowerCaseText(text), expected) == 0;
     check(lowered, 1, "lower", Hex(text));
   }
