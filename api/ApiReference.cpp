@@ -2,6 +2,7 @@
 
 #include <new>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "api/routing/ApiDispatcher.h"
@@ -41,11 +42,9 @@ RequestStatus RouteGuarded(CRequest& request) {
 }
 
 RequestStatus RouteDeselect() {
-  CRequest* request = AcquireRequest(kRequestSelect);
-  if (!request) return RequestStatus::kFailed;
-  RequestStatus status = request->AddArgShort(kOpDeselect) ? RouteGuarded(*request) : RequestStatus::kFailed;
-  ReleaseRequest(request);
-  return status;
+  PooledRequest request = AcquireRequest(kRequestSelect);
+  if (!request || !request->AddArgShort(kOpDeselect)) return RequestStatus::kFailed;
+  return RouteGuarded(*request);
 }
 
 bool IsAtOrBelow(const CApiReference* reference, const CApiReference* ancestor) {
@@ -98,8 +97,8 @@ bool HasSuccessFlag(const CRequest& request) {
   return request.GetResultShort(0, &flag) && flag == 1;
 }
 
-bool ReadValue(const CRequest& request, size_t index, void* out, uint16_t value_type) {
-  switch (value_type) {
+bool ReadValue(const CRequest& request, size_t index, void* out, uint16_t valueType) {
+  switch (valueType) {
     case kValueShort: {
       int16_t value = 0;
       if (!request.GetResultShort(index, &value)) return false;
@@ -131,8 +130,8 @@ void CApiReference::operator delete(void* block) {
   if (block) ReferenceBlocks().Give(block);
 }
 
-CApiReference::CApiReference(CApiReference* parent, CRequest* selectRequest)
-    : parent_(parent), selectRequest_(selectRequest) {}
+CApiReference::CApiReference(CApiReference* parent, PooledRequest selectRequest)
+    : parent_(parent), selectRequest_(std::move(selectRequest)) {}
 
 CApiReference::~CApiReference() {
   if (g_current == this) {
@@ -141,8 +140,7 @@ CApiReference::~CApiReference() {
     if (g_current) RouteDeselect();
   }
   if (g_floor == this) g_floor = Parent();
-  ReleaseRequest(selectRequest_);
-  selectRequest_ = nullptr;
+  selectRequest_.reset();
   parent_.Release();
 }
 
@@ -214,46 +212,42 @@ RequestStatus ReplaySelect(CApiReference* reference) {
   return CApiDispatcher::Route(*request);
 }
 
-int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation,
-                   std::span<const RequestPair> pairs) {
-  if (!reference) return 0;
+bool ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation,
+                    std::span<const RequestPair> pairs) {
+  if (!reference) return false;
   switch (MakeCurrent(reference)) {
     case WalkResult::kDone:
       break;
     case WalkResult::kRefused:
-      return 0;
+      return false;
     case WalkResult::kReselectFailed:
       reference->SetErrorWord(kErrorReselectFailed);
-      return 0;
+      return false;
   }
   // A refused argument would shift every later one down an index.
   if (!request.AddArgShort(static_cast<int16_t>(operation)) || !AddPairs(request, pairs)) {
     reference->SetErrorWord(kErrorArgumentRefused);
-    return 0;
+    return false;
   }
   RequestStatus status = RouteGuarded(request);
   reference->SetErrorWord(request.GetError());
-  return status == RequestStatus::kDone ? 1 : 0;
+  return status == RequestStatus::kDone;
 }
 
 CObjRef SelectSubObject(CApiReference* parent, uint16_t childType, std::span<const RequestPair> keys) {
   CObjRef result;
   if (!parent) return result;
-  CRequest* request = AcquireRequest(kRequestSelect);
+  PooledRequest request = AcquireRequest(kRequestSelect);
   if (!request) return result;
   std::vector<RequestPair> pairs;
   pairs.reserve(keys.size() + 1);
   pairs.push_back({childType, kValueShort});
   pairs.insert(pairs.end(), keys.begin(), keys.end());
-  if (!ExecuteRequest(parent, *request, kOpSelect, pairs)) {
-    ReleaseRequest(request);
-    return result;
-  }
-  auto* child = new (std::nothrow) CApiReference(parent, request);
+  if (!ExecuteRequest(parent, *request, kOpSelect, pairs)) return result;
+  auto* child = new (std::nothrow) CApiReference(parent, std::move(request));
   if (!child) {
     // Nothing names the new selection, so it goes again.
     RouteDeselect();
-    ReleaseRequest(request);
     return result;
   }
   g_current = child;
@@ -261,65 +255,40 @@ CObjRef SelectSubObject(CApiReference* parent, uint16_t childType, std::span<con
   return result;
 }
 
-CRequest* CResultHolder::NewRequest(uint16_t kind, uint16_t firstIndex) {
-  ReleaseRequest(request_);
-  request_ = AcquireRequest(kind);
-  firstIndex_ = firstIndex;
-  return request_;
+PooledRequest RunComplexRequest(CApiReference* reference, uint16_t kind, uint16_t operation,
+                                std::span<const RequestPair> pairs) {
+  PooledRequest request = AcquireRequest(kind);
+  if (!request || !ExecuteRequest(reference, *request, operation, pairs)) return nullptr;
+  return request;
 }
 
-int RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std::span<const RequestPair> pairs) {
-  CRequest* request = AcquireRequest(kind);
-  if (!request) return 0;
-  int done = ExecuteRequest(reference, *request, operation, pairs);
-  ReleaseRequest(request);
-  return done;
+PooledRequest GetComplexProperty(CApiReference* reference, uint16_t property) {
+  RequestPair pairs[] = {{property, kValueShort}};
+  PooledRequest request = RunComplexRequest(reference, kRequestPrimitive, kOpGetProperty, pairs);
+  if (!request || !HasSuccessFlag(*request)) return nullptr;
+  return request;
 }
 
-int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out, uint16_t value_type,
-                         std::span<const RequestPair> pairs) {
-  CRequest* request = AcquireRequest(kind);
-  if (!request) return 0;
-  int done = ExecuteRequest(reference, *request, operation, pairs);
-  if (done) {
-    size_t index = 0;
-    if (IsOperationWithFlag(operation)) {
-      index = 1;
-      if (!HasSuccessFlag(*request)) done = 0;
-    }
-    if (done && !ReadValue(*request, index, out, value_type)) done = 0;
-  }
-  ReleaseRequest(request);
-  return done;
+bool RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std::span<const RequestPair> pairs) {
+  return RunComplexRequest(reference, kind, operation, pairs) != nullptr;
 }
 
-int SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value) {
+bool RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out, uint16_t valueType,
+                          std::span<const RequestPair> pairs) {
+  PooledRequest request = RunComplexRequest(reference, kind, operation, pairs);
+  if (!request) return false;
+  if (!IsOperationWithFlag(operation)) return ReadValue(*request, 0, out, valueType);
+  return HasSuccessFlag(*request) && ReadValue(*request, kResultAfterFlag, out, valueType);
+}
+
+bool SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value) {
   RequestPair pairs[] = {{property, kValueShort}, value};
   return RunRequest(reference, kRequestPrimitive, kOpSetProperty, pairs);
 }
 
-int GetReferenceProperty(CApiReference* reference, uint16_t property, void* out, uint16_t value_type) {
-  CRequest* request = AcquireRequest(kRequestPrimitive);
-  if (!request) return 0;
-  RequestPair pairs[] = {{property, kValueShort}};
-  int done = ExecuteRequest(reference, *request, kOpGetProperty, pairs) && HasSuccessFlag(*request) &&
-             ReadValue(*request, 1, out, value_type);
-  ReleaseRequest(request);
-  return done;
-}
-
-int RunComplexRequest(CResultHolder& holder, CApiReference* reference, uint16_t kind, uint16_t operation,
-                      std::span<const RequestPair> pairs) {
-  CRequest* request = holder.NewRequest(kind, 0);
-  if (!request) return 0;
-  return ExecuteRequest(reference, *request, operation, pairs);
-}
-
-int GetComplexProperty(CResultHolder& holder, CApiReference* reference, uint16_t property) {
-  CRequest* request = holder.NewRequest(kRequestPrimitive, 1);
-  if (!request) return 0;
-  RequestPair pairs[] = {{property, kValueShort}};
-  return ExecuteRequest(reference, *request, kOpGetProperty, pairs) && HasSuccessFlag(*request);
+bool GetReferenceProperty(CApiReference* reference, uint16_t property, void* out, uint16_t valueType) {
+  PooledRequest request = GetComplexProperty(reference, property);
+  return request && ReadValue(*request, kResultAfterFlag, out, valueType);
 }
 
 }  // namespace scx

@@ -10,7 +10,7 @@
 #include <new>
 #include <span>
 
-#include "api/requests/Request.h"
+#include "api/requests/RequestPool.h"
 #include "core/object/ObjRef.h"
 #include "platform/HandleTable.h"
 
@@ -28,11 +28,11 @@ class CApiReference final : public CReferableObject {
   static void* operator new(size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* block);
 
-  CApiReference(CApiReference* parent, CRequest* selectRequest);
+  CApiReference(CApiReference* parent, PooledRequest selectRequest);
   ~CApiReference() override;
 
   CApiReference* Parent() const { return parent_.As<CApiReference>(); }
-  const CRequest* SelectRequest() const { return selectRequest_; }
+  const CRequest* SelectRequest() const { return selectRequest_.get(); }
   uint16_t ErrorWord() const { return error_; }
   void SetErrorWord(uint16_t error) { error_ = error; }
 
@@ -46,7 +46,7 @@ class CApiReference final : public CReferableObject {
 
  private:
   CObjRef parent_;
-  CRequest* selectRequest_;
+  PooledRequest selectRequest_;
   uint16_t error_ = 0;
   uint32_t hostCount_ = 0;
   platform::Handle32 hostHandle_ = platform::kNoHandle;
@@ -59,41 +59,31 @@ CApiReference* RootReference();
 CApiReference* CurrentReference();
 CApiReference* FloorReference();
 
+// Property gets, and the operations with a flag, answer a 16-bit success
+// flag first; their answers start at this result.
+constexpr size_t kResultAfterFlag = 1;
+
 // Makes the reference current, adds the operation id and the pairs and
-// routes the request. 1 when the handler answered exactly 1.
-int ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation, std::span<const RequestPair> pairs);
+// routes the request. True when the handler answered done.
+bool ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operation,
+                    std::span<const RequestPair> pairs);
 // The new child reference, counted for the caller, or empty.
 CObjRef SelectSubObject(CApiReference* parent, uint16_t childType, std::span<const RequestPair> keys);
 RequestStatus ReplaySelect(CApiReference* reference);
 
-// A request kept alive until the caller has copied its results.
-class CResultHolder {
- public:
-  CResultHolder() = default;
-  ~CResultHolder() { ReleaseRequest(request_); }
-  CResultHolder(const CResultHolder&) = delete;
-  CResultHolder& operator=(const CResultHolder&) = delete;
-
-  // Gives the old request back first.
-  CRequest* NewRequest(uint16_t kind, uint16_t firstIndex);
-  CRequest* Request() const { return request_; }
-  uint16_t FirstIndex() const { return firstIndex_; }
-
- private:
-  CRequest* request_ = nullptr;
-  uint16_t firstIndex_ = 0;
-};
-
-// The request builders of the exports; each gives its request back on every path.
-int RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std::span<const RequestPair> pairs);
+// The request builders of the exports.
+bool RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std::span<const RequestPair> pairs);
 // Stores a 16-bit (type 1) or 32-bit (type 2) answer into `out`.
-int RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out, uint16_t value_type,
-                         std::span<const RequestPair> pairs);
-int SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value);
-int GetReferenceProperty(CApiReference* reference, uint16_t property, void* out, uint16_t value_type);
-int RunComplexRequest(CResultHolder& holder, CApiReference* reference, uint16_t kind, uint16_t operation,
-                      std::span<const RequestPair> pairs);
-int GetComplexProperty(CResultHolder& holder, CApiReference* reference, uint16_t property);
+bool RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out, uint16_t valueType,
+                          std::span<const RequestPair> pairs);
+bool SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value);
+bool GetReferenceProperty(CApiReference* reference, uint16_t property, void* out, uint16_t valueType);
+// The request with its answers, for the caller to copy, or empty when it
+// failed. A complex request's answers start at result 0, a property's at
+// kResultAfterFlag.
+PooledRequest RunComplexRequest(CApiReference* reference, uint16_t kind, uint16_t operation,
+                                std::span<const RequestPair> pairs);
+PooledRequest GetComplexProperty(CApiReference* reference, uint16_t property);
 
 }  // namespace scx
 

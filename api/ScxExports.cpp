@@ -25,6 +25,9 @@ constexpr size_t kMostPairs = 8;
 
 uint16_t Low16(intptr_t word) { return static_cast<uint16_t>(word); }
 
+// What an export answers the host for an outcome.
+int32_t Answer(bool done) { return done ? 1 : 0; }
+
 // Hosts receive 32-bit handles; a wider value was never handed out.
 Handle32 HandleOf(uintptr_t word) { return word > UINT32_MAX ? platform::kNoHandle : static_cast<Handle32>(word); }
 Handle32 HandleOf(SCXREF ref) { return HandleOf(reinterpret_cast<uintptr_t>(ref)); }
@@ -103,18 +106,16 @@ char* CopyTextResult(const CRequest& request, size_t index, bool* failed) {
   return copy;
 }
 
-int32_t CopyComplexResult(const CResultHolder& holder, char** out) {
+int32_t CopyComplexResult(const CRequest& request, size_t first, char** out) {
   bool failed = false;
-  char* copy = CopyTextResult(*holder.Request(), holder.FirstIndex(), &failed);
+  char* copy = CopyTextResult(request, first, &failed);
   if (failed) return 0;
   *out = copy;
   return 1;
 }
 
-int32_t CopyComplexList(const CResultHolder& holder, char*** out, int16_t* count) {
-  const CRequest& request = *holder.Request();
-  size_t available =
-      request.GetResultCount() > holder.FirstIndex() ? request.GetResultCount() - holder.FirstIndex() : 0;
+int32_t CopyComplexList(const CRequest& request, size_t first, char*** out, int16_t* count) {
+  size_t available = request.GetResultCount() > first ? request.GetResultCount() - first : 0;
   size_t wanted = *count > 0 ? static_cast<size_t>(*count) : 0;
   size_t n = available < wanted ? available : wanted;
   if (n > 0) {
@@ -122,7 +123,7 @@ int32_t CopyComplexList(const CResultHolder& holder, char*** out, int16_t* count
     if (!texts) return 0;
     for (size_t i = 0; i < n; ++i) {
       bool failed = false;
-      texts[i] = CopyTextResult(request, holder.FirstIndex() + i, &failed);
+      texts[i] = CopyTextResult(request, first + i, &failed);
       if (failed) {
         for (size_t j = 0; j < i; ++j) platform::HeapFree(texts[j]);
         platform::HeapFree(texts);
@@ -138,7 +139,7 @@ int32_t CopyComplexList(const CResultHolder& holder, char*** out, int16_t* count
 int32_t Primitive(SCXREF ref, uint16_t kind, intptr_t operation, std::initializer_list<intptr_t> words) {
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, words);
-    return call.Reference() ? RunRequest(call.Reference(), kind, Low16(operation), call.Pairs()) : 0;
+    return Answer(call.Reference() && RunRequest(call.Reference(), kind, Low16(operation), call.Pairs()));
   });
 }
 
@@ -147,7 +148,7 @@ int32_t WithReturn(SCXREF ref, uint16_t kind, intptr_t operation, void* out, int
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, words);
     if (!call.Reference() || !out) return 0;
-    return RunRequestWithReturn(call.Reference(), kind, Low16(operation), out, Low16(outType), call.Pairs());
+    return Answer(RunRequestWithReturn(call.Reference(), kind, Low16(operation), out, Low16(outType), call.Pairs()));
   });
 }
 
@@ -156,9 +157,8 @@ int32_t ComplexReturn(SCXREF ref, uint16_t kind, intptr_t operation, char** out,
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, words);
     if (!call.Reference() || !out) return 0;
-    CResultHolder holder;
-    if (!RunComplexRequest(holder, call.Reference(), kind, Low16(operation), call.Pairs())) return 0;
-    return CopyComplexResult(holder, out);
+    PooledRequest request = RunComplexRequest(call.Reference(), kind, Low16(operation), call.Pairs());
+    return request ? CopyComplexResult(*request, 0, out) : 0;
   });
 }
 
@@ -167,9 +167,8 @@ int32_t ComplexReturnList(SCXREF ref, uint16_t kind, intptr_t operation, char***
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, words);
     if (!call.Reference() || !out || !count) return 0;
-    CResultHolder holder;
-    if (!RunComplexRequest(holder, call.Reference(), kind, Low16(operation), call.Pairs())) return 0;
-    return CopyComplexList(holder, out, count);
+    PooledRequest request = RunComplexRequest(call.Reference(), kind, Low16(operation), call.Pairs());
+    return request ? CopyComplexList(*request, 0, out, count) : 0;
   });
 }
 
@@ -454,7 +453,7 @@ SCX_EXPORT int32_t SCXSetProperty(SCXREF ref, intptr_t property, intptr_t value,
     HostCall call(ref, {value, type});
     if (!call.Reference()) return 0;
     RequestPair pair = call.Pairs().empty() ? RequestPair{} : call.Pairs()[0];
-    return SetReferenceProperty(call.Reference(), Low16(property), pair);
+    return Answer(SetReferenceProperty(call.Reference(), Low16(property), pair));
   });
 }
 
@@ -462,7 +461,7 @@ SCX_EXPORT int32_t SCXGetProperty(SCXREF ref, intptr_t property, void* out, intp
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, {});
     if (!call.Reference() || !out) return 0;
-    return GetReferenceProperty(call.Reference(), Low16(property), out, Low16(outType));
+    return Answer(GetReferenceProperty(call.Reference(), Low16(property), out, Low16(outType)));
   });
 }
 
@@ -470,9 +469,8 @@ SCX_EXPORT int32_t SCXGetComplexProperty(SCXREF ref, intptr_t property, char** o
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, {});
     if (!call.Reference() || !out) return 0;
-    CResultHolder holder;
-    if (!GetComplexProperty(holder, call.Reference(), Low16(property))) return 0;
-    return CopyComplexResult(holder, out);
+    PooledRequest request = GetComplexProperty(call.Reference(), Low16(property));
+    return request ? CopyComplexResult(*request, kResultAfterFlag, out) : 0;
   });
 }
 
@@ -480,9 +478,8 @@ SCX_EXPORT int32_t SCXGetComplexPropertyList(SCXREF ref, intptr_t property, char
   return Guarded<int32_t>(0, [&] {
     HostCall call(ref, {});
     if (!call.Reference() || !out || !count) return 0;
-    CResultHolder holder;
-    if (!GetComplexProperty(holder, call.Reference(), Low16(property))) return 0;
-    return CopyComplexList(holder, out, count);
+    PooledRequest request = GetComplexProperty(call.Reference(), Low16(property));
+    return request ? CopyComplexList(*request, kResultAfterFlag, out, count) : 0;
   });
 }
 

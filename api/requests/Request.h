@@ -104,11 +104,6 @@ class CRequest {
   uint16_t error_ = 0;
 };
 
-// A request of that kind with error 0, or null when none can be had.
-CRequest* AcquireRequest(uint16_t kind);
-// Gives a request back to the pool (null is ignored).
-void ReleaseRequest(CRequest* request);
-
 }  // namespace scx
 
 #endif

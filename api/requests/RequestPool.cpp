@@ -41,19 +41,19 @@ size_t CRequestPool::CachedCount() {
   return n;
 }
 
-CRequest* AcquireRequest(uint16_t kind) {
+PooledRequest AcquireRequest(uint16_t kind) {
   for (size_t i = 0; g_cache && i < CRequestPool::kCacheEntries; ++i) {
     if (CRequest* request = g_cache[i]) {
       g_cache[i] = nullptr;
       request->SetKind(kind);
       request->SetError(0);
-      return request;
+      return PooledRequest(request);
     }
   }
-  return new (std::nothrow) CRequest(kind);
+  return PooledRequest(new (std::nothrow) CRequest(kind));
 }
 
-void ReleaseRequest(CRequest* request) {
+void ReturnToPool::operator()(CRequest* request) const {
   if (!request) return;
   request->Reset();
   for (size_t i = 0; g_cache && i < CRequestPool::kCacheEntries; ++i) {

@@ -5,6 +5,8 @@
 #define SCX_API_REQUESTS_REQUESTPOOL_H
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "api/requests/Request.h"
 
@@ -23,6 +25,18 @@ class CRequestPool {
   // Requests held idle now.
   static size_t CachedCount();
 };
+
+// Gives a leased request back to the pool, or frees it when the pool is full.
+struct ReturnToPool {
+  void operator()(CRequest* request) const;
+};
+
+// A request leased from the pool and given back when the lease ends; every
+// pooled request is held through one.
+using PooledRequest = std::unique_ptr<CRequest, ReturnToPool>;
+
+// A request of that kind with error 0, or empty when none can be had.
+PooledRequest AcquireRequest(uint16_t kind);
 
 }  // namespace scx
 

@@ -3,6 +3,7 @@
 // the get-all and set-all property primitives.
 #include <vector>
 
+#include "api/requests/RequestPool.h"
 #include "api/routing/CommandEngine.h"
 #include "api/routing/CommandStack.h"
 #include "api/routing/Context.h"
@@ -270,7 +271,7 @@ RequestStatus CContext::GetAllProperties(CCommandStack& stack, CRequest& request
 }
 
 RequestStatus CContext::SetAllProperties(CCommandStack& stack, CRequest& request, DocumentLock lock) {
-  CRequest* scratch = AcquireRequest(kRequestPrimitive);
+  PooledRequest scratch = AcquireRequest(kRequestPrimitive);
   if (!scratch) return RequestStatus::kFailed;
   const CRequestValueList& args = request.Args();
   size_t pairs = args.Count() > 0 ? (args.Count() - 1) / 2 : 0;
@@ -297,7 +298,6 @@ RequestStatus CContext::SetAllProperties(CCommandStack& stack, CRequest& request
     }
     if (status == RequestStatus::kNotMine) break;
   }
-  ReleaseRequest(scratch);
   return status;
 }
 

@@ -1,6 +1,6 @@
 #include "api/routing/EngineRequests.h"
 
-#include "api/requests/Request.h"
+#include "api/requests/RequestPool.h"
 #include "api/routing/CommandEngine.h"
 #include "api/routing/Context.h"
 #include "core/object/ObjRef.h"
@@ -53,43 +53,35 @@ class EngineSelection {
   uint16_t flag_ = 0;
 };
 
+// A select-family request: the operation, a 16-bit word and, when given, a name.
+RequestStatus SendSelectFamily(uint16_t operation, uint16_t word, const char* name) {
+  PooledRequest request = AcquireRequest(kRequestSelect);
+  if (!request || !request->AddArgShort(static_cast<int16_t>(operation)) ||
+      !request->AddArgShort(static_cast<int16_t>(word)) || (name && !request->AddArgString(name, 0))) {
+    return RequestStatus::kFailed;
+  }
+  return SendToEngine(*request);
+}
+
 }  // namespace
 
 RequestStatus SelectEngineObject(uint16_t apiType, const char* name) {
-  CRequest* request = AcquireRequest(kRequestSelect);
-  if (!request) return RequestStatus::kFailed;
-  RequestStatus status = RequestStatus::kFailed;
-  if (request->AddArgShort(kOpSelect) && request->AddArgShort(static_cast<int16_t>(apiType)) &&
-      (!name || request->AddArgString(name, 0))) {
-    status = SendToEngine(*request);
-  }
-  ReleaseRequest(request);
-  return status;
+  return SendSelectFamily(kOpSelect, apiType, name);
 }
 
-RequestStatus DeselectEngineObject(uint16_t flag) {
-  CRequest* request = AcquireRequest(kRequestSelect);
-  if (!request) return RequestStatus::kFailed;
-  RequestStatus status = RequestStatus::kFailed;
-  if (request->AddArgShort(kOpDeselect) && request->AddArgShort(static_cast<int16_t>(flag))) {
-    status = SendToEngine(*request);
-  }
-  ReleaseRequest(request);
-  return status;
-}
+RequestStatus DeselectEngineObject(uint16_t flag) { return SendSelectFamily(kOpDeselect, flag, nullptr); }
 
 RequestStatus SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operation, EngineValue first,
                                 EngineValue second, EngineValue third) {
   EngineSelection selection(apiType);
   if (!selection.Ok()) return RequestStatus::kFailed;
   RequestStatus status = RequestStatus::kFailed;
-  if (CRequest* request = AcquireRequest(kind)) {
+  if (PooledRequest request = AcquireRequest(kind)) {
     bool built = request->AddArgShort(static_cast<int16_t>(operation));
     for (EngineValue value : {first, second, third}) {
       if (built && value.value) built = AddEngineValue(*request, value);
     }
     if (built) status = SendToEngine(*request);
-    ReleaseRequest(request);
   }
   selection.SetDeselectFlag(status == RequestStatus::kDone ? 1 : 0);
   return status;
@@ -110,7 +102,7 @@ RequestStatus GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t va
   EngineSelection selection(apiType);
   if (!selection.Ok()) return RequestStatus::kFailed;
   RequestStatus status = RequestStatus::kFailed;
-  if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
+  if (PooledRequest request = AcquireRequest(kRequestPrimitive)) {
     if (request->AddArgShort(kOpGetProperty) && request->AddArgShort(static_cast<int16_t>(property))) {
       status = SendToEngine(*request);
     }
@@ -141,7 +133,6 @@ RequestStatus GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t va
       const uint8_t* bytes = nullptr;
       *outSize = request->Results().GetEntry(1, &bytes) ? CRequestValue(bytes).DataSize() : 0;
     }
-    ReleaseRequest(request);
   }
   selection.SetDeselectFlag(status == RequestStatus::kDone ? 1 : 0);
   return status;
@@ -153,12 +144,11 @@ RequestStatus SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t va
   if (!selection.Ok()) return RequestStatus::kFailed;
   selection.SetDeselectFlag(1);
   RequestStatus status = RequestStatus::kFailed;
-  if (CRequest* request = AcquireRequest(kRequestPrimitive)) {
+  if (PooledRequest request = AcquireRequest(kRequestPrimitive)) {
     if (request->AddArgShort(kOpSetProperty) && request->AddArgShort(static_cast<int16_t>(property)) &&
         AddEngineValue(*request, {value, value_type}, length)) {
       status = SendToEngine(*request);
     }
-    ReleaseRequest(request);
   }
   return status;
 }

@@ -30,19 +30,13 @@ RequestStatus SendThrough(const RequestRoute& route, CRequest* request) {
 CRequestCall::CRequestCall(uint16_t kind) : request_(AcquireRequest(kind)) {}
 
 bool CRequestCall::Send() {
-  status_ = SendThrough(RoutingRoute(), request_);
+  status_ = SendThrough(RoutingRoute(), request_.get());
   return status_ == RequestStatus::kDone;
 }
 
 bool CRequestCall::SendToEngine() {
-  status_ = SendThrough(EngineRoute(), request_);
+  status_ = SendThrough(EngineRoute(), request_.get());
   return status_ == RequestStatus::kDone;
-}
-
-void CRequestCall::ReleaseRequest() {
-  if (!request_) return;
-  scx::ReleaseRequest(request_);
-  request_ = nullptr;
 }
 
 CPrimitiveCall::CPrimitiveCall(uint16_t primitive) : CRequestCall(kRequestPrimitive) {

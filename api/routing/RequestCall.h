@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "api/requests/Request.h"
+#include "api/requests/RequestPool.h"
 
 namespace scx {
 
@@ -18,22 +18,18 @@ class CDynString;
 class CRequestCall {
  public:
   explicit CRequestCall(uint16_t kind);
-  ~CRequestCall() { ReleaseRequest(); }
-  CRequestCall(const CRequestCall&) = delete;
-  CRequestCall& operator=(const CRequestCall&) = delete;
 
   // Through the routing entry; true when the status is 1.
   bool Send();
   // Straight to the command engine; true when the status is 1.
   bool SendToEngine();
-  void ReleaseRequest();
 
   RequestStatus GetStatus() const { return status_; }
-  CRequest* GetRequest() const { return request_; }
+  CRequest* GetRequest() const { return request_.get(); }
 
  protected:
   RequestStatus status_ = RequestStatus::kFailed;
-  CRequest* request_ = nullptr;
+  PooledRequest request_;
 };
 
 class CPrimitiveCall : public CRequestCall {

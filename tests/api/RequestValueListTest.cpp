@@ -164,20 +164,20 @@ TEST(RequestValueListTest, UnknownTypesAreRefused) {
 
 TEST(RequestPoolTest, KeepsFourIdleRequestsAndFreesTheFifth) {
   ASSERT_TRUE(CRequestPool::Create());
-  CRequest* requests[5];
-  for (CRequest*& request : requests) {
+  PooledRequest requests[5];
+  for (PooledRequest& request : requests) {
     request = AcquireRequest(kRequestCommand);
     ASSERT_NE(request, nullptr);
     request->AddArgString("left over");
     request->SetError(5);
   }
-  for (CRequest* request : requests) ReleaseRequest(request);
+  for (PooledRequest& request : requests) request.reset();
   EXPECT_EQ(CRequestPool::CachedCount(), 4u);
-  CRequest* again = AcquireRequest(kRequestSelect);
+  PooledRequest again = AcquireRequest(kRequestSelect);
   EXPECT_EQ(again->GetKind(), kRequestSelect);
   EXPECT_EQ(again->GetError(), 0);
   EXPECT_EQ(again->GetArgCount(), 0u);
-  ReleaseRequest(again);
+  again.reset();
   CRequestPool::Destroy();
   EXPECT_EQ(CRequestPool::CachedCount(), 0u);
 }
