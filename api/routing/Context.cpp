@@ -47,6 +47,57 @@ const uint16_t* CTableWalker::Next() {
   return entry;
 }
 
+const uint16_t* CTableWalker::NextWithId(uint16_t id) {
+  while (const uint16_t* entry = Next()) {
+    if (entry[0] == id) return entry;
+  }
+  return nullptr;
+}
+
+uint16_t CTableWalker::LockFlag(const uint16_t* entry) const {
+  switch (kind_) {
+    case kTableClass:
+      return 0;
+    case kTableProperty:
+      return PropertyLockFlag(entry);
+    default:
+      return OperationLockFlag(entry);
+  }
+}
+
+namespace {
+
+// How a context hands out and takes back its table of each kind.
+struct TableAccess {
+  uint16_t kind;
+  const uint16_t* (CContext::*get)();
+  void (CContext::*release)(const uint16_t*);
+};
+
+constexpr TableAccess kTableAccess[] = {
+    {kTableClass, &CContext::GetClassTable, &CContext::ReleaseClassTable},
+    {kTableProperty, &CContext::GetPropertyTable, &CContext::ReleasePropertyTable},
+    {kTablePrimitive, &CContext::GetPrimitiveTable, &CContext::ReleasePrimitiveTable},
+    {kTableCommand, &CContext::GetCommandTable, &CContext::ReleaseCommandTable},
+};
+
+const TableAccess* AccessFor(uint16_t kind) {
+  for (const TableAccess& access : kTableAccess) {
+    if (access.kind == kind) return &access;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CTableLease::CTableLease(CContext& context, uint16_t kind) : context_(context), kind_(kind), table_(nullptr) {
+  if (const TableAccess* access = AccessFor(kind)) table_ = (context.*access->get)();
+}
+
+CTableLease::~CTableLease() {
+  if (const TableAccess* access = AccessFor(kind_)) (context_.*access->release)(table_);
+}
+
 void CContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("Unknown CContext", buffer, size); }
 
 RequestStatus CContext::Handle(uint16_t, CCommandStack&, CRequest&) { return RequestStatus::kNotMine; }
@@ -68,10 +119,8 @@ const CObjRef& CContext::MakeSelection() { return NullObjRef(); }
 void CContext::ApplySelection(CCommandStack&, const CObjRef&) {}
 
 uint16_t CContext::GetApiType() {
-  const uint16_t* table = GetClassTable();
-  uint16_t type = table ? table[0] : 0;
-  ReleaseClassTable(table);
-  return type;
+  CTableLease table(*this, kTableClass);
+  return table.Table() ? table.Table()[0] : 0;
 }
 
 RequestStatus CContext::Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) {
@@ -155,36 +204,16 @@ RequestStatus CContext::DispatchPrimitive(CCommandStack& stack, CRequest& reques
   }
 }
 
-bool CContext::HasProperty(uint16_t id) { return id != 0 && PropertyLockFlag(id) >= 0; }
+bool CContext::HasProperty(uint16_t id) { return id != 0 && EntryLockFlag(kTableProperty, id).has_value(); }
 
-int CContext::PropertyLockFlag(uint16_t id) {
-  const uint16_t* table = GetPropertyTable();
-  int flag = -1;
-  CTableWalker walker(table, kTableProperty);
-  while (const uint16_t* entry = walker.Next()) {
-    if (entry[0] == id) {
-      flag = CTableWalker::PropertyLockFlag(entry);
-      break;
-    }
-  }
-  ReleasePropertyTable(table);
-  return flag;
-}
+bool CContext::HasPrimitive(uint16_t id) { return id != 0 && EntryLockFlag(kTablePrimitive, id).has_value(); }
 
-bool CContext::HasPrimitive(uint16_t id) { return id != 0 && PrimitiveLockFlag(id) >= 0; }
-
-int CContext::PrimitiveLockFlag(uint16_t id) {
-  const uint16_t* table = GetPrimitiveTable();
-  int flag = -1;
-  CTableWalker walker(table, kTablePrimitive);
-  while (const uint16_t* entry = walker.Next()) {
-    if (entry[0] == id) {
-      flag = CTableWalker::OperationLockFlag(entry);
-      break;
-    }
-  }
-  ReleasePrimitiveTable(table);
-  return flag;
+std::optional<uint16_t> CContext::EntryLockFlag(uint16_t kind, uint16_t id) {
+  CTableLease table(*this, kind);
+  CTableWalker entries = table.Entries();
+  const uint16_t* entry = entries.NextWithId(id);
+  if (!entry) return std::nullopt;
+  return entries.LockFlag(entry);
 }
 
 bool CContext::IsBlockedWhenLocked(const CRequest& request, uint16_t operation) {
@@ -202,10 +231,10 @@ bool CContext::IsBlockedWhenLocked(const CRequest& request, uint16_t operation) 
     case kOpSetProperty: {
       int16_t id = 0;
       request.GetArgShort(1, &id);
-      return PropertyLockFlag(static_cast<uint16_t>(id)) == kBlockedWhenLocked;
+      return EntryLockFlag(kTableProperty, static_cast<uint16_t>(id)) == kBlockedWhenLocked;
     }
     default:
-      return PrimitiveLockFlag(operation) == kBlockedWhenLocked;
+      return EntryLockFlag(kTablePrimitive, operation) == kBlockedWhenLocked;
   }
 }
 

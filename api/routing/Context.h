@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "api/requests/ProtocolIds.h"
 #include "api/requests/Request.h"
@@ -155,9 +156,9 @@ class CContext : public CCommandStackElement {
  private:
   RequestStatus DispatchSelect(CCommandStack& stack, CRequest& request);
   RequestStatus DispatchPrimitive(CCommandStack& stack, CRequest& request, DocumentLock lock);
-  // The lock flag of the id's entry, or -1 when the table lacks it.
-  int PropertyLockFlag(uint16_t id);
-  int PrimitiveLockFlag(uint16_t id);
+  // The lock flag of the id's first entry in the table of that kind; none
+  // when the table lacks the id.
+  std::optional<uint16_t> EntryLockFlag(uint16_t kind, uint16_t id);
 
   CFoundry* documentCore_ = nullptr;
   CObjRef documentRef_;
@@ -205,6 +206,8 @@ class CTableWalker {
       : table_(table), kind_(kind), at_(table && table[0] != 0 ? table + 1 : nullptr) {}
   // Null at the end of the table.
   const uint16_t* Next();
+  // The next entry whose id (its first word) is `id`; null at the end.
+  const uint16_t* NextWithId(uint16_t id);
   uint16_t ApiType() const { return table_ ? table_[0] : 0; }
   bool IsEmpty() const { return !table_ || table_[0] == 0; }
 
@@ -216,11 +219,33 @@ class CTableWalker {
   static uint16_t PropertyType(const uint16_t* entry) { return entry[1]; }
   static uint16_t PropertyAccess(const uint16_t* entry) { return entry[2]; }
   static uint16_t PropertyLockFlag(const uint16_t* entry) { return entry[3]; }
+  // The lock flag of an entry of this table's kind; class entries have none.
+  uint16_t LockFlag(const uint16_t* entry) const;
 
  private:
   const uint16_t* table_;
   uint16_t kind_;
   const uint16_t* at_;
+};
+
+// A context's descriptor table of one kind: taken through the context's get
+// operation and given back through its release operation when the lease
+// ends. A kind that is not a table kind leases no table.
+class CTableLease {
+ public:
+  CTableLease(CContext& context, uint16_t kind);
+  ~CTableLease();
+  CTableLease(const CTableLease&) = delete;
+  CTableLease& operator=(const CTableLease&) = delete;
+
+  const uint16_t* Table() const { return table_; }
+  // The entries from the first on.
+  CTableWalker Entries() const { return CTableWalker(table_, kind_); }
+
+ private:
+  CContext& context_;
+  uint16_t kind_;
+  const uint16_t* table_;
 };
 
 }  // namespace scx

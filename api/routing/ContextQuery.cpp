@@ -46,6 +46,13 @@ bool IsListed(const CRequest& request, uint16_t kind, uint16_t id) {
   return false;
 }
 
+// An operation or class entry's argument count and its type codes.
+void AppendArgTypes(CRequest& request, const uint16_t* entry) {
+  uint16_t n = CTableWalker::ArgCount(entry);
+  AddShort(request, n);
+  for (uint16_t i = 0; i < n; ++i) AddShort(request, CTableWalker::ArgTypes(entry)[i]);
+}
+
 void AppendGroup(CRequest& request, uint16_t kind, uint16_t apiType, const uint16_t* entry) {
   AddShort(request, apiType);
   AddShort(request, entry[0]);
@@ -55,9 +62,7 @@ void AppendGroup(CRequest& request, uint16_t kind, uint16_t apiType, const uint1
     AddShort(request, CTableWalker::PropertyAccess(entry));
     return;
   }
-  uint16_t n = CTableWalker::ArgCount(entry);
-  AddShort(request, n);
-  for (uint16_t i = 0; i < n; ++i) AddShort(request, CTableWalker::ArgTypes(entry)[i]);
+  AppendArgTypes(request, entry);
 }
 
 // Copies value `index` of one list to the end of another, with its type.
@@ -81,40 +86,6 @@ bool CopyValue(const CRequestValueList& from, size_t index, CRequestValueList& t
 
 }  // namespace
 
-static const uint16_t* ContextTable(CContext& context, uint16_t kind) {
-  switch (kind) {
-    case kTableClass:
-      return context.GetClassTable();
-    case kTableProperty:
-      return context.GetPropertyTable();
-    case kTablePrimitive:
-      return context.GetPrimitiveTable();
-    case kTableCommand:
-      return context.GetCommandTable();
-    default:
-      return nullptr;
-  }
-}
-
-static void ReleaseContextTable(CContext& context, uint16_t kind, const uint16_t* table) {
-  switch (kind) {
-    case kTableClass:
-      context.ReleaseClassTable(table);
-      break;
-    case kTableProperty:
-      context.ReleasePropertyTable(table);
-      break;
-    case kTablePrimitive:
-      context.ReleasePrimitiveTable(table);
-      break;
-    case kTableCommand:
-      context.ReleaseCommandTable(table);
-      break;
-    default:
-      break;
-  }
-}
-
 RequestStatus CContext::Query(CCommandStack&, CRequest& request) {
   int16_t rawKind = 0;
   if (!request.GetArgShort(1, &rawKind)) return RequestStatus::kFailed;
@@ -122,66 +93,51 @@ RequestStatus CContext::Query(CCommandStack&, CRequest& request) {
   int16_t rawId = 0;
   if (!request.GetArgShort(2, &rawId) && kind != kQueryApiType) return RequestStatus::kFailed;
   auto id = static_cast<uint16_t>(rawId);
-  RequestStatus answer = RequestStatus::kNotMine;
   switch (kind) {
     case kTableClass: {
       int16_t least = 0;
       request.GetArgShort(3, &least);
-      const uint16_t* table = GetClassTable();
-      CTableWalker walker(table, kTableClass);
-      while (const uint16_t* entry = walker.Next()) {
-        uint16_t n = CTableWalker::ArgCount(entry);
-        if (entry[0] != id || n < static_cast<uint16_t>(least)) continue;
+      CTableLease table(*this, kTableClass);
+      CTableWalker entries = table.Entries();
+      while (const uint16_t* entry = entries.NextWithId(id)) {
+        if (CTableWalker::ArgCount(entry) < static_cast<uint16_t>(least)) continue;
         AddShort(request, AnswerFlag(CanSelectChild(id, request)));
-        AddShort(request, n);
-        for (uint16_t i = 0; i < n; ++i) AddShort(request, CTableWalker::ArgTypes(entry)[i]);
-        answer = RequestStatus::kDone;
-        break;
+        AppendArgTypes(request, entry);
+        return RequestStatus::kDone;
       }
-      ReleaseClassTable(table);
-      return answer;
+      return RequestStatus::kNotMine;
     }
     case kTableProperty: {
-      const uint16_t* table = GetPropertyTable();
+      CTableLease table(*this, kTableProperty);
       bool locked = CCommandEngine::IsCurrentDocumentLocked();
-      CTableWalker walker(table, kTableProperty);
-      while (const uint16_t* entry = walker.Next()) {
-        if (entry[0] != id) continue;
-        Decision enabled = locked && CTableWalker::PropertyLockFlag(entry) == kBlockedWhenLocked
-                               ? Decision::kNo
-                               : IsPropertyEnabled(id, request);
+      CTableWalker entries = table.Entries();
+      while (const uint16_t* entry = entries.NextWithId(id)) {
+        Decision enabled =
+            locked && entries.LockFlag(entry) == kBlockedWhenLocked ? Decision::kNo : IsPropertyEnabled(id, request);
         if (enabled == Decision::kUndecided) continue;
         AddShort(request, AnswerFlag(enabled));
         AddShort(request, CTableWalker::PropertyType(entry));
         AddShort(request, CTableWalker::PropertyAccess(entry));
-        answer = RequestStatus::kDone;
-        break;
+        return RequestStatus::kDone;
       }
-      ReleasePropertyTable(table);
-      return answer;
+      return RequestStatus::kNotMine;
     }
     case kTablePrimitive: {
-      const uint16_t* table = GetPrimitiveTable();
-      CTableWalker walker(table, kTablePrimitive);
-      while (const uint16_t* entry = walker.Next()) {
-        if (entry[0] != id) continue;
+      CTableLease table(*this, kTablePrimitive);
+      CTableWalker entries = table.Entries();
+      while (entries.NextWithId(id)) {
         Decision enabled = IsPrimitiveEnabled(id, request);
         if (enabled == Decision::kUndecided) continue;
         AddShort(request, AnswerFlag(enabled));
-        answer = RequestStatus::kDone;
-        break;
+        return RequestStatus::kDone;
       }
-      ReleasePrimitiveTable(table);
-      return answer;
+      return RequestStatus::kNotMine;
     }
     case kQueryIsApiType: {
-      const uint16_t* table = GetClassTable();
-      if (table && table[0] == id) {
-        AddShort(request, 1);
-        answer = RequestStatus::kDone;
-      }
-      ReleaseClassTable(table);
-      return answer;
+      CTableLease table(*this, kTableClass);
+      if (!table.Table() || table.Table()[0] != id) return RequestStatus::kNotMine;
+      AddShort(request, 1);
+      return RequestStatus::kDone;
     }
     case kQueryApiType: {
       uint16_t type = GetApiType();
@@ -203,19 +159,21 @@ RequestStatus CContext::DescribeTables(CCommandStack& stack, CRequest& request) 
   }
   int16_t rawId = 0;
   bool oneProperty = kind == kTableProperty && request.GetArgShort(2, &rawId);
-  const uint16_t* table = ContextTable(*this, kind);
-  CTableWalker walker(table, kind);
   bool found = false;
-  while (const uint16_t* entry = walker.Next()) {
+  {
+    CTableLease table(*this, kind);
+    CTableWalker entries = table.Entries();
     if (oneProperty) {
-      if (entry[0] != static_cast<uint16_t>(rawId)) continue;
-      AppendGroup(request, kind, walker.ApiType(), entry);
-      found = true;
-      break;
+      if (const uint16_t* entry = entries.NextWithId(static_cast<uint16_t>(rawId))) {
+        AppendGroup(request, kind, entries.ApiType(), entry);
+        found = true;
+      }
+    } else {
+      while (const uint16_t* entry = entries.Next()) {
+        if (!IsListed(request, kind, entry[0])) AppendGroup(request, kind, entries.ApiType(), entry);
+      }
     }
-    if (!IsListed(request, kind, entry[0])) AppendGroup(request, kind, walker.ApiType(), entry);
   }
-  ReleaseContextTable(*this, kind, table);
   RequestStatus after = AfterDescribe(stack, request);
   return found ? RequestStatus::kDone : after;
 }
@@ -226,48 +184,39 @@ RequestStatus CContext::DescribeEntry(CCommandStack&, CRequest& request) {
   if (!request.GetArgShort(1, &kind) || !request.GetArgShort(2, &id)) return RequestStatus::kFailed;
   int16_t filter = 0;
   request.GetArgShort(3, &filter);
-  const uint16_t* table = ContextTable(*this, static_cast<uint16_t>(kind));
-  CTableWalker walker(table, static_cast<uint16_t>(kind));
-  RequestStatus answer = RequestStatus::kNotMine;
-  if (!walker.IsEmpty() && (filter == 0 || static_cast<uint16_t>(filter) == walker.ApiType())) {
-    while (const uint16_t* entry = walker.Next()) {
-      if (entry[0] != static_cast<uint16_t>(id)) continue;
-      AppendGroup(request, static_cast<uint16_t>(kind), walker.ApiType(), entry);
-      answer = RequestStatus::kDone;
-      break;
-    }
+  CTableLease table(*this, static_cast<uint16_t>(kind));
+  CTableWalker entries = table.Entries();
+  if (entries.IsEmpty() || (filter != 0 && static_cast<uint16_t>(filter) != entries.ApiType())) {
+    return RequestStatus::kNotMine;
   }
-  ReleaseContextTable(*this, static_cast<uint16_t>(kind), table);
-  return answer;
+  const uint16_t* entry = entries.NextWithId(static_cast<uint16_t>(id));
+  if (!entry) return RequestStatus::kNotMine;
+  AppendGroup(request, static_cast<uint16_t>(kind), entries.ApiType(), entry);
+  return RequestStatus::kDone;
 }
 
 RequestStatus CContext::GetAllProperties(CCommandStack& stack, CRequest& request) {
-  const uint16_t* table = GetPropertyTable();
-  if (!table) return RequestStatus::kNotMine;
+  CTableLease table(*this, kTableProperty);
+  if (!table.Table()) return RequestStatus::kNotMine;
   CRequestValueList& args = request.Args();
-  bool ready =
-      args.SetInteger(0, kValueShort, kOpGetProperty) && (args.Count() >= 2 || args.AppendInteger(kValueShort, 0));
-  if (ready) {
-    // Copied first: a handler may change the request's lists, never the table.
-    std::vector<uint16_t> ids;
-    CTableWalker walker(table, kTableProperty);
-    while (const uint16_t* entry = walker.Next()) ids.push_back(entry[0]);
-    for (uint16_t id : ids) {
-      if (!args.SetInteger(1, kValueShort, id)) {
-        ready = false;
-        break;
-      }
-      AddShort(request, id);
-      RequestStatus status = Handle(kOpGetProperty, stack, request);
-      if (status != RequestStatus::kDone) {
-        // The host reads the status's number in place of a flag and a value.
-        AddShort(request, static_cast<uint16_t>(status));
-        AddShort(request, static_cast<uint16_t>(status));
-      }
+  if (!args.SetInteger(0, kValueShort, kOpGetProperty) || (args.Count() < 2 && !args.AppendInteger(kValueShort, 0))) {
+    return RequestStatus::kFailed;
+  }
+  // Copied first: a handler may change the request's lists, never the table.
+  std::vector<uint16_t> ids;
+  CTableWalker entries = table.Entries();
+  while (const uint16_t* entry = entries.Next()) ids.push_back(entry[0]);
+  for (uint16_t id : ids) {
+    if (!args.SetInteger(1, kValueShort, id)) return RequestStatus::kFailed;
+    AddShort(request, id);
+    RequestStatus status = Handle(kOpGetProperty, stack, request);
+    if (status != RequestStatus::kDone) {
+      // The host reads the status's number in place of a flag and a value.
+      AddShort(request, static_cast<uint16_t>(status));
+      AddShort(request, static_cast<uint16_t>(status));
     }
   }
-  ReleasePropertyTable(table);
-  return ready ? RequestStatus::kDone : RequestStatus::kFailed;
+  return RequestStatus::kDone;
 }
 
 RequestStatus CContext::SetAllProperties(CCommandStack& stack, CRequest& request, DocumentLock lock) {

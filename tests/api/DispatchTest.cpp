@@ -208,6 +208,58 @@ TEST_F(ContextTest, QueriesAnswerFromTheTables) {
   }
 }
 
+// Counts the tables it hands out and takes back.
+class LeaseCountingContext : public LoggingContext {
+ public:
+  LeaseCountingContext() : LoggingContext("counting") {}
+  const uint16_t* GetClassTable() override { return Lend(ClassTable()); }
+  const uint16_t* GetPrimitiveTable() override { return Lend(PrimitiveTable()); }
+  const uint16_t* GetPropertyTable() override { return Lend(PropertyTable()); }
+  const uint16_t* GetCommandTable() override { return Lend(CommandTable()); }
+  void ReleaseClassTable(const uint16_t*) override { --outstanding; }
+  void ReleasePrimitiveTable(const uint16_t*) override { --outstanding; }
+  void ReleasePropertyTable(const uint16_t*) override { --outstanding; }
+  void ReleaseCommandTable(const uint16_t*) override { --outstanding; }
+
+  int lent = 0;
+  int outstanding = 0;
+
+ private:
+  const uint16_t* Lend(const uint16_t* table) {
+    ++lent;
+    ++outstanding;
+    return table;
+  }
+};
+
+TEST_F(DispatchTest, EveryTableTakenIsGivenBack) {
+  auto* context = new LeaseCountingContext();
+  stack_.Push(*context, StackHooks::kSkip);
+  std::vector<std::pair<uint16_t, std::vector<int>>> requests = {
+      {kRequestSelect, {kOpQuery, 656}},
+      {kRequestSelect, {kOpQuery, 278, kTestApiType}},
+      {kRequestSelect, {kOpQuery, kTableClass, kChildKeyed}},
+      {kRequestSelect, {kOpQuery, kTableProperty, kPropFree}},
+      {kRequestSelect, {kOpQuery, kTablePrimitive, kOpRun}},
+      {kRequestSelect, {kOpDescribeTables, kTablePrimitive}},
+      {kRequestSelect, {kOpDescribeTables, kTableProperty, kPropFree}},
+      {kRequestSelect, {kOpDescribeEntry, kTableProperty, kPropFree, 0}},
+      {kRequestSelect, {kOpDescribeEntry, 99, 1, 0}},
+      {kRequestPrimitive, {kOpRun}},
+      {kRequestPrimitive, {kOpNotInTable}},
+      {kRequestPrimitive, {kOpSetProperty, kPropLocked, 3}},
+      {kRequestPrimitive, {kOpGetAllProperties}},
+      {kRequestPrimitive, {kOpSetAllProperties, kPropLocked, 5, kPropFree, 6}},
+  };
+  for (const auto& [kind, args] : requests) {
+    Req request(kind, {});
+    for (int arg : args) request.AddArgShort(static_cast<int16_t>(arg));
+    stack_.Dispatch(request, nullptr, DocumentLock::kLocked);
+    EXPECT_EQ(context->outstanding, 0) << "operation " << args[0] << " " << args[1];
+  }
+  EXPECT_GT(context->lent, static_cast<int>(requests.size()));
+}
+
 TEST_F(ContextTest, DescribeCollectsEachEntryOnceDownTheStack) {
   // A second context below lists the same properties; the application
   // context ends the travel.
