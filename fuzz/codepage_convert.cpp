@@ -68,9 +68,9 @@ void Walks(const CCodePage& cp, const char* bytes, uint16_t size) {
   cp.UpperInPlaceWide(text.data(), count);
   cp.KatakanaToHiraganaText(text.data(), count);
   NullTarget target;
-  cp.InsertTextRuns(NoAttributes(), text.data(), nullptr, count, false, target);
+  cp.InsertTextRuns(NoAttributes(), text.data(), nullptr, count, DefaultCharCheck::kOff, target);
   std::vector<char> full(2u * size + 1, 0);
-  cp.HalfToFullWidthText(full.data(), text.data(), count, true);
+  cp.HalfToFullWidthText(full.data(), text.data(), count, KanjiNumerals::kOn);
 
   // A buffer without a terminator: nothing may be read or written past it.
   std::unique_ptr<char[]> exact(new char[size]);

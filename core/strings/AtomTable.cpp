@@ -241,10 +241,10 @@ constexpr char kEmptyText[1] = {0};
 
 }  // namespace
 
-int InitAtomTable() {
+bool InitAtomTable() {
   FreeAtomTable();
   InternAtom("");
-  return 1;
+  return true;
 }
 
 void FreeAtomTable() {
@@ -291,17 +291,17 @@ int32_t AddRefAtom(int32_t atom) {
   return atom;
 }
 
-int ReleaseAtom(int32_t atom) {
+bool ReleaseAtom(int32_t atom) {
   Slot* slot = nullptr;
   Bucket* bucket = Resolve(atom, &slot);
-  if (!bucket) return 0;
-  if (slot->uses == kPinnedUses) return 1;
+  if (!bucket) return false;
+  if (slot->uses == kPinnedUses) return true;
   if (--slot->uses == 0) {
     Descriptor& d = bucket->descriptors[slot->descriptor];
     d.inUse = 0;
     d.slot = kNoSlot;
   }
-  return 1;
+  return true;
 }
 
 const char* GetAtomText(int32_t atom) {

@@ -14,8 +14,8 @@ class CDynString;
 inline constexpr int32_t kNoAtom = -1;
 inline constexpr uint16_t kAtomBucketCount = 31;
 
-// Called once, before any other use.
-int InitAtomTable();
+// Called once, before any other use; true when the table is ready.
+bool InitAtomTable();
 void FreeAtomTable();
 
 uint16_t HashAtomText(const char* text);
@@ -29,8 +29,8 @@ int32_t InternAtomWithLength(const void* bytes, size_t length);
 // The handle without adding a use; -1 when absent.
 int32_t FindAtom(const char* text);
 int32_t AddRefAtom(int32_t atom);
-// 1 when a use was removed.
-int ReleaseAtom(int32_t atom);
+// True when a use was removed.
+bool ReleaseAtom(int32_t atom);
 
 // The stored text, valid until the next intern in the same bucket; the shared
 // empty text for none or a free slot.

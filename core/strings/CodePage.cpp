@@ -75,17 +75,17 @@ bool CCodePage::IsFullWidthLower(uint16_t) const { return false; }
 bool CCodePage::IsVoicedKanaPair(uint16_t) const { return false; }
 bool CCodePage::IsSemiVoicedKanaPair(uint16_t) const { return false; }
 
-void CCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool) const {
+void CCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count, KanjiNumerals) const {
   AppendTextBounded(destination, source, count);
 }
 
-uint16_t CCodePage::HalfToFullWidthChar(uint16_t c, bool) const { return c; }
+uint16_t CCodePage::HalfToFullWidthChar(uint16_t c, KanjiNumerals) const { return c; }
 
-void CCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool) const {
+void CCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count, KanjiNumerals) const {
   AppendTextBounded(destination, source, count);
 }
 
-uint16_t CCodePage::FullToHalfWidthChar(uint16_t c, bool) const { return c; }
+uint16_t CCodePage::FullToHalfWidthChar(uint16_t c, KanjiNumerals) const { return c; }
 void CCodePage::KatakanaToHiraganaText(char*, uint16_t) const {}
 uint16_t CCodePage::KatakanaToHiraganaChar(uint16_t c) const { return c; }
 void CCodePage::HiraganaToKatakanaText(char*, uint16_t) const {}

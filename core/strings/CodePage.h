@@ -13,6 +13,14 @@ class CCharAttributeSet;
 class CCharsetConverter;
 class CTextRunTarget;
 
+// Whether inserting text looks for the default character, where a
+// conversion from 16-bit text found no equivalent.
+enum class DefaultCharCheck : uint8_t { kOff, kOn };
+inline DefaultCharCheck DefaultCharCheckIf(bool on) { return on ? DefaultCharCheck::kOn : DefaultCharCheck::kOff; }
+// Whether width conversion also turns digits into kanji numerals (to full
+// width) or kanji numerals into digits (to half width).
+enum class KanjiNumerals : uint8_t { kOff, kOn };
+
 // Character-class bits.
 inline constexpr uint32_t kClassUpper = 0x1;
 inline constexpr uint32_t kClassLower = 0x2;
@@ -131,10 +139,10 @@ class CCodePage {
   virtual bool IsVoicedKanaPair(uint16_t code) const;
   virtual bool IsSemiVoicedKanaPair(uint16_t code) const;
   // Appends the converted source to the zero-terminated text in destination.
-  virtual void HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const;
-  virtual uint16_t HalfToFullWidthChar(uint16_t c, bool flag) const;
-  virtual void FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const;
-  virtual uint16_t FullToHalfWidthChar(uint16_t c, bool flag) const;
+  virtual void HalfToFullWidthText(char* destination, const char* source, uint16_t count, KanjiNumerals numerals) const;
+  virtual uint16_t HalfToFullWidthChar(uint16_t c, KanjiNumerals numerals) const;
+  virtual void FullToHalfWidthText(char* destination, const char* source, uint16_t count, KanjiNumerals numerals) const;
+  virtual uint16_t FullToHalfWidthChar(uint16_t c, KanjiNumerals numerals) const;
   virtual void KatakanaToHiraganaText(char* run, uint16_t count) const;
   virtual uint16_t KatakanaToHiraganaChar(uint16_t c) const;
   virtual void HiraganaToKatakanaText(char* run, uint16_t count) const;
@@ -160,11 +168,11 @@ class CCodePage {
   virtual bool FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t flags,
                            bool* lossy) const;
   // Inserts count characters of text at the position, as runs of the right
-  // kinds. With check, runs of the default character are taken from wide (the
+  // kinds. With the check on, runs of the default character are taken from wide (the
   // 16-bit text the bytes came from) when it is given. True when the text held
   // default characters.
   virtual bool InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide,
-                              uint16_t count, bool check, CTextRunTarget& position) const = 0;
+                              uint16_t count, DefaultCharCheck check, CTextRunTarget& position) const = 0;
   virtual uint16_t CharToUnicode(uint16_t c) const = 0;
   virtual uint16_t CharFromUnicode(uint16_t c) const = 0;
   virtual bool HasDefaultChar(const char* run, uint16_t length) const = 0;

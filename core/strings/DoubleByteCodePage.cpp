@@ -205,7 +205,7 @@ bool CDoubleByteCodePage::IsSemiVoicedKanaPair(uint16_t code) const {
   return Low(code) == kSemiVoicedMark && kana >= 0xCA && kana <= 0xCE;
 }
 
-uint16_t CDoubleByteCodePage::HalfToFullWidthChar(uint16_t c, bool flag) const {
+uint16_t CDoubleByteCodePage::HalfToFullWidthChar(uint16_t c, KanjiNumerals numerals) const {
   uint16_t full = c;
   if (c <= 0xFF) {
     full = kHalfToFullWidth[c];
@@ -214,14 +214,14 @@ uint16_t CDoubleByteCodePage::HalfToFullWidthChar(uint16_t c, bool flag) const {
   } else if (IsSemiVoicedKanaPair(c)) {
     full = kSemiVoicedFullWidth[High(c) - kFirstCombiningKana];
   }
-  if (flag && full >= kFullWidthDigitZero && full <= kFullWidthDigitNine) {
+  if (numerals == KanjiNumerals::kOn && full >= kFullWidthDigitZero && full <= kFullWidthDigitNine) {
     return kKanjiDigits[full - kFullWidthDigitZero];
   }
   return full;
 }
 
-uint16_t CDoubleByteCodePage::FullToHalfWidthChar(uint16_t c, bool flag) const {
-  if (flag) {
+uint16_t CDoubleByteCodePage::FullToHalfWidthChar(uint16_t c, KanjiNumerals numerals) const {
+  if (numerals == KanjiNumerals::kOn) {
     int digit = KanjiDigitValue(c);
     if (digit >= 0) return static_cast<uint16_t>('0' + digit);
   }
@@ -236,7 +236,8 @@ uint16_t CDoubleByteCodePage::FullToHalfWidthChar(uint16_t c, bool flag) const {
   return c;
 }
 
-void CDoubleByteCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
+void CDoubleByteCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count,
+                                              KanjiNumerals numerals) const {
   char* out = destination + std::strlen(destination);
   size_t i = 0;
   for (uint16_t n = 0; n < count && source[i] != 0; ++n) {
@@ -249,24 +250,25 @@ void CDoubleByteCodePage::HalfToFullWidthText(char* destination, const char* sou
     if (n + 1 < count && source[i + 1] != 0) {
       uint16_t pair = static_cast<uint16_t>(c << 8 | Byte(source, i + 1));
       if (IsVoicedKanaPair(pair) || IsSemiVoicedKanaPair(pair)) {
-        out = PutPair(out, HalfToFullWidthChar(pair, flag));
+        out = PutPair(out, HalfToFullWidthChar(pair, numerals));
         i += 2;
         ++n;
         continue;
       }
     }
-    out = PutPair(out, HalfToFullWidthChar(c, flag));
+    out = PutPair(out, HalfToFullWidthChar(c, numerals));
     i += 1;
   }
   *out = 0;
 }
 
-void CDoubleByteCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
+void CDoubleByteCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count,
+                                              KanjiNumerals numerals) const {
   char* out = destination + std::strlen(destination);
   size_t i = 0;
   for (uint16_t n = 0; n < count && source[i] != 0; ++n) {
     if (CharBytes(source + i, 2) == 2) {
-      out = PutCode(out, FullToHalfWidthChar(CodeAt(source + i, 2), flag));
+      out = PutCode(out, FullToHalfWidthChar(CodeAt(source + i, 2), numerals));
       i += 2;
     } else {
       *out++ = source[i++];
@@ -378,8 +380,8 @@ uint16_t CDoubleByteCodePage::ClassRunLength(const char* run, uint16_t length, u
   return static_cast<uint16_t>(i);
 }
 
-CDoubleByteCodePage::RunKind CDoubleByteCodePage::KindOf(uint8_t byte, bool check) const {
-  if (check && byte == static_cast<uint8_t>(kConversionDefaultChar)) return kOtherRun;
+CDoubleByteCodePage::RunKind CDoubleByteCodePage::KindOf(uint8_t byte, DefaultCharCheck check) const {
+  if (check == DefaultCharCheck::kOn && byte == static_cast<uint8_t>(kConversionDefaultChar)) return kOtherRun;
   if (byte < 0x80) return kAsciiRun;
   // The lead-byte test comes before the kana range: 950 and 949 lead bytes
   // lie inside it, and 932's lie outside it.
@@ -389,12 +391,13 @@ CDoubleByteCodePage::RunKind CDoubleByteCodePage::KindOf(uint8_t byte, bool chec
 }
 
 bool CDoubleByteCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide,
-                                         uint16_t count, bool check, CTextRunTarget& position) const {
+                                         uint16_t count, DefaultCharCheck check, CTextRunTarget& position) const {
   return InsertRuns(attributes, text, wide, count, check, position, Nesting::kTop);
 }
 
 bool CDoubleByteCodePage::InsertRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide,
-                                     uint16_t count, bool check, CTextRunTarget& position, Nesting nesting) const {
+                                     uint16_t count, DefaultCharCheck check, CTextRunTarget& position,
+                                     Nesting nesting) const {
   bool result = false;
   size_t i = 0;
   uint16_t n = 0;
@@ -406,7 +409,7 @@ bool CDoubleByteCodePage::InsertRuns(const CCharAttributeSet& attributes, const 
       i += kind == kKanjiRun ? CharBytes(text + i, 2) : 1;
       ++n;
     } while (n < count && KindOf(Byte(text, i), check) == kind &&
-             !(kind == kOtherRun && check && text[i] == kConversionDefaultChar));
+             !(kind == kOtherRun && check == DefaultCharCheck::kOn && text[i] == kConversionDefaultChar));
     const uint16_t* runWide = wide ? wide + first : nullptr;
     result |= InsertRun(attributes, text + start, static_cast<uint16_t>(i - start), runWide, kind, position, nesting);
   }
@@ -446,9 +449,10 @@ bool CDoubleByteCodePage::InsertRun(const CCharAttributeSet& attributes, const c
         return true;
       }
       // Each 16-bit character became one character of the target page.
-      bool result =
-          doubleByte ? doubleByte->InsertRuns(attributes, bytes.data(), wide, count, lossy, position, Nesting::kNested)
-                     : target->InsertTextRuns(attributes, bytes.data(), wide, count, lossy, position);
+      bool result = doubleByte ? doubleByte->InsertRuns(attributes, bytes.data(), wide, count,
+                                                        DefaultCharCheckIf(lossy), position, Nesting::kNested)
+                               : target->InsertTextRuns(attributes, bytes.data(), wide, count,
+                                                        DefaultCharCheckIf(lossy), position);
       // The 8-bit pages move the position over what they inserted; the 16-bit
       // page leaves that to its caller.
       if (target->IsUnicode()) position.MoveByChars(count);
@@ -466,12 +470,14 @@ CCodePage950::CCodePage950(uint16_t codePage, uint16_t scriptFlags) : CDoubleByt
 
 bool CCodePage950::IsLeadByte(uint8_t byte) const { return byte >= 0xA1 && byte <= 0xFE; }
 
-void CCodePage950::HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
-  CCodePage::HalfToFullWidthText(destination, source, count, flag);
+void CCodePage950::HalfToFullWidthText(char* destination, const char* source, uint16_t count,
+                                       KanjiNumerals numerals) const {
+  CCodePage::HalfToFullWidthText(destination, source, count, numerals);
 }
 
-void CCodePage950::FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
-  CCodePage::FullToHalfWidthText(destination, source, count, flag);
+void CCodePage950::FullToHalfWidthText(char* destination, const char* source, uint16_t count,
+                                       KanjiNumerals numerals) const {
+  CCodePage::FullToHalfWidthText(destination, source, count, numerals);
 }
 
 CCodePage949::CCodePage949() : CCodePage950(949, kFlags949) {}

@@ -45,10 +45,12 @@ class CDoubleByteCodePage : public CResourceTableCodePage {
   bool IsSemiVoicedKanaPair(uint16_t code) const override;
   // The text forms append their result to the zero-terminated destination,
   // which has room for two bytes a source character and a terminator.
-  void HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const override;
-  uint16_t HalfToFullWidthChar(uint16_t c, bool flag) const override;
-  void FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const override;
-  uint16_t FullToHalfWidthChar(uint16_t c, bool flag) const override;
+  void HalfToFullWidthText(char* destination, const char* source, uint16_t count,
+                           KanjiNumerals numerals) const override;
+  uint16_t HalfToFullWidthChar(uint16_t c, KanjiNumerals numerals) const override;
+  void FullToHalfWidthText(char* destination, const char* source, uint16_t count,
+                           KanjiNumerals numerals) const override;
+  uint16_t FullToHalfWidthChar(uint16_t c, KanjiNumerals numerals) const override;
   void KatakanaToHiraganaText(char* run, uint16_t count) const override;
   uint16_t KatakanaToHiraganaChar(uint16_t c) const override;
   void HiraganaToKatakanaText(char* run, uint16_t count) const override;
@@ -66,7 +68,7 @@ class CDoubleByteCodePage : public CResourceTableCodePage {
   bool FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t flags,
                    bool* lossy) const override;
   bool InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide, uint16_t count,
-                      bool check, CTextRunTarget& position) const override;
+                      DefaultCharCheck check, CTextRunTarget& position) const override;
   uint16_t CharToUnicode(uint16_t c) const override;
   uint16_t CharFromUnicode(uint16_t c) const override;
   uint16_t ClassRunLength(const char* run, uint16_t length, uint32_t& classOut) const override;
@@ -88,10 +90,10 @@ class CDoubleByteCodePage : public CResourceTableCodePage {
  private:
   enum class Nesting : uint8_t { kTop, kNested };
   bool InsertRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide, uint16_t count,
-                  bool check, CTextRunTarget& position, Nesting nesting) const;
+                  DefaultCharCheck check, CTextRunTarget& position, Nesting nesting) const;
   bool InsertRun(const CCharAttributeSet& attributes, const char* text, uint16_t count, const uint16_t* wide,
                  RunKind kind, CTextRunTarget& position, Nesting nesting) const;
-  RunKind KindOf(uint8_t byte, bool check) const;
+  RunKind KindOf(uint8_t byte, DefaultCharCheck check) const;
   template <typename Op>
   void ChangeWide(char* run, uint16_t count, Op wide, Op single) const;
 };
@@ -108,10 +110,12 @@ class CCodePage950 : public CDoubleByteCodePage {
   bool IsFullWidthLower(uint16_t) const override { return false; }
   bool IsVoicedKanaPair(uint16_t) const override { return false; }
   bool IsSemiVoicedKanaPair(uint16_t) const override { return false; }
-  void HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const override;
-  uint16_t HalfToFullWidthChar(uint16_t c, bool) const override { return c; }
-  void FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const override;
-  uint16_t FullToHalfWidthChar(uint16_t c, bool) const override { return c; }
+  void HalfToFullWidthText(char* destination, const char* source, uint16_t count,
+                           KanjiNumerals numerals) const override;
+  uint16_t HalfToFullWidthChar(uint16_t c, KanjiNumerals) const override { return c; }
+  void FullToHalfWidthText(char* destination, const char* source, uint16_t count,
+                           KanjiNumerals numerals) const override;
+  uint16_t FullToHalfWidthChar(uint16_t c, KanjiNumerals) const override { return c; }
   void KatakanaToHiraganaText(char*, uint16_t) const override {}
   uint16_t KatakanaToHiraganaChar(uint16_t c) const override { return c; }
   void HiraganaToKatakanaText(char*, uint16_t) const override {}

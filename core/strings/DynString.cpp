@@ -231,7 +231,7 @@ uint16_t CDynString::CharCount() const {
 
 void CDynString::InsertIntoText(const CCharAttributeSet& attributes, CTextRunTarget& position) const {
   if (const CCodePage* page = GetSystemCodePageObject()) {
-    page->InsertTextRuns(attributes, GetText(), nullptr, CharCount(), false, position);
+    page->InsertTextRuns(attributes, GetText(), nullptr, CharCount(), DefaultCharCheck::kOff, position);
   }
 }
 

@@ -44,8 +44,8 @@ bool CSingleByteCodePage::FromUnicode(char* destination, size_t room, const uint
 }
 
 bool CSingleByteCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide,
-                                         uint16_t count, bool check, CTextRunTarget& position) const {
-  if (!check) {
+                                         uint16_t count, DefaultCharCheck check, CTextRunTarget& position) const {
+  if (check == DefaultCharCheck::kOff) {
     position.InsertText(attributes, text, count);
     position.MoveByChars(count);
     return false;

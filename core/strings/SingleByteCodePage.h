@@ -18,7 +18,7 @@ class CSingleByteCodePage : public CResourceTableCodePage {
   bool FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t flags,
                    bool* lossy) const override;
   bool InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide, uint16_t count,
-                      bool check, CTextRunTarget& position) const override;
+                      DefaultCharCheck check, CTextRunTarget& position) const override;
   uint16_t CharToUnicode(uint16_t c) const override;
   uint16_t CharFromUnicode(uint16_t c) const override;
 

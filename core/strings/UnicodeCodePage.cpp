@@ -98,34 +98,36 @@ uint16_t CUnicodeCodePage::ToLower(uint16_t c) const {
   return MapCase(c, false);
 }
 
-uint16_t CUnicodeCodePage::HalfToFullWidthChar(uint16_t c, bool) const {
+uint16_t CUnicodeCodePage::HalfToFullWidthChar(uint16_t c, KanjiNumerals) const {
   CCharsetConverter* converter = Converter();
   uint16_t out = c;
   return converter && converter->MapFullWidth(c, out) == kConvertOk ? out : c;
 }
 
-uint16_t CUnicodeCodePage::FullToHalfWidthChar(uint16_t c, bool) const {
+uint16_t CUnicodeCodePage::FullToHalfWidthChar(uint16_t c, KanjiNumerals) const {
   CCharsetConverter* converter = Converter();
   uint16_t out = c;
   return converter && converter->MapHalfWidth(c, out) == kConvertOk ? out : c;
 }
 
 // The text forms walk count characters stored as byte pairs, first byte high.
-void CUnicodeCodePage::MapPairs(char* destination, const char* source, uint16_t count, bool flag,
-                                uint16_t (CUnicodeCodePage::*map)(uint16_t, bool) const) const {
+void CUnicodeCodePage::MapPairs(char* destination, const char* source, uint16_t count, KanjiNumerals numerals,
+                                uint16_t (CUnicodeCodePage::*map)(uint16_t, KanjiNumerals) const) const {
   for (uint16_t i = 0; i < count; ++i) {
-    uint16_t c = (this->*map)(CodeOfBytes(source + 2 * i), flag);
+    uint16_t c = (this->*map)(CodeOfBytes(source + 2 * i), numerals);
     destination[2 * i] = static_cast<char>(c >> 8);
     destination[2 * i + 1] = static_cast<char>(c & 0xFF);
   }
 }
 
-void CUnicodeCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
-  MapPairs(destination, source, count, flag, &CUnicodeCodePage::HalfToFullWidthChar);
+void CUnicodeCodePage::HalfToFullWidthText(char* destination, const char* source, uint16_t count,
+                                           KanjiNumerals numerals) const {
+  MapPairs(destination, source, count, numerals, &CUnicodeCodePage::HalfToFullWidthChar);
 }
 
-void CUnicodeCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const {
-  MapPairs(destination, source, count, flag, &CUnicodeCodePage::FullToHalfWidthChar);
+void CUnicodeCodePage::FullToHalfWidthText(char* destination, const char* source, uint16_t count,
+                                           KanjiNumerals numerals) const {
+  MapPairs(destination, source, count, numerals, &CUnicodeCodePage::FullToHalfWidthChar);
 }
 
 uint16_t CUnicodeCodePage::ToUpperInto(uint16_t c, char* out) const {
@@ -197,7 +199,7 @@ bool CUnicodeCodePage::FromUnicode(char* destination, size_t room, const uint16_
 }
 
 bool CUnicodeCodePage::InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t*,
-                                      uint16_t count, bool, CTextRunTarget& position) const {
+                                      uint16_t count, DefaultCharCheck, CTextRunTarget& position) const {
   position.InsertUnicodeText(attributes, text, static_cast<uint16_t>(2 * count));
   return false;
 }

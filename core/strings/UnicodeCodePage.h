@@ -49,10 +49,12 @@ class CUnicodeCodePage : public CCodePage {
   bool IsHiragana(uint16_t code) const override;
   bool IsKatakana(uint16_t code) const override;
   bool IsHalfWidthKatakana(uint16_t code) const override;
-  void HalfToFullWidthText(char* destination, const char* source, uint16_t count, bool flag) const override;
-  uint16_t HalfToFullWidthChar(uint16_t c, bool flag) const override;
-  void FullToHalfWidthText(char* destination, const char* source, uint16_t count, bool flag) const override;
-  uint16_t FullToHalfWidthChar(uint16_t c, bool flag) const override;
+  void HalfToFullWidthText(char* destination, const char* source, uint16_t count,
+                           KanjiNumerals numerals) const override;
+  uint16_t HalfToFullWidthChar(uint16_t c, KanjiNumerals numerals) const override;
+  void FullToHalfWidthText(char* destination, const char* source, uint16_t count,
+                           KanjiNumerals numerals) const override;
+  uint16_t FullToHalfWidthChar(uint16_t c, KanjiNumerals numerals) const override;
   // Kana conversions of 16-bit text; the text forms do nothing.
   void KatakanaToHiraganaText(char*, uint16_t) const override {}
   void HiraganaToKatakanaText(char*, uint16_t) const override {}
@@ -65,15 +67,15 @@ class CUnicodeCodePage : public CCodePage {
   bool FromUnicode(char* destination, size_t room, const uint16_t* source, uint16_t count, uint32_t flags,
                    bool* lossy) const override;
   bool InsertTextRuns(const CCharAttributeSet& attributes, const char* text, const uint16_t* wide, uint16_t count,
-                      bool check, CTextRunTarget& position) const override;
+                      DefaultCharCheck check, CTextRunTarget& position) const override;
   uint16_t CharToUnicode(uint16_t c) const override { return c; }
   uint16_t CharFromUnicode(uint16_t c) const override { return c; }
   bool HasDefaultChar(const char* run, uint16_t length) const override;
   uint16_t ClassRunLength(const char* run, uint16_t length, uint32_t& classOut) const override;
 
  private:
-  void MapPairs(char* destination, const char* source, uint16_t count, bool flag,
-                uint16_t (CUnicodeCodePage::*map)(uint16_t, bool) const) const;
+  void MapPairs(char* destination, const char* source, uint16_t count, KanjiNumerals numerals,
+                uint16_t (CUnicodeCodePage::*map)(uint16_t, KanjiNumerals) const) const;
   bool IsKanaOrKanji(uint16_t c) const { return IsKanji(c) || IsHiragana(c) || IsKatakana(c); }
   bool TestBits(uint16_t c, uint32_t bits) const;
   // Case beyond the first 256 characters, through the converter; unchanged without one.

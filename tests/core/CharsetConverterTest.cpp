@@ -118,10 +118,10 @@ TEST(CharsetConverterTest, UnicodePageAsksTheLibraryBeyondItsTable) {
   EXPECT_EQ(cp.ToUpper(0x0101), 0x0100);
   EXPECT_EQ(cp.ToLower(0x0410), 0x0430);
   EXPECT_EQ(cp.ToUpper(0x3042), 0x3042);
-  EXPECT_EQ(cp.HalfToFullWidthChar('A', false), 0xFF21);
-  EXPECT_EQ(cp.FullToHalfWidthChar(0xFF21, false), 'A');
-  EXPECT_EQ(cp.HalfToFullWidthChar(0xFF76, false), 0x30AB);
-  EXPECT_EQ(cp.FullToHalfWidthChar(0x30AB, false), 0xFF76);
+  EXPECT_EQ(cp.HalfToFullWidthChar('A', KanjiNumerals::kOff), 0xFF21);
+  EXPECT_EQ(cp.FullToHalfWidthChar(0xFF21, KanjiNumerals::kOff), 'A');
+  EXPECT_EQ(cp.HalfToFullWidthChar(0xFF76, KanjiNumerals::kOff), 0x30AB);
+  EXPECT_EQ(cp.FullToHalfWidthChar(0x30AB, KanjiNumerals::kOff), 0xFF76);
 }
 
 TEST(CharsetConverterTest, FailedGrowthIsAFailureAndLeavesTheDestinationEmpty) {
@@ -153,7 +153,7 @@ bool FallbacksHoldWithoutTheLibrary() {
   CUnicodeCodePage unicode;
   ok = ok && unicode.CharClass('A') == 0x8005 && unicode.CharClass(0x0100) == 0;
   ok = ok && unicode.CharClass(0x3042) == 0x40000800 && !unicode.IsUpper(0x0100);
-  ok = ok && unicode.ToUpper(0x0101) == 0x0101 && unicode.HalfToFullWidthChar('A', false) == 'A';
+  ok = ok && unicode.ToUpper(0x0101) == 0x0101 && unicode.HalfToFullWidthChar('A', KanjiNumerals::kOff) == 'A';
   CDoubleByteCodePage japanese;
   uint16_t wide[3] = {};
   // Double-byte pages copy the bytes when they cannot convert.

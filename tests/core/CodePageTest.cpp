@@ -207,15 +207,17 @@ TEST(CodePageTest, InsertTextRunsTakesDefaultCharactersFromTheWideText) {
   CCodePage& cp = System();
   const uint16_t wide[] = {'a', 0x4E00, 'b'};
   RecordingTarget target;
-  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("a\0b", 3).c_str(), wide, 3, true, target));
+  EXPECT_TRUE(
+      cp.InsertTextRuns(NoAttributes(), std::string("a\0b", 3).c_str(), wide, 3, DefaultCharCheck::kOn, target));
   EXPECT_EQ(target.calls, (std::vector<std::string>{"8:a", "move:1", "16:19968;", "move:1", "8:b", "move:1"}));
 
   RecordingTarget withoutWide;
-  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("ab\0\0c", 5).c_str(), nullptr, 5, true, withoutWide));
+  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("ab\0\0c", 5).c_str(), nullptr, 5, DefaultCharCheck::kOn,
+                                withoutWide));
   EXPECT_EQ(withoutWide.calls, (std::vector<std::string>{"8:ab", "move:2", "8:c", "move:1"}));
 
   RecordingTarget unchecked;
-  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), "hello", nullptr, 5, false, unchecked));
+  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), "hello", nullptr, 5, DefaultCharCheck::kOff, unchecked));
   EXPECT_EQ(unchecked.calls, (std::vector<std::string>{"8:hello", "move:5"}));
 }
 

@@ -139,30 +139,31 @@ TEST(DoubleByteCodePageTest, PunctuationOfTheDoubleBytePages) {
 
 TEST(DoubleByteCodePageTest, HalfWidthFormsWidenAndNarrowBack) {
   CDoubleByteCodePage cp;
-  EXPECT_EQ(cp.HalfToFullWidthChar(' ', false), 0x8140);
-  EXPECT_EQ(cp.HalfToFullWidthChar('\\', false), 0x818F);
-  EXPECT_EQ(cp.HalfToFullWidthChar('~', false), 0x8150);
-  EXPECT_EQ(cp.HalfToFullWidthChar(0xA6, false), 0x8392);
-  EXPECT_EQ(cp.HalfToFullWidthChar(0x7F, false), 0x7F);
-  EXPECT_EQ(cp.HalfToFullWidthChar(0xE0, false), 0xE0);
-  EXPECT_EQ(cp.HalfToFullWidthChar(0xCADF, false), 0x8370);
-  EXPECT_EQ(cp.HalfToFullWidthChar(0xB1DE, false), 0xB1DE);  // a does not take the voiced mark
-  EXPECT_EQ(cp.HalfToFullWidthChar('2', true), 0x93F1);
-  EXPECT_EQ(cp.FullToHalfWidthChar(0x93F1, true), '2');
-  EXPECT_EQ(cp.FullToHalfWidthChar(0x93F1, false), 0x93F1);
-  EXPECT_EQ(cp.FullToHalfWidthChar(0x834B, false), 0xB6DE);
-  EXPECT_EQ(cp.FullToHalfWidthChar(0x8395, false), 0x8395);  // small ka has no half-width form
-  EXPECT_EQ(cp.FullToHalfWidthChar(0x889F, false), 0x889F);
+  EXPECT_EQ(cp.HalfToFullWidthChar(' ', KanjiNumerals::kOff), 0x8140);
+  EXPECT_EQ(cp.HalfToFullWidthChar('\\', KanjiNumerals::kOff), 0x818F);
+  EXPECT_EQ(cp.HalfToFullWidthChar('~', KanjiNumerals::kOff), 0x8150);
+  EXPECT_EQ(cp.HalfToFullWidthChar(0xA6, KanjiNumerals::kOff), 0x8392);
+  EXPECT_EQ(cp.HalfToFullWidthChar(0x7F, KanjiNumerals::kOff), 0x7F);
+  EXPECT_EQ(cp.HalfToFullWidthChar(0xE0, KanjiNumerals::kOff), 0xE0);
+  EXPECT_EQ(cp.HalfToFullWidthChar(0xCADF, KanjiNumerals::kOff), 0x8370);
+  EXPECT_EQ(cp.HalfToFullWidthChar(0xB1DE, KanjiNumerals::kOff), 0xB1DE);  // a does not take the voiced mark
+  EXPECT_EQ(cp.HalfToFullWidthChar('2', KanjiNumerals::kOn), 0x93F1);
+  EXPECT_EQ(cp.FullToHalfWidthChar(0x93F1, KanjiNumerals::kOn), '2');
+  EXPECT_EQ(cp.FullToHalfWidthChar(0x93F1, KanjiNumerals::kOff), 0x93F1);
+  EXPECT_EQ(cp.FullToHalfWidthChar(0x834B, KanjiNumerals::kOff), 0xB6DE);
+  EXPECT_EQ(cp.FullToHalfWidthChar(0x8395, KanjiNumerals::kOff), 0x8395);  // small ka has no half-width form
+  EXPECT_EQ(cp.FullToHalfWidthChar(0x889F, KanjiNumerals::kOff), 0x889F);
 
   // Every printable half-width character comes back from its full-width form.
   for (int b = 0x20; b <= 0xDF; ++b) {
     if (b > 0x7E && b < 0xA1) continue;
-    uint16_t full = cp.HalfToFullWidthChar(static_cast<uint16_t>(b), false);
+    uint16_t full = cp.HalfToFullWidthChar(static_cast<uint16_t>(b), KanjiNumerals::kOff);
     EXPECT_TRUE(cp.IsLeadByte(static_cast<uint8_t>(full >> 8))) << std::hex << b;
-    EXPECT_EQ(cp.FullToHalfWidthChar(full, false), b) << std::hex << b;
+    EXPECT_EQ(cp.FullToHalfWidthChar(full, KanjiNumerals::kOff), b) << std::hex << b;
   }
   for (uint16_t pair : {0xB3DE, 0xB6DE, 0xC4DE, 0xCADE, 0xCEDE, 0xCADF, 0xCEDF}) {
-    EXPECT_EQ(cp.FullToHalfWidthChar(cp.HalfToFullWidthChar(pair, false), false), pair) << std::hex << pair;
+    EXPECT_EQ(cp.FullToHalfWidthChar(cp.HalfToFullWidthChar(pair, KanjiNumerals::kOff), KanjiNumerals::kOff), pair)
+        << std::hex << pair;
   }
 }
 
@@ -170,17 +171,17 @@ TEST(DoubleByteCodePageTest, WidthTextsCombineMarksAndAppend) {
   CDoubleByteCodePage cp;
   char out[16] = "x";
   std::string source = Bytes({0xB6, 0xDE, 'A', 0x82, 0xA0});
-  cp.HalfToFullWidthText(out, source.c_str(), 4, false);  // ka and mark are two characters
+  cp.HalfToFullWidthText(out, source.c_str(), 4, KanjiNumerals::kOff);  // ka and mark are two characters
   EXPECT_EQ(std::string(out), "x" + Codes({0x834B, 0x8260, 0x82A0}));
 
   char narrow[16] = "";
   std::string full = Codes({0x834B, 'z', 0x8260, 0x8E4F});
-  cp.FullToHalfWidthText(narrow, full.c_str(), 4, true);
+  cp.FullToHalfWidthText(narrow, full.c_str(), 4, KanjiNumerals::kOn);
   EXPECT_EQ(std::string(narrow), Bytes({0xB6, 0xDE, 'z', 'A', '3'}));
 
   CCodePage950 cp950;
   char copy[8] = "";
-  cp950.HalfToFullWidthText(copy, "abc", 3, false);
+  cp950.HalfToFullWidthText(copy, "abc", 3, KanjiNumerals::kOff);
   EXPECT_STREQ(copy, "ab");  // the base copies at most count - 1 bytes
 }
 
@@ -246,7 +247,7 @@ TEST(DoubleByteCodePageTest, InsertTextRunsCutsTextByKind) {
   CDoubleByteCodePage cp;
   RecordingTarget target;
   std::string text = Bytes({'a', 'b', 0x82, 0xA0, 0x82, 0xA2, 0xB1, 0xB2, 'c'});
-  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), text.data(), nullptr, 7, false, target));
+  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), text.data(), nullptr, 7, DefaultCharCheck::kOff, target));
   EXPECT_EQ(target.calls, (std::vector<std::string>{"8:ab", "move:2", "kanji:82a082a2", "move:2", "kana:b1b2", "move:2",
                                                     "8:c", "move:1"}));
 }
@@ -256,7 +257,7 @@ TEST(DoubleByteCodePageTest, BigFiveAndKoreanLeadBytesAreNotTakenForKana) {
                                         static_cast<const CDoubleByteCodePage*>(new CCodePage949)}) {
     RecordingTarget target;
     std::string text = Bytes({0xA4, 0x40, 0xB0, 0xA1, 'x'});
-    cp->InsertTextRuns(NoAttributes(), text.data(), nullptr, 3, false, target);
+    cp->InsertTextRuns(NoAttributes(), text.data(), nullptr, 3, DefaultCharCheck::kOff, target);
     EXPECT_EQ(target.calls, (std::vector<std::string>{"kanji:a440b0a1", "move:2", "8:x", "move:1"}));
     delete cp;
   }
@@ -267,18 +268,19 @@ TEST(DoubleByteCodePageTest, DefaultCharactersGoThroughTheTextCodePage) {
   CDoubleByteCodePage cp;
   const uint16_t wide[] = {'x', 'y', 'z'};
   RecordingTarget three;
-  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), std::string(3, '\0').data(), wide, 3, true, three));
+  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), std::string(3, '\0').data(), wide, 3, DefaultCharCheck::kOn, three));
   EXPECT_EQ(three.calls, (std::vector<std::string>{"8:x", "move:1", "8:y", "move:1", "8:z", "move:1"}));
 
   // Hiragana has no 1252 form: it goes in as 16-bit text, and the position
   // moves once over it.
   const uint16_t kana[] = {'k', 0x3042};
   RecordingTarget lossy;
-  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("k\0", 2).data(), kana, 2, true, lossy));
+  EXPECT_TRUE(cp.InsertTextRuns(NoAttributes(), std::string("k\0", 2).data(), kana, 2, DefaultCharCheck::kOn, lossy));
   EXPECT_EQ(lossy.calls, (std::vector<std::string>{"8:k", "move:1", "16:12354;", "move:1"}));
 
   RecordingTarget withoutWide;
-  EXPECT_FALSE(cp.InsertTextRuns(NoAttributes(), std::string("k\0", 2).data(), nullptr, 2, true, withoutWide));
+  EXPECT_FALSE(
+      cp.InsertTextRuns(NoAttributes(), std::string("k\0", 2).data(), nullptr, 2, DefaultCharCheck::kOn, withoutWide));
   EXPECT_EQ(withoutWide.calls, (std::vector<std::string>{"8:k", "move:1"}));
 }
 
@@ -328,7 +330,7 @@ TEST(DoubleByteSystemTest, DefaultCharactersOnAChineseSystemDoNotRecurse) {
   // Thai has no Big5 form, the ideograph has one.
   const uint16_t wide[] = {0x0E01, 0x4E00};
   RecordingTarget target;
-  EXPECT_TRUE(cp->InsertTextRuns(NoAttributes(), std::string(2, '\0').data(), wide, 2, true, target));
+  EXPECT_TRUE(cp->InsertTextRuns(NoAttributes(), std::string(2, '\0').data(), wide, 2, DefaultCharCheck::kOn, target));
   EXPECT_EQ(target.calls, (std::vector<std::string>{"16:3585;", "move:1", "kanji:a440", "move:1"}));
 }
 
