@@ -166,6 +166,13 @@ class CPinnedObjRef {
   // although other counts remain.
   void ReleaseAndDestroy();
 
+  // Takes a handle whose counts are already held: a reference read from a
+  // stream, which the object's stored count includes.
+  void SetStored(CObjectHandle* handle) { handle_ = handle; }
+  // Forgets the handle without counting down (its counts are kept elsewhere,
+  // or the history is moving objects itself).
+  void Forget() { handle_ = nullptr; }
+
   CObjectHandle* Get() const { return handle_; }
   bool IsEmpty() const { return handle_ == nullptr; }
   explicit operator bool() const { return handle_ != nullptr; }

@@ -209,6 +209,23 @@ class CObjectStream {
   CStreamRecord noRecord_;
 };
 
+// The one shape of every stored class's Write: as a record, the header
+// first (a non-zero answer ends the write) and EndRecord's answer last;
+// inside another record, the fields alone and 0.
+template <typename Fields>
+uint16_t WriteRecordPart(CObjectStream& stream, bool asRecord, uint32_t tag, CPersistentObject& object, Fields&& fields,
+                         uint32_t sizeHint = 0) {
+  if (asRecord) {
+    if (uint16_t status = stream.BeginRecord(tag, object, sizeHint)) return status;
+  }
+  fields();
+  return asRecord ? stream.EndRecord() : kStreamOk;
+}
+
+// Format versions before 6 end each part of a linked class with its own
+// extension blocks.
+constexpr uint16_t kFirstUnblockedFormat = 6;
+
 // The compact id form: one byte k (1 to 255: stamp-table entry k is the low
 // part; 0: the u32 low part follows), then the u16 high part.
 void WriteCompactObjectId(CRefSink& sink, const CObjectId& id);

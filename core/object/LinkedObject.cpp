@@ -1,0 +1,283 @@
+#include "core/object/LinkedObject.h"
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectStream.h"
+
+namespace scx {
+
+namespace {
+
+CObjectHandle* HandleOf(const CPersistentObject* object) { return object ? object->Handle() : nullptr; }
+
+CObjectHandle* NextInList(CObjectHandle* handle) {
+  CChainedObject* element = CChainedObject::Of(handle);
+  return element ? element->NextHandle() : nullptr;
+}
+
+}  // namespace
+
+CLinkedObject::CLinkedObject(CObjectStream& stream, CObjectHandle& handle) : CChainedObject(stream, handle) {
+  stream.ReadRef(previous_);
+  if (stream.FormatVersion() < kFirstUnblockedFormat) stream.SkipExtensionBlocks();
+}
+
+CLinkedObject::CLinkedObject(VersionCopyTag tag, CLinkedObject& original, uint32_t entryNumber)
+    : CChainedObject(tag, original, entryNumber), previous_(original.previous_) {}
+
+CLinkedObject::~CLinkedObject() = default;
+
+uint16_t CLinkedObject::Write(CObjectStream& stream, bool) {
+  CChainedObject::Write(stream, false);
+  stream.WriteRef(previous_);
+  return kStreamOk;
+}
+
+size_t CLinkedObject::StreamSize(uint16_t format, const CStampTable* stamps) const {
+  return StoredSize(format, stamps) + CObjectHandle::RefStreamSize(previous_, format, stamps);
+}
+
+CLinkedObject* CLinkedObject::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CLinkedObject*>(handle->GetObject()) : nullptr;
+}
+
+void CLinkedObject::SetPrevious(CObjectHandle* previous) {
+  if (previous == previous_) return;
+  BeforeModify();
+  previous_ = previous;
+}
+
+void CLinkedObject::LinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwner, CLinkedObject* previous,
+                                 CLinkedObject* next, bool notify) {
+  CObjRef hold(Handle());
+  SetNext(HandleOf(next));
+  SetPrevious(HandleOf(previous));
+  if (next) next->SetPrevious(Handle());
+  if (previous) {
+    previous->SetNext(Handle());
+  } else if (head) {
+    if (headOwner) headOwner->BeforeModify();
+    head->Assign(Handle());
+  }
+  if (notify) OnLinked();
+}
+
+void CLinkedObject::UnlinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwner, bool notify) {
+  // Whoever linked this object may hold its only count.
+  CObjRef hold(Handle());
+  CObjectHandle* next = NextHandle();
+  if (CLinkedObject* previous = Previous()) {
+    previous->SetNext(next);
+  } else if (head && head->Get() == Handle()) {
+    if (headOwner) headOwner->BeforeModify();
+    head->Assign(next);
+  }
+  if (CLinkedObject* after = Of(next)) after->SetPrevious(previous_);
+  SetNext(nullptr);
+  SetPrevious(nullptr);
+  if (notify) OnUnlinked();
+}
+
+void CLinkedObject::LinkBetween(CObjectList* list, CLinkedObject* previous, CLinkedObject* next, bool notify) {
+  LinkWithHead(list ? &list->first_ : nullptr, list ? list->owner_ : nullptr, previous, next, notify);
+}
+
+void CLinkedObject::LinkBetweenRef(CPinnedObjRef* head, CLinkedObject* previous, CLinkedObject* next, bool notify) {
+  LinkWithHead(head, nullptr, previous, next, notify);
+}
+
+void CLinkedObject::LinkAtFront(CObjectList& list) { list.InsertFirst(this, true); }
+
+void CLinkedObject::AppendToList(CObjectList& list) { list.Append(this, true); }
+
+void CLinkedObject::Unlink(CObjectList* list, bool notify) {
+  UnlinkWithHead(list ? &list->first_ : nullptr, list ? list->owner_ : nullptr, notify);
+}
+
+void CLinkedObject::UnlinkFromRef(CPinnedObjRef* head, bool notify) { UnlinkWithHead(head, nullptr, notify); }
+
+CObjectList::CObjectList(CPersistentObject* owner, const CObjectList& other)
+    : owner_(owner), last_(other.last_), borrowedFirst_(true) {
+  first_.SetStored(other.first_.Get());
+}
+
+CObjectList::~CObjectList() {
+  last_ = nullptr;
+  if (borrowedFirst_ || Busy())
+    first_.Forget();
+  else
+    first_.Release();
+}
+
+bool CObjectList::Busy() const { return owner_ && owner_->HistoryState().Busy(); }
+
+void CObjectList::OwnerHook() {
+  if (owner_) owner_->BeforeModify();
+}
+
+void CObjectList::SetLast(CObjectHandle* last) {
+  if (last == last_) return;
+  OwnerHook();
+  last_ = last;
+}
+
+void CObjectList::TakeOver(CObjectList& other) {
+  if (&other == this) return;
+  if (borrowedFirst_) first_.Forget();
+  first_.TakeOver(other.first_);
+  last_ = other.last_;
+  borrowedFirst_ = other.borrowedFirst_;
+  other.last_ = nullptr;
+  other.borrowedFirst_ = false;
+}
+
+void CObjectList::Assign(const CObjectList& other) {
+  if (&other == this) return;
+  OwnerHook();
+  if (borrowedFirst_) first_.Forget();
+  borrowedFirst_ = false;
+  first_.Assign(other.first_.Get());
+  last_ = other.last_;
+}
+
+size_t CObjectList::Count() const { return DistinctRunLength(first_.Get(), NextInList); }
+
+CLinkedObject* CObjectList::GetAt(size_t index) const {
+  size_t n = Count();
+  if (index >= n) return nullptr;
+  CObjectHandle* at = first_.Get();
+  for (size_t i = 0; i < index; ++i) at = NextInList(at);
+  return CLinkedObject::Of(at);
+}
+
+void CObjectList::InsertFirst(CLinkedObject* element, bool notify) {
+  element->LinkWithHead(&first_, owner_, nullptr, First(), notify);
+  if (!element->NextHandle()) SetLast(element->Handle());
+}
+
+void CObjectList::InsertBefore(CLinkedObject* element, CLinkedObject* before, bool notify) {
+  if (!before) {
+    InsertFirst(element, notify);
+    return;
+  }
+  element->LinkWithHead(&first_, owner_, before->Previous(), before, notify);
+}
+
+void CObjectList::Append(CLinkedObject* element, bool notify) {
+  CLinkedObject* last = Last();
+  if (!last && !first_.IsEmpty()) {
+    // A head read without its last: the end is found by walking.
+    size_t n = Count();
+    CObjectHandle* at = first_.Get();
+    for (size_t i = 1; i < n; ++i) at = NextInList(at);
+    last = CLinkedObject::Of(at);
+  }
+  element->LinkWithHead(&first_, owner_, last, nullptr, notify);
+  SetLast(element->Handle());
+}
+
+void CObjectList::InsertAfter(CLinkedObject* element, CLinkedObject* after, bool notify) {
+  if (!after) {
+    Append(element, notify);
+    return;
+  }
+  element->LinkWithHead(&first_, owner_, after, after->NextLinked(), notify);
+  if (!element->NextHandle()) SetLast(element->Handle());
+}
+
+void CObjectList::Remove(CLinkedObject* element, bool notify) {
+  CObjRef hold(element->Handle());
+  if (last_ == element->Handle()) SetLast(element->PreviousHandle());
+  element->UnlinkWithHead(&first_, owner_, notify);
+}
+
+void CObjectList::Clear() {
+  OwnerHook();
+  last_ = nullptr;
+  if (borrowedFirst_)
+    first_.Forget();
+  else
+    first_.Release();
+  borrowedFirst_ = false;
+}
+
+void CObjectList::TruncateBefore(CLinkedObject* element) {
+  if (first_.Get() == element->Handle()) {
+    Clear();
+    return;
+  }
+  CLinkedObject* previous = element->Previous();
+  if (!previous) return;
+  SetLast(previous->Handle());
+  element->SetPrevious(nullptr);
+  // The run from the element goes with its last count here.
+  previous->SetNext(nullptr);
+}
+
+CObjRef CObjectList::DetachRun(CLinkedObject* from, CLinkedObject* to) {
+  CObjRef run(from->Handle());
+  CObjRef holdTo(to->Handle());
+  CLinkedObject* previous = from->Previous();
+  CObjectHandle* next = to->NextHandle();
+  if (previous) {
+    previous->SetNext(next);
+  } else {
+    OwnerHook();
+    first_.Assign(next);
+  }
+  if (CLinkedObject* after = CLinkedObject::Of(next))
+    after->SetPrevious(HandleOf(previous));
+  else
+    SetLast(HandleOf(previous));
+  from->SetPrevious(nullptr);
+  to->SetNext(nullptr);
+  return run;
+}
+
+void CObjectList::ReleaseFirst() {
+  last_ = nullptr;
+  if (borrowedFirst_)
+    first_.Forget();
+  else
+    first_.Release();
+  borrowedFirst_ = false;
+}
+
+void CObjectList::LinkFirst(CLinkedObject* element) { InsertFirst(element, false); }
+
+void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, false); }
+
+void CObjectList::Write(CObjectStream& stream) const {
+  stream.WriteRef(first_);
+  if (!first_.IsEmpty() || stream.FormatVersion() < kFirstUnblockedFormat) stream.WriteRef(last_);
+}
+
+bool CObjectList::Read(CObjectStream& stream) {
+  ReleaseFirst();
+  CObjectHandle* first = nullptr;
+  CObjectHandle* last = nullptr;
+  if (!stream.ReadRef(first)) return false;
+  if (first || stream.FormatVersion() < kFirstUnblockedFormat) {
+    if (!stream.ReadRef(last)) return false;
+  }
+  first_.SetStored(first);
+  last_ = first ? last : nullptr;
+  return true;
+}
+
+bool CObjectList::Skip(CObjectStream& stream) {
+  bool named = false;
+  if (!stream.SkipRef(named)) return false;
+  if (named || stream.FormatVersion() < kFirstUnblockedFormat) return stream.SkipRef(named);
+  return true;
+}
+
+size_t CObjectList::StoredSize(uint16_t format, const CStampTable* stamps) const {
+  size_t size = CObjectHandle::RefStreamSize(first_.Get(), format, stamps);
+  if (!first_.IsEmpty() || format < kFirstUnblockedFormat) size += CObjectHandle::RefStreamSize(last_, format, stamps);
+  return size;
+}
+
+void CObjectList::CountReferences(CRecountWorkList& work) const { CountPinnedReference(first_, work); }
+
+}  // namespace scx
