@@ -193,12 +193,7 @@ void CObjectList::Remove(CLinkedObject* element, bool notify) {
 
 void CObjectList::Clear() {
   OwnerHook();
-  last_ = nullptr;
-  if (borrowedFirst_)
-    first_.Forget();
-  else
-    first_.Release();
-  borrowedFirst_ = false;
+  ReleaseFirst();
 }
 
 void CObjectList::TruncateBefore(CLinkedObject* element) {
