@@ -13,11 +13,13 @@ constexpr const char* kWideCharset = "UTF-16LE";
 // What a byte that starts no character widens to, as the system converter does.
 constexpr uint16_t kReplacementUnit = '?';
 
+enum class Direction : uint8_t { kToWide, kFromWide };
+
 // One open descriptor per page and direction, kept for the process: opening
 // one costs far more than a short conversion.
 struct Descriptor {
   uint16_t codePage = 0;
-  bool toWide = false;
+  Direction direction = Direction::kToWide;
   iconv_t cd = reinterpret_cast<iconv_t>(-1);
 };
 
@@ -31,17 +33,17 @@ struct DescriptorCache {
 std::mutex g_mutex;
 DescriptorCache g_descriptors;
 
-iconv_t OpenDescriptor(uint16_t codePage, bool toWide) {
+iconv_t OpenDescriptor(uint16_t codePage, Direction direction) {
   for (const Descriptor& d : g_descriptors.list) {
-    if (d.codePage == codePage && d.toWide == toWide) {
+    if (d.codePage == codePage && d.direction == direction) {
       iconv(d.cd, nullptr, nullptr, nullptr, nullptr);
       return d.cd;
     }
   }
   const char* name = IconvCharsetName(codePage);
   if (!name) return reinterpret_cast<iconv_t>(-1);
-  iconv_t cd = toWide ? iconv_open(kWideCharset, name) : iconv_open(name, kWideCharset);
-  if (cd != reinterpret_cast<iconv_t>(-1)) g_descriptors.list.push_back({codePage, toWide, cd});
+  iconv_t cd = direction == Direction::kToWide ? iconv_open(kWideCharset, name) : iconv_open(name, kWideCharset);
+  if (cd != reinterpret_cast<iconv_t>(-1)) g_descriptors.list.push_back({codePage, direction, cd});
   return cd;
 }
 
@@ -112,7 +114,7 @@ bool IsDoubleBytePage(uint16_t codePage) {
 
 bool DecodeText(uint16_t codePage, const char* source, size_t count, std::vector<uint16_t>& out) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  iconv_t cd = OpenDescriptor(codePage, true);
+  iconv_t cd = OpenDescriptor(codePage, Direction::kToWide);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   std::string bytes;
   Run(cd, source, count, bytes, [](char*& in, size_t& left, std::string& o) {
@@ -129,7 +131,7 @@ bool DecodeText(uint16_t codePage, const char* source, size_t count, std::vector
 bool EncodeText(uint16_t codePage, const uint16_t* source, size_t count, std::string& out, char defaultChar,
                 bool* usedDefault) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  iconv_t cd = OpenDescriptor(codePage, false);
+  iconv_t cd = OpenDescriptor(codePage, Direction::kFromWide);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   out.clear();
   Run(cd, reinterpret_cast<const char*>(source), 2 * count, out, [&](char*& in, size_t& left, std::string& o) {

@@ -35,7 +35,7 @@ FileStatus CreateBeside(CFile& file, const std::string& path, const char* prefix
   for (unsigned counter = 0; counter <= kLastTempCounter; ++counter) {
     std::string candidate = TempNameBeside(path, prefix, counter);
     if (candidate.empty()) return FileStatus::kFailed;
-    FileStatus status = file.Create(candidate, access, share, true);
+    FileStatus status = file.Create(candidate, access, share, CFile::IfExists::kFail);
     if (status == FileStatus::kExists) continue;
     if (IsDone(status)) *created = candidate;
     return status;
@@ -88,10 +88,11 @@ FileStatus CFile::Open(uint16_t flags) {
     CDynString path;
     if (!MakeTempFileName(path, kTempFileInTempDirectory)) return FileStatus::kCannotCreate;
     name_.assign(path.GetText(), path.GetLength());
-    return IsDone(Create(name_, access, share, false)) ? FileStatus::kDone : FileStatus::kCannotCreate;
+    return IsDone(Create(name_, access, share, IfExists::kTruncate)) ? FileStatus::kDone : FileStatus::kCannotCreate;
   }
   if (flags_ & kTempNameMode) return MakeTempName(access, share, flags);
-  if (flags & kStreamCreate) return Create(name_, access, share, (flags & kStreamFailIfExists) != 0);
+  if (flags & kStreamCreate)
+    return Create(name_, access, share, (flags & kStreamFailIfExists) ? IfExists::kFail : IfExists::kTruncate);
   return OpenFile(name_, access, share);
 }
 

@@ -55,8 +55,11 @@ class CFile : public CStream {
   std::string GetDisplayName() const override { return name_; }
   std::string GetDefaultName() const override { return name_; }
 
+  // What a create does when the file already exists.
+  enum class IfExists : uint8_t { kTruncate, kFail };
+
   // The file operations a platform implements.
-  virtual FileStatus Create(const std::string& name, uint16_t access, uint16_t share, bool failIfExists) = 0;
+  virtual FileStatus Create(const std::string& name, uint16_t access, uint16_t share, IfExists ifExists) = 0;
   virtual FileStatus CloseHandles() = 0;
   // 0 when a file of that name exists, else 2.
   virtual FileStatus Exists(const std::string& name) = 0;

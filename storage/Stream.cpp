@@ -32,13 +32,13 @@ struct CopyCleanup {
 
 }  // namespace
 
-FileStatus CopyStream(CStream& destination, CStream& source, bool openSource, bool openDestination) {
+FileStatus CopyStream(CStream& destination, CStream& source, CopyOpens opens) {
   CopyCleanup cleanup;
-  if (openDestination) {
+  if (opens == CopyOpens::kDestination || opens == CopyOpens::kBoth) {
     if (!IsDone(destination.Open(kStreamCopyDestination))) return FileStatus::kFailed;
     cleanup.openedDestination = &destination;
   }
-  if (openSource) {
+  if (opens == CopyOpens::kSource || opens == CopyOpens::kBoth) {
     if (!IsDone(source.Open(kStreamCopySource))) return FileStatus::kFailed;
     cleanup.openedSource = &source;
   }

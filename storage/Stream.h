@@ -67,10 +67,12 @@ class CStream {
   bool owned_ = false;
 };
 
-// Copies the source into the destination block by block, opening either
-// first when asked (destination with kStreamCopyDestination, source with
-// kStreamCopySource) and closing what it opened. 0 or 1.
-FileStatus CopyStream(CStream& destination, CStream& source, bool openSource, bool openDestination);
+// Which streams CopyStream opens first (destination with
+// kStreamCopyDestination, source with kStreamCopySource) and closes again.
+enum class CopyOpens : uint8_t { kNeither, kSource, kDestination, kBoth };
+
+// Copies the source into the destination block by block. 0 or 1.
+FileStatus CopyStream(CStream& destination, CStream& source, CopyOpens opens);
 
 }  // namespace scx
 

@@ -47,9 +47,10 @@ FileStatus CWin32File::MapError(FileStatus defaultStatus, int error) {
   }
 }
 
-FileStatus CWin32File::Create(const std::string& name, uint16_t access, uint16_t share, bool failIfExists) {
+FileStatus CWin32File::Create(const std::string& name, uint16_t access, uint16_t share, IfExists ifExists) {
   if (name.empty()) return FileStatus::kEmptyName;
   if (state_ != State::kClosed) CloseHandles();
+  const bool failIfExists = ifExists == IfExists::kFail;
   if (failIfExists && IsDone(Exists(name))) return FileStatus::kExists;
   state_ = State::kCreating;
   exclusive_ = failIfExists;

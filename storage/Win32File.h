@@ -38,7 +38,7 @@ class CWin32File : public CFile {
   bool IsOrdinaryFile() const override;
   bool TestAttributes() const override;
 
-  FileStatus Create(const std::string& name, uint16_t access, uint16_t share, bool failIfExists) override;
+  FileStatus Create(const std::string& name, uint16_t access, uint16_t share, IfExists ifExists) override;
   FileStatus CloseHandles() override;
   FileStatus Exists(const std::string& name) override;
   FileStatus OpenFile(const std::string& name, uint16_t access, uint16_t share) override;
