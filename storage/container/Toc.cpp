@@ -297,7 +297,7 @@ class TocWriter {
     }
   }
 
-  SVector<uint8_t>& bytes() { return out_; }
+  SVector<uint8_t>& Bytes() { return out_; }
   size_t tocPatch = kNoPatch;
   size_t containerPatch = kNoPatch;
 
@@ -441,7 +441,7 @@ TocWriter BuildToc(Container* c) {
 // Fills in the TOC value and the container value of a TOC at tocStart whose
 // label is written at labelAt.
 void PatchToc(Container* c, TocWriter& writer, uint64_t tocStart, uint64_t labelAt) {
-  SVector<uint8_t>& toc = writer.bytes();
+  SVector<uint8_t>& toc = writer.Bytes();
   if (labelAt + kLabelSize > UINT32_MAX) FailIn(c, kErrTocWrite);
   if (writer.tocPatch == TocWriter::kNoPatch) FailIn(c, kErrTocPatchMissing);
   if (writer.containerPatch == TocWriter::kNoPatch) FailIn(c, kErrContainerPatchMissing);
@@ -472,7 +472,7 @@ bool OldTocStands(Container* c, const FreeRange& old) {
   c->freeSpace.Add(old.offset, old.length);
   c->freeSpace.DropFrom(old.offset);
   TocWriter writer = BuildToc(c);
-  SVector<uint8_t>& toc = writer.bytes();
+  SVector<uint8_t>& toc = writer.Bytes();
   bool same = toc.size() == c->tocSize;
   if (same) {
     PatchToc(c, writer, old.offset, old.offset + toc.size());
@@ -530,7 +530,7 @@ void WriteTocAndLabel(Container* c) {
   uint64_t surplusFrom = 0;
   TocWriter writer = BuildToc(c);
   for (int round = 0; round < 4; ++round) {
-    uint64_t tocEnd = tocStart + writer.bytes().size();
+    uint64_t tocEnd = tocStart + writer.Bytes().size();
     uint64_t wanted = streamEnd > tocEnd + kLabelSize ? tocEnd : 0;
     if (wanted == surplusFrom) break;
     c->freeSpace = before;
@@ -538,20 +538,20 @@ void WriteTocAndLabel(Container* c) {
     surplusFrom = wanted;
     writer = BuildToc(c);
   }
-  SVector<uint8_t>& toc = writer.bytes();
+  SVector<uint8_t>& toc = writer.Bytes();
   const uint64_t tocEnd = tocStart + toc.size();
   if (surplusFrom && surplusFrom != tocEnd) {
     c->freeSpace = before;
     surplusFrom = 0;
     writer = BuildToc(c);
   }
-  const uint64_t labelAt = std::max(streamEnd, tocStart + writer.bytes().size());
+  const uint64_t labelAt = std::max(streamEnd, tocStart + writer.Bytes().size());
   PatchToc(c, writer, tocStart, labelAt);
 
   static const uint8_t kFill[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-  const uint32_t tocSize = static_cast<uint32_t>(writer.bytes().size());
+  const uint32_t tocSize = static_cast<uint32_t>(writer.Bytes().size());
   StreamWriteAt(c, start, kFill, pad, kErrTocWrite);
-  StreamWriteAt(c, tocStart, writer.bytes().data(), tocSize, kErrTocWrite);
+  StreamWriteAt(c, tocStart, writer.Bytes().data(), tocSize, kErrTocWrite);
   NoteTocWritten(c, tocStart, tocSize, labelAt);
   c->handlers.writeLabel(c->stream, c->magic, c->labelFlags, c->blockSize / kBlockUnit, c->majorVersion,
                          c->minorVersion, static_cast<uint32_t>(tocStart) + c->baseOffset, tocSize);
