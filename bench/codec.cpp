@@ -19,12 +19,7 @@
 #include <vector>
 
 #include "platform/Dcl.h"
-
-#ifdef SCX_HAVE_DYNAMITE
-extern "C" {
-#include <libdynamite.h>
-}
-#endif
+#include "support/DclStreams.h"
 
 extern char** environ;
 
@@ -63,33 +58,21 @@ struct Input {
   std::string tempFile;  // the bytes on disk, for gzip
 };
 
-struct Streams {
-  const Bytes* in;
-  size_t pos;
-  Bytes* out;
-};
-
-size_t ReadStreams(uint8_t* buffer, size_t size, void* context) {
-  auto& s = *static_cast<Streams*>(context);
-  size_t n = std::min(size, s.in->size() - s.pos);
-  std::memcpy(buffer, s.in->data() + s.pos, n);
-  s.pos += n;
-  return n;
-}
-
-bool WriteStreams(const uint8_t* data, size_t size, void* context) {
-  auto& s = *static_cast<Streams*>(context);
-  s.out->insert(s.out->end(), data, data + size);
-  return true;
-}
+using scx::testing::DclStreams;
+using scx::testing::ReadDclStreams;
+using scx::testing::WriteDclStreams;
 
 void ImplodeInto(const Bytes& in, Bytes& out) {
   static Bytes work(scx::platform::kImplodeWorkSize);
-  out.clear();
-  Streams s{&in, 0, &out};
-  if (scx::platform::Implode(ReadStreams, WriteStreams, &s, work, DclLiterals::kBinary,
+  // The streams write into `out` itself, keeping its capacity.
+  DclStreams s;
+  s.in = in;
+  s.out.swap(out);
+  s.out.clear();
+  if (scx::platform::Implode(ReadDclStreams, WriteDclStreams, &s, work, DclLiterals::kBinary,
                              scx::platform::kDclDictionary2K) != DclResult::kOk)
     std::abort();
+  out.swap(s.out);
 }
 
 std::map<std::string, Input>& Inputs() {
@@ -205,27 +188,16 @@ void BM_Implode(benchmark::State& state, const std::string& name) {
   Finish(state, name, seconds, "gzip6");
 }
 
-#ifdef SCX_HAVE_DYNAMITE
-size_t DynamiteRead(void* buffer, size_t size, void* cookie) {
-  return ReadStreams(static_cast<uint8_t*>(buffer), size, cookie);
-}
-size_t DynamiteWrite(void* buffer, size_t size, void* cookie) {
-  WriteStreams(static_cast<const uint8_t*>(buffer), size, cookie);
-  return size;
-}
-#endif
-
 void BM_DynamiteExplode(benchmark::State& state, const std::string& name) {
 #ifdef SCX_HAVE_DYNAMITE
   Input& input = GetInput(name);
   if (input.bytes.empty()) return state.SkipWithError("input missing");
-  Bytes out;
-  out.reserve(input.bytes.size());
+  DclStreams s;
+  s.out.reserve(input.bytes.size());
   Timer timer;
   for (auto _ : state) {
-    out.clear();
-    Streams s{&input.imploded, 0, &out};
-    if (dynamite_explode(DynamiteRead, DynamiteWrite, &s) != DYNAMITE_SUCCESS || out.size() != input.bytes.size())
+    s.Restart(input.imploded);
+    if (!scx::testing::DynamiteExplode(s) || s.out.size() != input.bytes.size())
       return state.SkipWithError("libdynamite failed");
   }
   double seconds = timer.Seconds();
@@ -241,17 +213,16 @@ void BM_Explode(benchmark::State& state, const std::string& name) {
   Input& input = GetInput(name);
   if (input.bytes.empty()) return state.SkipWithError("input missing");
   Bytes work(scx::platform::kExplodeWorkSize);
-  Bytes out;
-  out.reserve(input.bytes.size());
+  DclStreams s;
+  s.out.reserve(input.bytes.size());
   Timer timer;
   for (auto _ : state) {
-    out.clear();
-    Streams s{&input.imploded, 0, &out};
-    if (scx::platform::Explode(ReadStreams, WriteStreams, &s, work) != DclResult::kOk)
+    s.Restart(input.imploded);
+    if (scx::platform::Explode(ReadDclStreams, WriteDclStreams, &s, work) != DclResult::kOk)
       return state.SkipWithError("explode failed");
   }
   double seconds = timer.Seconds();
-  if (out != input.bytes) return state.SkipWithError("explode gave other bytes");
+  if (s.out != input.bytes) return state.SkipWithError("explode gave other bytes");
   Finish(state, name, seconds, "dynamite");
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CMApi.h"
-#include "tests/public_container/HostHandlers.h"
+#include "support/HostHandlers.h"
 
 namespace {
 

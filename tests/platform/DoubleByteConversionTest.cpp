@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "doubles/IconvReference.h"
+#include "support/IconvReference.h"
 #include "platform/WideChar.h"
 
 namespace scx::platform {
@@ -43,7 +43,7 @@ TEST_P(SystemDoubleByteTest, EveryCharacterAgreesWithThePublishedMapping) {
 INSTANTIATE_TEST_SUITE_P(Pages, SystemDoubleByteTest,
                          ::testing::Values(Page{932, "CP932", 7900}, Page{936, "GBK", 21000}, Page{949, "CP949", 17000},
                                            Page{950, "BIG5", 13000}),
-                         [](const auto& info) { return std::to_string(info.param.codePage); });
+                         [](const auto& instance) { return std::to_string(instance.param.codePage); });
 
 // glibc's CP949 takes every byte of this text and still reports a bad
 // sequence; nothing past the text may be read.

@@ -146,7 +146,7 @@ TEST_P(FileSystemTest, ReplaceFileReplacesTheTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PosixAndMemory, FileSystemTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Posix" : "Memory"; });
+                         [](const auto& instance) { return instance.param ? "Posix" : "Memory"; });
 
 TEST(PosixFileSystemTest, ReadWriteMappingGrowsTheFileAndWritesThrough) {
   char pattern[] = "/tmp/scx-map-XXXXXX";

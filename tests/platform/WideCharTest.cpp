@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "doubles/IconvReference.h"
+#include "support/IconvReference.h"
 
 namespace scx::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CMApi.h"
-#include "public_container/HostHandlers.h"
+#include "support/HostHandlers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "CMApi.h"
-#include "public_container/ContainerFiles.h"
-#include "public_container/HostHandlers.h"
+#include "support/ContainerFiles.h"
+#include "support/HostHandlers.h"
 
 namespace {
 

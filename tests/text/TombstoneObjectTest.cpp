@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/object/ObjectHandle.h"
-#include "doubles/ObjectDoubles.h"
+#include "support/ObjectDoubles.h"
 
 namespace scx {
 namespace {

@@ -1,8 +1,8 @@
 // An object stream over records kept in memory: each record is its header
 // fields and its body bytes, as the object file would store them unpacked.
 // Text fields are stored in their 8-bit form only.
-#ifndef SCX_TESTS_DOUBLES_BYTESTREAM_H
-#define SCX_TESTS_DOUBLES_BYTESTREAM_H
+#ifndef SCX_TESTS_SUPPORT_BYTESTREAM_H
+#define SCX_TESTS_SUPPORT_BYTESTREAM_H
 
 #include <algorithm>
 #include <cstring>

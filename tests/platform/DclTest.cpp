@@ -8,12 +8,7 @@
 #include <vector>
 
 #include "platform/Dcl.h"
-
-#ifdef SCX_HAVE_DYNAMITE
-extern "C" {
-#include <libdynamite.h>
-}
-#endif
+#include "support/DclStreams.h"
 
 namespace scx::platform {
 namespace {
@@ -33,31 +28,9 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// A source handing out at most `chunk` bytes a call, and a sink that can be
-// told to refuse its Nth write.
-struct Streams {
-  std::span<const uint8_t> in;
-  size_t pos = 0;
-  size_t chunk = SIZE_MAX;
-  Bytes out;
-  int writesBeforeFailure = -1;
-};
-
-size_t ReadStreams(uint8_t* buffer, size_t size, void* context) {
-  auto& s = *static_cast<Streams*>(context);
-  size_t n = std::min({size, s.chunk, s.in.size() - s.pos});
-  if (n) std::memcpy(buffer, s.in.data() + s.pos, n);
-  s.pos += n;
-  return n;
-}
-
-bool WriteStreams(const uint8_t* data, size_t size, void* context) {
-  auto& s = *static_cast<Streams*>(context);
-  if (s.writesBeforeFailure == 0) return false;
-  if (s.writesBeforeFailure > 0) --s.writesBeforeFailure;
-  s.out.insert(s.out.end(), data, data + size);
-  return true;
-}
+using testing::DclStreams;
+using testing::ReadDclStreams;
+using testing::WriteDclStreams;
 
 struct Outcome {
   DclResult result;
@@ -66,16 +39,16 @@ struct Outcome {
 
 Outcome ImplodeBytes(std::span<const uint8_t> input, DclLiterals literals = DclLiterals::kBinary,
                      size_t dictionary = kDclDictionary2K, size_t chunk = SIZE_MAX) {
-  Streams s{input, 0, chunk, {}, -1};
+  DclStreams s{input, 0, chunk, {}, -1};
   Bytes work(kImplodeWorkSize);
-  DclResult r = Implode(ReadStreams, WriteStreams, &s, work, literals, dictionary);
+  DclResult r = Implode(ReadDclStreams, WriteDclStreams, &s, work, literals, dictionary);
   return {r, std::move(s.out)};
 }
 
 Outcome ExplodeBytes(std::span<const uint8_t> input, uint64_t limit = kDclNoOutputLimit, size_t chunk = SIZE_MAX) {
-  Streams s{input, 0, chunk, {}, -1};
+  DclStreams s{input, 0, chunk, {}, -1};
   Bytes work(kExplodeWorkSize);
-  DclResult r = Explode(ReadStreams, WriteStreams, &s, work, limit);
+  DclResult r = Explode(ReadDclStreams, WriteDclStreams, &s, work, limit);
   return {r, std::move(s.out)};
 }
 
@@ -133,28 +106,12 @@ Bytes Concat(Bytes a, const Bytes& b) {
   return a;
 }
 
-#ifdef SCX_HAVE_DYNAMITE
-size_t DynamiteRead(void* buffer, size_t size, void* cookie) {
-  return ReadStreams(static_cast<uint8_t*>(buffer), size, cookie);
-}
-size_t DynamiteWrite(void* buffer, size_t size, void* cookie) {
-  WriteStreams(static_cast<const uint8_t*>(buffer), size, cookie);
-  return size;
-}
-#endif
-
 // What an independent decoder makes of a stream; false when none is built in.
 bool ExplodeIndependently(std::span<const uint8_t> stream, Bytes& out) {
-#ifdef SCX_HAVE_DYNAMITE
-  Streams s{stream, 0, SIZE_MAX, {}, -1};
-  if (dynamite_explode(DynamiteRead, DynamiteWrite, &s) != DYNAMITE_SUCCESS) return false;
+  DclStreams s{stream, 0, SIZE_MAX, {}, -1};
+  if (!testing::DynamiteExplode(s)) return false;
   out = std::move(s.out);
   return true;
-#else
-  (void)stream;
-  (void)out;
-  return false;
-#endif
 }
 
 struct NamedInput {
@@ -234,7 +191,7 @@ TEST(DclTest, EveryLiteralModeAndDictionaryRoundTrips) {
   Bytes mixed = RoundTripInputs().back().bytes;
   for (DclLiterals literals : {DclLiterals::kBinary, DclLiterals::kAscii}) {
     for (size_t dictionary : {kDclDictionary1K, kDclDictionary2K, kDclDictionary4K}) {
-      SCOPED_TRACE(testing::Message() << "type " << int(literals) << ", dictionary " << dictionary);
+      SCOPED_TRACE(::testing::Message() << "type " << int(literals) << ", dictionary " << dictionary);
       Outcome packed = ImplodeBytes(mixed, literals, dictionary);
       ASSERT_EQ(packed.result, DclResult::kOk);
       EXPECT_EQ(packed.bytes[0], static_cast<uint8_t>(literals));
@@ -261,12 +218,12 @@ TEST(DclTest, ShortReadsAndWritesChangeNothing) {
 TEST(DclTest, WorkAreaNeedsNoAlignment) {
   Bytes text = TextBytes(20000, 8);
   Bytes area(kImplodeWorkSize + 1);
-  Streams packed{text, 0, SIZE_MAX, {}, -1};
-  ASSERT_EQ(
-      Implode(ReadStreams, WriteStreams, &packed, std::span(area).subspan(1), DclLiterals::kBinary, kDclDictionary2K),
-      DclResult::kOk);
-  Streams unpacked{packed.out, 0, SIZE_MAX, {}, -1};
-  ASSERT_EQ(Explode(ReadStreams, WriteStreams, &unpacked, std::span(area).subspan(1, kExplodeWorkSize)),
+  DclStreams packed{text, 0, SIZE_MAX, {}, -1};
+  ASSERT_EQ(Implode(ReadDclStreams, WriteDclStreams, &packed, std::span(area).subspan(1), DclLiterals::kBinary,
+                    kDclDictionary2K),
+            DclResult::kOk);
+  DclStreams unpacked{packed.out, 0, SIZE_MAX, {}, -1};
+  ASSERT_EQ(Explode(ReadDclStreams, WriteDclStreams, &unpacked, std::span(area).subspan(1, kExplodeWorkSize)),
             DclResult::kOk);
   EXPECT_TRUE(unpacked.out == text);
 }
@@ -365,29 +322,29 @@ TEST(DclTest, CallbackAndParameterFailuresAreReported) {
   Bytes implodeWork(kImplodeWorkSize), explodeWork(kExplodeWorkSize);
   for (int failAt : {0, 1}) {
     SCOPED_TRACE(failAt);
-    Streams a{text, 0, SIZE_MAX, {}, failAt};
-    EXPECT_EQ(Implode(ReadStreams, WriteStreams, &a, implodeWork, DclLiterals::kBinary, kDclDictionary2K),
+    DclStreams a{text, 0, SIZE_MAX, {}, failAt};
+    EXPECT_EQ(Implode(ReadDclStreams, WriteDclStreams, &a, implodeWork, DclLiterals::kBinary, kDclDictionary2K),
               DclResult::kWriteFailed);
-    Streams b{stream, 0, SIZE_MAX, {}, failAt};
-    EXPECT_EQ(Explode(ReadStreams, WriteStreams, &b, explodeWork), DclResult::kWriteFailed);
+    DclStreams b{stream, 0, SIZE_MAX, {}, failAt};
+    EXPECT_EQ(Explode(ReadDclStreams, WriteDclStreams, &b, explodeWork), DclResult::kWriteFailed);
   }
 
   auto overlong = [](uint8_t*, size_t size, void*) { return size + 1; };
-  Streams sink;
-  EXPECT_EQ(Implode(overlong, WriteStreams, &sink, implodeWork, DclLiterals::kBinary, kDclDictionary2K),
+  DclStreams sink;
+  EXPECT_EQ(Implode(overlong, WriteDclStreams, &sink, implodeWork, DclLiterals::kBinary, kDclDictionary2K),
             DclResult::kReadFailed);
-  EXPECT_EQ(Explode(overlong, WriteStreams, &sink, explodeWork), DclResult::kReadFailed);
+  EXPECT_EQ(Explode(overlong, WriteDclStreams, &sink, explodeWork), DclResult::kReadFailed);
 
-  Streams s{text, 0, SIZE_MAX, {}, -1};
+  DclStreams s{text, 0, SIZE_MAX, {}, -1};
   auto implode = [&](std::span<uint8_t> work, DclLiterals literals, size_t dictionary) {
-    return Implode(ReadStreams, WriteStreams, &s, work, literals, dictionary);
+    return Implode(ReadDclStreams, WriteDclStreams, &s, work, literals, dictionary);
   };
   EXPECT_EQ(implode(std::span(implodeWork).first(kImplodeWorkSize - 1), DclLiterals::kBinary, kDclDictionary2K),
             DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, DclLiterals::kBinary, 3000), DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, DclLiterals::kBinary, 512), DclResult::kBadParameter);
   EXPECT_EQ(implode(implodeWork, static_cast<DclLiterals>(2), kDclDictionary2K), DclResult::kBadParameter);
-  EXPECT_EQ(Explode(ReadStreams, WriteStreams, &s, std::span(explodeWork).first(kExplodeWorkSize - 1)),
+  EXPECT_EQ(Explode(ReadDclStreams, WriteDclStreams, &s, std::span(explodeWork).first(kExplodeWorkSize - 1)),
             DclResult::kBadParameter);
   EXPECT_TRUE(s.out.empty());
 }

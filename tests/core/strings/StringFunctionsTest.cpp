@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/containers/SizedBlock.h"
-#include "doubles/ScopedCodePage.h"
+#include "support/ScopedCodePage.h"
 
 namespace scx {
 namespace {

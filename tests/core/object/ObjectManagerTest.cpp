@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "doubles/ObjectDoubles.h"
+#include "support/ObjectDoubles.h"
 #include "format/FontTable.h"
 #include "platform/Clock.h"
 

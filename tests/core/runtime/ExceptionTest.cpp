@@ -93,7 +93,7 @@ TEST(ExceptionTest, KindsAndCatches) {
 }
 
 struct Tracker {
-  explicit Tracker(int* destroyed) : destroyed(destroyed) {}
+  explicit Tracker(int* counter) : destroyed(counter) {}
   ~Tracker() { ++*destroyed; }
   int* destroyed;
 };

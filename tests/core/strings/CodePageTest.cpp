@@ -13,8 +13,8 @@
 #include "core/strings/SingleByteCodePage.h"
 #include "core/strings/TextRunTarget.h"
 #include "core/strings/UnicodeCodePage.h"
-#include "doubles/ScopedCodePage.h"
-#include "doubles/TextRunRecorder.h"
+#include "support/ScopedCodePage.h"
+#include "support/TextRunRecorder.h"
 #include "platform/FaultInjection.h"
 
 namespace scx {

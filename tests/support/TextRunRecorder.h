@@ -1,7 +1,7 @@
 // A text position stand-in for code-page insertion: it records each call as
 // a short text ("8:ab", "16:19968;", "kanji:82a0", "kana:b1", "move:2").
-#ifndef SCX_TESTS_DOUBLES_TEXTRUNRECORDER_H
-#define SCX_TESTS_DOUBLES_TEXTRUNRECORDER_H
+#ifndef SCX_TESTS_SUPPORT_TEXTRUNRECORDER_H
+#define SCX_TESTS_SUPPORT_TEXTRUNRECORDER_H
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Sets the system code page (the SCX_CODEPAGE setting) for a scope. The
 // registry reads the page once and keeps its objects, so it starts afresh on
 // entry and again on exit, when the old setting is back.
-#ifndef SCX_TESTS_DOUBLES_SCOPEDCODEPAGE_H
-#define SCX_TESTS_DOUBLES_SCOPEDCODEPAGE_H
+#ifndef SCX_TESTS_SUPPORT_SCOPEDCODEPAGE_H
+#define SCX_TESTS_SUPPORT_SCOPEDCODEPAGE_H
 
 #include <cstdlib>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ReferenceRecount.h"
-#include "doubles/ObjectDoubles.h"
+#include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {

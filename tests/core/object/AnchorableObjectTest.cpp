@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/object/ObjectHandle.h"
-#include "doubles/ObjectDoubles.h"
+#include "support/ObjectDoubles.h"
 
 namespace scx {
 

@@ -1,45 +1,18 @@
-// A client of the container library, written against the public header only:
-// a session metahandler with a counting allocator and an error handler that
-// records every report and throws it to the innermost guarded call, and a
-// container metahandler whose stdio handlers put a container on a file (or,
-// read-only, on bytes in memory). Numbers are stored little-endian.
-#ifndef SCX_TESTS_PUBLIC_CONTAINER_HOSTHANDLERS_H
-#define SCX_TESTS_PUBLIC_CONTAINER_HOSTHANDLERS_H
+#include "support/HostHandlers.h"
 
 #include <unistd.h>
+
 #include <cstdarg>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
-
-#include "CMApi.h"
 
 namespace host {
 
-struct Report {
-  CMErrorNbr code;
-  std::vector<std::string> inserts;
-};
+HostState state;
 
-// The host's process state; the error handler gets no ref-con, as in the C interface.
-struct HostState {
-  std::vector<Report> reports;
-  bool throwToGuardedCall = true;
-  long liveBlocks = 0;
-  long allocationsLeft = -1;     // fails every allocation once it reaches 0
-  long writesLeft = -1;          // fails every WriteStream once it reaches 0
-  bool withoutTruncate = false;  // the container metahandler offers no TruncateStream
-  int openStreams = 0;
-};
-inline HostState state;
+void Reset() { state = HostState{}; }
 
-inline void Reset() { state = HostState{}; }
-
-// How many text inserts the library passes with a code (the container's name included).
-inline int InsertCount(CMErrorNbr code) {
+int InsertCount(CMErrorNbr code) {
   switch (code) {
     case 2:
     case 5:
@@ -79,7 +52,7 @@ inline int InsertCount(CMErrorNbr code) {
   }
 }
 
-inline CMPtr ReportError(CMErrorNbr code, ...) {
+CMPtr ReportError(CMErrorNbr code, ...) {
   Report r{code, {}};
   va_list list;
   va_start(list, code);
@@ -94,7 +67,7 @@ inline CMPtr ReportError(CMErrorNbr code, ...) {
   return nullptr;
 }
 
-inline CMPtr Alloc(CMSize size, CMRefCon) {
+CMPtr Alloc(CMSize size, CMRefCon) {
   if (state.allocationsLeft == 0) return nullptr;
   if (state.allocationsLeft > 0) --state.allocationsLeft;
   void* p = std::malloc(size ? size : 1);
@@ -102,28 +75,20 @@ inline CMPtr Alloc(CMSize size, CMRefCon) {
   return p;
 }
 
-inline void Free(CMPtr p, CMRefCon) {
+void Free(CMPtr p, CMRefCon) {
   if (!p) return;
   --state.liveBlocks;
   std::free(p);
 }
 
-inline CMHandlerAddr SessionMetaHandler(CMType, const char* op) {
+CMHandlerAddr SessionMetaHandler(CMType, const char* op) {
   if (!std::strcmp(op, "CMLib:ReportError")) return reinterpret_cast<CMHandlerAddr>(&ReportError);
   if (!std::strcmp(op, "CMLib:AllocMemory")) return reinterpret_cast<CMHandlerAddr>(&Alloc);
   if (!std::strcmp(op, "CMLib:FreeMemory")) return reinterpret_cast<CMHandlerAddr>(&Free);
   return nullptr;
 }
 
-// What a container is put on: a file by path, or bytes read in place.
-struct Attachment {
-  std::string path;
-  const uint8_t* bytes = nullptr;
-  size_t size = 0;
-  FILE* file = nullptr;
-};
-
-inline CMRefCon OpenStream(CMRefCon attachmentRefCon, CMOpenMode mode) {
+CMRefCon OpenStream(CMRefCon attachmentRefCon, CMOpenMode mode) {
   auto* a = static_cast<Attachment*>(attachmentRefCon);
   if (a->bytes) {
     a->file = a->size ? fmemopen(const_cast<uint8_t*>(a->bytes), a->size, "rb") : std::tmpfile();
@@ -135,9 +100,9 @@ inline CMRefCon OpenStream(CMRefCon attachmentRefCon, CMOpenMode mode) {
   return a;
 }
 
-inline FILE* FileOf(CMRefCon refCon) { return static_cast<Attachment*>(refCon)->file; }
+FILE* FileOf(CMRefCon refCon) { return static_cast<Attachment*>(refCon)->file; }
 
-inline void CloseStream(CMRefCon refCon) {
+void CloseStream(CMRefCon refCon) {
   auto* a = static_cast<Attachment*>(refCon);
   if (!a->file) return;
   std::fclose(a->file);
@@ -145,27 +110,27 @@ inline void CloseStream(CMRefCon refCon) {
   --state.openStreams;
 }
 
-inline CMSize FlushStream(CMRefCon refCon) { return std::fflush(FileOf(refCon)) == 0 ? 0 : 1; }
+CMSize FlushStream(CMRefCon refCon) { return std::fflush(FileOf(refCon)) == 0 ? 0 : 1; }
 
-inline CMSize SetPosStream(CMRefCon refCon, CMCount position, CMSeekMode mode) {
+CMSize SetPosStream(CMRefCon refCon, CMCount position, CMSeekMode mode) {
   return std::fseek(FileOf(refCon), static_cast<long>(position), mode == kCMSeekEnd ? SEEK_END : SEEK_SET) == 0
              ? 0
              : static_cast<CMSize>(-1);
 }
 
-inline CMCount GetPosStream(CMRefCon refCon) { return static_cast<CMCount>(std::ftell(FileOf(refCon))); }
+CMCount GetPosStream(CMRefCon refCon) { return static_cast<CMCount>(std::ftell(FileOf(refCon))); }
 
-inline CMSize ReadStream(CMRefCon refCon, CMPtr buffer, CMSize elementSize, CMCount count) {
+CMSize ReadStream(CMRefCon refCon, CMPtr buffer, CMSize elementSize, CMCount count) {
   return static_cast<CMSize>(std::fread(buffer, elementSize, count, FileOf(refCon)));
 }
 
-inline CMSize WriteStream(CMRefCon refCon, CMPtr buffer, CMSize elementSize, CMCount count) {
+CMSize WriteStream(CMRefCon refCon, CMPtr buffer, CMSize elementSize, CMCount count) {
   if (state.writesLeft == 0) return 0;
   if (state.writesLeft > 0) --state.writesLeft;
   return static_cast<CMSize>(std::fwrite(buffer, elementSize, count, FileOf(refCon)));
 }
 
-inline CMCount SizeStream(CMRefCon refCon) {
+CMCount SizeStream(CMRefCon refCon) {
   FILE* f = FileOf(refCon);
   long at = std::ftell(f);
   std::fseek(f, 0, SEEK_END);
@@ -174,7 +139,7 @@ inline CMCount SizeStream(CMRefCon refCon) {
   return size < 0 ? 0 : static_cast<CMCount>(size);
 }
 
-inline CMBoolean TruncateStream(CMRefCon refCon, CMCount size) {
+CMBoolean TruncateStream(CMRefCon refCon, CMCount size) {
   FILE* f = FileOf(refCon);
   int fd = fileno(f);
   if (fd < 0) return 0;
@@ -182,26 +147,23 @@ inline CMBoolean TruncateStream(CMRefCon refCon, CMCount size) {
   return ftruncate(fd, size) == 0 ? 1 : 0;
 }
 
-constexpr uint8_t kMagic[8] = {0xA4, 0x43, 0x4D, 0xA5, 0x48, 0x64, 0x72, 0xD7};
-constexpr uint8_t kMagicAlternate[8] = {0xB1, 0x43, 0x4D, 0xFA, 0x48, 0x64, 0x72, 0xCD};
+bool IsMagic(const uint8_t* p) { return !std::memcmp(p, kMagic, 8) || !std::memcmp(p, kMagicAlternate, 8); }
 
-inline bool IsMagic(const uint8_t* p) { return !std::memcmp(p, kMagic, 8) || !std::memcmp(p, kMagicAlternate, 8); }
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void Set16(uint8_t* p, uint16_t v) {
+uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+void Set16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
-inline void Set32(uint8_t* p, uint32_t v) {
+
+void Set32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Reads the label at the end, or the last one before trailing bytes.
-inline void ReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
-                      CMCount* majorVersion, CMCount* minorVersion, CMCount* tocOffset, CMCount* tocSize) {
+void ReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
+               CMCount* majorVersion, CMCount* minorVersion, CMCount* tocOffset, CMCount* tocSize) {
   std::memset(magic, 0, 8);
   FILE* f = FileOf(refCon);
   CMCount size = SizeStream(refCon);
@@ -229,8 +191,8 @@ inline void ReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* fla
   *tocSize = Get32(l + 20);
 }
 
-inline void WriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags, CMCount blockSizeKB,
-                       CMCount majorVersion, CMCount minorVersion, CMCount tocOffset, CMCount tocSize) {
+void WriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags, CMCount blockSizeKB, CMCount majorVersion,
+                CMCount minorVersion, CMCount tocOffset, CMCount tocSize) {
   uint8_t l[24];
   std::memcpy(l, magic, 8);
   Set16(l + 8, static_cast<uint16_t>(flags | 0x0101));
@@ -244,15 +206,15 @@ inline void WriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags fla
   std::fwrite(l, 1, 24, f);
 }
 
-inline void ExtractData(CMRefCon, const void* source, int32_t size, void* destination) {
+void ExtractData(CMRefCon, const void* source, int32_t size, void* destination) {
   std::memcpy(destination, source, size < 0 ? -size : (size == 1 || size == 2) ? size : 4);
 }
 
-inline void FormatData(CMRefCon, void* destination, int32_t size, const void* source) {
+void FormatData(CMRefCon, void* destination, int32_t size, const void* source) {
   std::memcpy(destination, source, size < 0 ? -size : (size == 1 || size == 2) ? size : 4);
 }
 
-inline CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
+CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
   struct Op {
     const char* name;
     CMHandlerAddr handler;
@@ -280,10 +242,7 @@ inline CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
   return nullptr;
 }
 
-constexpr const char* kTypeName = "HostFile";
-
-// Starts a session with the host's handlers and registers the file metahandler.
-inline CMSession StartSession() {
+CMSession StartSession() {
   CMErrorNbr error = 0;
   CMSession session = CMWStartSession(&error, &SessionMetaHandler, nullptr);
   if (session) CMWSetMetaHandler(&error, session, kTypeName, &ContainerMetaHandler);
@@ -291,5 +250,3 @@ inline CMSession StartSession() {
 }
 
 }  // namespace host
-
-#endif

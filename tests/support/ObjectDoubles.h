@@ -1,7 +1,7 @@
 // Test doubles for the object layer: a history that records, an owner that
 // holds it, and a small persistent class that keeps version copies.
-#ifndef SCX_TESTS_DOUBLES_OBJECTDOUBLES_H
-#define SCX_TESTS_DOUBLES_OBJECTDOUBLES_H
+#ifndef SCX_TESTS_SUPPORT_OBJECTDOUBLES_H
+#define SCX_TESTS_SUPPORT_OBJECTDOUBLES_H
 
 #include <map>
 #include <memory>

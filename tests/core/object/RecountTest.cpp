@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/object/ObjectManager.h"
-#include "doubles/ObjectDoubles.h"
+#include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {

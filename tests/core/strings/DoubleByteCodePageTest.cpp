@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/strings/CodePageRegistry.h"
-#include "doubles/IconvReference.h"
-#include "doubles/ScopedCodePage.h"
-#include "doubles/TextRunRecorder.h"
+#include "support/IconvReference.h"
+#include "support/ScopedCodePage.h"
+#include "support/TextRunRecorder.h"
 
 namespace scx {
 namespace {

@@ -1,7 +1,7 @@
 // The published mappings of the double-byte pages, read from iconv, for the
 // tests that check the engine's conversions against them.
-#ifndef SCX_TESTS_DOUBLES_ICONVREFERENCE_H
-#define SCX_TESTS_DOUBLES_ICONVREFERENCE_H
+#ifndef SCX_TESTS_SUPPORT_ICONVREFERENCE_H
+#define SCX_TESTS_SUPPORT_ICONVREFERENCE_H
 
 #include <iconv.h>
 

@@ -6,7 +6,7 @@
 
 #include "core/object/ObjectManager.h"
 #include "core/object/ObjectStream.h"
-#include "doubles/ObjectDoubles.h"
+#include "support/ObjectDoubles.h"
 
 namespace scx {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/strings/DynString.h"
 #include "core/strings/SingleByteCodePage.h"
 #include "core/strings/UnicodeCodePage.h"
-#include "doubles/IconvReference.h"
+#include "support/IconvReference.h"
 #include "platform/ConversionLibrary.h"
 #include "platform/FaultInjection.h"
 #include "platform/Module.h"
@@ -105,7 +105,7 @@ TEST_P(ConverterDoubleByteTest, EveryCharacterAgreesWithThePublishedMapping) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, ConverterDoubleByteTest,
                          ::testing::Values(Page{932, "CP932"}, Page{936, "GBK"}, Page{949, "CP949"}, Page{950, "BIG5"}),
-                         [](const auto& info) { return std::to_string(info.param.codePage); });
+                         [](const auto& instance) { return std::to_string(instance.param.codePage); });
 
 TEST(CharsetConverterTest, UnicodePageAsksTheLibraryBeyondItsTable) {
   CUnicodeCodePage cp;

@@ -1,67 +1,31 @@
-// Reading and making container file bytes by hand, for tests that check the
-// exact layout or feed the library a damaged file.
-#ifndef SCX_TESTS_PUBLIC_CONTAINER_CONTAINERFILES_H
-#define SCX_TESTS_PUBLIC_CONTAINER_CONTAINERFILES_H
+#include "support/ContainerFiles.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
-#include <string>
-#include <vector>
-
-#include "public_container/HostHandlers.h"
 
 namespace host {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes ReadFile(const std::string& path) {
+Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void WriteFile(const std::string& path, const Bytes& bytes) {
+void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void Put32(Bytes& b, size_t at, uint32_t v) { Set32(&b[at], v); }
-inline void Put16(Bytes& b, size_t at, uint16_t v) { Set16(&b[at], v); }
+void Put32(Bytes& b, size_t at, uint32_t v) { Set32(&b[at], v); }
 
-struct Label {
-  uint16_t flags, blockSizeKB, major, minor;
-  uint32_t tocOffset, tocSize;
-};
+void Put16(Bytes& b, size_t at, uint16_t v) { Set16(&b[at], v); }
 
-inline Label LabelOf(const Bytes& file) {
+Label LabelOf(const Bytes& file) {
   const uint8_t* l = file.data() + file.size() - 24;
   return {Get16(l + 8), Get16(l + 10), Get16(l + 12), Get16(l + 14), Get32(l + 16), Get32(l + 20)};
 }
 
-struct Segment {
-  bool immediate;
-  uint32_t offset;  // or the immediate bytes, little-endian
-  uint32_t length;
-  bool operator==(const Segment&) const = default;
-};
-
-// One value as the TOC describes it.
-struct TocValue {
-  uint32_t object, property, type, generation, references;
-  std::vector<Segment> segments;
-  bool operator==(const TocValue&) const = default;
-};
-
-struct Toc {
-  std::vector<uint8_t> codes;  // every entry code in order, fillers and ends of block left out
-  std::vector<TocValue> values;
-  Bytes raw;
-};
-
-inline uint32_t EntryDataSize(uint8_t code) {
+uint32_t EntryDataSize(uint8_t code) {
   switch (code) {
     case 1:
     case 7:
@@ -79,8 +43,7 @@ inline uint32_t EntryDataSize(uint8_t code) {
   }
 }
 
-// Decodes a TOC written with 1024-byte blocks.
-inline Toc ParseToc(const Bytes& file) {
+Toc ParseToc(const Bytes& file) {
   Label label = LabelOf(file);
   Toc toc;
   toc.raw.assign(file.begin() + label.tocOffset, file.begin() + label.tocOffset + label.tocSize);
@@ -142,33 +105,26 @@ inline Toc ParseToc(const Bytes& file) {
   return toc;
 }
 
-// Builds a TOC entry by entry, ending blocks the way the writer does.
-struct TocBuilder {
-  Bytes bytes;
-  uint32_t block = 1024;
-  void Entry(uint8_t code, std::initializer_list<uint32_t> numbers) {
-    size_t size = 1 + EntryDataSize(code);
-    size_t used = bytes.size() % block;
-    if (used && used + size > block) {
-      bytes.push_back(24);
-      while (bytes.size() % block) bytes.push_back(0xFF);
-    }
-    bytes.push_back(code);
-    for (uint32_t n : numbers)
-      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(n >> (8 * i)));
+void TocBuilder::Entry(uint8_t code, std::initializer_list<uint32_t> numbers) {
+  size_t size = 1 + EntryDataSize(code);
+  size_t used = bytes.size() % block;
+  if (used && used + size > block) {
+    bytes.push_back(24);
+    while (bytes.size() % block) bytes.push_back(0xFF);
   }
-  void End() {
-    if (bytes.size() % 4) {
-      bytes.push_back(24);
-      while (bytes.size() % 4) bytes.push_back(0xFF);
-    }
-  }
-};
+  bytes.push_back(code);
+  for (uint32_t n : numbers)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(n >> (8 * i)));
+}
 
-// The TOC object's own entries: seed, min seed, the TOC and deleted-bytes values.
-// The TOC value's segment is patched by MakeContainerFile.
-// tocType: the TOC value's type, 19 or the older writers' 4.
-inline void TocObjectEntries(TocBuilder& t, uint32_t seed = 65536, uint32_t tocType = 19) {
+void TocBuilder::End() {
+  if (bytes.size() % 4) {
+    bytes.push_back(24);
+    while (bytes.size() % 4) bytes.push_back(0xFF);
+  }
+}
+
+void TocObjectEntries(TocBuilder& t, uint32_t seed, uint32_t tocType) {
   t.Entry(1, {1, 2, 19});
   t.Entry(4, {1});
   t.Entry(13, {seed});
@@ -180,9 +136,7 @@ inline void TocObjectEntries(TocBuilder& t, uint32_t seed = 65536, uint32_t tocT
   t.Entry(13, {0});
 }
 
-// data, then the TOC at a multiple of 4, then a label (version 2.0, 1 KB blocks).
-// tocValueDelta makes the TOC value disagree with the label.
-inline Bytes MakeContainerFile(const Bytes& data, TocBuilder toc, int tocValueDelta = 0) {
+Bytes MakeContainerFile(const Bytes& data, TocBuilder toc, int tocValueDelta) {
   toc.End();
   Bytes file = data;
   while (file.size() % 4) file.push_back(0xFF);
@@ -209,5 +163,3 @@ inline Bytes MakeContainerFile(const Bytes& data, TocBuilder toc, int tocValueDe
 }
 
 }  // namespace host
-
-#endif
