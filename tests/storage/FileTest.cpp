@@ -177,7 +177,7 @@ TEST_P(FileOnBothSystems, FailedWritesAnswerWriteFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, FileOnBothSystems, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
+                         [](const auto& instance) { return instance.param ? "Disk" : "Memory"; });
 
 TEST(MappedFile, EmptyReadOnlyFileIsReadPlainly) {
   DiskDir dir;
