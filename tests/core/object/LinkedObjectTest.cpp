@@ -9,8 +9,8 @@
 #include "core/object/ObjectManager.h"
 #include "core/object/TreeObject.h"
 #include "core/strings/AtomTable.h"
-#include "doubles/ByteStream.h"
-#include "doubles/ObjectDoubles.h"
+#include "support/ByteStream.h"
+#include "support/ObjectDoubles.h"
 
 namespace scx {
 namespace {

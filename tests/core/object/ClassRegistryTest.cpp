@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/object/ObjectManager.h"
-#include "doubles/ByteStream.h"
-#include "doubles/ObjectDoubles.h"
+#include "support/ByteStream.h"
+#include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
