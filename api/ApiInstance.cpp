@@ -9,6 +9,7 @@
 #include "api/routing/RequestCall.h"
 #include "core/runtime/Directories.h"
 #include "core/strings/AtomTable.h"
+#include "core/values/BorderSides.h"
 #include "core/values/LocaleSettings.h"
 
 namespace scx {
@@ -49,7 +50,8 @@ bool CApiInstance::Terminate() {
   g_instance = nullptr;
   CApiDispatcher::Publish(nullptr);
   SetStringPropertyReader(nullptr);
-  // Both hold atoms, so they go before the table.
+  FreeLineStyleDefinitions();
+  // The locale texts are atoms, so they go before the table.
   FreeLocaleSettings();
   FreeAtomTable();
   return true;

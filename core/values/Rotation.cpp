@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/object/ObjectStream.h"
 #include "core/values/Units.h"
 
 namespace scx {
@@ -124,6 +125,15 @@ CRotation::CRotation(int32_t angle) : angle_(angle) {
       SetRotationFactor(cosine_, std::cos(radians));
     }
   }
+}
+
+void CRotation::Write(CObjectStream& stream) const { stream.WriteU16(StoredAngle()); }
+
+bool CRotation::Read(CObjectStream& stream) {
+  uint16_t word = 0;
+  if (!stream.ReadU16(word)) return false;
+  *this = FromStoredAngle(word);
+  return true;
 }
 
 }  // namespace scx

@@ -8,6 +8,8 @@
 
 namespace scx {
 
+class CObjectStream;
+
 class CRotationFactor {
  public:
   enum class Kind : uint8_t { kZero, kOne, kMinusOne, kPositive, kNegative };
@@ -44,9 +46,12 @@ class CRotation {
   const CRotationFactor& GetSine() const { return sine_; }
   const CRotationFactor& GetCosine() const { return cosine_; }
 
-  // The stored form is the angle as one 16-bit word, read back signed.
+  // The stored form is the angle as one 16-bit word, read back signed so
+  // that negative angles survive.
   uint16_t StoredAngle() const { return static_cast<uint16_t>(angle_); }
   static CRotation FromStoredAngle(uint16_t word) { return CRotation(static_cast<int16_t>(word)); }
+  void Write(CObjectStream& stream) const;
+  bool Read(CObjectStream& stream);
 
  private:
   int32_t angle_;
