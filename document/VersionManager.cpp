@@ -29,6 +29,27 @@ CHistoryEntry* CVersionManager::ExchangeCurrentEntry(CHistoryEntry* entry) {
   return old;
 }
 
+void CVersionManager::SuspendStamping() {
+  if (stampingSuspensions_++ == 0) {
+    stampingWasOn_ = (state_.stampingFlags & CHistoryState::kStampingOn) != 0;
+    state_.stampingFlags &= ~CHistoryState::kStampingOn;
+  }
+}
+
+void CVersionManager::ResumeStamping() {
+  if (stampingSuspensions_ == 0) return;
+  if (--stampingSuspensions_ == 0 && stampingWasOn_) state_.stampingFlags |= CHistoryState::kStampingOn;
+}
+
+CHistoryEntry* CVersionManager::FindVersionEntry(uint32_t versionNumber) {
+  // Entries of one version share its number; the oldest of them is wanted.
+  CHistoryEntry* found = nullptr;
+  for (CHistoryEntry* e = newest_; e; e = e->older) {
+    if (e->versionNumber == versionNumber) found = e;
+  }
+  return found;
+}
+
 // The undo-level limit is 0 and nothing raises it, so no typing step opens.
 void CVersionManager::BeginTypingStep() {}
 

@@ -27,11 +27,18 @@ class CVersionManager : public CVersionHistory {
   bool IsRecording() override { return false; }
   void BeginTypingStep() override;
   void FinalReleaseWithoutRecording(CPersistentObject& object) override;
+  // The first suspension clears stamping bit 0 until the last resumption
+  // gives back what it was.
+  void SuspendStamping() override;
+  void ResumeStamping() override;
+  CHistoryEntry* FindVersionEntry(uint32_t versionNumber) override;
 
  private:
   CHistoryState state_;
   CHistoryEntry* newest_ = nullptr;
   CHistoryEntry* current_ = nullptr;
+  uint32_t stampingSuspensions_ = 0;
+  bool stampingWasOn_ = false;
 };
 
 // Counts internal moves and releases in progress, process-wide; object

@@ -4,6 +4,9 @@ namespace scx {
 
 CHistoryEntry::~CHistoryEntry() = default;
 CVersionHistory::~CVersionHistory() = default;
+void CVersionHistory::SuspendStamping() {}
+void CVersionHistory::ResumeStamping() {}
+CHistoryEntry* CVersionHistory::FindVersionEntry(uint32_t) { return nullptr; }
 
 uint32_t CHistoryEntry::StoredVersionNumber() const {
   for (const CHistoryEntry* e = this; e; e = e->older) {

@@ -84,6 +84,12 @@ class CVersionHistory {
   // Runs the object's final release inside the busy bracket, so that its
   // destruction records nothing.
   virtual void FinalReleaseWithoutRecording(CPersistentObject& object) = 0;
+  // Stamping stays off while objects are read from a stream (counted).
+  virtual void SuspendStamping();
+  virtual void ResumeStamping();
+  // The oldest entry of the version with that version number; none when the
+  // history has no such version.
+  virtual CHistoryEntry* FindVersionEntry(uint32_t versionNumber);
 };
 
 }  // namespace scx

@@ -1,0 +1,1231 @@
+#include "storage/ObjectFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/ObjectOwner.h"
+#include "core/object/PersistentObject.h"
+#include "core/object/VersionHistory.h"
+#include "core/strings/AtomTable.h"
+#include "core/strings/CodePage.h"
+#include "core/strings/CodePageRegistry.h"
+#include "storage/Stream.h"
+
+namespace scx {
+
+namespace {
+
+constexpr size_t kOldHeaderSize = 26;
+constexpr size_t kFirstHeaderSize = 30;
+constexpr size_t kReadWindow = 64 * 1024;
+constexpr size_t kWriteBufferLimit = 1024 * 1024;
+constexpr uint64_t kPositionLimit = 0xFFFFFFFFull;
+// Formats up to this one carry the extra word in every old header.
+constexpr uint16_t kLastLongHeaderFormat = 5;
+// Flag bits of the compact header.
+constexpr uint8_t kCompactNextPosition = 0x40;
+constexpr uint8_t kCompactPacked = 0x80;
+constexpr uint32_t kDefaultVersionStamp = 2;
+// Highest reader version and format this reader serves; writer 0x0701 needs
+// revision 185 for format 11.
+constexpr uint16_t kFirstGoodRevision = 185;
+
+// Width code of a value: 1 one byte, 2 two, 3 four.
+uint8_t WidthCode(uint32_t value) { return value <= 0xFF ? 1 : value <= 0xFFFF ? 2 : 3; }
+size_t WidthOfCode(uint8_t code, size_t whenZero) { return code == 0 ? whenZero : code == 1 ? 1 : code == 2 ? 2 : 4; }
+
+void PutWidth(std::vector<uint8_t>& out, uint32_t value, uint8_t code) {
+  if (code == 1) {
+    PutU8(out, static_cast<uint8_t>(value));
+  } else if (code == 2) {
+    PutU16(out, static_cast<uint16_t>(value));
+  } else {
+    PutU32(out, value);
+  }
+}
+
+bool ReadWidth(ByteReader& reader, size_t width, uint32_t& value) {
+  if (width == 1) {
+    uint8_t v = 0;
+    if (!reader.ReadU8(v)) return false;
+    value = v;
+    return true;
+  }
+  if (width == 2) {
+    uint16_t v = 0;
+    if (!reader.ReadU16(v)) return false;
+    value = v;
+    return true;
+  }
+  return reader.ReadU32(value);
+}
+
+uint16_t Format10OrCurrent(bool current) { return current ? kCurrentFormat : CObjectFile::kOldFormat; }
+
+}  // namespace
+
+CObjectFile::CObjectFile(CStream* stream, bool ownsStream, bool currentFormat)
+    : stream_(stream),
+      ownsStream_(ownsStream),
+      format_(Format10OrCurrent(currentFormat)),
+      mode_(currentFormat ? uint32_t{kWriteCurrentFormat} : 0u),
+      writeIndex_(*this, format_),
+      readIndex_(*this, format_) {}
+
+CObjectFile::~CObjectFile() {
+  if (stream_ && stream_->IsOpen()) CloseStream();
+  if (ownsStream_) delete stream_;
+}
+
+void CObjectFile::ReplaceStream(CStream* stream, bool owns) {
+  FlushWrites();
+  window_.clear();
+  sizeKnown_ = false;
+  stream_ = stream;
+  ownsStream_ = owns;
+}
+
+CStream* CObjectFile::TakeStream() {
+  FlushWrites();
+  window_.clear();
+  sizeKnown_ = false;
+  CStream* taken = stream_;
+  stream_ = nullptr;
+  ownsStream_ = false;
+  return taken;
+}
+
+FileStatus CObjectFile::CloseStream() {
+  FileStatus flushed = FlushWrites();
+  window_.clear();
+  sizeKnown_ = false;
+  FileStatus closed = stream_ ? stream_->Close() : FileStatus::kDone;
+  return IsDone(flushed) ? closed : flushed;
+}
+
+CCodePage* CObjectFile::AppCodePage() const { return GetDefaultCodePageObject(); }
+
+// ---- stream access ----
+
+uint64_t CObjectFile::StreamSize() {
+  uint64_t end = 0;
+  return IsDone(StreamEnd(end)) ? end : 0;
+}
+
+FileStatus CObjectFile::StreamEnd(uint64_t& end) {
+  if (!stream_) return FileStatus::kNotOpen;
+  if (!sizeKnown_) {
+    uint32_t size = 0;
+    FileStatus status = stream_->GetSize(&size);
+    if (!IsDone(status)) return status;
+    streamSize_ = size;
+    sizeKnown_ = true;
+  }
+  end = std::max<uint64_t>(streamSize_, writeBufferAt_ + writeBuffer_.size());
+  return FileStatus::kDone;
+}
+
+FileStatus CObjectFile::FlushWrites() {
+  if (writeBuffer_.empty()) return FileStatus::kDone;
+  std::vector<uint8_t> pending;
+  pending.swap(writeBuffer_);
+  FileStatus status = stream_->Seek(static_cast<int64_t>(writeBufferAt_), SeekOrigin::kStart);
+  if (IsDone(status)) status = stream_->Write(pending.data(), static_cast<uint32_t>(pending.size()));
+  if (IsDone(status)) streamSize_ = std::max<uint64_t>(streamSize_, writeBufferAt_ + pending.size());
+  pending.clear();
+  writeBuffer_.swap(pending);
+  return status;
+}
+
+FileStatus CObjectFile::StreamWriteAt(uint64_t position, const void* data, size_t length) {
+  if (!stream_) return FileStatus::kNotOpen;
+  // Record positions are 32-bit: a stream may not grow past them.
+  if (position + length > kPositionLimit) return FileStatus::kWriteFailed;
+  window_.clear();
+  uint64_t end = 0;
+  FileStatus status = StreamEnd(end);
+  if (!IsDone(status)) return status;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (!writeBuffer_.empty() && position == writeBufferAt_ + writeBuffer_.size()) {
+    writeBuffer_.insert(writeBuffer_.end(), bytes, bytes + length);
+    return writeBuffer_.size() >= kWriteBufferLimit ? FlushWrites() : FileStatus::kDone;
+  }
+  status = FlushWrites();
+  if (!IsDone(status)) return status;
+  if (length < kWriteBufferLimit && position == end) {
+    writeBufferAt_ = position;
+    writeBuffer_.assign(bytes, bytes + length);
+    return FileStatus::kDone;
+  }
+  status = stream_->Seek(static_cast<int64_t>(position), SeekOrigin::kStart);
+  if (IsDone(status)) status = stream_->Write(data, static_cast<uint32_t>(length));
+  if (IsDone(status)) streamSize_ = std::max<uint64_t>(streamSize_, position + length);
+  return status;
+}
+
+FileStatus CObjectFile::StreamReadAt(uint64_t position, void* out, size_t length) {
+  if (!stream_) return FileStatus::kNotOpen;
+  FileStatus status = FlushWrites();
+  if (!IsDone(status)) return status;
+  auto* bytes = static_cast<uint8_t*>(out);
+  if (position >= windowAt_ && position + length <= windowAt_ + window_.size()) {
+    if (length) std::memcpy(bytes, window_.data() + (position - windowAt_), length);
+    return FileStatus::kDone;
+  }
+  if (position + length > kPositionLimit + 1) return FileStatus::kFailed;
+  status = stream_->Seek(static_cast<int64_t>(position), SeekOrigin::kStart);
+  if (!IsDone(status)) return status;
+  if (length >= kReadWindow) {
+    size_t done = 0;
+    while (done < length) {
+      uint32_t got = 0;
+      status = stream_->Read(bytes + done, static_cast<uint32_t>(length - done), &got);
+      if (!IsDone(status)) return status;
+      if (got == 0) return FileStatus::kFailed;
+      done += got;
+    }
+    return FileStatus::kDone;
+  }
+  window_.resize(kReadWindow);
+  uint32_t got = 0;
+  status = stream_->Read(window_.data(), static_cast<uint32_t>(kReadWindow), &got);
+  if (!IsDone(status)) {
+    window_.clear();
+    return status;
+  }
+  window_.resize(got);
+  windowAt_ = position;
+  if (got < length) return FileStatus::kFailed;
+  if (length) std::memcpy(bytes, window_.data(), length);
+  return FileStatus::kDone;
+}
+
+// ---- writing records ----
+
+FileStatus CObjectFile::BeginRecord(uint32_t tag, CPersistentObject& object, uint32_t sizeHint) {
+  return BeginRecordInFormat(tag, object.GetClassId(), object, sizeHint);
+}
+
+FileStatus CObjectFile::BeginRecordInFormat(uint32_t tag, uint16_t classCode, CPersistentObject& object,
+                                            uint32_t sizeHint) {
+  CRecordHeader header;
+  header.type = format_ >= kFirstCompactFormat ? classCode : tag;
+  CObjectHandle* handle = object.Handle();
+  if (handle) header.id = handle->Id();
+  header.version = object.Entry() ? object.Entry()->versionNumber : 0;
+  header.storedCount = static_cast<uint32_t>(object.StoredCount());
+  return BeginRecordAt(header, sizeHint);
+}
+
+FileStatus CObjectFile::BeginRecordAt(CRecordHeader header, uint32_t sizeHint) {
+  uint64_t end = 0;
+  FileStatus status = StreamEnd(end);
+  if (!IsDone(status)) return status;
+  if (end >= kPositionLimit) return FileStatus::kWriteFailed;
+  uint32_t position = static_cast<uint32_t>(end);
+  header.nextPosition = kNoPosition;
+  if (!header.id.IsNull()) {
+    CObjectIndex::Replaced earlier = writeIndex_.Insert(header.id, position, header.version, status);
+    if (!IsDone(status)) return status;
+    header.nextPosition = earlier.position;
+    if (format_ < kFirstCompactFormat) {
+      // The insertion may have reserved an index page at the end.
+      status = StreamEnd(end);
+      if (!IsDone(status)) return status;
+      if (end != position) {
+        if (end >= kPositionLimit) return FileStatus::kWriteFailed;
+        position = static_cast<uint32_t>(end);
+        writeIndex_.SetPosition(header.id, position);
+      }
+    }
+  }
+  return BeginRecordInPlace(header, position, sizeHint);
+}
+
+FileStatus CObjectFile::BeginRecordInPlace(const CRecordHeader& header, uint32_t position, uint32_t sizeHint) {
+  pending_ = header;
+  pendingCompact_ = format_ >= kFirstCompactFormat && position != 0;
+  recordPosition_ = position;
+  announced_ = sizeHint;
+  body_.clear();
+  directWritten_ = 0;
+  direct_ = false;
+  writeFailed_ = false;
+  mode_ &= ~(kCompactHeaderPending | kHeaderWritten);
+  if (pendingCompact_) mode_ |= kCompactHeaderPending;
+  return FileStatus::kDone;
+}
+
+void CObjectFile::PutPendingHeader(std::vector<uint8_t>& out, uint32_t length, bool packed) {
+  if (!pendingCompact_) {
+    PutU32(out, pending_.type);
+    PutU32(out, pending_.id.low);
+    PutU16(out, pending_.id.high);
+    PutU32(out, pending_.version);
+    PutU32(out, pending_.storedCount);
+    PutU32(out, pending_.nextPosition);
+    if (recordPosition_ == 0) PutU32(out, pending_.extra);
+    PutU32(out, length);
+    return;
+  }
+  uint8_t versionCode = pending_.version == kDefaultVersionStamp ? 0 : WidthCode(pending_.version);
+  uint8_t countCode = WidthCode(pending_.storedCount);
+  uint8_t lengthCode = WidthCode(length);
+  uint8_t flags = static_cast<uint8_t>(versionCode | (countCode << 2) | (lengthCode << 4));
+  if (pending_.nextPosition != kNoPosition) flags |= kCompactNextPosition;
+  if (packed) flags |= kCompactPacked;
+  PutU16(out, static_cast<uint16_t>(pending_.type));
+  PutU8(out, flags);
+  // Record headers name their object through the write index's stamp table.
+  uint8_t k = pending_.id.IsNull() ? 0 : writeIndex_.Stamps().FindOrAdd(pending_.id.low);
+  PutU8(out, k);
+  if (k == 0) PutU32(out, pending_.id.low);
+  PutU16(out, pending_.id.high);
+  if (versionCode) PutWidth(out, pending_.version, versionCode);
+  PutWidth(out, pending_.storedCount, countCode);
+  if (pending_.nextPosition != kNoPosition) PutU32(out, pending_.nextPosition);
+  PutWidth(out, length, lengthCode);
+}
+
+bool CObjectFile::Room(size_t length) {
+  if (writeFailed_) return false;
+  if (body_.size() + length > kBodyLimit) {
+    writeFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool CObjectFile::WriteU8(uint8_t value) {
+  if (!Room(1)) return false;
+  PutU8(body_, value);
+  return true;
+}
+
+bool CObjectFile::WriteU16(uint16_t value) {
+  if (!Room(2)) return false;
+  PutU16(body_, value);
+  return true;
+}
+
+bool CObjectFile::WriteU32(uint32_t value) {
+  if (!Room(4)) return false;
+  PutU32(body_, value);
+  return true;
+}
+
+bool CObjectFile::WriteBytes(const void* data, size_t length) {
+  if (!Room(length)) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  body_.insert(body_.end(), bytes, bytes + length);
+  return true;
+}
+
+FileStatus CObjectFile::FlushRecordHeader() {
+  if (mode_ & kHeaderWritten) return FileStatus::kDone;
+  std::vector<uint8_t> header;
+  PutPendingHeader(header, announced_, false);
+  FileStatus status = StreamWriteAt(recordPosition_, header.data(), header.size());
+  if (IsDone(status)) {
+    mode_ |= kHeaderWritten;
+    directWritten_ = header.size();
+  }
+  return status;
+}
+
+bool CObjectFile::WriteBytesDirect(const void* data, size_t length) {
+  if (writeFailed_) return false;
+  if (announced_ <= kBodyLimit) return WriteBytes(data, length);
+  // A large record: its header (carrying the announced size) and the bytes so
+  // far go out unpacked, then the data straight to the stream.
+  if (!direct_) {
+    if (!IsDone(FlushRecordHeader())) {
+      writeFailed_ = true;
+      return false;
+    }
+    direct_ = true;
+  }
+  uint64_t written = directWritten_;
+  if (!body_.empty()) {
+    if (!IsDone(StreamWriteAt(recordPosition_ + written, body_.data(), body_.size()))) {
+      writeFailed_ = true;
+      return false;
+    }
+    written += body_.size();
+    body_.clear();
+  }
+  if (!IsDone(StreamWriteAt(recordPosition_ + written, data, length))) {
+    writeFailed_ = true;
+    return false;
+  }
+  directWritten_ = written + length;
+  return true;
+}
+
+FileStatus CObjectFile::EndRecord(bool mayPack) {
+  if (writeFailed_) return FileStatus::kFailed;
+  std::vector<uint8_t> out;
+  if (direct_) {
+    // Header size plus body bytes sent so far plus the rest in the buffer.
+    std::vector<uint8_t> header;
+    PutPendingHeader(header, announced_, false);
+    uint64_t bodyBytes = directWritten_ - header.size() + body_.size();
+    if (bodyBytes != announced_) return FileStatus::kFailed;
+    FileStatus status = StreamWriteAt(recordPosition_ + directWritten_, body_.data(), body_.size());
+    body_.clear();
+    return status;
+  }
+  uint32_t length = static_cast<uint32_t>(body_.size());
+  if (!pendingCompact_ && announced_ > length) {
+    // The old header's length is the larger of the two; the body then
+    // carries zeros up to it, so that the length still tells where the
+    // next record begins.
+    body_.resize(announced_, 0);
+    length = announced_;
+  }
+  bool packed = mayPack && pendingCompact_ && PackZeroRuns(body_, packed_);
+  std::span<const uint8_t> bodyOut = packed ? std::span<const uint8_t>(packed_) : std::span<const uint8_t>(body_);
+  PutPendingHeader(out, packed ? static_cast<uint32_t>(packed_.size()) : length, packed);
+  out.insert(out.end(), bodyOut.begin(), bodyOut.end());
+  FileStatus status = StreamWriteAt(recordPosition_, out.data(), out.size());
+  body_.clear();
+  mode_ |= kHeaderWritten;
+  return status;
+}
+
+bool CObjectFile::PackZeroRuns(std::span<const uint8_t> body, std::vector<uint8_t>& out) {
+  out.clear();
+  const size_t n = body.size();
+  size_t i = 0;
+  auto literalRun = [&](size_t from, size_t most) {
+    size_t run = 0;
+    while (from + run < n && run < most && body[from + run] != 0) ++run;
+    return run;
+  };
+  while (i < n) {
+    if (out.size() >= n) return false;
+    if (body[i] != 0) {
+      size_t run = literalRun(i, 64);
+      out.push_back(static_cast<uint8_t>(0xC0 | (run - 1)));
+      out.insert(out.end(), body.begin() + static_cast<ptrdiff_t>(i), body.begin() + static_cast<ptrdiff_t>(i + run));
+      i += run;
+    } else if (i + 1 < n && body[i + 1] != 0) {
+      size_t run = literalRun(i + 1, 64);
+      out.push_back(static_cast<uint8_t>((run <= 8 ? 0x40 : 0x80) | (run - 1)));
+      out.insert(out.end(), body.begin() + static_cast<ptrdiff_t>(i + 1),
+                 body.begin() + static_cast<ptrdiff_t>(i + 1 + run));
+      i += 1 + run;
+    } else {
+      size_t zeros = 0;
+      while (i + zeros < n && zeros < 64 && body[i + zeros] == 0) ++zeros;
+      if (zeros > 8 || i + zeros == n) {
+        out.push_back(static_cast<uint8_t>(zeros - 1));
+        i += zeros;
+      } else {
+        size_t run = literalRun(i + zeros, 8);
+        out.push_back(static_cast<uint8_t>(0x40 | ((zeros - 1) << 3) | (run - 1)));
+        out.insert(out.end(), body.begin() + static_cast<ptrdiff_t>(i + zeros),
+                   body.begin() + static_cast<ptrdiff_t>(i + zeros + run));
+        i += zeros + run;
+      }
+    }
+  }
+  return out.size() < n;
+}
+
+bool CObjectFile::UnpackZeroRuns(std::span<const uint8_t> packed, std::vector<uint8_t>& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < packed.size()) {
+    uint8_t c = packed[i++];
+    size_t zeros = 0;
+    size_t literals = 0;
+    if (c <= 0x3F) {
+      zeros = c + 1u;
+    } else if (c <= 0x7F) {
+      zeros = ((c >> 3) & 7u) + 1;
+      literals = (c & 7u) + 1;
+    } else if (c <= 0xBF) {
+      zeros = 1;
+      literals = (c & 0x3Fu) + 1;
+    } else {
+      literals = (c & 0x3Fu) + 1;
+    }
+    if (literals > packed.size() - i) return false;
+    if (out.size() + zeros + literals > kBodyLimit) return false;
+    out.insert(out.end(), zeros, 0);
+    out.insert(out.end(), packed.begin() + static_cast<ptrdiff_t>(i),
+               packed.begin() + static_cast<ptrdiff_t>(i + literals));
+    i += literals;
+  }
+  return true;
+}
+
+// ---- field encodings (writing) ----
+
+namespace {
+
+// The mixed 8/16-bit form: characters with a zero high byte as one byte,
+// others as u16, a zero byte entering 16-bit mode and a u16 0 leaving it.
+void EncodeMixed(const uint16_t* chars, size_t count, std::vector<uint8_t>& out) {
+  bool wide = false;
+  for (size_t i = 0; i < count; ++i) {
+    uint16_t c = chars[i] == 0 ? 0xFFFF : chars[i];
+    if ((c >> 8) == 0) {
+      if (wide) PutU16(out, 0);
+      wide = false;
+      PutU8(out, static_cast<uint8_t>(c));
+    } else {
+      if (!wide) PutU8(out, 0);
+      wide = true;
+      PutU16(out, c);
+    }
+  }
+}
+
+// The text in the code page as stored bytes: its own bytes when it has none
+// of 128 or more, else the mixed form of its 16-bit characters.
+bool EncodeTextIn(const CCodePage* page, const char* text, size_t length, std::vector<uint8_t>& out,
+                  uint16_t& chars) {
+  out.clear();
+  chars = 0;
+  if (!text || length == 0) return true;
+  if (length > CObjectFile::kBodyLimit || !page) return false;
+  uint16_t n = static_cast<uint16_t>(length);
+  chars = page->CharCount(text, n);
+  if (!page->HasHighBytes(text, n)) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    out.assign(bytes, bytes + length);
+    return true;
+  }
+  std::vector<uint16_t> wide;
+  if (page->IsUnicode()) {
+    wide.resize(length / 2);
+    std::memcpy(wide.data(), text, wide.size() * 2);
+  } else {
+    wide.assign(length + 1, 0);
+    if (!page->ToUnicode(wide.data(), wide.size(), text, n, 0)) return false;
+    wide.resize(chars);
+  }
+  EncodeMixed(wide.data(), wide.size(), out);
+  return true;
+}
+
+}  // namespace
+
+bool CObjectFile::WriteTextField(const char* text, size_t length) {
+  std::vector<uint8_t> encoded;
+  uint16_t chars = 0;
+  if (!EncodeTextIn(AppCodePage(), text, length, encoded, chars) || encoded.size() + 2 > 0xFFFF) {
+    writeFailed_ = true;
+    return false;
+  }
+  if (chars == 0) encoded.clear();
+  if (!Room(4 + encoded.size())) return false;
+  PutU16(body_, static_cast<uint16_t>(encoded.size() + 2));
+  PutU16(body_, chars);
+  body_.insert(body_.end(), encoded.begin(), encoded.end());
+  return true;
+}
+
+bool CObjectFile::WriteString(const char* text) { return WriteTextField(text, text ? std::strlen(text) : 0); }
+
+bool CObjectFile::WriteText(const char* text, size_t count, const CCodePage* codePage) {
+  std::vector<uint8_t> encoded;
+  uint16_t chars = 0;
+  if (!EncodeTextIn(codePage ? codePage : AppCodePage(), text, count, encoded, chars)) {
+    writeFailed_ = true;
+    return false;
+  }
+  return WriteBytes(encoded.data(), encoded.size());
+}
+
+size_t CObjectFile::TextFieldSize(const char* text, size_t count, const CCodePage* codePage) const {
+  std::vector<uint8_t> encoded;
+  uint16_t chars = 0;
+  if (!EncodeTextIn(codePage ? codePage : AppCodePage(), text, count, encoded, chars)) return 0;
+  return encoded.size();
+}
+
+size_t CObjectFile::StringFieldSize(const char* text) const {
+  size_t length = text ? std::strlen(text) : 0;
+  return 4 + (length ? TextFieldSize(text, length, nullptr) : 0);
+}
+
+bool CObjectFile::WriteAtomString(int32_t atom) {
+  if (atom == kNoAtom) return WriteTextField(nullptr, 0);
+  uint16_t stored = GetAtomLength(atom);
+  return WriteTextField(GetAtomText(atom), stored ? stored - 1u : 0u);
+}
+
+size_t CObjectFile::AtomFieldSize(int32_t atom) const {
+  if (atom == kNoAtom) return 4;
+  uint16_t stored = GetAtomLength(atom);
+  return 4 + (stored > 1 ? TextFieldSize(GetAtomText(atom), stored - 1u, nullptr) : 0);
+}
+
+namespace {
+// The 16-bit units of a wide atom, without its 16-bit terminator.
+std::vector<uint16_t> WideAtomChars(int32_t wideAtom) {
+  std::vector<uint16_t> chars;
+  uint16_t stored = GetAtomLength(wideAtom);
+  const char* text = GetAtomText(wideAtom);
+  size_t units = stored / 2;
+  chars.resize(units);
+  if (units) std::memcpy(chars.data(), text, units * 2);
+  while (!chars.empty() && chars.back() == 0) chars.pop_back();
+  return chars;
+}
+}  // namespace
+
+bool CObjectFile::WriteAtomStringPair(int32_t atom, int32_t wideAtom) {
+  if (wideAtom == kNoAtom || atom == kNoAtom) return WriteAtomString(atom);
+  std::vector<uint16_t> chars = WideAtomChars(wideAtom);
+  std::vector<uint8_t> encoded;
+  EncodeMixed(chars.data(), chars.size(), encoded);
+  if (chars.empty()) encoded.clear();
+  if (encoded.size() + 2 > 0xFFFF || !Room(4 + encoded.size())) {
+    writeFailed_ = true;
+    return false;
+  }
+  PutU16(body_, static_cast<uint16_t>(encoded.size() + 2));
+  PutU16(body_, static_cast<uint16_t>(chars.size()));
+  body_.insert(body_.end(), encoded.begin(), encoded.end());
+  return true;
+}
+
+size_t CObjectFile::AtomStringPairFieldSize(int32_t atom, int32_t wideAtom) const {
+  if (wideAtom == kNoAtom || atom == kNoAtom) return AtomFieldSize(atom);
+  std::vector<uint16_t> chars = WideAtomChars(wideAtom);
+  std::vector<uint8_t> encoded;
+  EncodeMixed(chars.data(), chars.size(), encoded);
+  return 4 + encoded.size();
+}
+
+bool CObjectFile::WriteChar(uint16_t character) {
+  CCodePage* page = AppCodePage();
+  return WriteU16(page ? page->CharToUnicode(character) : character);
+}
+
+bool CObjectFile::WriteObjectId(const CObjectId& id) {
+  if (!Room(6)) return false;
+  PutU32(body_, id.low);
+  PutU16(body_, id.high);
+  return true;
+}
+
+CRefSink CObjectFile::RefSink() {
+  return CRefSink{body_, format_, format_ >= kFirstCompactFormat ? &writeIndex_.Stamps() : nullptr};
+}
+
+bool CObjectFile::WriteCompactObjectId(const CObjectId& id) {
+  if (!Room(7)) return false;
+  CRefSink sink = RefSink();
+  scx::WriteCompactObjectId(sink, id);
+  return true;
+}
+
+bool CObjectFile::WriteCompactObjectIdOf(const CObjectHandle* handle) {
+  return WriteCompactObjectId(handle ? handle->Id() : CObjectId{});
+}
+
+bool CObjectFile::WriteNullObjectId() { return WriteCompactObjectId(CObjectId{}); }
+
+bool CObjectFile::WriteRelativeObjectId(const CObjectId& id, const CObjectId& previous) {
+  if (id.low == previous.low && id.high > previous.high && id.high - previous.high - 1 <= 254) {
+    return WriteU8(static_cast<uint8_t>(id.high - previous.high - 1));
+  }
+  return WriteU8(255) && WriteObjectId(id);
+}
+
+bool CObjectFile::WriteObjRef(const CObjRef& ref) {
+  if (!Room(8)) return false;
+  CRefSink sink = RefSink();
+  ref.Write(sink);
+  return true;
+}
+
+size_t CObjectFile::CompactObjectIdSize(const CObjectId& id) const {
+  return scx::CompactObjectIdSize(id, &writeIndex_.Stamps());
+}
+
+size_t CObjectFile::CompactHeaderSize(uint8_t flags, uint8_t firstIdByte) {
+  size_t size = (firstIdByte == 0 ? 4 : 0) + 2;
+  size += WidthOfCode(flags & 3, 0);
+  size += WidthOfCode((flags >> 2) & 3, 4);
+  if (flags & kCompactNextPosition) size += 4;
+  size += WidthOfCode((flags >> 4) & 3, 4);
+  return size;
+}
+
+// ---- reading records ----
+
+FileStatus CObjectFile::ReadRecordHeaderAt(uint64_t position, CRecordHeader& header, uint64_t& bodyAt) {
+  header = CRecordHeader{};
+  bool first = position == 0;
+  if (first || format_ < kFirstCompactFormat) {
+    size_t size = first || format_ <= kLastLongHeaderFormat ? kFirstHeaderSize : kOldHeaderSize;
+    uint8_t bytes[kFirstHeaderSize];
+    FileStatus status = StreamReadAt(position, bytes, size);
+    if (!IsDone(status)) return status;
+    ByteReader r(std::span<const uint8_t>(bytes, size));
+    r.ReadU32(header.type);
+    r.ReadU32(header.id.low);
+    r.ReadU16(header.id.high);
+    r.ReadU32(header.version);
+    r.ReadU32(header.storedCount);
+    r.ReadU32(header.nextPosition);
+    if (size == kFirstHeaderSize) r.ReadU32(header.extra);
+    r.ReadU32(header.length);
+    bodyAt = position + size;
+    return FileStatus::kDone;
+  }
+  uint8_t head[4];
+  FileStatus status = StreamReadAt(position, head, 4);
+  if (!IsDone(status)) return status;
+  uint8_t flags = head[2];
+  uint8_t k = head[3];
+  size_t rest = CompactHeaderSize(flags, k);
+  uint8_t bytes[32];
+  status = StreamReadAt(position + 4, bytes, rest);
+  if (!IsDone(status)) return status;
+  ByteReader r(std::span<const uint8_t>(bytes, rest));
+  header.type = DecodeU16(head);
+  if (k == 0) {
+    r.ReadU32(header.id.low);
+  } else if (!readIndex_.Stamps().Get(k, header.id.low)) {
+    // A stamp-table entry the stream never defined.
+    return FileStatus::kFailed;
+  }
+  r.ReadU16(header.id.high);
+  header.version = kDefaultVersionStamp;
+  if (flags & 3) ReadWidth(r, WidthOfCode(flags & 3, 0), header.version);
+  ReadWidth(r, WidthOfCode((flags >> 2) & 3, 4), header.storedCount);
+  if (flags & kCompactNextPosition) r.ReadU32(header.nextPosition);
+  ReadWidth(r, WidthOfCode((flags >> 4) & 3, 4), header.length);
+  header.packed = (flags & kCompactPacked) != 0;
+  bodyAt = position + 4 + rest;
+  return r.ok() ? FileStatus::kDone : FileStatus::kFailed;
+}
+
+FileStatus CObjectFile::ReadRecordBody(uint64_t bodyAt) {
+  CRecordHeader& header = read_.header;
+  uint64_t end = 0;
+  FileStatus status = StreamEnd(end);
+  if (!IsDone(status)) return status;
+  // A body that would end past the stream is damaged.
+  if (bodyAt > end || header.length > end - bodyAt) return FileStatus::kFailed;
+  read_.streamRest = 0;
+  if (header.packed) {
+    if (header.length > kBodyLimit) return FileStatus::kFailed;
+    packed_.resize(header.length);
+    status = StreamReadAt(bodyAt, packed_.data(), packed_.size());
+    if (!IsDone(status)) return status;
+    if (!UnpackZeroRuns(packed_, read_.body)) return FileStatus::kFailed;
+    header.length = static_cast<uint32_t>(read_.body.size());
+  } else {
+    // Above the limit the buffer takes the first bytes; direct reads take the rest.
+    size_t take = std::min<uint64_t>(header.length, kBodyLimit);
+    read_.body.resize(take);
+    status = StreamReadAt(bodyAt, read_.body.data(), take);
+    if (!IsDone(status)) return status;
+    read_.streamRest = header.length - take;
+    read_.streamRestAt = bodyAt + take;
+  }
+  read_.cursor = ByteReader(std::span<const uint8_t>(read_.body));
+  return FileStatus::kDone;
+}
+
+FileStatus CObjectFile::ReadRecordAt(uint32_t position) {
+  uint64_t bodyAt = 0;
+  read_.position = position;
+  read_.body.clear();
+  read_.cursor = ByteReader();
+  read_.streamRest = 0;
+  FileStatus status = ReadRecordHeaderAt(position, read_.header, bodyAt);
+  if (IsDone(status)) status = ReadRecordBody(bodyAt);
+  if (!IsDone(status)) {
+    read_.body.clear();
+    read_.cursor = ByteReader();
+    // A failed read leaves no readable record.
+    read_.cursor.Skip(1);
+  }
+  return status;
+}
+
+FileStatus CObjectFile::ReadNextRecord() {
+  // The record after the one read last: its header and stored body follow it.
+  uint64_t next = 0;
+  if (read_.position != kNoPosition) {
+    CRecordHeader header;
+    uint64_t bodyAt = 0;
+    FileStatus status = ReadRecordHeaderAt(read_.position, header, bodyAt);
+    if (!IsDone(status)) return status;
+    next = bodyAt + header.length;
+    if (next > kPositionLimit) return FileStatus::kFailed;
+  }
+  return ReadRecordAt(static_cast<uint32_t>(next));
+}
+
+FileStatus CObjectFile::SeekObject(const CObjectId& id) {
+  uint32_t position = readIndex_.Find(id);
+  if (position == kNoPosition) return FileStatus::kFailed;
+  FileStatus status = ReadRecordAt(position);
+  if (!IsDone(status)) return status;
+  // An index entry that names another object's record loads nothing.
+  if (!(read_.header.id == id)) return FileStatus::kFailed;
+  return FileStatus::kDone;
+}
+
+FileStatus CObjectFile::SeekRecordByTag(uint32_t tag, uint16_t classCode, bool fromStart) {
+  if (!(mode_ & kHeaderRead)) {
+    FileStatus status = ReadHeaderRecord();
+    if (!IsDone(status)) return status;
+  } else if (fromStart) {
+    FileStatus status = ReadRecordAt(0);
+    if (!IsDone(status)) return status;
+  }
+  uint32_t wanted = format_ >= kFirstCompactFormat ? classCode : tag;
+  for (;;) {
+    FileStatus status = ReadNextRecord();
+    if (!IsDone(status)) return status;
+    if (read_.header.type == wanted) return FileStatus::kDone;
+  }
+}
+
+// ---- field encodings (reading) ----
+
+bool CObjectFile::ReadU8(uint8_t& value) { return read_.cursor.ReadU8(value); }
+bool CObjectFile::ReadU16(uint16_t& value) { return read_.cursor.ReadU16(value); }
+bool CObjectFile::ReadU32(uint32_t& value) { return read_.cursor.ReadU32(value); }
+bool CObjectFile::ReadBytes(void* out, size_t length) { return read_.cursor.ReadBytes(out, length); }
+
+bool CObjectFile::ReadBytesDirect(void* out, size_t length) {
+  auto* bytes = static_cast<uint8_t*>(out);
+  size_t inBuffer = std::min(length, read_.cursor.remaining());
+  if (!read_.cursor.ok()) return false;
+  if (!read_.cursor.ReadBytes(bytes, inBuffer)) return false;
+  size_t rest = length - inBuffer;
+  if (rest == 0) return true;
+  if (rest > read_.streamRest || !IsDone(StreamReadAt(read_.streamRestAt, bytes + inBuffer, rest))) {
+    read_.cursor.Skip(read_.cursor.remaining() + 1);
+    return false;
+  }
+  read_.streamRest -= rest;
+  read_.streamRestAt += rest;
+  // The buffer takes what is still unread of the body.
+  size_t take = std::min<uint64_t>(read_.streamRest, kBodyLimit);
+  read_.body.resize(take);
+  if (take && !IsDone(StreamReadAt(read_.streamRestAt, read_.body.data(), take))) {
+    read_.body.clear();
+    read_.cursor = ByteReader();
+    read_.cursor.Skip(1);
+    return false;
+  }
+  read_.streamRest -= take;
+  read_.streamRestAt += take;
+  read_.cursor = ByteReader(std::span<const uint8_t>(read_.body));
+  return true;
+}
+
+bool CObjectFile::ReadChar(uint16_t& character) {
+  uint16_t stored = 0;
+  if (!ReadU16(stored)) return false;
+  CCodePage* page = AppCodePage();
+  character = page ? page->CharFromUnicode(stored) : stored;
+  return true;
+}
+
+bool CObjectFile::ReadObjectId(CObjectId& id) {
+  CObjectId read;
+  if (!ReadU32(read.low) || !ReadU16(read.high)) return false;
+  id = read;
+  return true;
+}
+
+CRefSource CObjectFile::RefSource() {
+  return CRefSource{read_.cursor, format_, &readIndex_.Stamps(), GetObjectManager(), owner_};
+}
+
+bool CObjectFile::ReadCompactObjectId(CObjectId& id) {
+  CRefSource source = RefSource();
+  if (scx::ReadCompactObjectId(source, id)) return true;
+  read_.cursor.Skip(read_.cursor.remaining() + 1);
+  return false;
+}
+
+bool CObjectFile::ReadRelativeObjectId(CObjectId& id, const CObjectId& previous) {
+  uint8_t d = 0;
+  if (!ReadU8(d)) return false;
+  if (d == 255) return ReadObjectId(id);
+  id = CObjectId{previous.low, static_cast<uint16_t>(previous.high + d + 1)};
+  return true;
+}
+
+bool CObjectFile::ReadObjRef(CObjRef& ref) {
+  CRefSource source = RefSource();
+  return ref.Read(source);
+}
+
+bool CObjectFile::ReadText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode) {
+  size_t i = 0;
+  while (i < stored.size()) {
+    if (!wideMode) {
+      uint8_t b = stored[i++];
+      if (b == 0) {
+        wideMode = true;
+      } else {
+        out.push_back(b);
+      }
+    } else {
+      if (stored.size() - i < 2) return false;
+      uint16_t c = DecodeU16(stored.data() + i);
+      i += 2;
+      if (c == 0) {
+        wideMode = false;
+      } else {
+        out.push_back(c == 0xFFFF ? 0 : c);
+      }
+    }
+  }
+  return true;
+}
+
+// Reads the field at the cursor; narrow gets the text in the application's
+// code page, wide (when given) the exact 16-bit form of mixed text. chars
+// comes back as N. False at a short or bad field (the cursor then bad).
+bool CObjectFile::DecodeStringField(std::vector<uint16_t>* wide, std::vector<char>* narrow, size_t& chars,
+                                    bool& lost) {
+  lost = false;
+  chars = 0;
+  uint16_t length = 0;
+  uint16_t count = 0;
+  ByteReader& r = read_.cursor;
+  std::span<const uint8_t> text;
+  if (!r.ReadU16(length) || length < 2 || !r.ReadU16(count) || !r.ReadSpan(length - 2u, text)) {
+    r.Skip(r.remaining() + 1);
+    return false;
+  }
+  chars = count;
+  if (count == 0) return true;
+  bool mixed = std::find(text.begin(), text.end(), 0) != text.end();
+  if (!mixed) {
+    if (narrow) narrow->assign(text.begin(), text.end());
+    return true;
+  }
+  std::vector<uint16_t> units;
+  bool wideMode = false;
+  ReadText(text, units, wideMode);
+  if (units.size() > count) units.resize(count);
+  if (narrow) {
+    CCodePage* page = AppCodePage();
+    narrow->assign(units.size() * 2 + 2, 0);
+    if (page && !units.empty()) {
+      page->FromUnicode(narrow->data(), narrow->size(), units.data(), static_cast<uint16_t>(units.size()), 0, &lost);
+    }
+    narrow->resize(std::strlen(narrow->data()));
+  }
+  if (wide) *wide = std::move(units);
+  return true;
+}
+
+size_t CObjectFile::StringFieldCharCount() {
+  ByteReader peek = read_.cursor;
+  uint16_t length = 0;
+  uint16_t count = 0;
+  if (!peek.ReadU16(length) || !peek.ReadU16(count)) return 0;
+  return count;
+}
+
+bool CObjectFile::SkipStringField() {
+  uint16_t length = 0;
+  if (!read_.cursor.ReadU16(length) || length < 2 || !read_.cursor.Skip(length)) {
+    read_.cursor.Skip(read_.cursor.remaining() + 1);
+    return false;
+  }
+  return true;
+}
+
+bool CObjectFile::ReadStringInto(char* buffer, size_t room) {
+  std::vector<char> narrow;
+  size_t chars = 0;
+  bool lost = false;
+  if (!DecodeStringField(nullptr, &narrow, chars, lost)) return false;
+  if (room == 0) return true;
+  size_t n = std::min(narrow.size(), room);
+  if (n) std::memcpy(buffer, narrow.data(), n);
+  if (n < room) buffer[n] = 0;
+  return true;
+}
+
+bool CObjectFile::ReadStringLimited(char* buffer, size_t size) {
+  std::vector<char> narrow;
+  size_t chars = 0;
+  bool lost = false;
+  bool ok = DecodeStringField(nullptr, &narrow, chars, lost);
+  if (size == 0) return ok;
+  size_t n = ok ? std::min(narrow.size(), size - 1) : 0;
+  if (n) std::memcpy(buffer, narrow.data(), n);
+  buffer[n] = 0;
+  return ok;
+}
+
+bool CObjectFile::ReadStringAlloc(std::unique_ptr<char[]>& out) {
+  std::vector<char> narrow;
+  size_t chars = 0;
+  bool lost = false;
+  out.reset();
+  if (!DecodeStringField(nullptr, &narrow, chars, lost)) return false;
+  if (chars == 0) return true;
+  out.reset(new char[narrow.size() + 1]);
+  if (!narrow.empty()) std::memcpy(out.get(), narrow.data(), narrow.size());
+  out[narrow.size()] = 0;
+  return true;
+}
+
+bool CObjectFile::ReadAtomString(int32_t& atom) {
+  std::vector<char> narrow;
+  size_t chars = 0;
+  bool lost = false;
+  atom = kNoAtom;
+  if (!DecodeStringField(nullptr, &narrow, chars, lost)) return false;
+  if (chars == 0) return true;
+  narrow.push_back(0);
+  atom = InternAtom(narrow.data());
+  return true;
+}
+
+bool CObjectFile::ReadAtomStringPair(int32_t& atom, int32_t& wideAtom) {
+  std::vector<char> narrow;
+  std::vector<uint16_t> wide;
+  size_t chars = 0;
+  bool lost = false;
+  atom = kNoAtom;
+  wideAtom = kNoAtom;
+  if (!DecodeStringField(&wide, &narrow, chars, lost)) return false;
+  if (chars == 0) return true;
+  narrow.push_back(0);
+  atom = InternAtom(narrow.data());
+  if (lost && atom != kNoAtom) {
+    // The exact form, interned as bytes with its 16-bit terminator.
+    wide.push_back(0);
+    wideAtom = InternAtomWithLength(wide.data(), wide.size() * 2);
+  }
+  return true;
+}
+
+bool CObjectFile::SkipExtensionBlocks() {
+  ByteReader& r = read_.cursor;
+  for (;;) {
+    // Records that end without the closing zero end here too.
+    if (r.ok() && r.AtEnd()) return true;
+    uint16_t n = 0;
+    if (!r.ReadU16(n)) return false;
+    if (n == 0) return true;
+    if (!r.Skip(n)) return false;
+  }
+}
+
+// ---- header record, index and document ----
+
+FileStatus CObjectFile::WriteHeaderRecord(uint32_t indexPosition) {
+  CRecordHeader header;
+  header.type = kHeaderTag;
+  FileStatus status = BeginRecordInPlace(header, 0, 0);
+  if (!IsDone(status)) return status;
+  bool current = format_ >= kFirstCompactFormat;
+  uint16_t writer = current ? kCurrentWriterVersion : kOldWriterVersion;
+  WriteU16(writer);
+  WriteU16(format_);
+  WriteU16(kRevision);
+  WriteU16(writer);
+  WriteU16(format_);
+  WriteObjectId(rootId_);
+  if (current) WriteU32(indexPosition);
+  WriteString(kProductText);
+  return EndRecord(false);
+}
+
+FileStatus CObjectFile::OpenForRead(uint32_t flags) {
+  if (!stream_) return FileStatus::kNotOpen;
+  bool compressed = IsCompressed();
+  FileStatus status = stream_->Open(kStreamOpenShared);
+  if (!IsDone(status)) return status;
+  sizeKnown_ = false;
+  window_.clear();
+  status = PrepareObjectStream(compressed, FileStatus::kDone);
+  if (!IsDone(status)) return status;
+  if (flags & 0x200) mode_ |= kOpenedReadOnly;
+  if (flags & 0x800) mode_ |= kOpenedKeepStorage;
+  if (compressed) mode_ |= kWasCompressed | kWasCompressedToo;
+  return FileStatus::kDone;
+}
+
+FileStatus CObjectFile::ReadHeaderRecord() {
+  if (mode_ & kHeaderRead) return FileStatus::kDone;
+  FileStatus status = ReadRecordAt(0);
+  if (!IsDone(status)) return status;
+  if (read_.header.type != kHeaderTag) return FileStatus::kNotOpen;
+  uint16_t words[5] = {};
+  CObjectId root;
+  for (uint16_t& word : words) {
+    if (!ReadU16(word)) return FileStatus::kFailed;
+  }
+  if (!ReadObjectId(root)) return FileStatus::kFailed;
+  uint32_t indexPosition = kNoPosition;
+  if (words[1] >= kFirstCompactFormat && !ReadU32(indexPosition)) return FileStatus::kFailed;
+  if (words[3] > kCurrentWriterVersion || words[4] > kCurrentFormat ||
+      (words[0] == kCurrentWriterVersion && words[1] == kFirstCompactFormat && words[2] < kFirstGoodRevision)) {
+    return FileStatus::kNewerReader;
+  }
+  std::copy(std::begin(words), std::end(words), headerWords_);
+  rootId_ = root;
+  indexPosition_ = indexPosition;
+  format_ = words[1];
+  readIndex_.Reset(format_);
+  mode_ |= kHeaderRead;
+  return FileStatus::kDone;
+}
+
+FileStatus CObjectFile::LoadObjectIndex() {
+  FileStatus status = ReadHeaderRecord();
+  if (!IsDone(status)) return status;
+  uint32_t position = indexPosition_;
+  if (position == kNoPosition) {
+    status = SeekRecordByTag(kOldIndexTag, CObjectIndex::kRootInnerType, false);
+    if (!IsDone(status)) return status;
+    position = read_.position;
+  }
+  return readIndex_.Load(position) ? FileStatus::kDone : FileStatus::kFailed;
+}
+
+CObjectManager* CObjectFile::GetObjectManager() {
+  if (manager_) return manager_;
+  if (owner_ && owner_->GetObjectManager()) return owner_->GetObjectManager();
+  if (!ownManager_) ownManager_ = std::make_unique<CObjectManager>();
+  return ownManager_.get();
+}
+
+CObjectHandle* CObjectFile::CreateObjectFromRecord(const CObjectId& id) {
+  return GetObjectManager()->FindOrCreateHandle(id, owner_);
+}
+
+FileStatus CObjectFile::ReadDocument(CObjRef& out) {
+  FileStatus status = LoadObjectIndex();
+  if (!IsDone(status)) return status;
+  CObjectHandle* handle = CreateObjectFromRecord(rootId_);
+  CObjRef root(handle);
+  handle->LoadFromStream(*this);
+  if (!handle->Current()) return FileStatus::kNotOpen;
+  out = root;
+  return FileStatus::kDone;
+}
+
+FileStatus CObjectFile::BeginWrite() {
+  writeIndex_.Reset(format_);
+  if (!stream_) return FileStatus::kNotOpen;
+  FileStatus status = stream_->Open(kStreamCreateReadWrite);
+  sizeKnown_ = false;
+  window_.clear();
+  writeBuffer_.clear();
+  return status;
+}
+
+FileStatus CObjectFile::WriteDocument(uint16_t kind, const CObjRef& document) {
+  (void)kind;
+  CObjectHandle* handle = document.Handle();
+  CPersistentObject* root = handle ? handle->GetObject() : nullptr;
+  rootId_ = handle ? handle->Id() : CObjectId{};
+  FileStatus status = WriteHeaderRecord(kNoPosition);
+  if (IsDone(status)) status = writeIndex_.EnsureRoot();
+  if (IsDone(status) && root) {
+    uint16_t written = root->Write(*this, true);
+    if (written != 0) status = static_cast<FileStatus>(written);
+  }
+  if (IsDone(status)) status = writeIndex_.Write();
+  if (IsDone(status) && format_ >= kFirstCompactFormat) status = WriteHeaderRecord(writeIndex_.RootPosition());
+  FileStatus flushed = FlushWrites();
+  if (IsDone(status)) status = flushed;
+  FileStatus closed = CloseStream();
+  if (IsDone(status)) status = closed;
+  return FinishCompressedWrite(status);
+}
+
+void CObjectFile::EndWrite(const CObjRef& document) { (void)document; }
+
+FileStatus CObjectFile::Commit(uint16_t kind, FileStatus status, bool haveTarget, const CObjRef& document) {
+  (void)kind;
+  (void)document;
+  if (IsDone(status) && haveTarget && stream_) return stream_->Commit(0);
+  return status;
+}
+
+// ---- loading objects ----
+
+CPersistentObject* CObjectFile::MakeObjectFromRecord(CObjectHandle& handle, CObjectOwner* owner) {
+  if (!objectReader_) return nullptr;
+  return objectReader_(read_.header.type, *this, handle, owner);
+}
+
+void CObjectFile::ReleaseRead(ReadState& state) {
+  if (state.body.capacity() && spareBodies_.size() < 2) spareBodies_.push_back(std::move(state.body));
+  state = ReadState{};
+}
+
+void CObjectFile::ReadObject(CObjectHandle& handle) {
+  // A reader that loads another object in the middle of its own record keeps
+  // its record aside meanwhile.
+  bool nested = (mode_ & kReadingObject) != 0;
+  ReadState suspended;
+  if (nested) {
+    suspended = std::move(read_);
+    read_ = ReadState{};
+    if (!spareBodies_.empty()) {
+      read_.body = std::move(spareBodies_.back());
+      spareBodies_.pop_back();
+    }
+  }
+  mode_ |= kReadingObject;
+  const CObjectId id = handle.Id();
+  if (IsDone(SeekObject(id))) {
+    CVersionHistory* history = handle.History();
+    CObjectOwner* owner = handle.Owner() ? handle.Owner() : owner_;
+    if (!history) {
+      MakeObjectFromRecord(handle, owner);
+    } else {
+      history->SuspendStamping();
+      auto underOwnVersion = [&](CObjectOwner* readOwner) {
+        CHistoryEntry* entry = history->FindVersionEntry(read_.header.version);
+        CHistoryEntry* previous = entry ? history->ExchangeCurrentEntry(entry) : nullptr;
+        MakeObjectFromRecord(handle, readOwner);
+        if (entry) history->ExchangeCurrentEntry(previous);
+      };
+      underOwnVersion(owner);
+      uint32_t lastStamp = read_.header.version;
+      uint32_t at = read_.position;
+      uint32_t next = read_.header.nextPosition;
+      // Older versions lie before the newer ones: a chain that points at or
+      // after its own record is damaged and ends here.
+      while (next != kNoPosition && next < at) {
+        if (!IsDone(ReadRecordAt(next)) || !(read_.header.id == id)) break;
+        at = next;
+        next = read_.header.nextPosition;
+        if (read_.header.version < lastStamp) {
+          underOwnVersion(handle.HasFlag(CObjectHandle::kDestroying) ? nullptr : owner);
+          lastStamp = read_.header.version;
+        }
+      }
+      history->ResumeStamping();
+    }
+  }
+  mode_ &= ~kReadingObject;
+  if (nested) {
+    ReleaseRead(read_);
+    read_ = std::move(suspended);
+    mode_ |= kReadingObject;
+  }
+}
+
+}  // namespace scx

@@ -1,0 +1,307 @@
+// The object stream of a document: a header record, one tagged record per
+// stored version of every object, then the pages of the object index, which
+// lets objects load one at a time on first use. CObjectFile writes and reads
+// it and gives every persistent class its record and field calls.
+#ifndef SCX_STORAGE_OBJECTFILE_H
+#define SCX_STORAGE_OBJECTFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/containers/ByteCoding.h"
+#include "core/object/ObjRef.h"
+#include "core/object/ObjectId.h"
+#include "core/object/ObjectStream.h"
+#include "storage/FileStatus.h"
+#include "storage/ObjectIndex.h"
+
+namespace scx {
+
+class CCodePage;
+class CObjectHandle;
+class CObjectManager;
+class CPersistentObject;
+class CStream;
+
+// A record type named by four characters: the characters in file order are
+// the little-endian bytes of the value.
+constexpr uint32_t RecordTag(const char (&tag)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(tag[0])) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(tag[1])) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(tag[2])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(tag[3])) << 24);
+}
+
+// One record's header fields.
+struct CRecordHeader {
+  static constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+  uint32_t type = 0;
+  CObjectId id;
+  uint32_t version = 0;
+  uint32_t storedCount = 0;
+  uint32_t nextPosition = kNoPosition;
+  uint32_t extra = 0;
+  uint32_t length = 0;
+  bool packed = false;
+};
+
+// Turns a record into an object of its class for the handle; none when the
+// class is unknown or the record unreadable.
+using RecordObjectReader = CPersistentObject* (*)(uint32_t type, CObjectFile& file, CObjectHandle& handle,
+                                                  CObjectOwner* owner);
+
+class CObjectFile : public CObjectStream {
+ public:
+  static constexpr uint32_t kBodyLimit = 0xFF00;
+  static constexpr uint32_t kNoPosition = CRecordHeader::kNoPosition;
+  static constexpr uint32_t kHeaderTag = RecordTag("SCX7");
+  static constexpr uint32_t kOldIndexTag = RecordTag("ONdx");
+  static constexpr uint16_t kCurrentWriterVersion = 0x0701;
+  static constexpr uint16_t kOldWriterVersion = 0x0700;
+  static constexpr uint16_t kOldFormat = 10;
+  static constexpr uint16_t kRevision = 1774;
+  static constexpr char kProductText[] = "Scrivex Text File/API";
+
+  enum ModeFlags : uint32_t {
+    kReadingObject = 0x1,
+    kHeaderRead = 0x2,
+    kOpenedReadOnly = 0x4,
+    kOpenedKeepStorage = 0x8,
+    kWasCompressed = 0x10,
+    kWriteCurrentFormat = 0x20,
+    kCompactHeaderPending = 0x40,
+    kHeaderWritten = 0x80,
+    kWasCompressedToo = 0x400,
+  };
+
+  // The file itself is the object stream (no container). With ownsStream the
+  // stream is deleted with the object file.
+  CObjectFile(CStream* stream, bool ownsStream, bool currentFormat);
+  ~CObjectFile() override;
+  CObjectFile(const CObjectFile&) = delete;
+  CObjectFile& operator=(const CObjectFile&) = delete;
+
+  // The object stream interface.
+  uint16_t FormatVersion() const override { return format_; }
+  CObjectOwner* GetStreamOwner() override { return owner_; }
+  void SetStreamOwner(CObjectOwner* owner) override { owner_ = owner; }
+  void ReadObject(CObjectHandle& handle) override;
+
+  // The document driver.
+  virtual bool IsCompressed() const { return false; }
+  FileStatus OpenForRead(uint32_t flags);
+  FileStatus ReadHeaderRecord();
+  FileStatus LoadObjectIndex();
+  // Loads the index and the root document; answers 0, 6 without a root
+  // document, or the status of a step. The document is put into out.
+  FileStatus ReadDocument(CObjRef& out);
+  virtual FileStatus BeginWrite();
+  // Writes the header record, the root object and everything it writes, the
+  // index and the header record again. kind is kept for later callers.
+  FileStatus WriteDocument(uint16_t kind, const CObjRef& document);
+  void EndWrite(const CObjRef& document);
+  FileStatus Commit(uint16_t kind, FileStatus status, bool haveTarget, const CObjRef& document);
+
+  // Where objects read from the stream are registered: the document's
+  // manager, or one made on first use.
+  CObjectManager* GetObjectManager();
+  void SetObjectManager(CObjectManager* manager) { manager_ = manager; }
+  CObjectHandle* CreateObjectFromRecord(const CObjectId& id);
+  // The class factories that records go through (by tag in old streams, by
+  // class id in newer ones).
+  void SetRecordObjectReader(RecordObjectReader reader) { objectReader_ = reader; }
+
+  // Header values of the stream read.
+  uint16_t WriterVersion() const { return headerWords_[0]; }
+  uint16_t HeaderRevision() const { return headerWords_[2]; }
+  const CObjectId& RootObjectId() const { return rootId_; }
+  uint32_t IndexPosition() const { return indexPosition_; }
+  uint32_t ModeFlagsWord() const { return mode_; }
+
+  // Writing one record.
+  FileStatus BeginRecord(uint32_t tag, CPersistentObject& object, uint32_t sizeHint = 0);
+  FileStatus BeginRecordInFormat(uint32_t tag, uint16_t classCode, CPersistentObject& object, uint32_t sizeHint = 0);
+  // A record for the header fields given; the id is entered into the write
+  // index unless it is null (index pages).
+  FileStatus BeginRecordAt(CRecordHeader header, uint32_t sizeHint);
+  // A record at a known position (format-10 pages rewritten in place).
+  FileStatus BeginRecordInPlace(const CRecordHeader& header, uint32_t position, uint32_t sizeHint);
+  FileStatus EndRecord(bool mayPack);
+  // Where the record being written begins.
+  uint32_t RecordPosition() const { return recordPosition_; }
+
+  // Field writers: false when the field does not fit the record (the record
+  // then fails at its end).
+  bool WriteU8(uint8_t value);
+  bool WriteU16(uint16_t value);
+  bool WriteU32(uint32_t value);
+  bool WriteBytes(const void* data, size_t length);
+  bool WriteBytesDirect(const void* data, size_t length);
+  bool WriteChar(uint16_t character);
+  bool WriteString(const char* text);
+  bool WriteTextField(const char* text, size_t length);
+  bool WriteAtomString(int32_t atom);
+  bool WriteAtomStringPair(int32_t atom, int32_t wideAtom);
+  // Encoded text without the string field's two words; code page none: the
+  // application's.
+  bool WriteText(const char* text, size_t count, const CCodePage* codePage);
+  bool WriteObjectId(const CObjectId& id);
+  bool WriteCompactObjectId(const CObjectId& id);
+  bool WriteCompactObjectIdOf(const CObjectHandle* handle);
+  bool WriteNullObjectId();
+  bool WriteRelativeObjectId(const CObjectId& id, const CObjectId& previous);
+  bool WriteObjRef(const CObjRef& ref);
+  // The sink over the body being written, for the references' stored form.
+  CRefSink RefSink();
+
+  // Sizes for size hints.
+  size_t StringFieldSize(const char* text) const;
+  size_t AtomFieldSize(int32_t atom) const;
+  size_t AtomStringPairFieldSize(int32_t atom, int32_t wideAtom) const;
+  size_t CompactObjectIdSize(const CObjectId& id) const;
+  size_t TextFieldSize(const char* text, size_t count, const CCodePage* codePage) const;
+  static size_t CompactHeaderSize(uint8_t flags, uint8_t firstIdByte);
+
+  // Reading records.
+  FileStatus ReadRecordAt(uint32_t position);
+  FileStatus ReadNextRecord();
+  FileStatus SeekObject(const CObjectId& id);
+  FileStatus SeekRecordByTag(uint32_t tag, uint16_t classCode, bool fromStart);
+  const CRecordHeader& Record() const { return read_.header; }
+  // The position of the record read last.
+  uint32_t ReadRecordPosition() const { return read_.position; }
+  // False once a field could not be read: the record is unreadable.
+  bool RecordReadable() const { return read_.cursor.ok(); }
+  // Bytes of the body left to read in the buffer.
+  size_t BodyRemaining() const { return read_.cursor.remaining(); }
+
+  // Field readers: false at a short or bad field, which makes the record
+  // unreadable.
+  bool ReadU8(uint8_t& value);
+  bool ReadU16(uint16_t& value);
+  bool ReadU32(uint32_t& value);
+  bool ReadBytes(void* out, size_t length);
+  bool ReadBytesDirect(void* out, size_t length);
+  bool ReadChar(uint16_t& character);
+  bool ReadObjectId(CObjectId& id);
+  bool ReadCompactObjectId(CObjectId& id);
+  bool ReadRelativeObjectId(CObjectId& id, const CObjectId& previous);
+  bool ReadObjRef(CObjRef& ref);
+  CRefSource RefSource();
+  // The N of the string field at the cursor (0 when none can be read).
+  size_t StringFieldCharCount();
+  bool SkipStringField();
+  // Decodes the field's text into the buffer (room bytes, terminated when
+  // there is room); the cursor ends after the field.
+  bool ReadStringInto(char* buffer, size_t room);
+  bool ReadStringLimited(char* buffer, size_t size);
+  // A new text, none for N = 0.
+  bool ReadStringAlloc(std::unique_ptr<char[]>& out);
+  bool ReadAtomString(int32_t& atom);
+  bool ReadAtomStringPair(int32_t& atom, int32_t& wideAtom);
+  // Decodes stored bytes of encoded text into 16-bit characters; wideMode
+  // carries the mode across pieces.
+  bool ReadText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode);
+  bool SkipExtensionBlocks();
+
+  // The reader of the whole body (for tests and tools).
+  std::span<const uint8_t> BodyBytes() const { return read_.body; }
+
+  // Zero-run packing of a record body; false when the packed form is not
+  // shorter (out is then unusable).
+  static bool PackZeroRuns(std::span<const uint8_t> body, std::vector<uint8_t>& out);
+  // False when the packed bytes are damaged or unpack past the body limit.
+  static bool UnpackZeroRuns(std::span<const uint8_t> packed, std::vector<uint8_t>& out);
+
+  CObjectIndex& WriteIndex() { return writeIndex_; }
+  CObjectIndex& ReadIndex() { return readIndex_; }
+  CStream* Stream() const { return stream_; }
+  uint64_t StreamSize();
+
+  // Stream access with a read window and a write buffer; used by the index.
+  FileStatus StreamReadAt(uint64_t position, void* out, size_t length);
+  FileStatus StreamWriteAt(uint64_t position, const void* data, size_t length);
+  FileStatus StreamEnd(uint64_t& end);
+  FileStatus FlushWrites();
+
+ protected:
+  // The compressed variant's steps; the plain file answers the status.
+  virtual FileStatus FinishCompressedWrite(FileStatus status) { return status; }
+  virtual FileStatus PrepareObjectStream(bool compressed, FileStatus status) {
+    (void)compressed;
+    return status;
+  }
+  void ReplaceStream(CStream* stream, bool owns);
+  CStream* TakeStream();
+  // Closes the stream after flushing what was buffered.
+  FileStatus CloseStream();
+
+ private:
+  struct ReadState {
+    CRecordHeader header;
+    uint32_t position = kNoPosition;
+    std::vector<uint8_t> body;
+    ByteReader cursor;
+    // Body bytes after the buffer, still on the stream (large records).
+    uint64_t streamRest = 0;
+    uint64_t streamRestAt = 0;
+  };
+
+  CCodePage* AppCodePage() const;
+  FileStatus WriteHeaderRecord(uint32_t indexPosition);
+  FileStatus FlushRecordHeader();
+  void PutPendingHeader(std::vector<uint8_t>& out, uint32_t length, bool packed);
+  bool Room(size_t length);
+  FileStatus ReadRecordHeaderAt(uint64_t position, CRecordHeader& header, uint64_t& bodyAt);
+  FileStatus ReadRecordBody(uint64_t bodyAt);
+  bool DecodeStringField(std::vector<uint16_t>* wide, std::vector<char>* narrow, size_t& chars, bool& lost);
+  CPersistentObject* MakeObjectFromRecord(CObjectHandle& handle, CObjectOwner* owner);
+  void ReleaseRead(ReadState& state);
+
+  CStream* stream_;
+  bool ownsStream_;
+  uint16_t format_;
+  uint32_t mode_ = 0;
+  CObjectOwner* owner_ = nullptr;
+  CObjectManager* manager_ = nullptr;
+  std::unique_ptr<CObjectManager> ownManager_;
+  RecordObjectReader objectReader_ = nullptr;
+
+  // Header record read.
+  uint16_t headerWords_[5] = {};
+  CObjectId rootId_;
+  uint32_t indexPosition_ = kNoPosition;
+
+  // The record being written.
+  CRecordHeader pending_;
+  bool pendingCompact_ = false;
+  uint32_t recordPosition_ = kNoPosition;
+  uint32_t announced_ = 0;
+  std::vector<uint8_t> body_;
+  std::vector<uint8_t> packed_;
+  uint64_t directWritten_ = 0;
+  bool direct_ = false;
+  bool writeFailed_ = false;
+
+  ReadState read_;
+  std::vector<std::vector<uint8_t>> spareBodies_;
+
+  CObjectIndex writeIndex_;
+  CObjectIndex readIndex_;
+
+  // Stream cursor, read window and pending appended bytes.
+  uint64_t streamSize_ = 0;
+  bool sizeKnown_ = false;
+  std::vector<uint8_t> window_;
+  uint64_t windowAt_ = 0;
+  std::vector<uint8_t> writeBuffer_;
+  uint64_t writeBufferAt_ = 0;
+};
+
+}  // namespace scx
+
+#endif
