@@ -204,19 +204,19 @@ FileStatus CObjectFile::StreamReadAt(uint64_t position, void* out, size_t length
 
 // ---- writing records ----
 
-FileStatus CObjectFile::BeginRecord(uint32_t tag, CPersistentObject& object, uint32_t sizeHint) {
+uint16_t CObjectFile::BeginRecord(uint32_t tag, CPersistentObject& object, uint32_t sizeHint) {
   return BeginRecordInFormat(tag, object.GetClassId(), object, sizeHint);
 }
 
-FileStatus CObjectFile::BeginRecordInFormat(uint32_t tag, uint16_t classCode, CPersistentObject& object,
-                                            uint32_t sizeHint) {
+uint16_t CObjectFile::BeginRecordInFormat(uint32_t tag, uint16_t classCode, CPersistentObject& object,
+                                          uint32_t sizeHint) {
   CRecordHeader header;
   header.type = format_ >= kFirstCompactFormat ? classCode : tag;
   CObjectHandle* handle = object.Handle();
   if (handle) header.id = handle->Id();
   header.version = object.Entry() ? object.Entry()->versionNumber : 0;
   header.storedCount = static_cast<uint32_t>(object.StoredCount());
-  return BeginRecordAt(header, sizeHint);
+  return static_cast<uint16_t>(BeginRecordAt(header, sizeHint));
 }
 
 FileStatus CObjectFile::BeginRecordAt(CRecordHeader header, uint32_t sizeHint) {
@@ -289,40 +289,6 @@ void CObjectFile::PutPendingHeader(std::vector<uint8_t>& out, uint32_t length, b
   PutWidth(out, length, lengthCode);
 }
 
-bool CObjectFile::Room(size_t length) {
-  if (writeFailed_) return false;
-  if (body_.size() + length > kBodyLimit) {
-    writeFailed_ = true;
-    return false;
-  }
-  return true;
-}
-
-bool CObjectFile::WriteU8(uint8_t value) {
-  if (!Room(1)) return false;
-  PutU8(body_, value);
-  return true;
-}
-
-bool CObjectFile::WriteU16(uint16_t value) {
-  if (!Room(2)) return false;
-  PutU16(body_, value);
-  return true;
-}
-
-bool CObjectFile::WriteU32(uint32_t value) {
-  if (!Room(4)) return false;
-  PutU32(body_, value);
-  return true;
-}
-
-bool CObjectFile::WriteBytes(const void* data, size_t length) {
-  if (!Room(length)) return false;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  body_.insert(body_.end(), bytes, bytes + length);
-  return true;
-}
-
 FileStatus CObjectFile::FlushRecordHeader() {
   if (mode_ & kHeaderWritten) return FileStatus::kDone;
   std::vector<uint8_t> header;
@@ -335,15 +301,18 @@ FileStatus CObjectFile::FlushRecordHeader() {
   return status;
 }
 
-bool CObjectFile::WriteBytesDirect(const void* data, size_t length) {
-  if (writeFailed_) return false;
-  if (announced_ <= kBodyLimit) return WriteBytes(data, length);
+void CObjectFile::WriteBytesDirect(const void* data, size_t length) {
+  if (writeFailed_) return;
+  if (announced_ <= kBodyLimit) {
+    WriteBytes(data, length);
+    return;
+  }
   // A large record: its header (carrying the announced size) and the bytes so
   // far go out unpacked, then the data straight to the stream.
   if (!direct_) {
     if (!IsDone(FlushRecordHeader())) {
       writeFailed_ = true;
-      return false;
+      return;
     }
     direct_ = true;
   }
@@ -351,32 +320,37 @@ bool CObjectFile::WriteBytesDirect(const void* data, size_t length) {
   if (!body_.empty()) {
     if (!IsDone(StreamWriteAt(recordPosition_ + written, body_.data(), body_.size()))) {
       writeFailed_ = true;
-      return false;
+      return;
     }
     written += body_.size();
     body_.clear();
   }
   if (!IsDone(StreamWriteAt(recordPosition_ + written, data, length))) {
     writeFailed_ = true;
-    return false;
+    return;
   }
   directWritten_ = written + length;
-  return true;
 }
 
-FileStatus CObjectFile::EndRecord(bool mayPack) {
-  if (writeFailed_) return FileStatus::kFailed;
-  std::vector<uint8_t> out;
+uint16_t CObjectFile::EndRecord(bool mayPack) {
+  auto fail = [this] {
+    body_.clear();
+    return static_cast<uint16_t>(FileStatus::kFailed);
+  };
+  if (writeFailed_) return fail();
   if (direct_) {
-    // Header size plus body bytes sent so far plus the rest in the buffer.
+    // What was sent straight and what is left in the buffer must make up
+    // the announced size, or the length would lie about the next record.
     std::vector<uint8_t> header;
     PutPendingHeader(header, announced_, false);
     uint64_t bodyBytes = directWritten_ - header.size() + body_.size();
-    if (bodyBytes != announced_) return FileStatus::kFailed;
+    if (bodyBytes != announced_) return fail();
     FileStatus status = StreamWriteAt(recordPosition_ + directWritten_, body_.data(), body_.size());
     body_.clear();
-    return status;
+    return static_cast<uint16_t>(status);
   }
+  // A body above the limit must be announced and written directly.
+  if (body_.size() > kBodyLimit) return fail();
   uint32_t length = static_cast<uint32_t>(body_.size());
   if (!pendingCompact_ && announced_ > length) {
     // The old header's length is the larger of the two; the body then
@@ -387,12 +361,13 @@ FileStatus CObjectFile::EndRecord(bool mayPack) {
   }
   bool packed = mayPack && pendingCompact_ && PackZeroRuns(body_, packed_);
   std::span<const uint8_t> bodyOut = packed ? std::span<const uint8_t>(packed_) : std::span<const uint8_t>(body_);
+  std::vector<uint8_t> out;
   PutPendingHeader(out, packed ? static_cast<uint32_t>(packed_.size()) : length, packed);
   out.insert(out.end(), bodyOut.begin(), bodyOut.end());
   FileStatus status = StreamWriteAt(recordPosition_, out.data(), out.size());
   body_.clear();
   mode_ |= kHeaderWritten;
-  return status;
+  return static_cast<uint16_t>(status);
 }
 
 bool CObjectFile::PackZeroRuns(std::span<const uint8_t> body, std::vector<uint8_t>& out) {
@@ -515,31 +490,29 @@ bool EncodeTextIn(const CCodePage* page, const char* text, size_t length, std::v
 
 }  // namespace
 
-bool CObjectFile::WriteTextField(const char* text, size_t length) {
+void CObjectFile::WriteTextField(const char* text, size_t length) {
   std::vector<uint8_t> encoded;
   uint16_t chars = 0;
   if (!EncodeTextIn(AppCodePage(), text, length, encoded, chars) || encoded.size() + 2 > 0xFFFF) {
     writeFailed_ = true;
-    return false;
+    return;
   }
   if (chars == 0) encoded.clear();
-  if (!Room(4 + encoded.size())) return false;
   PutU16(body_, static_cast<uint16_t>(encoded.size() + 2));
   PutU16(body_, chars);
   body_.insert(body_.end(), encoded.begin(), encoded.end());
-  return true;
 }
 
-bool CObjectFile::WriteString(const char* text) { return WriteTextField(text, text ? std::strlen(text) : 0); }
+void CObjectFile::WriteString(const char* text) { WriteTextField(text, text ? std::strlen(text) : 0); }
 
-bool CObjectFile::WriteText(const char* text, size_t count, const CCodePage* codePage) {
+void CObjectFile::WriteText(const char* text, size_t count, const CCodePage* codePage) {
   std::vector<uint8_t> encoded;
   uint16_t chars = 0;
   if (!EncodeTextIn(codePage ? codePage : AppCodePage(), text, count, encoded, chars)) {
     writeFailed_ = true;
-    return false;
+    return;
   }
-  return WriteBytes(encoded.data(), encoded.size());
+  WriteBytes(encoded.data(), encoded.size());
 }
 
 size_t CObjectFile::TextFieldSize(const char* text, size_t count, const CCodePage* codePage) const {
@@ -549,18 +522,21 @@ size_t CObjectFile::TextFieldSize(const char* text, size_t count, const CCodePag
   return encoded.size();
 }
 
-size_t CObjectFile::StringFieldSize(const char* text) const {
+size_t CObjectFile::StringFieldSize(const char* text) {
   size_t length = text ? std::strlen(text) : 0;
   return 4 + (length ? TextFieldSize(text, length, nullptr) : 0);
 }
 
-bool CObjectFile::WriteAtomString(int32_t atom) {
-  if (atom == kNoAtom) return WriteTextField(nullptr, 0);
+void CObjectFile::WriteAtomString(int32_t atom) {
+  if (atom == kNoAtom) {
+    WriteTextField(nullptr, 0);
+    return;
+  }
   uint16_t stored = GetAtomLength(atom);
-  return WriteTextField(GetAtomText(atom), stored ? stored - 1u : 0u);
+  WriteTextField(GetAtomText(atom), stored ? stored - 1u : 0u);
 }
 
-size_t CObjectFile::AtomFieldSize(int32_t atom) const {
+size_t CObjectFile::AtomFieldSize(int32_t atom) {
   if (atom == kNoAtom) return 4;
   uint16_t stored = GetAtomLength(atom);
   return 4 + (stored > 1 ? TextFieldSize(GetAtomText(atom), stored - 1u, nullptr) : 0);
@@ -580,23 +556,26 @@ std::vector<uint16_t> WideAtomChars(int32_t wideAtom) {
 }
 }  // namespace
 
-bool CObjectFile::WriteAtomStringPair(int32_t atom, int32_t wideAtom) {
-  if (wideAtom == kNoAtom || atom == kNoAtom) return WriteAtomString(atom);
+void CObjectFile::WriteAtomStringPair(int32_t atom, int32_t wideAtom) {
+  if (wideAtom == kNoAtom || atom == kNoAtom) {
+    WriteAtomString(atom);
+    return;
+  }
+  // The exact 16-bit form, always in the mixed form.
   std::vector<uint16_t> chars = WideAtomChars(wideAtom);
   std::vector<uint8_t> encoded;
   EncodeMixed(chars.data(), chars.size(), encoded);
   if (chars.empty()) encoded.clear();
-  if (encoded.size() + 2 > 0xFFFF || !Room(4 + encoded.size())) {
+  if (encoded.size() + 2 > 0xFFFF) {
     writeFailed_ = true;
-    return false;
+    return;
   }
   PutU16(body_, static_cast<uint16_t>(encoded.size() + 2));
   PutU16(body_, static_cast<uint16_t>(chars.size()));
   body_.insert(body_.end(), encoded.begin(), encoded.end());
-  return true;
 }
 
-size_t CObjectFile::AtomStringPairFieldSize(int32_t atom, int32_t wideAtom) const {
+size_t CObjectFile::AtomStringPairFieldSize(int32_t atom, int32_t wideAtom) {
   if (wideAtom == kNoAtom || atom == kNoAtom) return AtomFieldSize(atom);
   std::vector<uint16_t> chars = WideAtomChars(wideAtom);
   std::vector<uint8_t> encoded;
@@ -604,47 +583,17 @@ size_t CObjectFile::AtomStringPairFieldSize(int32_t atom, int32_t wideAtom) cons
   return 4 + encoded.size();
 }
 
-bool CObjectFile::WriteChar(uint16_t character) {
+void CObjectFile::WriteChar(uint16_t character) {
   CCodePage* page = AppCodePage();
-  return WriteU16(page ? page->CharToUnicode(character) : character);
+  WriteU16(page ? page->CharToUnicode(character) : character);
 }
 
-bool CObjectFile::WriteObjectId(const CObjectId& id) {
-  if (!Room(6)) return false;
-  PutU32(body_, id.low);
-  PutU16(body_, id.high);
-  return true;
+void CObjectFile::WriteCompactObjectIdOf(const CObjectHandle* handle) {
+  WriteCompactObjectId(handle ? handle->Id() : CObjectId{});
 }
 
-CRefSink CObjectFile::RefSink() {
-  return CRefSink{body_, format_, format_ >= kFirstCompactFormat ? &writeIndex_.Stamps() : nullptr};
-}
-
-bool CObjectFile::WriteCompactObjectId(const CObjectId& id) {
-  if (!Room(7)) return false;
-  CRefSink sink = RefSink();
-  scx::WriteCompactObjectId(sink, id);
-  return true;
-}
-
-bool CObjectFile::WriteCompactObjectIdOf(const CObjectHandle* handle) {
-  return WriteCompactObjectId(handle ? handle->Id() : CObjectId{});
-}
-
-bool CObjectFile::WriteNullObjectId() { return WriteCompactObjectId(CObjectId{}); }
-
-bool CObjectFile::WriteRelativeObjectId(const CObjectId& id, const CObjectId& previous) {
-  if (id.low == previous.low && id.high > previous.high && id.high - previous.high - 1 <= 254) {
-    return WriteU8(static_cast<uint8_t>(id.high - previous.high - 1));
-  }
-  return WriteU8(255) && WriteObjectId(id);
-}
-
-bool CObjectFile::WriteObjRef(const CObjRef& ref) {
-  if (!Room(8)) return false;
-  CRefSink sink = RefSink();
-  ref.Write(sink);
-  return true;
+CStampTable* CObjectFile::WriteStampTable() {
+  return format_ >= kFirstCompactFormat ? &writeIndex_.Stamps() : nullptr;
 }
 
 size_t CObjectFile::CompactObjectIdSize(const CObjectId& id) const {
@@ -707,7 +656,7 @@ FileStatus CObjectFile::ReadRecordHeaderAt(uint64_t position, CRecordHeader& hea
   ReadWidth(r, WidthOfCode((flags >> 4) & 3, 4), header.length);
   header.packed = (flags & kCompactPacked) != 0;
   bodyAt = position + 4 + rest;
-  return r.ok() ? FileStatus::kDone : FileStatus::kFailed;
+  return r.Ok() ? FileStatus::kDone : FileStatus::kFailed;
 }
 
 FileStatus CObjectFile::ReadRecordBody(uint64_t bodyAt) {
@@ -746,6 +695,8 @@ FileStatus CObjectFile::ReadRecordAt(uint32_t position) {
   read_.streamRest = 0;
   FileStatus status = ReadRecordHeaderAt(position, read_.header, bodyAt);
   if (IsDone(status)) status = ReadRecordBody(bodyAt);
+  const CRecordHeader& h = read_.header;
+  read_.record = CStreamRecord{h.type, h.id, h.version, h.storedCount, h.nextPosition, h.length};
   if (!IsDone(status)) {
     read_.body.clear();
     read_.cursor = ByteReader();
@@ -797,20 +748,15 @@ FileStatus CObjectFile::SeekRecordByTag(uint32_t tag, uint16_t classCode, bool f
 
 // ---- field encodings (reading) ----
 
-bool CObjectFile::ReadU8(uint8_t& value) { return read_.cursor.ReadU8(value); }
-bool CObjectFile::ReadU16(uint16_t& value) { return read_.cursor.ReadU16(value); }
-bool CObjectFile::ReadU32(uint32_t& value) { return read_.cursor.ReadU32(value); }
-bool CObjectFile::ReadBytes(void* out, size_t length) { return read_.cursor.ReadBytes(out, length); }
-
 bool CObjectFile::ReadBytesDirect(void* out, size_t length) {
   auto* bytes = static_cast<uint8_t*>(out);
-  size_t inBuffer = std::min(length, read_.cursor.remaining());
-  if (!read_.cursor.ok()) return false;
+  size_t inBuffer = std::min(length, read_.cursor.Remaining());
+  if (!read_.cursor.Ok()) return false;
   if (!read_.cursor.ReadBytes(bytes, inBuffer)) return false;
   size_t rest = length - inBuffer;
   if (rest == 0) return true;
   if (rest > read_.streamRest || !IsDone(StreamReadAt(read_.streamRestAt, bytes + inBuffer, rest))) {
-    read_.cursor.Skip(read_.cursor.remaining() + 1);
+    read_.cursor.Skip(read_.cursor.Remaining() + 1);
     return false;
   }
   read_.streamRest -= rest;
@@ -836,37 +782,6 @@ bool CObjectFile::ReadChar(uint16_t& character) {
   CCodePage* page = AppCodePage();
   character = page ? page->CharFromUnicode(stored) : stored;
   return true;
-}
-
-bool CObjectFile::ReadObjectId(CObjectId& id) {
-  CObjectId read;
-  if (!ReadU32(read.low) || !ReadU16(read.high)) return false;
-  id = read;
-  return true;
-}
-
-CRefSource CObjectFile::RefSource() {
-  return CRefSource{read_.cursor, format_, &readIndex_.Stamps(), GetObjectManager(), owner_};
-}
-
-bool CObjectFile::ReadCompactObjectId(CObjectId& id) {
-  CRefSource source = RefSource();
-  if (scx::ReadCompactObjectId(source, id)) return true;
-  read_.cursor.Skip(read_.cursor.remaining() + 1);
-  return false;
-}
-
-bool CObjectFile::ReadRelativeObjectId(CObjectId& id, const CObjectId& previous) {
-  uint8_t d = 0;
-  if (!ReadU8(d)) return false;
-  if (d == 255) return ReadObjectId(id);
-  id = CObjectId{previous.low, static_cast<uint16_t>(previous.high + d + 1)};
-  return true;
-}
-
-bool CObjectFile::ReadObjRef(CObjRef& ref) {
-  CRefSource source = RefSource();
-  return ref.Read(source);
 }
 
 bool CObjectFile::ReadText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode) {
@@ -905,7 +820,7 @@ bool CObjectFile::DecodeStringField(std::vector<uint16_t>* wide, std::vector<cha
   ByteReader& r = read_.cursor;
   std::span<const uint8_t> text;
   if (!r.ReadU16(length) || length < 2 || !r.ReadU16(count) || !r.ReadSpan(length - 2u, text)) {
-    r.Skip(r.remaining() + 1);
+    r.Skip(r.Remaining() + 1);
     return false;
   }
   chars = count;
@@ -942,7 +857,7 @@ size_t CObjectFile::StringFieldCharCount() {
 bool CObjectFile::SkipStringField() {
   uint16_t length = 0;
   if (!read_.cursor.ReadU16(length) || length < 2 || !read_.cursor.Skip(length)) {
-    read_.cursor.Skip(read_.cursor.remaining() + 1);
+    read_.cursor.Skip(read_.cursor.Remaining() + 1);
     return false;
   }
   return true;
@@ -1016,18 +931,6 @@ bool CObjectFile::ReadAtomStringPair(int32_t& atom, int32_t& wideAtom) {
   return true;
 }
 
-bool CObjectFile::SkipExtensionBlocks() {
-  ByteReader& r = read_.cursor;
-  for (;;) {
-    // Records that end without the closing zero end here too.
-    if (r.ok() && r.AtEnd()) return true;
-    uint16_t n = 0;
-    if (!r.ReadU16(n)) return false;
-    if (n == 0) return true;
-    if (!r.Skip(n)) return false;
-  }
-}
-
 // ---- header record, index and document ----
 
 FileStatus CObjectFile::WriteHeaderRecord(uint32_t indexPosition) {
@@ -1045,7 +948,7 @@ FileStatus CObjectFile::WriteHeaderRecord(uint32_t indexPosition) {
   WriteObjectId(rootId_);
   if (current) WriteU32(indexPosition);
   WriteString(kProductText);
-  return EndRecord(false);
+  return static_cast<FileStatus>(EndRecord(false));
 }
 
 FileStatus CObjectFile::OpenForRead(uint32_t flags) {

@@ -27,15 +27,6 @@ class CObjectManager;
 class CPersistentObject;
 class CStream;
 
-// A record type named by four characters: the characters in file order are
-// the little-endian bytes of the value.
-constexpr uint32_t RecordTag(const char (&tag)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(tag[0])) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(tag[1])) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(tag[2])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(tag[3])) << 24);
-}
-
 // One record's header fields.
 struct CRecordHeader {
   static constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
@@ -108,7 +99,7 @@ class CObjectFile : public CObjectStream {
 
   // Where objects read from the stream are registered: the document's
   // manager, or one made on first use.
-  CObjectManager* GetObjectManager();
+  CObjectManager* GetObjectManager() override;
   void SetObjectManager(CObjectManager* manager) { manager_ = manager; }
   CObjectHandle* CreateObjectFromRecord(const CObjectId& id);
   // The class factories that records go through (by tag in old streams, by
@@ -122,48 +113,39 @@ class CObjectFile : public CObjectStream {
   uint32_t IndexPosition() const { return indexPosition_; }
   uint32_t ModeFlagsWord() const { return mode_; }
 
-  // Writing one record.
-  FileStatus BeginRecord(uint32_t tag, CPersistentObject& object, uint32_t sizeHint = 0);
-  FileStatus BeginRecordInFormat(uint32_t tag, uint16_t classCode, CPersistentObject& object, uint32_t sizeHint = 0);
-  // A record for the header fields given; the id is entered into the write
-  // index unless it is null (index pages).
+  // Writing one record (the stored classes' calls).
+  uint16_t BeginRecord(uint32_t tag, CPersistentObject& object, uint32_t sizeHint = 0) override;
+  uint16_t BeginRecordInFormat(uint32_t tag, uint16_t classCode, CPersistentObject& object,
+                               uint32_t sizeHint = 0) override;
+  uint16_t EndRecord(bool mayPack = true) override;
+  std::vector<uint8_t>& WriteBody() override { return body_; }
+  CStampTable* WriteStampTable() override;
+  // A record for the header fields given, at the end of the stream; the id
+  // is entered into the write index unless it is null (index pages).
   FileStatus BeginRecordAt(CRecordHeader header, uint32_t sizeHint);
   // A record at a known position (format-10 pages rewritten in place).
   FileStatus BeginRecordInPlace(const CRecordHeader& header, uint32_t position, uint32_t sizeHint);
-  FileStatus EndRecord(bool mayPack);
   // Where the record being written begins.
   uint32_t RecordPosition() const { return recordPosition_; }
+  // Bytes of a large record: into the body while the announced size fits
+  // the body limit, else straight to the stream.
+  void WriteBytesDirect(const void* data, size_t length);
 
-  // Field writers: false when the field does not fit the record (the record
-  // then fails at its end).
-  bool WriteU8(uint8_t value);
-  bool WriteU16(uint16_t value);
-  bool WriteU32(uint32_t value);
-  bool WriteBytes(const void* data, size_t length);
-  bool WriteBytesDirect(const void* data, size_t length);
-  bool WriteChar(uint16_t character);
-  bool WriteString(const char* text);
-  bool WriteTextField(const char* text, size_t length);
-  bool WriteAtomString(int32_t atom);
-  bool WriteAtomStringPair(int32_t atom, int32_t wideAtom);
+  // Text fields.
+  void WriteString(const char* text) override;
+  void WriteTextField(const char* text, size_t length) override;
+  void WriteAtomString(int32_t atom) override;
+  void WriteAtomStringPair(int32_t atom, int32_t wideAtom) override;
+  void WriteChar(uint16_t character) override;
+  size_t StringFieldSize(const char* text) override;
+  size_t AtomFieldSize(int32_t atom) override;
+  size_t AtomStringPairFieldSize(int32_t atom, int32_t wideAtom) override;
   // Encoded text without the string field's two words; code page none: the
   // application's.
-  bool WriteText(const char* text, size_t count, const CCodePage* codePage);
-  bool WriteObjectId(const CObjectId& id);
-  bool WriteCompactObjectId(const CObjectId& id);
-  bool WriteCompactObjectIdOf(const CObjectHandle* handle);
-  bool WriteNullObjectId();
-  bool WriteRelativeObjectId(const CObjectId& id, const CObjectId& previous);
-  bool WriteObjRef(const CObjRef& ref);
-  // The sink over the body being written, for the references' stored form.
-  CRefSink RefSink();
-
-  // Sizes for size hints.
-  size_t StringFieldSize(const char* text) const;
-  size_t AtomFieldSize(int32_t atom) const;
-  size_t AtomStringPairFieldSize(int32_t atom, int32_t wideAtom) const;
-  size_t CompactObjectIdSize(const CObjectId& id) const;
+  void WriteText(const char* text, size_t count, const CCodePage* codePage);
   size_t TextFieldSize(const char* text, size_t count, const CCodePage* codePage) const;
+  void WriteCompactObjectIdOf(const CObjectHandle* handle);
+  size_t CompactObjectIdSize(const CObjectId& id) const;
   static size_t CompactHeaderSize(uint8_t flags, uint8_t firstIdByte);
 
   // Reading records.
@@ -172,44 +154,29 @@ class CObjectFile : public CObjectStream {
   FileStatus SeekObject(const CObjectId& id);
   FileStatus SeekRecordByTag(uint32_t tag, uint16_t classCode, bool fromStart);
   const CRecordHeader& Record() const { return read_.header; }
+  const CStreamRecord& CurrentRecord() const override { return read_.record; }
+  ByteReader& ReadBody() override { return read_.cursor; }
+  const CStampTable* ReadStampTable() const override { return &readIndex_.Stamps(); }
   // The position of the record read last.
   uint32_t ReadRecordPosition() const { return read_.position; }
-  // False once a field could not be read: the record is unreadable.
-  bool RecordReadable() const { return read_.cursor.ok(); }
-  // Bytes of the body left to read in the buffer.
-  size_t BodyRemaining() const { return read_.cursor.remaining(); }
 
-  // Field readers: false at a short or bad field, which makes the record
-  // unreadable.
-  bool ReadU8(uint8_t& value);
-  bool ReadU16(uint16_t& value);
-  bool ReadU32(uint32_t& value);
-  bool ReadBytes(void* out, size_t length);
-  bool ReadBytesDirect(void* out, size_t length);
-  bool ReadChar(uint16_t& character);
-  bool ReadObjectId(CObjectId& id);
-  bool ReadCompactObjectId(CObjectId& id);
-  bool ReadRelativeObjectId(CObjectId& id, const CObjectId& previous);
-  bool ReadObjRef(CObjRef& ref);
-  CRefSource RefSource();
+  // Text readers.
+  bool ReadAtomString(int32_t& atom) override;
+  bool ReadAtomStringPair(int32_t& atom, int32_t& wideAtom) override;
+  bool ReadStringLimited(char* buffer, size_t size) override;
+  bool ReadChar(uint16_t& character) override;
   // The N of the string field at the cursor (0 when none can be read).
   size_t StringFieldCharCount();
   bool SkipStringField();
   // Decodes the field's text into the buffer (room bytes, terminated when
   // there is room); the cursor ends after the field.
   bool ReadStringInto(char* buffer, size_t room);
-  bool ReadStringLimited(char* buffer, size_t size);
   // A new text, none for N = 0.
   bool ReadStringAlloc(std::unique_ptr<char[]>& out);
-  bool ReadAtomString(int32_t& atom);
-  bool ReadAtomStringPair(int32_t& atom, int32_t& wideAtom);
   // Decodes stored bytes of encoded text into 16-bit characters; wideMode
   // carries the mode across pieces.
-  bool ReadText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode);
-  bool SkipExtensionBlocks();
-
-  // The reader of the whole body (for tests and tools).
-  std::span<const uint8_t> BodyBytes() const { return read_.body; }
+  static bool ReadText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode);
+  bool ReadBytesDirect(void* out, size_t length);
 
   // Zero-run packing of a record body; false when the packed form is not
   // shorter (out is then unusable).
@@ -243,6 +210,7 @@ class CObjectFile : public CObjectStream {
  private:
   struct ReadState {
     CRecordHeader header;
+    CStreamRecord record;
     uint32_t position = kNoPosition;
     std::vector<uint8_t> body;
     ByteReader cursor;
@@ -255,7 +223,6 @@ class CObjectFile : public CObjectStream {
   FileStatus WriteHeaderRecord(uint32_t indexPosition);
   FileStatus FlushRecordHeader();
   void PutPendingHeader(std::vector<uint8_t>& out, uint32_t length, bool packed);
-  bool Room(size_t length);
   FileStatus ReadRecordHeaderAt(uint64_t position, CRecordHeader& header, uint64_t& bodyAt);
   FileStatus ReadRecordBody(uint64_t bodyAt);
   bool DecodeStringField(std::vector<uint16_t>* wide, std::vector<char>* narrow, size_t& chars, bool& lost);

@@ -215,7 +215,7 @@ FileStatus CObjectIndex::WriteOldPage(const Page& page) {
     file_.WriteU32(kNoPosition);
     file_.WriteU32(kNoPosition);
   }
-  return file_.EndRecord(false);
+  return static_cast<FileStatus>(file_.EndRecord(false));
 }
 
 FileStatus CObjectIndex::WriteNewPage(Page& page, bool isRoot) {
@@ -254,7 +254,7 @@ FileStatus CObjectIndex::WriteNewPage(Page& page, bool isRoot) {
       file_.WriteU32(low);
     }
   }
-  return file_.EndRecord(true);
+  return static_cast<FileStatus>(file_.EndRecord(true));
 }
 
 FileStatus CObjectIndex::Write() {

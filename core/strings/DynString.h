@@ -4,6 +4,7 @@
 #ifndef SCX_CORE_STRINGS_DYNSTRING_H
 #define SCX_CORE_STRINGS_DYNSTRING_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -101,19 +102,25 @@ class CDynString {
 
 template <typename ObjectFile>
 bool CDynString::Read(ObjectFile& file) {
+  // N counts characters: in a double-byte code page a text takes up to two
+  // bytes for each. A longer text than the largest string can hold still
+  // reads when its characters fit one byte each.
   size_t count = file.StringFieldCharCount();
+  size_t room = count + 2 > kDynStringMaxCapacity ? count + 2 : std::min<size_t>(2 * count + 2, kDynStringMaxCapacity);
   Empty();
-  if (!EnsureRoom(count + 2) || !text_) {
+  if (!EnsureRoom(room) || !text_) {
     file.SkipStringField();
     return false;
   }
-  for (size_t i = 0; i < count + 2; ++i) text_[i] = 0;
-  if (!file.ReadStringInto(text_, count + 2)) {
+  for (size_t i = 0; i < room; ++i) text_[i] = 0;
+  if (!file.ReadStringInto(text_, room)) {
     Empty();
     return false;
   }
-  text_[count] = 0;
-  length_ = static_cast<uint16_t>(count);
+  size_t length = 0;
+  while (length + 1 < room && text_[length] != 0) ++length;
+  text_[length] = 0;
+  length_ = static_cast<uint16_t>(length);
   return true;
 }
 

@@ -193,6 +193,15 @@ TEST(DynStringTest, ReadOfAnOverlongFieldSkipsItAndLeavesTheStringEmpty) {
   EXPECT_EQ(s.GetLength(), 65214);
 }
 
+TEST(DynStringTest, ReadOfDoubleByteTextKeepsEveryByte) {
+  // Three characters of two bytes each: N is 3, the text 6 bytes.
+  FakeStringField field{3, "\xA4\xA4\xA4\xE5\xA4\xE5"};
+  CDynString s;
+  EXPECT_TRUE(s.Read(field));
+  EXPECT_EQ(s.GetLength(), 6);
+  EXPECT_EQ(std::string(s.GetText()), field.text);
+}
+
 TEST(DynStringTest, ReadWithoutMemorySkipsTheField) {
   FakeStringField field{40, std::string(40, 'x')};
   CDynString s;
