@@ -183,6 +183,12 @@ std::optional<std::vector<uint8_t>> MemFileSystem::Contents(const std::string& p
   return it->second->data;
 }
 
+std::vector<std::string> MemFileSystem::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& entry : live_) paths.push_back(entry.first);
+  return paths;
+}
+
 void MemFileSystem::PutDurable(const std::string& path, const std::vector<uint8_t>& bytes) {
   auto node = std::make_shared<Node>();
   node->data = bytes;

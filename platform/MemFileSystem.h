@@ -39,6 +39,8 @@ class MemFileSystem final : public FileSystem {
   // and a file written and made durable in one step.
   std::optional<std::vector<uint8_t>> Contents(const std::string& path) const;
   void PutDurable(const std::string& path, const std::vector<uint8_t>& bytes);
+  // The paths of every file that exists now.
+  std::vector<std::string> Paths() const;
 
   // Forgets every name change not yet synced and every file's unsynced data.
   void SimulateCrash();

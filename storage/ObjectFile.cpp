@@ -462,8 +462,7 @@ void EncodeMixed(const uint16_t* chars, size_t count, std::vector<uint8_t>& out)
 
 // The text in the code page as stored bytes: its own bytes when it has none
 // of 128 or more, else the mixed form of its 16-bit characters.
-bool EncodeTextIn(const CCodePage* page, const char* text, size_t length, std::vector<uint8_t>& out,
-                  uint16_t& chars) {
+bool EncodeTextIn(const CCodePage* page, const char* text, size_t length, std::vector<uint8_t>& out, uint16_t& chars) {
   out.clear();
   chars = 0;
   if (!text || length == 0) return true;
@@ -592,9 +591,7 @@ void CObjectFile::WriteCompactObjectIdOf(const CObjectHandle* handle) {
   WriteCompactObjectId(handle ? handle->Id() : CObjectId{});
 }
 
-CStampTable* CObjectFile::WriteStampTable() {
-  return format_ >= kFirstCompactFormat ? &writeIndex_.Stamps() : nullptr;
-}
+CStampTable* CObjectFile::WriteStampTable() { return format_ >= kFirstCompactFormat ? &writeIndex_.Stamps() : nullptr; }
 
 size_t CObjectFile::CompactObjectIdSize(const CObjectId& id) const {
   return scx::CompactObjectIdSize(id, &writeIndex_.Stamps());
@@ -811,8 +808,7 @@ bool CObjectFile::ReadText(std::span<const uint8_t> stored, std::vector<uint16_t
 // Reads the field at the cursor; narrow gets the text in the application's
 // code page, wide (when given) the exact 16-bit form of mixed text. chars
 // comes back as N. False at a short or bad field (the cursor then bad).
-bool CObjectFile::DecodeStringField(std::vector<uint16_t>* wide, std::vector<char>* narrow, size_t& chars,
-                                    bool& lost) {
+bool CObjectFile::DecodeStringField(std::vector<uint16_t>* wide, std::vector<char>* narrow, size_t& chars, bool& lost) {
   lost = false;
   chars = 0;
   uint16_t length = 0;
@@ -1067,10 +1063,7 @@ FileStatus CObjectFile::Commit(uint16_t kind, FileStatus status, bool haveTarget
 
 // ---- loading objects ----
 
-CPersistentObject* CObjectFile::MakeObjectFromRecord(CObjectHandle& handle, CObjectOwner* owner) {
-  if (!objectReader_) return nullptr;
-  return objectReader_(read_.header.type, *this, handle, owner);
-}
+bool CObjectFile::MakeObjectFromRecord(CObjectHandle& handle) { return objectReader_ && objectReader_(*this, handle); }
 
 void CObjectFile::ReleaseRead(ReadState& state) {
   if (state.body.capacity() && spareBodies_.size() < 2) spareBodies_.push_back(std::move(state.body));
@@ -1094,18 +1087,17 @@ void CObjectFile::ReadObject(CObjectHandle& handle) {
   const CObjectId id = handle.Id();
   if (IsDone(SeekObject(id))) {
     CVersionHistory* history = handle.History();
-    CObjectOwner* owner = handle.Owner() ? handle.Owner() : owner_;
     if (!history) {
-      MakeObjectFromRecord(handle, owner);
+      MakeObjectFromRecord(handle);
     } else {
       history->SuspendStamping();
-      auto underOwnVersion = [&](CObjectOwner* readOwner) {
+      auto underOwnVersion = [&] {
         CHistoryEntry* entry = history->FindVersionEntry(read_.header.version);
         CHistoryEntry* previous = entry ? history->ExchangeCurrentEntry(entry) : nullptr;
-        MakeObjectFromRecord(handle, readOwner);
+        MakeObjectFromRecord(handle);
         if (entry) history->ExchangeCurrentEntry(previous);
       };
-      underOwnVersion(owner);
+      underOwnVersion();
       uint32_t lastStamp = read_.header.version;
       uint32_t at = read_.position;
       uint32_t next = read_.header.nextPosition;
@@ -1116,7 +1108,7 @@ void CObjectFile::ReadObject(CObjectHandle& handle) {
         at = next;
         next = read_.header.nextPosition;
         if (read_.header.version < lastStamp) {
-          underOwnVersion(handle.HasFlag(CObjectHandle::kDestroying) ? nullptr : owner);
+          underOwnVersion();
           lastStamp = read_.header.version;
         }
       }

@@ -40,10 +40,9 @@ struct CRecordHeader {
   bool packed = false;
 };
 
-// Turns a record into an object of its class for the handle; none when the
-// class is unknown or the record unreadable.
-using RecordObjectReader = CPersistentObject* (*)(uint32_t type, CObjectFile& file, CObjectHandle& handle,
-                                                  CObjectOwner* owner);
+// Turns the record open in the stream into an object of its class for the
+// handle (the class registry); false when nothing was made.
+using RecordObjectReader = bool (*)(CObjectStream& stream, CObjectHandle& handle);
 
 class CObjectFile : public CObjectStream {
  public:
@@ -203,6 +202,7 @@ class CObjectFile : public CObjectStream {
     return status;
   }
   void ReplaceStream(CStream* stream, bool owns);
+  bool OwnsStream() const { return ownsStream_; }
   CStream* TakeStream();
   // Closes the stream after flushing what was buffered.
   FileStatus CloseStream();
@@ -226,7 +226,7 @@ class CObjectFile : public CObjectStream {
   FileStatus ReadRecordHeaderAt(uint64_t position, CRecordHeader& header, uint64_t& bodyAt);
   FileStatus ReadRecordBody(uint64_t bodyAt);
   bool DecodeStringField(std::vector<uint16_t>* wide, std::vector<char>* narrow, size_t& chars, bool& lost);
-  CPersistentObject* MakeObjectFromRecord(CObjectHandle& handle, CObjectOwner* owner);
+  bool MakeObjectFromRecord(CObjectHandle& handle);
   void ReleaseRead(ReadState& state);
 
   CStream* stream_;

@@ -157,7 +157,8 @@ void CObjectIndex::Rebalance(Page& parent, size_t place) {
     size_t d = (kMaxEntries - left.entries.size()) / 2;
     if (d == 0) return;
     left.entries.push_back(parent.entries[place - 1]);
-    left.entries.insert(left.entries.end(), child.entries.begin(), child.entries.begin() + static_cast<ptrdiff_t>(d - 1));
+    left.entries.insert(left.entries.end(), child.entries.begin(),
+                        child.entries.begin() + static_cast<ptrdiff_t>(d - 1));
     parent.entries[place - 1] = child.entries[d - 1];
     child.entries.erase(child.entries.begin(), child.entries.begin() + static_cast<ptrdiff_t>(d));
     if (!child.IsLeaf()) {
@@ -284,9 +285,9 @@ CObjectIndex::Page* CObjectIndex::LoadPage(uint32_t position, bool asRoot, uint3
   if (!IsDone(file_.ReadRecordAt(position))) return nullptr;
   const CRecordHeader& header = file_.Record();
   uint32_t type = header.type;
-  bool known = format_ >= kFirstCompactFormat
-                   ? (asRoot ? type == kRootLeafType || type == kRootInnerType : type >= kRootLeafType && type <= kLeafType)
-                   : type == CObjectFile::kOldIndexTag;
+  bool known = format_ >= kFirstCompactFormat ? (asRoot ? type == kRootLeafType || type == kRootInnerType
+                                                        : type >= kRootLeafType && type <= kLeafType)
+                                              : type == CObjectFile::kOldIndexTag;
   if (!known) return nullptr;
   auto page = std::make_unique<Page>();
   page->position = position;

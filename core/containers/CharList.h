@@ -24,7 +24,8 @@ class CCharList {
   // Stored form: u16 count, each character (WriteChar: a character of the
   // application's code page as 16 bits), then u16 0 (no extension blocks).
   // The object file gives WriteU16, WriteChar, ReadU16(out), ReadChar(out)
-  // and SkipExtensionBlocks, the readers answering false at a short field.
+  // and SkipExtensionBlocks, the readers answering false at a short field;
+  // a write that does not fit fails the record when it ends.
   template <typename ObjectFile>
   bool Write(ObjectFile& file) const;
   // Replaces the list with the stored one; false when a field was short.
@@ -41,9 +42,11 @@ class CCharList {
 
 template <typename ObjectFile>
 bool CCharList::Write(ObjectFile& file) const {
-  bool ok = file.WriteU16(count_);
-  for (uint16_t i = 0; ok && i < count_; ++i) ok = file.WriteChar(chars_[i]);
-  return ok && file.WriteU16(0);
+  // A field that does not fit fails the record at its end.
+  file.WriteU16(count_);
+  for (uint16_t i = 0; i < count_; ++i) file.WriteChar(chars_[i]);
+  file.WriteU16(0);
+  return true;
 }
 
 template <typename ObjectFile>
