@@ -1014,11 +1014,11 @@ CObjectHandle* CObjectFile::CreateObjectFromRecord(const CObjectId& id) {
 FileStatus CObjectFile::ReadDocument(CObjRef& out) {
   FileStatus status = LoadObjectIndex();
   if (!IsDone(status)) return status;
-  CObjectHandle* handle = CreateObjectFromRecord(rootId_);
-  CObjRef root(handle);
-  handle->LoadFromStream(*this);
-  if (!handle->Current()) return FileStatus::kNotOpen;
-  out = root;
+  CObjRef root;
+  root.Assign(CreateObjectFromRecord(rootId_));
+  root.Handle()->LoadWith(*this);
+  if (!root.Handle()->Current()) return FileStatus::kNotOpen;
+  out.AssignFrom(root);
   return FileStatus::kDone;
 }
 

@@ -124,6 +124,9 @@ class CObjectFile : public CObjectStream {
   FileStatus BeginRecordAt(CRecordHeader header, uint32_t sizeHint);
   // A record at a known position (format-10 pages rewritten in place).
   FileStatus BeginRecordInPlace(const CRecordHeader& header, uint32_t position, uint32_t sizeHint);
+  // The header record at the start of the stream, naming the index root.
+  FileStatus WriteHeaderRecord(uint32_t indexPosition);
+  void SetRootObjectId(const CObjectId& id) { rootId_ = id; }
   // Where the record being written begins.
   uint32_t RecordPosition() const { return recordPosition_; }
   // Bytes of a large record: into the body while the announced size fits
@@ -220,7 +223,6 @@ class CObjectFile : public CObjectStream {
   };
 
   CCodePage* AppCodePage() const;
-  FileStatus WriteHeaderRecord(uint32_t indexPosition);
   FileStatus FlushRecordHeader();
   void PutPendingHeader(std::vector<uint8_t>& out, uint32_t length, bool packed);
   FileStatus ReadRecordHeaderAt(uint64_t position, CRecordHeader& header, uint64_t& bodyAt);

@@ -6,76 +6,21 @@
 #include <vector>
 
 #include "core/strings/AtomTable.h"
-#include "doubles/ObjectDoubles.h"
-#include "platform/MemFileSystem.h"
 #include "storage/ObjectFileTestSupport.h"
 #include "storage/Win32File.h"
 
 namespace scx {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::kPath;
+using testing::kRootId;
 using testing::Note;
 using testing::NoteOf;
-using testing::TakeCreation;
-
-constexpr CObjectId kRootId{0x5F5E1000, 1};
-const char kPath[] = "/docs/objects.sxo";
-
-Bytes Slice(const Bytes& bytes, size_t from, size_t n) {
-  return Bytes(bytes.begin() + static_cast<ptrdiff_t>(from), bytes.begin() + static_cast<ptrdiff_t>(from + n));
-}
-
-uint32_t U32At(const Bytes& bytes, size_t at) { return DecodeU32(bytes.data() + at); }
-
-class ObjectFileTest : public ::testing::Test {
- protected:
-  void SetUp() override { InitAtomTable(); }
-
-  // A note with an id of its own, held by the test.
-  CObjRef MakeNote(CObjectId id, uint32_t value) {
-    CObjRef ref = TakeCreation(new Note);
-    ref.Handle()->SetId(id);
-    NoteOf(ref)->value = value;
-    return ref;
-  }
-
-  // Writes the document whose root is the note and answers the status.
-  FileStatus Save(const CObjRef& root, bool current, const char* path = kPath) {
-    CObjectFile file(new CWin32File(path), true, current);
-    FileStatus status = file.BeginWrite();
-    if (!IsDone(status)) return status;
-    return file.WriteDocument(1, root);
-  }
-
-  Bytes Contents(const char* path = kPath) { return fs.Contents(path).value_or(Bytes{}); }
-
-  platform::MemFileSystem fs;
-  platform::ScopedFileSystem scoped{fs};
-};
-
-// Reads a stream back into a manager of the test's own.
-struct Reader {
-  explicit Reader(const char* path = kPath) : file(new CWin32File(path), true, true) {
-    owner.manager = &manager;
-    owner.stream = &file;
-    file.SetStreamOwner(&owner);
-    file.SetRecordObjectReader(testing::ReadNoteRecord);
-  }
-  ~Reader() {
-    root.Release();
-    manager.DeleteAllHandles();
-  }
-  FileStatus Open() {
-    FileStatus status = file.OpenForRead(0);
-    return IsDone(status) ? file.ReadDocument(root) : status;
-  }
-  testing::RecordingHistory history{false};
-  testing::TestOwner owner{nullptr};
-  CObjectManager manager;
-  CObjectFile file;
-  CObjRef root;
-};
+using testing::ObjectFileTest;
+using testing::Reader;
+using testing::Slice;
+using testing::U32At;
 
 TEST_F(ObjectFileTest, HeaderRecordOfTheCurrentFormat) {
   CObjRef root = MakeNote(kRootId, 7);

@@ -4,6 +4,8 @@
 #ifndef SCX_TESTS_STORAGE_OBJECTFILETESTSUPPORT_H
 #define SCX_TESTS_STORAGE_OBJECTFILETESTSUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,8 +16,12 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/PersistentObject.h"
 #include "core/strings/AtomString.h"
+#include "core/strings/AtomTable.h"
 #include "core/strings/DynString.h"
+#include "doubles/ObjectDoubles.h"
+#include "platform/MemFileSystem.h"
 #include "storage/ObjectFile.h"
+#include "storage/Win32File.h"
 
 namespace scx::testing {
 
@@ -47,6 +53,21 @@ class Note : public CPersistentObject {
   uint16_t GetClassId() const override { return kClassId; }
   uint16_t Write(CObjectStream& stream, bool asRecord) override {
     auto& file = static_cast<CObjectFile&>(stream);
+    if (!rawBody.empty()) {
+      uint16_t status = file.BeginRecord(kTag, *this);
+      file.WriteBytes(rawBody.data(), rawBody.size());
+      return status ? status : file.EndRecord(false);
+    }
+    for (int i = 1; i < timesWritten; ++i) {
+      if (uint16_t status = WriteRecord(file)) return status;
+    }
+    uint16_t status = WriteRecord(file);
+    if (status || !asRecord) return status;
+    CPersistentObject* following = next.Handle() ? next.Handle()->GetObject() : nullptr;
+    return following ? following->Write(stream, true) : 0;
+  }
+
+  uint16_t WriteRecord(CObjectFile& file) {
     size_t size = 4 + file.StringFieldSize(text.GetText()) +
                   file.AtomStringPairFieldSize(name.GetAtom(), name.GetWideAtom()) + 4 + 2u * chars.GetCount() + 4 +
                   large.size() + file.RefSize(next.Handle()) + 2;
@@ -60,10 +81,7 @@ class Note : public CPersistentObject {
     file.WriteBytesDirect(large.data(), large.size());
     file.WriteRef(next);
     file.WriteEndOfBlocks();
-    status = file.EndRecord(true);
-    if (status || !asRecord) return status;
-    CPersistentObject* following = next.Handle() ? next.Handle()->GetObject() : nullptr;
-    return following ? following->Write(stream, true) : 0;
+    return file.EndRecord(true);
   }
 
   uint32_t value = 0;
@@ -72,6 +90,9 @@ class Note : public CPersistentObject {
   CCharList chars;
   std::vector<uint8_t> large;
   CObjRef next;
+  // Written as these bytes when set; written this many times in one save.
+  std::vector<uint8_t> rawBody;
+  int timesWritten = 1;
   uint32_t readVersion = 0;
   bool readOk = false;
 };
@@ -94,6 +115,65 @@ inline bool ReadNoteRecord(CObjectStream& stream, CObjectHandle& handle) {
 inline Note* NoteOf(const CObjRef& ref) {
   return ref.Handle() ? dynamic_cast<Note*>(ref.Handle()->GetObject()) : nullptr;
 }
+
+using Bytes = std::vector<uint8_t>;
+inline constexpr CObjectId kRootId{0x5F5E1000, 1};
+inline constexpr char kPath[] = "/docs/objects.sxo";
+
+inline Bytes Slice(const Bytes& bytes, size_t from, size_t n) {
+  return Bytes(bytes.begin() + static_cast<ptrdiff_t>(from), bytes.begin() + static_cast<ptrdiff_t>(from + n));
+}
+
+inline uint32_t U32At(const Bytes& bytes, size_t at) { return DecodeU32(bytes.data() + at); }
+
+class ObjectFileTest : public ::testing::Test {
+ public:
+  void SetUp() override { InitAtomTable(); }
+
+  // A note with an id of its own, held by the test.
+  CObjRef MakeNote(CObjectId id, uint32_t value) {
+    CObjRef ref = TakeCreation(new Note);
+    ref.Handle()->SetId(id);
+    NoteOf(ref)->value = value;
+    return ref;
+  }
+
+  // Writes the document whose root is the note and answers the status.
+  FileStatus Save(const CObjRef& root, bool current, const char* path = kPath) {
+    CObjectFile file(new CWin32File(path), true, current);
+    FileStatus status = file.BeginWrite();
+    if (!IsDone(status)) return status;
+    return file.WriteDocument(1, root);
+  }
+
+  Bytes Contents(const char* path = kPath) { return fs.Contents(path).value_or(Bytes{}); }
+
+  platform::MemFileSystem fs;
+  platform::ScopedFileSystem scoped{fs};
+};
+
+// Reads a stream back into a manager of the test's own.
+struct Reader {
+  explicit Reader(const char* path = kPath) : file(new CWin32File(path), true, true) {
+    owner.manager = &manager;
+    owner.stream = &file;
+    file.SetStreamOwner(&owner);
+    file.SetRecordObjectReader(testing::ReadNoteRecord);
+  }
+  ~Reader() {
+    root.Release();
+    manager.DeleteAllHandles();
+  }
+  FileStatus Open() {
+    FileStatus status = file.OpenForRead(0);
+    return IsDone(status) ? file.ReadDocument(root) : status;
+  }
+  testing::RecordingHistory history{false};
+  testing::TestOwner owner{nullptr};
+  CObjectManager manager;
+  CObjectFile file;
+  CObjRef root;
+};
 
 }  // namespace scx::testing
 

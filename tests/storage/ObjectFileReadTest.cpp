@@ -1,0 +1,254 @@
+// Reading object streams back: round trips, versions along the record
+// chain, header refusals, an old hand-made stream, and damaged streams.
+#include <gtest/gtest.h>
+
+#include "storage/ObjectFile.h"
+#include "storage/ObjectFileTestSupport.h"
+
+namespace scx {
+namespace {
+
+using testing::Bytes;
+using testing::kPath;
+using testing::kRootId;
+using testing::Note;
+using testing::NoteOf;
+using testing::ObjectFileTest;
+using testing::Reader;
+using testing::U32At;
+
+// Three notes in a chain; the middle one's text has characters of 128 or
+// more, the last carries a field larger than a record body.
+struct ThreeNotes {
+  explicit ThreeNotes(ObjectFileTest& test) {
+    a = test.MakeNote(kRootId, 1);
+    b = test.MakeNote(CObjectId{kRootId.low, 2}, 2);
+    c = test.MakeNote(CObjectId{0x12345678, 9}, 3);
+    NoteOf(a)->next.AssignFrom(b);
+    NoteOf(b)->next.AssignFrom(c);
+    NoteOf(a)->text.AssignText("plain text");
+    NoteOf(b)->text.AssignText("caf\xE9 \x80");
+    NoteOf(b)->name.SetText("second note");
+    NoteOf(b)->chars.Add('x');
+    NoteOf(b)->chars.Add(0xE9);
+    NoteOf(c)->large.resize(100000);
+    for (size_t i = 0; i < NoteOf(c)->large.size(); ++i) NoteOf(c)->large[i] = static_cast<uint8_t>(i * 7);
+  }
+  ~ThreeNotes() {
+    c.Release();
+    b.Release();
+    a.Release();
+  }
+  CObjRef a, b, c;
+};
+
+void ExpectSameNote(Note* read, Note* written) {
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->value, written->value);
+  EXPECT_STREQ(read->text.GetText(), written->text.GetText());
+  EXPECT_STREQ(read->name.GetText(), written->name.GetText());
+  EXPECT_EQ(read->chars.GetCount(), written->chars.GetCount());
+  EXPECT_EQ(read->large, written->large);
+  EXPECT_EQ(read->StoredCount(), written->StoredCount());
+  EXPECT_EQ(read->next.IsEmpty(), written->next.IsEmpty());
+  if (!written->next.IsEmpty()) EXPECT_EQ(read->next.Handle()->Id(), written->next.Handle()->Id());
+}
+
+class RoundTripTest : public ObjectFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RoundTripTest, NotesReadBackEqualAndLoadOnFirstUse) {
+  ThreeNotes notes(*this);
+  ASSERT_EQ(Save(notes.a, GetParam()), FileStatus::kDone);
+  Reader reader;
+  ASSERT_EQ(reader.Open(), FileStatus::kDone);
+  EXPECT_EQ(reader.file.FormatVersion(), GetParam() ? kCurrentFormat : CObjectFile::kOldFormat);
+  Note* a = NoteOf(reader.root);
+  ExpectSameNote(a, NoteOf(notes.a));
+  // The next note is pending until it is asked for.
+  CObjectHandle* b = a->next.Handle();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Current(), nullptr);
+  ExpectSameNote(NoteOf(a->next), NoteOf(notes.b));
+  ExpectSameNote(NoteOf(NoteOf(a->next)->next), NoteOf(notes.c));
+  EXPECT_EQ(reader.file.ReadIndex().PagesRead(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::Values(true, false));
+
+// A history whose entries carry version numbers 1, 2 and 3.
+class VersionedHistory : public testing::RecordingHistory {
+ public:
+  VersionedHistory() : RecordingHistory(false) {
+    Entry(1)->versionNumber = 1;
+    AddEntry()->versionNumber = 2;
+    AddEntry()->versionNumber = 3;
+  }
+  CHistoryEntry* FindVersionEntry(uint32_t versionNumber) override {
+    for (uint32_t n = 1; n <= 3; ++n) {
+      if (Entry(n)->versionNumber == versionNumber) return Entry(n);
+    }
+    return nullptr;
+  }
+  void SuspendStamping() override { ++suspensions; }
+  void ResumeStamping() override { --suspensions; }
+  int suspensions = 0;
+};
+
+// Writes the note's three versions in one save, oldest first.
+class ThreeVersions : public Note {
+ public:
+  uint16_t Write(CObjectStream& stream, bool) override {
+    for (uint32_t n = 1; n <= 3; ++n) {
+      LeaveEntry();
+      JoinEntry(history->Entry(n), CHistoryEntry::List::kSaved);
+      value = n * 10;
+      if (uint16_t status = WriteRecord(static_cast<CObjectFile&>(stream))) return status;
+    }
+    return 0;
+  }
+  VersionedHistory* history = nullptr;
+};
+
+TEST_F(ObjectFileTest, ThreeVersionsReadBackNewestByTheIndexOlderAlongTheChain) {
+  VersionedHistory written;
+  CObjRef root = testing::TakeCreation(new ThreeVersions);
+  root.Handle()->SetId(kRootId);
+  static_cast<ThreeVersions*>(root.Handle()->GetObject())->history = &written;
+  ASSERT_EQ(Save(root, true), FileStatus::kDone);
+  static_cast<Note*>(root.Handle()->GetObject())->LeaveEntry();
+  root.Release();
+
+  VersionedHistory history;
+  Reader reader;
+  testing::TestOwner owner(&history);
+  owner.manager = &reader.manager;
+  owner.stream = &reader.file;
+  reader.file.SetStreamOwner(&owner);
+  ASSERT_EQ(reader.file.OpenForRead(0), FileStatus::kDone);
+  ASSERT_EQ(reader.file.LoadObjectIndex(), FileStatus::kDone);
+  CObjectHandle* handle = reader.file.CreateObjectFromRecord(kRootId);
+  CObjRef held;
+  held.Assign(handle);
+  handle->LoadWith(reader.file);
+  EXPECT_EQ(testing::VersionCount(handle), 3);
+  std::vector<uint32_t> values, versions;
+  for (CPersistentObject* v = handle->GetNewestVersion(); v; v = v->OlderVersion()) {
+    values.push_back(static_cast<Note*>(v)->value);
+    versions.push_back(static_cast<Note*>(v)->readVersion);
+    EXPECT_EQ(v->Entry()->versionNumber, static_cast<Note*>(v)->readVersion);
+  }
+  EXPECT_EQ(values, (std::vector<uint32_t>{30, 20, 10}));
+  EXPECT_EQ(versions, (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_EQ(history.suspensions, 0);
+  EXPECT_EQ(history.CurrentEntry(), history.Entry(3));
+  // Dropping a handle with older versions needs a tombstone; the manager
+  // deletes them all instead.
+  held.Clear();
+  reader.manager.DeleteAllHandles();
+}
+
+TEST_F(ObjectFileTest, IdWrittenTwiceLeavesOneEntryAtTheSecondRecord) {
+  CObjRef root = MakeNote(kRootId, 5);
+  NoteOf(root)->timesWritten = 2;
+  ASSERT_EQ(Save(root, true), FileStatus::kDone);
+  Reader reader;
+  ASSERT_EQ(reader.Open(), FileStatus::kDone);
+  const CObjectIndex::Page* page = reader.file.ReadIndex().Root();
+  ASSERT_EQ(page->entries.size(), 1u);
+  uint32_t second = page->entries[0].position;
+  ASSERT_EQ(reader.file.ReadRecordAt(second), FileStatus::kDone);
+  uint32_t first = reader.file.CurrentRecord().nextPosition;
+  EXPECT_EQ(first, 75u);
+  EXPECT_LT(first, second);
+  ASSERT_EQ(reader.file.ReadRecordAt(first), FileStatus::kDone);
+  EXPECT_EQ(reader.file.CurrentRecord().nextPosition, CObjectFile::kNoPosition);
+  root.Release();
+}
+
+// The header record's words at 30: writer, format, revision, lowest reader
+// version, lowest reader format.
+TEST_F(ObjectFileTest, HeaderRecordRefusesStreamsForNewerReaders) {
+  CObjRef root = MakeNote(kRootId, 5);
+  ASSERT_EQ(Save(root, true), FileStatus::kDone);
+  root.Release();
+  const Bytes good = Contents();
+  struct Case {
+    size_t at;
+    Bytes patch;
+    FileStatus expected;
+  };
+  const Case cases[] = {
+      {38, {16, 0}, FileStatus::kNewerReader},         {36, {0x02, 0x07}, FileStatus::kNewerReader},
+      {32, {11, 0, 184, 0}, FileStatus::kNewerReader}, {32, {11, 0, 185, 0}, FileStatus::kDone},
+      {0, {'S', 'C', 'X', '8'}, FileStatus::kNotOpen},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = good;
+    std::copy(c.patch.begin(), c.patch.end(), bytes.begin() + static_cast<ptrdiff_t>(c.at));
+    fs.PutDurable(kPath, bytes);
+    Reader reader;
+    EXPECT_EQ(reader.Open(), c.expected) << c.at;
+    EXPECT_EQ(reader.root.IsEmpty(), c.expected != FileStatus::kDone);
+  }
+}
+
+// An old record: 30-byte header in format 5.
+Bytes OldRecord(uint32_t tag, CObjectId id, const Bytes& body) {
+  Bytes out;
+  PutU32(out, tag);
+  PutU32(out, id.low);
+  PutU16(out, id.high);
+  PutU32(out, 0);
+  PutU32(out, 1);
+  PutU32(out, 0xFFFFFFFF);
+  PutU32(out, 0);
+  PutU32(out, static_cast<uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+TEST_F(ObjectFileTest, HandMadeFormat5StreamReads) {
+  Bytes header;
+  for (uint16_t w : {0x0500, 5, 100, 0x0500, 5}) PutU16(header, w);
+  PutU32(header, kRootId.low);
+  PutU16(header, kRootId.high);
+  PutU16(header, 6);
+  PutU16(header, 4);
+  for (char ch : std::string("Test")) header.push_back(static_cast<uint8_t>(ch));
+  Bytes stream = OldRecord(RecordTag("SCX7"), CObjectId{}, header);
+  Bytes note;
+  PutU32(note, 77);
+  for (uint16_t w : {7, 5}) PutU16(note, w);
+  for (char ch : std::string("hello")) note.push_back(static_cast<uint8_t>(ch));
+  for (uint16_t w : {2, 0, 0, 0}) PutU16(note, w);  // no name, an empty list and its end
+  PutU32(note, 0);
+  PutU16(note, 0xFFFF);  // no next note
+  PutU16(note, 0);
+  uint32_t notePosition = static_cast<uint32_t>(stream.size());
+  Bytes noteRecord = OldRecord(Note::kTag, kRootId, note);
+  Bytes page;
+  PutU16(page, 1);
+  PutU32(page, 0xFFFFFFFF);
+  PutU32(page, kRootId.low);
+  PutU16(page, kRootId.high);
+  uint32_t pagePosition = notePosition + static_cast<uint32_t>(noteRecord.size());
+  PutU32(page, notePosition);
+  PutU32(page, 0xFFFFFFFF);
+  page.resize(CObjectIndex::kOldPageBodySize, 0);
+  stream.insert(stream.end(), noteRecord.begin(), noteRecord.end());
+  Bytes pageRecord = OldRecord(CObjectFile::kOldIndexTag, CObjectId{}, page);
+  stream.insert(stream.end(), pageRecord.begin(), pageRecord.end());
+  (void)pagePosition;
+  fs.PutDurable(kPath, stream);
+
+  Reader reader;
+  ASSERT_EQ(reader.Open(), FileStatus::kDone);
+  Note* read = NoteOf(reader.root);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->value, 77u);
+  EXPECT_STREQ(read->text.GetText(), "hello");
+  EXPECT_TRUE(read->next.IsEmpty());
+}
+
+}  // namespace
+}  // namespace scx
