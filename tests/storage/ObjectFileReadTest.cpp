@@ -51,7 +51,7 @@ void ExpectSameNote(Note* read, Note* written) {
   EXPECT_EQ(read->large, written->large);
   EXPECT_EQ(read->StoredCount(), written->StoredCount());
   EXPECT_EQ(read->next.IsEmpty(), written->next.IsEmpty());
-  if (!written->next.IsEmpty()) EXPECT_EQ(read->next.Handle()->Id(), written->next.Handle()->Id());
+  if (!written->next.IsEmpty()) { EXPECT_EQ(read->next.Handle()->Id(), written->next.Handle()->Id()); }
 }
 
 class RoundTripTest : public ObjectFileTest, public ::testing::WithParamInterface<bool> {};
