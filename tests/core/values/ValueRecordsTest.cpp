@@ -8,7 +8,7 @@
 #include "core/values/JoinStuff.h"
 #include "core/values/Rotation.h"
 #include "core/values/ShadowValue.h"
-#include "doubles/ByteStream.h"
+#include "support/ByteStream.h"
 
 namespace scx {
 namespace {
