@@ -18,7 +18,7 @@
 #include "core/strings/AtomString.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/DynString.h"
-#include "doubles/ObjectDoubles.h"
+#include "support/ObjectDoubles.h"
 #include "platform/MemFileSystem.h"
 #include "storage/ObjectFile.h"
 #include "storage/Win32File.h"
