@@ -30,7 +30,8 @@ Container::Container(Session* s, const char* type)
       typeName(type, SessionAllocator<char>(s, nullptr, kErrNoContainerMemory)),
       globalNames(SessionAllocator<std::pair<const SString, Object*>>(s, this, kErrNoNameMemory)),
       freeSpace(s, this),
-      deletedObjects(SessionAllocator<Object*>(s, this, kErrNoObjectMemory)) {
+      deletedObjects(SessionAllocator<Object*>(s, this, kErrNoObjectMemory)),
+      embedded(SessionAllocator<Container*>(s, this, kErrNoEmbeddedMemory)) {
   std::memcpy(magic, kLabelMagic, sizeof(magic));
 }
 
@@ -324,10 +325,14 @@ ContainerPtr OpenCommon(Session* s, CMRefCon attachment, const char* typeName, u
   if (opening == Opening::kExisting) ReadLabelAndToc(c.get());
 
   if (c->handlers.returnParentValue) {
-    if (Value* parent = ToValue(c->handlers.returnParentValue(c->stream))) {
+    if (CMValue handle = c->handlers.returnParentValue(c->stream)) {
+      Value* parent = BaseOf(CheckValue(handle));
       if (opening == Opening::kNew && parent->size != 0) FailIn(c.get(), kErrNewInFullParent);
       if (opening == Opening::kExisting && parent->size == 0) FailIn(c.get(), kErrOpenFromEmptyParent);
-      parent->flags |= kValProtected;
+      parent->container->embedded.push_back(c.get());
+      parent->flags |= kValEmbedded;
+      c->parent = parent->container;
+      c->parentValue = parent;
     }
   }
   c->tocLoaded = true;
@@ -506,9 +511,29 @@ Container* OpenNewContainerRecord(Session* s, CMRefCon attachment, const char* t
   return c.release();
 }
 
+// The containers inside c's values, last opened first. A reported failure of
+// one leaves the others and c to be closed.
+template <class F>
+void ForEachEmbedded(Container* c, F&& step) {
+  SVector<Container*> inside(c->embedded);
+  for (size_t i = inside.size(); i-- > 0;) {
+    try {
+      step(inside[i]);
+    } catch (const CallAbort&) {}
+  }
+}
+
+// The parent value ends where the embedded container's stream now ends.
+void TellParentEnd(Container* c) {
+  Value* v = c->parentValue;
+  if (v && v->self == v && v->size > c->physicalEnd)
+    DeleteValueBytes(v, static_cast<uint32_t>(c->physicalEnd), static_cast<uint32_t>(v->size - c->physicalEnd));
+}
+
 void CloseContainerRecord(Container* c) {
   ContainerPtr holder(c);
   Session* s = c->session;
+  ForEachEmbedded(c, [](Container* inside) { CloseContainerRecord(inside); });
   if (c->keepPending && !s->aborting) CollectUnkeptObjects(c);
   if (!c->Writable()) return;
   if (s->aborting) {
@@ -516,7 +541,11 @@ void CloseContainerRecord(Container* c) {
     return;
   }
   WriteContainer(c);
-  FlushStream(c);
+  if (c->parent) {
+    TellParentEnd(c);
+  } else {
+    FlushStream(c);
+  }
 }
 
 void AbortContainerRecord(Container* c) {
@@ -542,7 +571,9 @@ void FlushContainerRecord(Container* c) {
   c->logicalEnd = c->physicalEnd;
 }
 
-void TakeSnapShot(Container* c) {
+void TakeSnapShot(Container* c, Embedded embedded) {
+  if (embedded == Embedded::kInclude)
+    ForEachEmbedded(c, [](Container* inside) { TakeSnapShot(inside, Embedded::kInclude); });
   if (!c->Writable()) return;
   WriteContainer(c);
   FlushStream(c);
@@ -571,6 +602,12 @@ bool HoldsValidLabel(Value* v) {
 
 void FreeContainer(Container* c) {
   Session* s = c->session;
+  while (!c->embedded.empty()) FreeContainer(c->embedded.back());
+  if (c->parent) {
+    std::erase(c->parent->embedded, c);
+    if (c->parentValue->self == c->parentValue) c->parentValue->flags &= ~kValEmbedded;
+    c->parent = nullptr;
+  }
   if (c->streamOpen) {
     c->streamOpen = false;
     c->handlers.closeStream(c->stream);

@@ -64,8 +64,8 @@ SCX_EXPORT void CMFlushContainer(CMContainer container) {
   RunCall([&] { FlushContainerRecord(CheckContainer(container)); });
 }
 
-SCX_EXPORT void CMTakeSnapShot(CMContainer container, CMBoolean) {
-  RunCall([&] { TakeSnapShot(CheckContainer(container)); });
+SCX_EXPORT void CMTakeSnapShot(CMContainer container, CMBoolean includeEmbedded) {
+  RunCall([&] { TakeSnapShot(CheckContainer(container), includeEmbedded ? Embedded::kInclude : Embedded::kLeave); });
 }
 
 SCX_EXPORT void CMMergeContainer(CMContainer container, CMValue targetValue) {

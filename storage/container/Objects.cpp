@@ -245,6 +245,10 @@ void DeleteObject(Object* o) {
   if (o->flags & kObjProtected) FailIn(c, kErrDeleteStandardObject);
   if (o->flags & kObjDynamicInUse) FailIn(c, kErrDynamicInUse);
   if ((o->IsType() || o->IsProperty()) && UsedByAValue(c, o->id)) FailIn(c, kErrObjectInUse);
+  // A container open inside one of its values reads and writes it still.
+  for (const PropertyEntry& e : o->properties)
+    for (const Value* v : e.values)
+      if (v->flags & kValEmbedded) FailIn(c, kErrDeleteProtectedValue);
   DeleteObjectRecord(c, o);
 }
 
@@ -254,7 +258,7 @@ void DeleteProperty(Object* o, uint32_t propertyID) {
   if (!e) return;
   // A global name is protected too: without it the next TOC could not be written.
   for (const Value* v : e->values)
-    if (v->flags & (kValProtected | kValGlobalName)) FailIn(c, kErrDeleteProtectedProperty);
+    if (v->flags & (kValProtected | kValGlobalName | kValEmbedded)) FailIn(c, kErrDeleteProtectedProperty);
   // Removing the last value removes the entry too.
   while (PropertyEntry* left = FindEntry(o, propertyID)) {
     if (left->values.empty()) {

@@ -65,7 +65,8 @@ enum ValueFlags : uint16_t {
   kValGlobalName = 0x0002,
   kValImmediate = 0x0004,
   kValComplete = 0x0008,
-  kValDynamic = 0x0010,  // a layer of client handlers over another value
+  kValDynamic = 0x0010,   // a layer of client handlers over another value
+  kValEmbedded = 0x0040,  // the stream of an open embedded container
   kValProtected = 0x0080,
 };
 
@@ -231,6 +232,9 @@ struct Container {
   bool oldTocPending = false;  // update in place: the TOC read at opening is freed at the next write
   bool tocLoaded = false;
   SVector<Object*> deletedObjects;  // kept until close so that stale handles read as deleted
+  Container* parent = nullptr;      // an embedded container's parent container
+  Value* parentValue = nullptr;     // and the value that is its stream
+  SVector<Container*> embedded;     // containers open inside this one's values, in opening order
 
   bool Writable() const { return useFlags & (kModeWriting | kModeUpdateInPlace); }
 };
@@ -352,7 +356,8 @@ Container* OpenNewContainerRecord(Session* s, CMRefCon attachment, const char* t
 void CloseContainerRecord(Container* c);
 void AbortContainerRecord(Container* c);
 void FlushContainerRecord(Container* c);
-void TakeSnapShot(Container* c);
+enum class Embedded { kLeave, kInclude };
+void TakeSnapShot(Container* c, Embedded embedded);
 void MergeContainerRecord(Container* c, Value* targetValue);
 CMContainerModeFlags OpenModeOf(const Container* c);
 bool HoldsValidLabel(Value* v);

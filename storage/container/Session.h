@@ -81,6 +81,7 @@ enum ErrorCode : CMErrorNbr {
   kErrDeleteProtectedProperty = 68,
   kErrDeleteProtectedValue = 69,
   kErrOpenAtEndSession = 70,
+  kErrNoEmbeddedMemory = 72,
   kErrGenerationZero = 73,
   kErrOpenFromEmptyParent = 71,
   kErrNoBaseValue = 75,

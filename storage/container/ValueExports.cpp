@@ -282,7 +282,7 @@ SCX_EXPORT void CMDeleteValue(CMValue value) {
     Container* c = v->container;
     if (!c->Writable()) FailIn(c, kErrDeleteNotWritable, {"value"});
     Value* base = OutermostOrBase(v, "CMDeleteValue");
-    if (base->flags & (kValProtected | kValGlobalName)) FailIn(c, kErrDeleteProtectedValue);
+    if (base->flags & (kValProtected | kValGlobalName | kValEmbedded)) FailIn(c, kErrDeleteProtectedValue);
     if (v->useCount >= 2) FailIn(c, kErrValueInUse);
     if (v != base) ReleaseLayers(v);
     RemoveValue(base);

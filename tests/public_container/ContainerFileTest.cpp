@@ -8,95 +8,17 @@
 #include <string>
 
 #include "CMApi.h"
+#include "public_container/ContainerTest.h"
 #include "support/ContainerFiles.h"
 #include "support/HostHandlers.h"
 
 namespace {
 
 using host::Bytes;
-
-class ContainerFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    host::Reset();
-    dir_ = std::filesystem::temp_directory_path() / ("cm_test_" + std::to_string(getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    session_ = host::StartSession();
-    ASSERT_NE(session_, nullptr);
-  }
-  void TearDown() override {
-    CMErrorNbr error = 0;
-    if (session_) CMWEndSession(&error, session_, 1);
-    EXPECT_EQ(host::state.liveBlocks, 0) << "the library leaked memory";
-    EXPECT_EQ(host::state.openStreams, 0) << "the library left a stream open";
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string Path(const char* name) { return (dir_ / name).string(); }
-
-  CMContainer Create(host::Attachment& a, CMErrorNbr* error = nullptr) {
-    CMErrorNbr local = 0;
-    return CMWOpenNewContainer(error ? error : &local, session_, &a, host::kTypeName, 0, 1, 0);
-  }
-  CMContainer Open(host::Attachment& a, CMErrorNbr* error = nullptr, CMContainerUseMode flags = 0) {
-    CMErrorNbr local = 0;
-    return CMWOpenContainer(error ? error : &local, session_, &a, host::kTypeName, flags);
-  }
-
-  std::vector<CMErrorNbr> Codes() const {
-    std::vector<CMErrorNbr> codes;
-    for (const host::Report& r : host::state.reports) codes.push_back(r.code);
-    return codes;
-  }
-
-  std::filesystem::path dir_;
-  CMSession session_ = nullptr;
-};
-
-CMValue NewValueWith(CMContainer c, CMObject o, const char* property, const char* type, const std::string& data) {
-  CMValue v = CMNewValue(o, CMRegisterProperty(c, property), CMRegisterType(c, type));
-  if (v && !data.empty()) CMWriteValueData(v, const_cast<char*>(data.data()), 0, static_cast<CMSize>(data.size()));
-  return v;
-}
-
-std::string ReadAll(CMValue v) {
-  std::string s(CMGetValueSize(v), '\0');
-  if (!s.empty()) s.resize(CMReadValueData(v, s.data(), 0, static_cast<CMSize>(s.size())));
-  return s;
-}
-
-// Every object, property, type, value and reference a client can see, in ID
-// order. The TOC object is left out: its values describe the file itself.
-std::string Describe(CMContainer c) {
-  std::map<CMObjectID, CMObject> objects;
-  for (CMObject o = CMGetNextObject(c, nullptr); o; o = CMGetNextObject(c, o)) objects[CMGetObjectID(o)] = o;
-  std::string out;
-  for (auto [id, o] : objects) {
-    if (id == 1) continue;
-    out += "object " + std::to_string(id);
-    if (CMGlobalName name = CMGetGlobalName(o)) out += std::string(" named ") + name;
-    out += CMIsType(o) ? " type" : CMIsProperty(o) ? " property" : "";
-    out += "\n";
-    for (CMProperty p = CMGetNextObjectProperty(o, nullptr); p; p = CMGetNextObjectProperty(o, p)) {
-      for (CMValue v = CMGetNextValue(o, p, nullptr); v; v = CMGetNextValue(o, p, v)) {
-        CMType type = nullptr;
-        CMGeneration generation = 0;
-        CMGetValueInfo(v, nullptr, nullptr, nullptr, &type, &generation);
-        out += "  " + std::to_string(CMGetObjectID(p)) + "/" + std::to_string(CMGetObjectID(type)) + " gen " +
-               std::to_string(generation) + " size " + std::to_string(CMGetValueSize(v));
-        out += " data " + ReadAll(v);
-        CMReference key = {};
-        for (uint8_t* k = CMGetNextReference(v, key); k; k = CMGetNextReference(v, key)) {
-          CMObject target = CMGetReferencedObject(v, key);
-          out += " ref->" + std::to_string(target ? CMGetObjectID(target) : 0);
-        }
-        out += "\n";
-      }
-    }
-  }
-  return out;
-}
+using host::ContainerFileTest;
+using host::Describe;
+using host::NewValueWith;
+using host::ReadAll;
 
 TEST_F(ContainerFileTest, NewContainerEndsInLabelAfterPaddedToc) {
   host::Attachment a{Path("new.cnt")};

@@ -162,6 +162,28 @@ void Set32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+void DecodeLabel(const uint8_t* l, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
+                 CMCount* majorVersion, CMCount* minorVersion, CMCount* tocOffset, CMCount* tocSize) {
+  std::memcpy(magic, l, 8);
+  *flags = Get16(l + 8);
+  *blockSizeKB = Get16(l + 10);
+  *majorVersion = Get16(l + 12);
+  *minorVersion = Get16(l + 14);
+  *tocOffset = Get32(l + 16);
+  *tocSize = Get32(l + 20);
+}
+
+void EncodeLabel(uint8_t* l, const uint8_t* magic, CMContainerFlags flags, CMCount blockSizeKB, CMCount majorVersion,
+                 CMCount minorVersion, CMCount tocOffset, CMCount tocSize) {
+  std::memcpy(l, magic, 8);
+  Set16(l + 8, static_cast<uint16_t>(flags | 0x0101));
+  Set16(l + 10, static_cast<uint16_t>(blockSizeKB));
+  Set16(l + 12, static_cast<uint16_t>(majorVersion));
+  Set16(l + 14, static_cast<uint16_t>(minorVersion));
+  Set32(l + 16, tocOffset);
+  Set32(l + 20, tocSize);
+}
+
 void ReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
                CMCount* majorVersion, CMCount* minorVersion, CMCount* tocOffset, CMCount* tocSize) {
   std::memset(magic, 0, 8);
@@ -182,25 +204,13 @@ void ReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags, CMC
     if (at < 0) return;
     l = &bytes[at];
   }
-  std::memcpy(magic, l, 8);
-  *flags = Get16(l + 8);
-  *blockSizeKB = Get16(l + 10);
-  *majorVersion = Get16(l + 12);
-  *minorVersion = Get16(l + 14);
-  *tocOffset = Get32(l + 16);
-  *tocSize = Get32(l + 20);
+  DecodeLabel(l, magic, flags, blockSizeKB, majorVersion, minorVersion, tocOffset, tocSize);
 }
 
 void WriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags, CMCount blockSizeKB, CMCount majorVersion,
                 CMCount minorVersion, CMCount tocOffset, CMCount tocSize) {
   uint8_t l[24];
-  std::memcpy(l, magic, 8);
-  Set16(l + 8, static_cast<uint16_t>(flags | 0x0101));
-  Set16(l + 10, static_cast<uint16_t>(blockSizeKB));
-  Set16(l + 12, static_cast<uint16_t>(majorVersion));
-  Set16(l + 14, static_cast<uint16_t>(minorVersion));
-  Set32(l + 16, tocOffset);
-  Set32(l + 20, tocSize);
+  EncodeLabel(l, magic, flags, blockSizeKB, majorVersion, minorVersion, tocOffset, tocSize);
   FILE* f = FileOf(refCon);
   std::fseek(f, 0, SEEK_END);
   std::fwrite(l, 1, 24, f);

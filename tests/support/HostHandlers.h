@@ -73,6 +73,12 @@ uint32_t Get32(const uint8_t* p);
 void Set16(uint8_t* p, uint16_t v);
 void Set32(uint8_t* p, uint32_t v);
 
+// The 24 label bytes, little-endian; the writer sets the flags 0x0101.
+void DecodeLabel(const uint8_t* l, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
+                 CMCount* majorVersion, CMCount* minorVersion, CMCount* tocOffset, CMCount* tocSize);
+void EncodeLabel(uint8_t* l, const uint8_t* magic, CMContainerFlags flags, CMCount blockSizeKB, CMCount majorVersion,
+                 CMCount minorVersion, CMCount tocOffset, CMCount tocSize);
+
 // Reads the label at the end, or the last one before trailing bytes.
 void ReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* flags, CMCount* blockSizeKB,
                CMCount* majorVersion, CMCount* minorVersion, CMCount* tocOffset, CMCount* tocSize);
