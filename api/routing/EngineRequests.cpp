@@ -32,25 +32,26 @@ bool AddEngineValue(CRequest& request, EngineValue value, size_t length = 0) {
 RequestStatus SendToEngine(CRequest& request) { return CCommandEngine::SendRequest(request); }
 
 // Selects the object of an API type (nothing for type 0) around one request
-// and deselects it afterwards with the flag the request's outcome set.
+// and deselects it afterwards; the deselect's flag is 1 when the request was
+// done.
 class EngineSelection {
  public:
   explicit EngineSelection(uint16_t apiType)
       : selected_(apiType != 0 && SelectEngineObject(apiType, nullptr) == RequestStatus::kDone),
         ok_(apiType == 0 || selected_) {}
   ~EngineSelection() {
-    if (selected_) DeselectEngineObject(flag_);
+    if (selected_) DeselectEngineObject(done_ ? 1 : 0);
   }
   EngineSelection(const EngineSelection&) = delete;
   EngineSelection& operator=(const EngineSelection&) = delete;
 
   bool Ok() const { return ok_; }
-  void SetDeselectFlag(uint16_t flag) { flag_ = flag; }
+  void SetOutcome(RequestStatus status) { done_ = status == RequestStatus::kDone; }
 
  private:
   bool selected_;
   bool ok_;
-  uint16_t flag_ = 0;
+  bool done_ = false;
 };
 
 // A select-family request: the operation, a 16-bit word and, when given, a name.
@@ -83,7 +84,7 @@ RequestStatus SendEngineRequest(uint16_t kind, uint16_t apiType, uint16_t operat
     }
     if (built) status = SendToEngine(*request);
   }
-  selection.SetDeselectFlag(status == RequestStatus::kDone ? 1 : 0);
+  selection.SetOutcome(status);
   return status;
 }
 
@@ -107,7 +108,7 @@ RequestStatus GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t va
       status = SendToEngine(*request);
     }
     if (status != RequestStatus::kFailed) {
-      int read = 0;
+      bool read = false;
       switch (value_type) {
         case kValueShort:
           read = request->GetResultShort(1, static_cast<int16_t*>(out));
@@ -134,7 +135,7 @@ RequestStatus GetEngineProperty(uint16_t apiType, uint16_t property, uint16_t va
       *outSize = request->Results().GetEntry(1, &bytes) ? CRequestValue(bytes).DataSize() : 0;
     }
   }
-  selection.SetDeselectFlag(status == RequestStatus::kDone ? 1 : 0);
+  selection.SetOutcome(status);
   return status;
 }
 
@@ -142,7 +143,8 @@ RequestStatus SetEngineProperty(uint16_t apiType, uint16_t property, uint16_t va
                                 size_t length) {
   EngineSelection selection(apiType);
   if (!selection.Ok()) return RequestStatus::kFailed;
-  selection.SetDeselectFlag(1);
+  // A set deselects as done whatever it answers.
+  selection.SetOutcome(RequestStatus::kDone);
   RequestStatus status = RequestStatus::kFailed;
   if (PooledRequest request = AcquireRequest(kRequestPrimitive)) {
     if (request->AddArgShort(kOpSetProperty) && request->AddArgShort(static_cast<int16_t>(property)) &&
