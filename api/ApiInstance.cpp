@@ -11,6 +11,7 @@
 #include "core/strings/AtomTable.h"
 #include "core/values/BorderSides.h"
 #include "core/values/LocaleSettings.h"
+#include "storage/ContainerSession.h"
 
 namespace scx {
 
@@ -63,6 +64,9 @@ CApiInstance::~CApiInstance() {
   // The references go before the pool and the engine, as they came after.
   if (CRequestPool::Exists()) DestroyRootReferences();
   dispatcher_.TearDown();
+  // Documents are gone: the container session and its cached storage go too,
+  // so a later SCXInitialize starts a new one.
+  EndContainerSession();
 }
 
 }  // namespace scx

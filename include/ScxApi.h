@@ -139,4 +139,22 @@ typedef struct ScxReference* SCXREF;
 /* 59 */ SCX_API int32_t SCXClearError(SCXREF ref);
 /* clang-format on */
 
+/* A host that keeps documents in its own store supplies their bytes through
+ * one table of stream callbacks for the whole process (the file commands
+ * install it). Each function gets the stream as a 32-bit value, the host's
+ * value given with the table and its arguments, and answers a file status
+ * (0 = done). A null function: open, close, seek and the queries succeed (the
+ * queries answer 0), set-size and write fail with 11. A read must not report
+ * more bytes than were asked for. */
+typedef struct SCXStreamCallbacks {
+  uint16_t (*open)(uint32_t stream, intptr_t hostValue, uint16_t openFlags);
+  uint16_t (*close)(uint32_t stream, intptr_t hostValue);
+  uint16_t (*seek)(uint32_t stream, intptr_t hostValue, int32_t offset, int32_t origin);
+  uint16_t (*position)(uint32_t stream, intptr_t hostValue, uint32_t* position);
+  uint16_t (*size)(uint32_t stream, intptr_t hostValue, uint32_t* size);
+  uint16_t (*setSize)(uint32_t stream, intptr_t hostValue, uint32_t size);
+  uint16_t (*read)(uint32_t stream, intptr_t hostValue, void* buffer, uint32_t length, uint32_t* count);
+  uint16_t (*write)(uint32_t stream, intptr_t hostValue, const void* buffer, uint32_t length);
+} SCXStreamCallbacks;
+
 #endif
