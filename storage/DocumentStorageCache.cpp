@@ -33,8 +33,9 @@ uint16_t OpenModeFor(StorageMode mode) {
   }
 }
 
-bool Matches(const CachedStorage& cache, const std::string& name, bool reuse, StorageMode mode) {
-  return cache.storage && cache.name == name && (!reuse || cache.readOnlyAfterRefusal || cache.mode == mode);
+bool Matches(const CachedStorage& cache, const std::string& name, StorageReuse reuse, StorageMode mode) {
+  return cache.storage && cache.name == name &&
+         (reuse == StorageReuse::kAnyMode || cache.readOnlyAfterRefusal || cache.mode == mode);
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ StorageMode StorageModeFromFlags(bool readOnly, uint32_t flags) {
   return (flags & 0x2) ? StorageMode::kShared : StorageMode::kReadWrite;
 }
 
-CContainerStorage* OpenDocumentStorage(const std::string& name, bool reuse, StorageMode mode, FileStatus* status) {
+CContainerStorage* OpenDocumentStorage(const std::string& name, StorageReuse reuse, StorageMode mode,
+                                       FileStatus* status) {
   *status = FileStatus::kFailed;
   if (!StartContainerSession()) return nullptr;
   CachedStorage& cache = Cache();
@@ -71,7 +73,7 @@ CContainerStorage* OpenDocumentStorage(const std::string& name, bool reuse, Stor
   return cache.storage.get();
 }
 
-bool IsCachedDocumentStorage(const std::string& name, bool reuse, StorageMode mode) {
+bool IsCachedDocumentStorage(const std::string& name, StorageReuse reuse, StorageMode mode) {
   return Matches(Cache(), name, reuse, mode);
 }
 

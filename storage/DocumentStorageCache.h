@@ -19,12 +19,17 @@ inline constexpr const char kCallbackStreamName[] = "\xFE\xFE";
 enum class StorageMode : uint8_t { kReadOnly = 1, kShared = 2, kReadWrite = 3 };
 StorageMode StorageModeFromFlags(bool readOnly, uint32_t flags);
 
+// Whether a cached storage of the same name serves in any mode, or only in
+// the mode asked (or when it was opened read-only after a refusal).
+enum class StorageReuse : uint8_t { kAnyMode, kSameMode };
+
 // The cached storage for the name (names compare exactly: on this system two
 // names that differ in case are two files), opened with the mode; null with
 // the status when it cannot be opened. A file that refuses writing is opened
 // read-only.
-CContainerStorage* OpenDocumentStorage(const std::string& name, bool reuse, StorageMode mode, FileStatus* status);
-bool IsCachedDocumentStorage(const std::string& name, bool reuse, StorageMode mode);
+CContainerStorage* OpenDocumentStorage(const std::string& name, StorageReuse reuse, StorageMode mode,
+                                       FileStatus* status);
+bool IsCachedDocumentStorage(const std::string& name, StorageReuse reuse, StorageMode mode);
 // Both close the cached storage and delete it with its file object.
 void CloseDocumentStorage();
 void ReleaseDocumentStorage();

@@ -11,7 +11,7 @@ CRootStorage::CRootStorage(CMObject document, CContainerStorage* storage) : docu
 CRootStorage::~CRootStorage() = default;
 
 FileStatus CRootStorage::OpenStream(const std::string& name, std::unique_ptr<CStream>* stream) {
-  *stream = std::make_unique<CValueStream>(document_, storage_, name, false);
+  *stream = std::make_unique<CValueStream>(document_, storage_, name, ValueStreamKind::kRootStorage);
   return FileStatus::kDone;
 }
 

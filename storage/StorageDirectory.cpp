@@ -149,7 +149,7 @@ FileStatus CStorageDirectory::OpenStream(const std::string& name, std::unique_pt
     if (at >= 0) object = Referenced(entries_[at]);
   }
   // A missing entry gives a stream over no object, which fails to open.
-  *stream = std::make_unique<CValueStream>(object, storage_, std::string(), true);
+  *stream = std::make_unique<CValueStream>(object, storage_, std::string(), ValueStreamKind::kDirectory);
   return FileStatus::kDone;
 }
 
@@ -238,8 +238,8 @@ FileStatus CStorageDirectory::CopyStreamEntry(const Entry& entry, CStorageDirect
   CMObject sourceObject = Referenced(entry);
   CMObject copyObject = target.AddEntry(NameOf(entry), EntryKind::kStream);
   if (!copyObject) return FileStatus::kFailed;
-  CValueStream source(sourceObject, storage_, std::string(), true);
-  CValueStream copy(copyObject, target.storage_, std::string(), true);
+  CValueStream source(sourceObject, storage_, std::string(), ValueStreamKind::kDirectory);
+  CValueStream copy(copyObject, target.storage_, std::string(), ValueStreamKind::kDirectory);
   return CopyStream(copy, source, CopyOpens::kBoth);
 }
 

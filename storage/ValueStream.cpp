@@ -7,8 +7,11 @@
 
 namespace scx {
 
-CValueStream::CValueStream(CMObject object, CContainerStorage* storage, std::string property, bool directoryStream)
-    : object_(object), storage_(storage), property_(std::move(property)), directoryStream_(directoryStream) {}
+CValueStream::CValueStream(CMObject object, CContainerStorage* storage, std::string property, ValueStreamKind kind)
+    : object_(object),
+      storage_(storage),
+      property_(std::move(property)),
+      directoryStream_(kind == ValueStreamKind::kDirectory) {}
 
 CValueStream::~CValueStream() { Close(); }
 

@@ -14,6 +14,8 @@ namespace scx {
 
 class CContainerStorage;
 
+enum class ValueStreamKind : uint8_t { kRootStorage, kDirectory };
+
 class CValueStream final : public CStream {
  public:
   // Data goes to the container in pieces of at most this many bytes, and a
@@ -22,7 +24,7 @@ class CValueStream final : public CStream {
   static constexpr uint32_t kGapPiece = 100;
 
   // `property` names the root-storage stream; a directory stream ignores it.
-  CValueStream(CMObject object, CContainerStorage* storage, std::string property, bool directoryStream);
+  CValueStream(CMObject object, CContainerStorage* storage, std::string property, ValueStreamKind kind);
   ~CValueStream() override;
 
   FileStatus Open(uint16_t flags) override;

@@ -101,15 +101,16 @@ TEST_F(ContainerStorageTest, WriteRefusedFileOpensReadOnlyAndACommitReopensReadO
   MakeDocument("/d/ro.scx", {{"ScrivexData", Pattern(10)}});
   fs_.SetReadOnly("/d/ro.scx", true);
   FileStatus status = FileStatus::kFailed;
-  CContainerStorage* storage = OpenDocumentStorage("/d/ro.scx", true, StorageMode::kReadWrite, &status);
+  CContainerStorage* storage =
+      OpenDocumentStorage("/d/ro.scx", StorageReuse::kSameMode, StorageMode::kReadWrite, &status);
   ASSERT_NE(storage, nullptr);
   EXPECT_EQ(status, FileStatus::kDone);
   EXPECT_EQ(storage->GetMode(), kStorageModeReadOnly);
   EXPECT_EQ(ReadStream(*storage, "ScrivexData"), Pattern(10));
   // Cached: asked again with another mode, the storage opened after the refusal is answered.
-  EXPECT_EQ(OpenDocumentStorage("/d/ro.scx", true, StorageMode::kShared, &status), storage);
+  EXPECT_EQ(OpenDocumentStorage("/d/ro.scx", StorageReuse::kSameMode, StorageMode::kShared, &status), storage);
   // Names are compared as written.
-  EXPECT_FALSE(IsCachedDocumentStorage("/d/RO.scx", false, StorageMode::kReadOnly));
+  EXPECT_FALSE(IsCachedDocumentStorage("/d/RO.scx", StorageReuse::kAnyMode, StorageMode::kReadOnly));
   CloseDocumentStorage();
 
   fs_.SetReadOnly("/d/ro.scx", false);
@@ -134,7 +135,7 @@ TEST_F(ContainerStorageTest, DirectoryFindsEntriesOnlyOfTheKindAsked) {
   CMObject streamObject = nested.AddEntry(Wide("data"), Kind::kStream);
   ASSERT_NE(streamObject, nullptr);
   {
-    CValueStream data(streamObject, &storage, "", true);
+    CValueStream data(streamObject, &storage, "", ValueStreamKind::kDirectory);
     ASSERT_EQ(data.Open(kStreamCreateReadWrite), FileStatus::kDone);
     ASSERT_EQ(data.Write("abc", 3), FileStatus::kDone);
   }
@@ -186,7 +187,7 @@ TEST_F(ContainerStorageTest, CopyStorageCopiesTheTreeAndRefusesALoop) {
   CStorageDirectory dirA(a, &storage, CStorageDirectory::Kind::kNested);
   CMObject s = dirA.AddEntry(Wide("s"), Kind::kStream);
   {
-    CValueStream data(s, &storage, "", true);
+    CValueStream data(s, &storage, "", ValueStreamKind::kDirectory);
     ASSERT_EQ(data.Open(kStreamCreateReadWrite), FileStatus::kDone);
     Bytes bytes = Pattern(40000);
     ASSERT_EQ(data.Write(bytes.data(), 40000), FileStatus::kDone);
@@ -280,11 +281,12 @@ TEST_F(ContainerStorageTest, TerminateWithACachedStorageLeavesANewSessionToTheNe
   MakeDocument("/d/cached.scx", {{"ScrivexData", Pattern(10)}});
   ASSERT_EQ(SCXInitialize(), 1);
   FileStatus status;
-  ASSERT_NE(OpenDocumentStorage("/d/cached.scx", false, StorageMode::kReadOnly, &status), nullptr);
+  ASSERT_NE(OpenDocumentStorage("/d/cached.scx", StorageReuse::kAnyMode, StorageMode::kReadOnly, &status), nullptr);
   ASSERT_EQ(SCXTerminate(), 1);
   EXPECT_EQ(GetContainerSession(), nullptr);
   ASSERT_EQ(SCXInitialize(), 1);
-  CContainerStorage* storage = OpenDocumentStorage("/d/cached.scx", false, StorageMode::kReadOnly, &status);
+  CContainerStorage* storage =
+      OpenDocumentStorage("/d/cached.scx", StorageReuse::kAnyMode, StorageMode::kReadOnly, &status);
   ASSERT_NE(storage, nullptr);
   EXPECT_EQ(ReadStream(*storage, "ScrivexData"), Pattern(10));
   ASSERT_EQ(SCXTerminate(), 1);
