@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/containers/ByteCoding.h"
 #include "storage/ContainerSession.h"
 #include "storage/Stream.h"
 #include "storage/container/Records.h"
@@ -42,16 +43,6 @@ uint32_t ReadAt(ContainerFileContext* c, uint32_t position, void* buffer, uint32
   FileStatus status = c->stream->Read(buffer, n, &got);
   c->position = position + got;
   return IsDone(status) ? got : 0;
-}
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Copies a number of the width in the processor's order (files are
@@ -181,12 +172,12 @@ void ContainerReadLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags* f
     if (!found) return;
   }
   std::memcpy(magic, label, kMagicSize);
-  *flags = Get16(label + 8);
-  *bufferSize = Get16(label + 10);
-  *major = Get16(label + 12);
-  *minor = Get16(label + 14);
-  *tocOffset = Get32(label + 16);
-  *tocSize = Get32(label + 20);
+  *flags = DecodeU16(label + 8);
+  *bufferSize = DecodeU16(label + 10);
+  *major = DecodeU16(label + 12);
+  *minor = DecodeU16(label + 14);
+  *tocOffset = DecodeU32(label + 16);
+  *tocSize = DecodeU32(label + 20);
 }
 
 void ContainerWriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags, CMCount bufferSize, CMCount major,
@@ -196,12 +187,12 @@ void ContainerWriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags f
   if (ContainerSetPosStream(refCon, 0, 2) != 0) return;
   uint8_t label[kContainerLabelSize];
   std::memcpy(label, magic, kMagicSize);
-  Put16(label + 8, flags | kLabelFlagsWritten);
-  Put16(label + 10, bufferSize);
-  Put16(label + 12, major);
-  Put16(label + 14, minor);
-  Put32(label + 16, tocOffset);
-  Put32(label + 20, tocSize);
+  EncodeU16(label + 8, static_cast<uint16_t>(flags | kLabelFlagsWritten));
+  EncodeU16(label + 10, static_cast<uint16_t>(bufferSize));
+  EncodeU16(label + 12, static_cast<uint16_t>(major));
+  EncodeU16(label + 14, static_cast<uint16_t>(minor));
+  EncodeU32(label + 16, tocOffset);
+  EncodeU32(label + 20, tocSize);
   if (ContainerWriteStream(refCon, label, 1, kContainerLabelSize) != kContainerLabelSize) Report(kLabelWriteReport);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/containers/ByteCoding.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
 #include "storage/ContainerStorage.h"
@@ -16,11 +17,6 @@ constexpr uint32_t kNewEntryWord192 = 0xD0005;
 constexpr const char kRootEntryName[] = "oleroot";
 // Storages nested deeper than this are not copied (the copy recurses once a level).
 constexpr size_t kMaxCopyDepth = 256;
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 // The name of an entry: to its zero, or all 67 units when it has none.
 std::u16string NameOf(const CStorageDirectory::Entry& entry) {
@@ -39,9 +35,9 @@ CStorageDirectory::Entry NewEntry(const std::u16string& name, CStorageDirectory:
     entry[2 * i] = static_cast<uint8_t>(name[i]);
     entry[2 * i + 1] = static_cast<uint8_t>(name[i] >> 8);
   }
-  Put32(&entry[CStorageDirectory::kKindOffset], static_cast<uint32_t>(kind));
-  Put32(&entry[188], kNewEntryWord188);
-  Put32(&entry[192], kNewEntryWord192);
+  EncodeU32(&entry[CStorageDirectory::kKindOffset], static_cast<uint32_t>(kind));
+  EncodeU32(&entry[188], kNewEntryWord188);
+  EncodeU32(&entry[192], kNewEntryWord192);
   return entry;
 }
 
@@ -102,7 +98,7 @@ std::string CStorageDirectory::EntryName(const Entry& entry) {
 }
 
 CStorageDirectory::EntryKind CStorageDirectory::KindOf(const Entry& entry) {
-  return static_cast<EntryKind>(Get32(&entry[kKindOffset]));
+  return static_cast<EntryKind>(DecodeU32(&entry[kKindOffset]));
 }
 
 int CStorageDirectory::Find(const std::u16string& name, EntryKind kind) const {

@@ -1,5 +1,7 @@
 #include "storage/Stream.h"
 
+#include <cstdint>
+
 #include "platform/GlobalMemory.h"
 
 namespace scx {
@@ -9,6 +11,28 @@ CStream::~CStream() = default;
 const std::string& CStream::GetName() const {
   static const std::string kEmpty;
   return kEmpty;
+}
+
+bool SeekTarget(int64_t offset, SeekOrigin origin, uint32_t position, uint32_t size, int64_t* target) {
+  int64_t base = 0;
+  switch (origin) {
+    case SeekOrigin::kStart:
+      break;
+    case SeekOrigin::kCurrent:
+      base = position;
+      break;
+    case SeekOrigin::kEnd:
+      base = size;
+      break;
+    default:
+      *target = -1;
+      return false;
+  }
+  if (__builtin_add_overflow(base, offset, target)) {
+    *target = offset < 0 ? -1 : INT64_MAX;
+    return false;
+  }
+  return *target >= 0 && *target <= int64_t{UINT32_MAX};
 }
 
 namespace {

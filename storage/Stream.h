@@ -67,6 +67,11 @@ class CStream {
   bool owned_ = false;
 };
 
+// The position a seek asks for, from the stream's position and size; false
+// for an unknown origin or a target outside 0 to 2^32 - 1 (*target is still
+// set, so a caller can tell a target before the start).
+bool SeekTarget(int64_t offset, SeekOrigin origin, uint32_t position, uint32_t size, int64_t* target);
+
 // Which streams CopyStream opens first (destination with
 // kStreamCopyDestination, source with kStreamCopySource) and closes again.
 enum class CopyOpens : uint8_t { kNeither, kSource, kDestination, kBoth };

@@ -60,25 +60,12 @@ FileStatus CValueStream::Close() {
 
 FileStatus CValueStream::Seek(int64_t offset, SeekOrigin origin) {
   if (!IsOpen()) return FileStatus::kNotOpen;
-  int64_t base = 0;
-  switch (origin) {
-    case SeekOrigin::kStart:
-      break;
-    case SeekOrigin::kCurrent:
-      base = position_;
-      break;
-    case SeekOrigin::kEnd:
-      base = size_;
-      break;
-    default:
-      return FileStatus::kSeekOutside;
-  }
-  int64_t target = base + offset;
-  if (target < 0) {
-    position_ = 0;
+  int64_t target = 0;
+  if (!SeekTarget(offset, origin, position_, size_, &target)) {
+    // A target before the start leaves the position at the start.
+    if (target < 0) position_ = 0;
     return FileStatus::kSeekOutside;
   }
-  if (target > std::numeric_limits<uint32_t>::max()) return FileStatus::kSeekOutside;
   position_ = static_cast<uint32_t>(target);
   return FileStatus::kDone;
 }

@@ -133,22 +133,8 @@ FileStatus CWin32File::CloseHandles() {
 
 FileStatus CWin32File::Seek(int64_t offset, SeekOrigin origin) {
   if (!IsOpen()) return FileStatus::kNotOpen;
-  int64_t base = 0;
-  switch (origin) {
-    case SeekOrigin::kStart:
-      base = 0;
-      break;
-    case SeekOrigin::kCurrent:
-      base = cursor_;
-      break;
-    case SeekOrigin::kEnd:
-      base = size_;
-      break;
-    default:
-      return FileStatus::kSeekOutside;
-  }
-  int64_t target = base + offset;
-  if (target < 0 || static_cast<uint64_t>(target) > kMaxFileSize) return FileStatus::kSeekOutside;
+  int64_t target = 0;
+  if (!SeekTarget(offset, origin, cursor_, size_, &target)) return FileStatus::kSeekOutside;
   if (state_ == State::kPlain || static_cast<uint64_t>(target) <= size_) {
     cursor_ = static_cast<uint32_t>(target);
     return FileStatus::kDone;
