@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
 #include "core/object/ObjectOwner.h"
@@ -71,6 +72,7 @@ CObjectFile::CObjectFile(CStream* stream, bool ownsStream, bool currentFormat)
       ownsStream_(ownsStream),
       format_(Format10OrCurrent(currentFormat)),
       mode_(currentFormat ? uint32_t{kWriteCurrentFormat} : 0u),
+      objectReader_(ReadObjectFromRecord),
       writeIndex_(*this, format_),
       readIndex_(*this, format_) {}
 
@@ -925,6 +927,17 @@ bool CObjectFile::ReadAtomStringPair(int32_t& atom, int32_t& wideAtom) {
     wideAtom = InternAtomWithLength(wide.data(), wide.size() * 2);
   }
   return true;
+}
+
+bool CObjectFile::SkipExtensionBlocks() {
+  ByteReader& body = read_.cursor;
+  uint16_t n = 0;
+  while (!(body.Ok() && body.AtEnd())) {
+    if (!body.ReadU16(n)) return false;
+    if (n == 0) return true;
+    if (!body.Skip(n)) return false;
+  }
+  return body.Ok();
 }
 
 // ---- header record, index and document ----

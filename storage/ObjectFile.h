@@ -167,6 +167,9 @@ class CObjectFile : public CObjectStream {
   bool ReadAtomStringPair(int32_t& atom, int32_t& wideAtom) override;
   bool ReadStringLimited(char* buffer, size_t size) override;
   bool ReadChar(uint16_t& character) override;
+  // Blocks until the u16 0, or until the body ends: some records ('Hold',
+  // 'HTHr') end with their last field.
+  bool SkipExtensionBlocks() override;
   // The N of the string field at the cursor (0 when none can be read).
   size_t StringFieldCharCount();
   bool SkipStringField();
@@ -238,7 +241,7 @@ class CObjectFile : public CObjectStream {
   CObjectOwner* owner_ = nullptr;
   CObjectManager* manager_ = nullptr;
   std::unique_ptr<CObjectManager> ownManager_;
-  RecordObjectReader objectReader_ = nullptr;
+  RecordObjectReader objectReader_;
 
   // Header record read.
   uint16_t headerWords_[5] = {};

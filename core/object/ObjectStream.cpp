@@ -143,13 +143,11 @@ bool CObjectStream::ReadRelativeObjectId(CObjectId& id, const CObjectId& previou
 bool CObjectStream::SkipExtensionBlocks() {
   ByteReader& body = ReadBody();
   uint16_t n = 0;
-  // Some records ('Hold', 'HTHr') end with their last field, without the
-  // closing 0: the end of the body ends the blocks too.
-  while (!(body.Ok() && body.AtEnd()) && body.ReadU16(n)) {
+  while (body.ReadU16(n)) {
     if (n == 0) return true;
     if (!body.Skip(n)) return false;
   }
-  return body.Ok();
+  return false;
 }
 
 uint8_t CStampTable::Find(uint32_t low) const {

@@ -199,7 +199,7 @@ class CObjectStream {
   // record part ends with the terminating 0; readers skip what they do not
   // know.
   void WriteEndOfBlocks() { WriteU16(0); }
-  bool SkipExtensionBlocks();
+  virtual bool SkipExtensionBlocks();
 
  private:
   // What a stream without record calls offers: an empty body that takes

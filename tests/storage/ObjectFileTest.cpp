@@ -199,6 +199,28 @@ TEST_F(FieldBytesTest, ShortStringFieldsMakeTheRecordUnreadable) {
   }
 }
 
+TEST_F(FieldBytesTest, ExtensionBlocksEndAtTheirZeroOrAtTheBodysEnd) {
+  struct Case {
+    Bytes body;
+    bool readable;
+  };
+  const Case cases[] = {
+      {{2, 0, 1, 2, 0, 0, 9}, true},  // a block, the end; a field may follow
+      {{2, 0, 1, 2}, true},           // the body ends without the closing 0
+      {{}, true},
+      {{5, 0, 1, 2}, false},  // a block past the body
+      {{2, 0, 1}, false},
+      {{2}, false},
+  };
+  for (const Case& c : cases) {
+    BodyOf([&](CObjectFile& f) { f.WriteBytes(c.body.data(), c.body.size()); });
+    CObjectFile file(new CWin32File(kPath), true, true);
+    ASSERT_EQ(file.OpenForRead(0), FileStatus::kDone);
+    ASSERT_EQ(file.ReadRecordAt(0), FileStatus::kDone);
+    EXPECT_EQ(file.SkipExtensionBlocks(), c.readable) << c.body.size();
+  }
+}
+
 TEST_F(FieldBytesTest, BodiesPassingTheLimitFail) {
   CObjectFile file(new CWin32File(kPath), true, true);
   ASSERT_EQ(file.BeginWrite(), FileStatus::kDone);

@@ -112,18 +112,13 @@ TEST(ObjectStreamTest, DamagedFieldsFailTheRest) {
   ByteStream stream;
   CObjectManager manager;
   stream.manager = &manager;
-  // Blocks whose length runs past the body, or a block cut by the end; a
-  // stamp entry never defined.
-  for (const Bytes& body : {Bytes{5, 0, 1, 2}, Bytes{2, 0, 1}}) {
+  // Blocks whose length runs past the body; a stamp entry never defined;
+  // a block chain without its end.
+  for (const Bytes& body : {Bytes{5, 0, 1, 2}, Bytes{2, 0, 1, 2}}) {
     stream.OpenBody(body);
     EXPECT_FALSE(stream.SkipExtensionBlocks());
     EXPECT_TRUE(stream.ReadFailed());
   }
-  // A body may end after its last block without the closing 0.
-  stream.OpenBody(Bytes{2, 0, 1, 2});
-  EXPECT_TRUE(stream.SkipExtensionBlocks());
-  stream.OpenBody(Bytes{});
-  EXPECT_TRUE(stream.SkipExtensionBlocks());
   stream.OpenBody(Bytes{9, 1, 0, 0});
   CObjectHandle* handle = nullptr;
   EXPECT_FALSE(stream.ReadRef(handle));
