@@ -97,6 +97,13 @@ bool LoadConversionLibrary() {
   return true;
 }
 
+void UnloadConversionLibrary() {
+  LibraryState& state = State();
+  state.converters.DeleteAll();
+  state.table.reset();
+  state.module.reset();
+}
+
 CCharsetConverter* GetCharsetConverter(uint16_t codePage, uint16_t variant) {
   if (!LoadConversionLibrary()) return nullptr;
   LibraryState& state = State();

@@ -71,6 +71,10 @@ class CCharsetConverter : public CListNode {
 bool LoadConversionLibrary();
 // Resolves every procedure of the library into the function table.
 bool BindConversionLibrary();
+// Closes every converter and unloads the library, so that the next need
+// loads it again. No converter may be in use: code-page objects keep the
+// one they found, so the registry is reset with it.
+void UnloadConversionLibrary();
 
 // The converter for a code page (and variant, when not 0), made on first use
 // and kept at the front of the list; null when the library cannot give one.

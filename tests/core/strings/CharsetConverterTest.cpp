@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/strings/SingleByteCodePage.h"
 #include "core/strings/UnicodeCodePage.h"
 #include "support/IconvReference.h"
+#include "support/ScopedCodePage.h"
 #include "platform/ConversionLibrary.h"
 #include "platform/FaultInjection.h"
 #include "platform/Module.h"
@@ -141,43 +141,38 @@ TEST(CharsetConverterTest, FailedGrowthIsAFailureAndLeavesTheDestinationEmpty) {
   EXPECT_EQ(std::string(destination.GetText()), std::string(20, '\xC6'));
 }
 
-// Once loaded the library stays for the process: these run in a fresh child.
-class ConverterAbsentDeathTest : public ::testing::Test {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-bool FallbacksHoldWithoutTheLibrary() {
+// Each starts before the library's first load and leaves it unloaded.
+TEST(ConverterAbsentTest, FallbacksHoldWithoutTheLibrary) {
+  testing::FreshConversionLibrary fresh;
   platform::ScopedFault noModules(platform::Fault::kModuleLoad, 1, platform::FaultPersistence::kSticky);
-  bool ok = GetCharsetConverter(1250, 0) == nullptr && GetUnicodeConverter(0) == nullptr;
-  CUnicodeCodePage unicode;
-  ok = ok && unicode.CharClass('A') == 0x8005 && unicode.CharClass(0x0100) == 0;
-  ok = ok && unicode.CharClass(0x3042) == 0x40000800 && !unicode.IsUpper(0x0100);
-  ok = ok && unicode.ToUpper(0x0101) == 0x0101 && unicode.HalfToFullWidthChar('A', KanjiNumerals::kOff) == 'A';
-  CDoubleByteCodePage japanese;
-  uint16_t wide[3] = {};
-  // Double-byte pages copy the bytes when they cannot convert.
-  ok = ok && !japanese.ToUnicode(wide, 3, "\x82\xA0", 2, 0) && std::memcmp(wide, "\x82\xA0", 2) == 0;
-  char out[4] = {};
-  ok = ok && !japanese.FromUnicode(out, 4, wide, 1, 0, nullptr);
-  return ok;
+  EXPECT_EQ(GetCharsetConverter(1250, 0), nullptr);
+  EXPECT_EQ(GetUnicodeConverter(0), nullptr);
+  {
+    CUnicodeCodePage unicode;
+    EXPECT_EQ(unicode.CharClass('A'), 0x8005u);
+    EXPECT_EQ(unicode.CharClass(0x0100), 0u);
+    EXPECT_EQ(unicode.CharClass(0x3042), 0x40000800u);
+    EXPECT_FALSE(unicode.IsUpper(0x0100));
+    EXPECT_EQ(unicode.ToUpper(0x0101), 0x0101);
+    EXPECT_EQ(unicode.HalfToFullWidthChar('A', KanjiNumerals::kOff), 'A');
+    CDoubleByteCodePage japanese;
+    uint16_t wide[3] = {};
+    // Double-byte pages copy the bytes when they cannot convert.
+    EXPECT_FALSE(japanese.ToUnicode(wide, 3, "\x82\xA0", 2, 0));
+    EXPECT_EQ(std::memcmp(wide, "\x82\xA0", 2), 0);
+    char out[4] = {};
+    EXPECT_FALSE(japanese.FromUnicode(out, 4, wide, 1, 0, nullptr));
+  }
 }
 
-TEST_F(ConverterAbsentDeathTest, FallbacksHoldWithoutTheLibrary) {
-  EXPECT_EXIT(std::exit(FallbacksHoldWithoutTheLibrary() ? 0 : 1), ::testing::ExitedWithCode(0), "");
-}
-
-bool LibraryIsTriedAgainAfterAFailedLoad() {
-  bool ok = true;
+TEST(ConverterAbsentTest, LibraryIsTriedAgainAfterAFailedLoad) {
+  testing::FreshConversionLibrary fresh;
   {
     platform::ScopedFault once(platform::Fault::kModuleLoad, 1);
-    ok = !LoadConversionLibrary();
+    EXPECT_FALSE(LoadConversionLibrary());
   }
-  return ok && LoadConversionLibrary() && GetCharsetConverter(1252, 0) != nullptr;
-}
-
-TEST_F(ConverterAbsentDeathTest, LibraryIsTriedAgainAfterAFailedLoad) {
-  EXPECT_EXIT(std::exit(LibraryIsTriedAgainAfterAFailedLoad() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(LoadConversionLibrary());
+  EXPECT_NE(GetCharsetConverter(1252, 0), nullptr);
 }
 
 // A library whose last-result entry reports a length of its own choosing.
@@ -191,20 +186,24 @@ void* LibraryReportingLengths(const char* name) {
   return platform::ConversionLibraryProcedure(name);
 }
 
-bool ReportedLengthsStayInsideTheDestination() {
-  platform::SetConversionLibraryLookup(&LibraryReportingLengths);
+TEST(ConverterAbsentTest, ReportedLengthsStayInsideTheDestination) {
+  testing::FreshConversionLibrary fresh;
+  struct LookupInScope {
+    LookupInScope() { platform::SetConversionLibraryLookup(&LibraryReportingLengths); }
+    ~LookupInScope() { platform::SetConversionLibraryLookup(nullptr); }
+  } lookup;
+  g_reported_length = 0;
   CCharsetConverter* converter = GetCharsetConverter(1250, 0);
+  ASSERT_NE(converter, nullptr);
   const uint16_t source[] = {'a', 'b', 0};
-  CDynString destination;
-  bool ok = converter && converter->FromUnicode(destination, source, 2, 0) == kConvertOk;
-  ok = ok && destination.GetLength() == 0;  // not 0xFFFF
-  g_reported_length = 0x8000;
-  ok = ok && converter->FromUnicode(destination, source, 2, 0) == kConvertOk;
-  return ok && destination.GetLength() < destination.GetCapacity();
-}
-
-TEST_F(ConverterAbsentDeathTest, ReportedLengthsStayInsideTheDestination) {
-  EXPECT_EXIT(std::exit(ReportedLengthsStayInsideTheDestination() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  {
+    CDynString destination;
+    EXPECT_EQ(converter->FromUnicode(destination, source, 2, 0), kConvertOk);
+    EXPECT_EQ(destination.GetLength(), 0);  // not 0xFFFF
+    g_reported_length = 0x8000;
+    EXPECT_EQ(converter->FromUnicode(destination, source, 2, 0), kConvertOk);
+    EXPECT_LT(destination.GetLength(), destination.GetCapacity());
+  }
 }
 
 }  // namespace

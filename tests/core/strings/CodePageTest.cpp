@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,22 +184,18 @@ TEST(CodePageTest, ConverterResultNeverPassesTheCallersRoom) {
   }
 }
 
-// Once loaded the conversion library stays, so this runs in a fresh child
-// where it cannot be loaded.
-bool OtherPagesWidenWithoutConverter() {
+TEST(CodePageTest, WithoutConverterOtherPagesWidenBytesAndReportFailure) {
+  testing::FreshConversionLibrary fresh;
   platform::ScopedFault noModules(platform::Fault::kModuleLoad, 1, platform::FaultPersistence::kSticky);
-  bool ok = GetCharsetConverter(1250, 0) == nullptr;
+  EXPECT_EQ(GetCharsetConverter(1250, 0), nullptr);
   CCodePage1250 cp;
   uint16_t wide[2] = {};
-  ok = ok && !cp.ToUnicode(wide, 2, "\x8A!", 2, 0) && wide[0] == 0x8A && wide[1] == '!';
+  EXPECT_FALSE(cp.ToUnicode(wide, 2, "\x8A!", 2, 0));
+  EXPECT_EQ(wide[0], 0x8A);
+  EXPECT_EQ(wide[1], '!');
   char out[2] = {};
-  ok = ok && !cp.FromUnicode(out, 2, wide, 2, 0, nullptr);
-  return ok && cp.CharToUnicode(0x8A) == 0x8A;
-}
-
-TEST(CodePageDeathTest, WithoutConverterOtherPagesWidenBytesAndReportFailure) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(OtherPagesWidenWithoutConverter() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(cp.FromUnicode(out, 2, wide, 2, 0, nullptr));
+  EXPECT_EQ(cp.CharToUnicode(0x8A), 0x8A);
 }
 
 TEST(CodePageTest, InsertTextRunsTakesDefaultCharactersFromTheWideText) {
