@@ -11,11 +11,11 @@
 #include "core/strings/DynString.h"
 #include "core/strings/SingleByteCodePage.h"
 #include "core/strings/UnicodeCodePage.h"
-#include "support/IconvReference.h"
-#include "support/ScopedCodePage.h"
 #include "platform/ConversionLibrary.h"
 #include "platform/FaultInjection.h"
 #include "platform/Module.h"
+#include "support/IconvReference.h"
+#include "support/ScopedCodePage.h"
 
 namespace scx {
 namespace {
