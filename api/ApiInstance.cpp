@@ -5,6 +5,7 @@
 #include "api/ApiReference.h"
 #include "api/LayerHooks.h"
 #include "api/application/CommandLayer.h"
+#include "api/application/SourceName.h"
 #include "api/requests/RequestPool.h"
 #include "api/routing/RequestCall.h"
 #include "core/runtime/Directories.h"
@@ -31,6 +32,7 @@ bool CApiInstance::Initialize() {
   instance->dispatcher_.debugLog_ = &instance->debugLog_;
   CApiDispatcher::Publish(&instance->dispatcher_);
   SetStringPropertyReader(&GetStringPropertyOnPath);
+  SetSourceNameMaker(&MakeSourceNamePart);
   InstallLayerHooks();
   if (!InitAtomTable()) {
     Terminate();
@@ -51,6 +53,7 @@ bool CApiInstance::Terminate() {
   g_instance = nullptr;
   CApiDispatcher::Publish(nullptr);
   SetStringPropertyReader(nullptr);
+  SetSourceNameMaker(nullptr);
   FreeLineStyleDefinitions();
   // The locale texts are atoms, so they go before the table.
   FreeLocaleSettings();

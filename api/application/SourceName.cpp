@@ -1,5 +1,7 @@
 #include "api/application/SourceName.h"
 
+#include <new>
+
 #include "api/requests/ProtocolIds.h"
 #include "api/routing/RequestCall.h"
 
@@ -39,6 +41,24 @@ void CSourceName::ReleaseHostValue() {
   CCommandCall(kCommandReleaseHostValue).Send();
   SendMakeStackCurrent(savedValue_);
   hostValue_ = 0;
+}
+
+namespace {
+
+class CSourceNameEntry final : public CSourceNamePart {
+ public:
+  CSourceNameEntry(const char* name, const char* second) : name_(name, second) {}
+  const char* GetName() const override { return name_.GetName().GetText(); }
+  const char* GetSecondText() const override { return name_.GetSecondText().GetText(); }
+
+ private:
+  CSourceName name_;
+};
+
+}  // namespace
+
+std::unique_ptr<CSourceNamePart> MakeSourceNamePart(const char* name, const char* second) {
+  return std::unique_ptr<CSourceNamePart>(new (std::nothrow) CSourceNameEntry(name, second));
 }
 
 }  // namespace scx

@@ -5,8 +5,10 @@
 #define SCX_API_APPLICATION_SOURCENAME_H
 
 #include <cstdint>
+#include <memory>
 
 #include "core/strings/DynString.h"
+#include "core/values/SourceRecord.h"
 
 namespace scx {
 
@@ -36,6 +38,11 @@ class CSourceName {
   uint32_t hostValue_ = 0;
   uint16_t useCount_ = 0;
 };
+
+// The name part of the source objects in source records: a CSourceName, so
+// that a host value it holds is released when the object goes. Installed as
+// the core's source-name maker at start-up.
+std::unique_ptr<CSourceNamePart> MakeSourceNamePart(const char* name, const char* second);
 
 }  // namespace scx
 
