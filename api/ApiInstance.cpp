@@ -5,10 +5,7 @@
 #include "api/ApiReference.h"
 #include "api/LayerHooks.h"
 #include "api/application/CommandLayer.h"
-#include "api/application/SourceName.h"
 #include "api/requests/RequestPool.h"
-#include "api/routing/RequestCall.h"
-#include "core/runtime/Directories.h"
 #include "core/strings/AtomTable.h"
 #include "core/values/BorderSides.h"
 #include "core/values/LocaleSettings.h"
@@ -31,8 +28,6 @@ bool CApiInstance::Initialize() {
   g_instance = instance;
   instance->dispatcher_.debugLog_ = &instance->debugLog_;
   CApiDispatcher::Publish(&instance->dispatcher_);
-  SetStringPropertyReader(&GetStringPropertyOnPath);
-  SetSourceNameMaker(&MakeSourceNamePart);
   InstallLayerHooks();
   if (!InitAtomTable()) {
     Terminate();
@@ -52,8 +47,6 @@ bool CApiInstance::Terminate() {
   delete instance;
   g_instance = nullptr;
   CApiDispatcher::Publish(nullptr);
-  SetStringPropertyReader(nullptr);
-  SetSourceNameMaker(nullptr);
   FreeLineStyleDefinitions();
   // The locale texts are atoms, so they go before the table.
   FreeLocaleSettings();

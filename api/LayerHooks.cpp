@@ -3,8 +3,12 @@
 #include <new>
 
 #include "api/application/ApplicationContext.h"
+#include "api/application/SourceName.h"
 #include "api/routing/CommandStackSet.h"
+#include "api/routing/RequestCall.h"
 #include "apiobjects/document/DocumentContext.h"
+#include "core/runtime/Directories.h"
+#include "core/values/SourceRecord.h"
 #include "document/Application.h"
 #include "text/TombstoneObject.h"
 
@@ -12,6 +16,8 @@ namespace scx {
 
 void InstallLayerHooks() {
   InstallTombstoneFactory();
+  SetStringPropertyReader(&GetStringPropertyOnPath);
+  SetSourceNameMaker(&MakeSourceNamePart);
   StackSetParts parts;
   parts.newApplication = []() -> CApplication* { return new (std::nothrow) CApplication(); };
   parts.deleteApplication = [](CApplication* application) { delete application; };
