@@ -189,9 +189,9 @@ TEST_F(ContextTest, QueriesAnswerFromTheTables) {
     RequestStatus status;
     std::vector<int16_t> results;
   } cases[] = {
-      {{kOpQuery, 656}, RequestStatus::kDone, {static_cast<int16_t>(kTestApiType)}},
-      {{kOpQuery, 278, static_cast<int16_t>(kTestApiType)}, RequestStatus::kDone, {1}},
-      {{kOpQuery, 278, 1}, RequestStatus::kNotMine, {}},
+      {{kOpQuery, kQueryApiType}, RequestStatus::kDone, {static_cast<int16_t>(kTestApiType)}},
+      {{kOpQuery, kQueryIsApiType, static_cast<int16_t>(kTestApiType)}, RequestStatus::kDone, {1}},
+      {{kOpQuery, kQueryIsApiType, 1}, RequestStatus::kNotMine, {}},
       {{kOpQuery, kTableClass, kChildKeyed}, RequestStatus::kDone, {1, 1, 1}},
       {{kOpQuery, kTableClass, kChildKeyed, 2}, RequestStatus::kNotMine, {}},
       {{kOpQuery, kTableProperty, kPropFree}, RequestStatus::kDone, {1, 1, kAccessReadWrite}},
@@ -236,8 +236,8 @@ TEST_F(DispatchTest, EveryTableTakenIsGivenBack) {
   auto* context = new LeaseCountingContext();
   stack_.Push(*context, StackHooks::kSkip);
   std::vector<std::pair<uint16_t, std::vector<int>>> requests = {
-      {kRequestSelect, {kOpQuery, 656}},
-      {kRequestSelect, {kOpQuery, 278, kTestApiType}},
+      {kRequestSelect, {kOpQuery, kQueryApiType}},
+      {kRequestSelect, {kOpQuery, kQueryIsApiType, kTestApiType}},
       {kRequestSelect, {kOpQuery, kTableClass, kChildKeyed}},
       {kRequestSelect, {kOpQuery, kTableProperty, kPropFree}},
       {kRequestSelect, {kOpQuery, kTablePrimitive, kOpRun}},
@@ -285,7 +285,7 @@ TEST_F(ContextTest, DescribeCollectsEachEntryOnceDownTheStack) {
 
 TEST_F(ContextTest, DescribeEntryWithAnotherTypeIsFoundFurtherDown) {
   CApplicationContext application(nullptr);
-  Req request(kRequestSelect, {kOpDescribeEntry, kTableProperty, 84, 1});
+  Req request(kRequestSelect, {kOpDescribeEntry, kTableProperty, kPropTargetKind, kApiTypeApplication});
   EXPECT_EQ(stack_.Dispatch(request, &application, DocumentLock::kUnlocked), RequestStatus::kDone);
   EXPECT_EQ(Results(request), (std::vector<int16_t>{1, 84, 1, kAccessReadWrite}));
   Req operation(kRequestSelect, {kOpDescribeEntry, kTablePrimitive, kOpRun, 0});
