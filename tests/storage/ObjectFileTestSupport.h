@@ -18,10 +18,10 @@
 #include "core/strings/AtomString.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/DynString.h"
-#include "support/ObjectDoubles.h"
 #include "platform/MemFileSystem.h"
 #include "storage/ObjectFile.h"
 #include "storage/Win32File.h"
+#include "support/ObjectDoubles.h"
 
 namespace scx::testing {
 
