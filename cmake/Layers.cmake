@@ -9,7 +9,9 @@
 #
 # Unless sanitizers are on, each layer is also linked on its own into a
 # shared object with no undefined symbols allowed: a layer that calls a
-# function defined only higher up fails to link.
+# function defined only higher up fails to link. And each of its headers is
+# compiled on its own with the layer's include roots, so a header that
+# includes a higher layer fails even when no source of its layer includes it.
 
 set(SCX_LAYERS "" CACHE INTERNAL "")
 set(SCX_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
@@ -19,9 +21,12 @@ function(scx_layer name)
   cmake_parse_arguments(L "" "FILES" "DIRS;DEPS" ${ARGN})
   set(root ${SCX_LAYER_ROOTS}/${name})
   set(sources)
+  set(headers)
   foreach(dir IN LISTS L_DIRS)
     file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     list(APPEND sources ${dir_sources})
+    file(GLOB_RECURSE dir_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND headers ${dir_headers})
     get_filename_component(parent ${root}/${dir} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
@@ -30,6 +35,7 @@ function(scx_layer name)
     file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_FILES}/*.cpp ${CMAKE_SOURCE_DIR}/${L_FILES}/*.c)
     list(APPEND sources ${dir_sources})
     file(GLOB dir_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_FILES}/*.h)
+    list(APPEND headers ${dir_headers})
     file(MAKE_DIRECTORY ${root}/${L_FILES})
     foreach(header IN LISTS dir_headers)
       get_filename_component(header_name ${header} NAME)
@@ -46,5 +52,17 @@ function(scx_layer name)
     add_library(${name}_links_alone SHARED ${CMAKE_BINARY_DIR}/scx_layer_link_check.cpp)
     target_link_libraries(${name}_links_alone PRIVATE -Wl,--whole-archive ${name} -Wl,--no-whole-archive)
     target_link_options(${name}_links_alone PRIVATE -Wl,--no-undefined)
+
+    set(header_checks)
+    foreach(header IN LISTS headers)
+      file(RELATIVE_PATH header_path ${CMAKE_SOURCE_DIR} ${header})
+      set(check ${CMAKE_BINARY_DIR}/layer_headers/${header_path}.cpp)
+      file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${header_path}\"\n")
+      list(APPEND header_checks ${check})
+    endforeach()
+    if(header_checks)
+      add_library(${name}_headers_alone OBJECT ${header_checks})
+      target_link_libraries(${name}_headers_alone PRIVATE ${name})
+    endif()
   endif()
 endfunction()
