@@ -139,8 +139,9 @@ class ObjectFileTest : public ::testing::Test {
   }
 
   // Writes the document whose root is the note and answers the status.
+  template <typename File = CObjectFile>
   FileStatus Save(const CObjRef& root, bool current, const char* path = kPath) {
-    CObjectFile file(new CWin32File(path), true, current);
+    File file(new CWin32File(path), true, current);
     FileStatus status = file.BeginWrite();
     if (!IsDone(status)) return status;
     return file.WriteDocument(1, root);
@@ -153,14 +154,15 @@ class ObjectFileTest : public ::testing::Test {
 };
 
 // Reads a stream back into a manager of the test's own.
-struct Reader {
-  explicit Reader(const char* path = kPath) : file(new CWin32File(path), true, true) {
+template <typename File>
+struct ReaderOf {
+  explicit ReaderOf(const char* path = kPath) : file(new CWin32File(path), true, true) {
     owner.manager = &manager;
     owner.stream = &file;
     file.SetStreamOwner(&owner);
     file.SetRecordObjectReader(testing::ReadNoteRecord);
   }
-  ~Reader() {
+  ~ReaderOf() {
     root.Release();
     manager.DeleteAllHandles();
   }
@@ -168,12 +170,12 @@ struct Reader {
     FileStatus status = file.OpenForRead(0);
     return IsDone(status) ? file.ReadDocument(root) : status;
   }
-  testing::RecordingHistory history{false};
   testing::TestOwner owner{nullptr};
   CObjectManager manager;
-  CObjectFile file;
+  File file;
   CObjRef root;
 };
+using Reader = ReaderOf<CObjectFile>;
 
 }  // namespace scx::testing
 
