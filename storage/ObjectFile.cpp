@@ -1076,7 +1076,22 @@ FileStatus CObjectFile::Commit(uint16_t kind, FileStatus status, bool haveTarget
 
 // ---- loading objects ----
 
-bool CObjectFile::MakeObjectFromRecord(CObjectHandle& handle) { return objectReader_ && objectReader_(*this, handle); }
+bool CObjectFile::MakeObjectFromRecord(CObjectHandle& handle) {
+  if (!objectReader_) return false;
+  CPersistentObject* before = handle.Current();
+  bool made = objectReader_(*this, handle);
+  if (!made || read_.cursor.Ok()) return made;
+  // A field read past the body: the record is unreadable and the object
+  // made from it goes again, so that no half-read object is loaded.
+  CPersistentObject* object = handle.Current();
+  if (object && object != before) {
+    bool destroying = handle.HasFlag(CObjectHandle::kDestroying);
+    handle.SetFlag(CObjectHandle::kDestroying);
+    delete object;
+    if (!destroying) handle.ClearFlag(CObjectHandle::kDestroying);
+  }
+  return false;
+}
 
 void CObjectFile::ReleaseRead(ReadState& state) {
   if (state.body.capacity() && spareBodies_.size() < 2) spareBodies_.push_back(std::move(state.body));

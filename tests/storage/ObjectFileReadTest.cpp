@@ -252,3 +252,160 @@ TEST_F(ObjectFileTest, HandMadeFormat5StreamReads) {
 
 }  // namespace
 }  // namespace scx
+
+namespace scx {
+namespace {
+
+// A compact record with a count of one and a four-byte length.
+Bytes CompactRecord(uint16_t type, CObjectId id, uint8_t k, const Bytes& body, bool packed,
+                    uint32_t next = CObjectFile::kNoPosition) {
+  Bytes out;
+  PutU16(out, type);
+  uint8_t flags = 0x04 | 0x30;
+  if (next != CObjectFile::kNoPosition) flags |= 0x40;
+  if (packed) flags |= 0x80;
+  PutU8(out, flags);
+  PutU8(out, k);
+  if (k == 0) PutU32(out, id.low);
+  PutU16(out, id.high);
+  PutU8(out, 1);
+  if (next != CObjectFile::kNoPosition) PutU32(out, next);
+  PutU32(out, static_cast<uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// A root page over the entries, with children when given, and one stamp.
+Bytes RootPage(const std::vector<std::pair<CObjectId, uint32_t>>& entries, const std::vector<uint32_t>& children,
+               uint16_t count) {
+  Bytes body;
+  PutU16(body, count);
+  for (const auto& [id, position] : entries) {
+    PutU8(body, 255);
+    PutU32(body, id.low);
+    PutU16(body, id.high);
+  }
+  if (!entries.empty()) body.erase(body.begin() + 2);  // the first id is written in full
+  for (const auto& entry : entries) PutU32(body, entry.second);
+  for (uint32_t child : children) PutU32(body, child);
+  PutU16(body, 1);
+  PutU32(body, kRootId.low);
+  return CompactRecord(children.empty() ? CObjectIndex::kRootLeafType : CObjectIndex::kRootInnerType, CObjectId{}, 0,
+                       body, false);
+}
+
+// A note's body: number, empty text, no name, an empty list, no large
+// bytes, no next note, the end.
+Bytes NoteBody(uint32_t value) {
+  Bytes body;
+  PutU32(body, value);
+  for (uint16_t w : {2, 0, 2, 0, 0, 0}) PutU16(body, w);
+  PutU32(body, 0);
+  for (uint8_t b : {0, 0, 0, 0, 0, 0, 0}) PutU8(body, b);
+  PutU16(body, 0);
+  return body;
+}
+
+class DamagedStreamTest : public ObjectFileTest {
+ public:
+  void SetUp() override {
+    ObjectFileTest::SetUp();
+    CObjRef root = MakeNote(kRootId, 1);
+    CObjRef other = MakeNote(CObjectId{kRootId.low, 2}, 2);
+    NoteOf(root)->next.AssignFrom(other);
+    ASSERT_EQ(Save(root, true), FileStatus::kDone);
+    other.Release();
+    root.Release();
+    good = Contents();
+    Reader reader;
+    ASSERT_EQ(reader.Open(), FileStatus::kDone);
+    otherRecord = reader.file.ReadIndex().Find(CObjectId{kRootId.low, 2});
+    ASSERT_NE(otherRecord, CObjectFile::kNoPosition);
+  }
+  uint32_t End(const Bytes& bytes) const { return static_cast<uint32_t>(bytes.size()); }
+  // The stream with the records appended and its header naming the page.
+  void Install(Bytes bytes, const Bytes& page) {
+    uint32_t at = End(bytes);
+    bytes.insert(bytes.end(), page.begin(), page.end());
+    EncodeU32(bytes.data() + 46, at);
+    fs.PutDurable(kPath, bytes);
+  }
+  Bytes good;
+  uint32_t otherRecord = 0;
+};
+
+TEST_F(DamagedStreamTest, EachDamageHasItsStatusAndMakesNoWrongObject) {
+  struct Case {
+    const char* name;
+    FileStatus expected;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"string field of L = 1", FileStatus::kNotOpen, false},
+      {"compact id k = 2 with one stamp", FileStatus::kNotOpen, false},
+      {"next record at itself", FileStatus::kDone, true},
+      {"next record after itself", FileStatus::kDone, true},
+      {"page of 256 entries", FileStatus::kFailed, false},
+      {"child at its parent's position", FileStatus::kNotOpen, false},
+      {"packed body past 65,280", FileStatus::kNotOpen, false},
+      {"index entry at another id's record", FileStatus::kNotOpen, false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Bytes bytes = good;
+    uint32_t record = End(bytes);
+    Bytes page;
+    auto leafTo = [&](uint32_t position) { return RootPage({{kRootId, position}}, {}, 1); };
+    switch (i) {
+      case 0: {
+        Bytes body;
+        PutU32(body, 5);
+        for (uint8_t b : {1, 0, 1, 0, 0x78}) PutU8(body, b);
+        Bytes r = CompactRecord(Note::kClassId, kRootId, 0, body, false);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+        page = leafTo(record);
+        break;
+      }
+      case 1: {
+        Bytes r = CompactRecord(Note::kClassId, kRootId, 2, NoteBody(5), false);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+        page = leafTo(record);
+        break;
+      }
+      case 2:
+      case 3: {
+        Bytes r = CompactRecord(Note::kClassId, kRootId, 0, NoteBody(5), false, i == 2 ? record : record + 40);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+        page = leafTo(record);
+        break;
+      }
+      case 4:
+        page = RootPage({{kRootId, 75}}, {}, 256);
+        break;
+      case 5:
+        // The page's own position is where its only child would be.
+        page = RootPage({{CObjectId{0xFFFFFFFF, 1}, 75}}, {End(bytes), CObjectFile::kNoPosition}, 1);
+        break;
+      case 6: {
+        Bytes r = CompactRecord(Note::kClassId, kRootId, 0, Bytes(1021, 0x3F), true);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+        page = leafTo(record);
+        break;
+      }
+      case 7:
+        page = leafTo(otherRecord);
+        break;
+    }
+    Install(bytes, page);
+    {
+      Reader reader;
+      EXPECT_EQ(reader.Open(), cases[i].expected) << cases[i].name;
+      EXPECT_EQ(reader.root.IsEmpty(), !cases[i].loads) << cases[i].name;
+      if (cases[i].loads) EXPECT_EQ(NoteOf(reader.root)->value, 5u) << cases[i].name;
+      if (!cases[i].loads) EXPECT_EQ(Note::live, 0) << cases[i].name;
+    }
+    EXPECT_EQ(Note::live, 0) << cases[i].name;
+  }
+}
+
+}  // namespace
+}  // namespace scx

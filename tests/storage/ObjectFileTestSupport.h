@@ -47,6 +47,8 @@ class Note : public CPersistentObject {
     }
     CRefSource source = file.RefSource();
     readOk = readOk && next.Read(source) && file.SkipExtensionBlocks();
+    // Nothing is read past the body, whatever the damage.
+    EXPECT_EQ(readOk, !file.ReadFailed());
   }
   ~Note() override { --live; }
 
@@ -101,13 +103,7 @@ class Note : public CPersistentObject {
 inline bool ReadNoteRecord(CObjectStream& stream, CObjectHandle& handle) {
   uint32_t type = stream.CurrentRecord().type;
   if (type != Note::kClassId && type != Note::kTag) return false;
-  auto* note = new Note(static_cast<CObjectFile&>(stream), handle);
-  if (!note->readOk) {
-    // An unreadable record makes no object.
-    delete note;
-    handle.SetRefCount(handle.RefCount() - 1);
-    return false;
-  }
+  new Note(static_cast<CObjectFile&>(stream), handle);
   handle.SetRefCount(handle.RefCount() - 1);
   return true;
 }
@@ -170,7 +166,9 @@ struct ReaderOf {
     FileStatus status = file.OpenForRead(0);
     return IsDone(status) ? file.ReadDocument(root) : status;
   }
-  testing::TestOwner owner{nullptr};
+  // Entries carry no version numbers: every record reads under the current one.
+  testing::RecordingHistory history{false};
+  testing::TestOwner owner{&history};
   CObjectManager manager;
   File file;
   CObjRef root;
