@@ -7,17 +7,27 @@
 #include "api/routing/CommandStackSet.h"
 #include "api/routing/RequestCall.h"
 #include "apiobjects/document/DocumentContext.h"
+#include "core/object/ClassRegistry.h"
 #include "core/runtime/Directories.h"
 #include "core/values/SourceRecord.h"
 #include "document/Application.h"
+#include "layout/LayoutHintBase.h"
+#include "table/TableHint.h"
+#include "text/Marker.h"
+#include "text/StoryMarker.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
 
 void InstallLayerHooks() {
+  BindObjectLayerCreators();
   InstallTombstoneFactory();
   SetStringPropertyReader(&GetStringPropertyOnPath);
   SetSourceNameMaker(&MakeSourceNamePart);
+  CLayoutHintBase::InstallNotifyCallbacks();
+  CStoryMarker::InstallNotifyCallbacks();
+  CMarker::InstallNotifyCallbacks();
+  CTableHint::InstallNotifyCallbacks();
   StackSetParts parts;
   parts.newApplication = []() -> CApplication* { return new (std::nothrow) CApplication(); };
   parts.deleteApplication = [](CApplication* application) { delete application; };

@@ -1,11 +1,32 @@
 #include "text/TombstoneObject.h"
 
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectStream.h"
+
 namespace scx {
 
 CTombstoneObject::CTombstoneObject(CPersistentObject& replaced) : CPersistentObject(TombstoneTag{}, replaced) {}
 
 CTombstoneObject::CTombstoneObject(CPersistentObject& object, uint32_t entryNumber)
     : CPersistentObject(VersionCopyTag{}, object, entryNumber) {}
+
+CTombstoneObject::CTombstoneObject(CObjectStream& stream, CObjectHandle& handle)
+    : CPersistentObject(&handle, stream.CurrentRecord().storedCount, RecordEntryOf(handle)) {
+  stream.SkipExtensionBlocks();
+}
+
+CPersistentObject* CTombstoneObject::CreateFromStream(CReadContext& context) {
+  return CreateFromStreamOf<CTombstoneObject>(context);
+}
+
+uint16_t CTombstoneObject::Write(CObjectStream& stream, bool asRecord) {
+  if (asRecord) {
+    if (uint16_t status = stream.BeginRecordInFormat(RecordTag(kTag), kClassId, *this)) return status;
+  }
+  CPersistentObject::Write(stream, false);
+  stream.WriteEndOfBlocks();
+  return asRecord ? stream.EndRecord() : kStreamOk;
+}
 
 uint16_t CTombstoneObject::GetClassId() const {
   for (const CPersistentObject* v = OlderVersion(); v; v = v->OlderVersion()) {
@@ -25,6 +46,7 @@ void InstallTombstoneFactory() {
     return new CTombstoneObject(object, entryNumber);
   };
   SetTombstoneFactory(factory);
+  BindReadingCreator(CTombstoneObject::kClassId, &CTombstoneObject::CreateFromStream);
 }
 
 }  // namespace scx

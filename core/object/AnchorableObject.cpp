@@ -1,6 +1,7 @@
 #include "core/object/AnchorableObject.h"
 
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectStream.h"
 
 namespace scx {
 
@@ -21,6 +22,17 @@ void InStoryChange(const CObjRef& story, CAnchorPosition* position, Edit&& edit)
 }  // namespace
 
 CAnchorPosition::~CAnchorPosition() = default;
+
+// Positions that cannot order or store themselves answer as an empty one.
+bool CAnchorPosition::IsAfter(const CAnchorPosition&) const { return false; }
+void CAnchorPosition::WriteAnchor(CObjectStream& stream) const {
+  stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+}
+bool CAnchorPosition::ReadAnchor(CObjectStream& stream, const CObjRef&, uint16_t) { return SkipAnchor(stream); }
+bool CAnchorPosition::SkipAnchor(CObjectStream& stream) {
+  bool named = false;
+  return stream.SkipRef(named);
+}
 CAnchorStory::~CAnchorStory() = default;
 CAnchorableObject::~CAnchorableObject() = default;
 

@@ -12,6 +12,7 @@ namespace scx {
 
 struct CTextChange;
 class CAnchorPosition;
+class CObjectStream;
 
 // Called by a tracked text position when its text changes.
 using AnchorChangeCallback = int (*)(const CObjRef& user, const CTextChange& change);
@@ -35,6 +36,15 @@ class CAnchorPosition {
   virtual void ToFirstRecord() = 0;
   virtual int NextRecordInParagraph() = 0;
   virtual const CObjRef& ObjectRef() const = 0;
+  // True when this position lies strictly after the other.
+  virtual bool IsAfter(const CAnchorPosition& other) const;
+  // The paragraph reference of the position.
+  virtual void WriteAnchor(CObjectStream& stream) const;
+  // Reads a paragraph reference and moves to the record there that refers
+  // to the object (side 0, 1 or 2 of it).
+  virtual bool ReadAnchor(CObjectStream& stream, const CObjRef& object, uint16_t side);
+  // Reads past a stored anchor without a position to take it.
+  static bool SkipAnchor(CObjectStream& stream);
 };
 
 // A story's change bracket around edits of its text.

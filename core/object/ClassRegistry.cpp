@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "core/object/ContainerList.h"
+#include "core/object/Holders.h"
+#include "core/object/Notifier.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectStream.h"
 #include "core/object/VersionHistory.h"
@@ -212,6 +215,15 @@ bool BindReadingCreator(uint16_t classId, ReadingCreator creator) {
 ReadingCreator GetReadingCreator(uint16_t classId) {
   const CClassRow* row = FindClassById(classId);
   return row ? gCreators[RowIndex(row)] : nullptr;
+}
+
+void BindObjectLayerCreators() {
+  BindReadingCreator(CHold::kClassId, &CHold::Read);
+  BindReadingCreator(CRefHolder::kClassId, &CRefHolder::Read);
+  BindReadingCreator(CListHolder::kClassId, &CListHolder::Read);
+  BindReadingCreator(CContainerList::kClassId, &CContainerList::Read);
+  BindReadingCreator(CNoteContainerList::kClassId, &CNoteContainerList::Read);
+  BindReadingCreator(CNotifier::kClassId, &CNotifier::Read);
 }
 
 bool ReadObjectByTag(CObjectStream& stream, CObjectHandle& handle, CPersistentObject* newer, uint32_t tag) {

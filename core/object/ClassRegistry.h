@@ -56,6 +56,10 @@ const CClassRow* FindClassByTag(uint32_t tag);
 bool BindReadingCreator(uint16_t classId, ReadingCreator creator);
 ReadingCreator GetReadingCreator(uint16_t classId);
 
+// Binds the creators of the object layer's own classes ('Hold', 'HHld',
+// 'HTHr', 'LtLt', 'FtLt', 'Ntfy'); the engine's start-up calls it.
+void BindObjectLayerCreators();
+
 // Dispatch on a record's tag or class id; true when an object was created.
 bool ReadObjectByTag(CObjectStream& stream, CObjectHandle& handle, CPersistentObject* newer, uint32_t tag);
 bool ReadObjectByClassId(CObjectStream& stream, CObjectHandle& handle, CPersistentObject* newer, uint32_t classId);

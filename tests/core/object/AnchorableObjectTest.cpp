@@ -7,12 +7,9 @@
 
 #include "core/object/ObjectHandle.h"
 #include "support/ObjectDoubles.h"
+#include "support/TextChange.h"
 
 namespace scx {
-
-struct CTextChange {
-  int delta = 0;
-};
 
 namespace {
 

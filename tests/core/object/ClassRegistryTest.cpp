@@ -54,6 +54,13 @@ CPersistentObject* SampleCreator(CReadContext& context) {
   return object;
 }
 
+// Records what it was given and makes nothing.
+CPersistentObject* RecordingCreator(CReadContext& context) {
+  ++seen.calls;
+  seen.newer = context.newer;
+  return nullptr;
+}
+
 // Fills only the second atom of the pair.
 CPersistentObject* SecondAtomCreator(CReadContext& context) {
   context.atoms[1] = InternAtom("second atom only");
@@ -129,33 +136,29 @@ TEST_F(RegistryReadTest, LoadedHandleSettlesAtStoredCountLessOnePlusItsReference
 }
 
 TEST_F(RegistryReadTest, MarkedRowGetsTheCurrentObjectUnlessItIsATombstone) {
-  Bind(0, SampleCreator);    // marked
-  Bind(204, SampleCreator);  // not marked
-  CObjRef current = TakeCreation(new Sample);
-  CObjectHandle& handle = *current.Handle();
-  ByteStream::Record record;
-  record.header.type = 0;
-  stream.records.push_back(record);
-  stream.OpenRecord(0);
-  CPersistentObject* before = handle.Current();
-  EXPECT_TRUE(ReadObjectFromRecord(stream, handle));
-  EXPECT_EQ(seen.newer, before);
-  CObjRef other = TakeCreation(new Sample);
-  CPersistentObject* live = other.Handle()->Current();
-  EXPECT_TRUE(ReadObjectByClassId(stream, *other.Handle(), live, 0));
-  EXPECT_EQ(seen.newer, live);
-  EXPECT_TRUE(ReadObjectByClassId(stream, *other.Handle(), live, 204));
-  EXPECT_EQ(seen.newer, nullptr);
-  // A tombstone as the current object is passed as none.
-  CObjRef dropped = TakeCreation(new Sample);
-  CPersistentObject* replaced = dropped.Handle()->Current();
-  auto* tomb = new CTombstoneObject(*replaced);
-  dropped.Handle()->InsertVersion(tomb);
-  dropped.Handle()->MakeCurrent(tomb);
+  Bind(0, RecordingCreator);    // marked
+  Bind(196, RecordingCreator);  // not marked
+  Bind(204, SampleCreator);
+  InstallTombstoneFactory();
+  CObjRef live(AddRecord(1, 204));
+  CObjRef dropped(AddRecord(2, kTombstoneClassId));
+  ASSERT_NE(live.Handle()->GetObject(), nullptr);
+  dropped.Handle()->GetObject();
+  ASSERT_NE(dropped.Handle()->Current(), nullptr);
   ASSERT_TRUE(dropped.Handle()->Current()->IsTombstone());
-  seen.newer = live;
-  EXPECT_TRUE(ReadObjectFromRecord(stream, *dropped.Handle()));
+  AddRecord(3, 0);
+  stream.OpenRecord(stream.records.size() - 1);
+
+  EXPECT_FALSE(ReadObjectFromRecord(stream, *live.Handle()));
+  EXPECT_EQ(seen.newer, live.Handle()->Current());
+  EXPECT_FALSE(ReadObjectByClassId(stream, *live.Handle(), live.Handle()->Current(), 196));
   EXPECT_EQ(seen.newer, nullptr);
+  EXPECT_FALSE(ReadObjectByTag(stream, *live.Handle(), live.Handle()->Current(), RecordTag("Para")));
+  EXPECT_EQ(seen.newer, live.Handle()->Current());
+  seen.newer = live.Handle()->Current();
+  EXPECT_FALSE(ReadObjectFromRecord(stream, *dropped.Handle()));
+  EXPECT_EQ(seen.newer, nullptr);
+  EXPECT_EQ(seen.calls, 5);  // with the Sample loaded first
 }
 
 TEST_F(RegistryReadTest, EachFilledAtomIsReleased) {

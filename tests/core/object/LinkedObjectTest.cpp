@@ -280,8 +280,9 @@ class CycleTest : public ::testing::Test {
 
 TEST_F(CycleTest, WalksEndOnLoopsReadFromAFile) {
   // 1 has children 2 -> 3 -> 4 -> 2; 5's parent is 6 and 6's parent is 5.
+  // A stored count is one more than the counted references to the object.
   AddNode(1, 0, 0, 2, 4, 0, 1);
-  AddNode(2, 3, 4, 0, 0, 1, 2);
+  AddNode(2, 3, 4, 0, 0, 1, 3);
   AddNode(3, 4, 2, 0, 0, 1, 2);
   AddNode(4, 2, 3, 0, 0, 1, 2);
   AddNode(5, 0, 0, 0, 0, 6, 1);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/ObjectDoubles.h"
 #include "format/FontTable.h"
 #include "platform/Clock.h"
+#include "support/ObjectDoubles.h"
 
 namespace scx {
 namespace {
