@@ -115,18 +115,18 @@ class Note : public CElementBase {
 
 class ContainerListTest : public ::testing::Test {
  protected:
-  Note* AddNote(const CObjRef& story, int offset) {
+  Note* AddNote(const CObjRef& in, int offset) {
     auto* note = new Note(&manager);
     notes.push_back(TakeCreation(note));
-    Position at(story, offset);
+    Position at(in, offset);
     note->CallBeforeAnchorChange();
     note->SetAnchor(&at);
     note->CallAfterAnchorChange();
     return note;
   }
-  std::vector<CLinkedObject*> Order(const CObjRef& story) {
+  std::vector<CLinkedObject*> Order(const CObjRef& of) {
     std::vector<CLinkedObject*> out;
-    CContainerList* list = manager.FindListOfContainer(story.Handle());
+    CContainerList* list = manager.FindListOfContainer(of.Handle());
     if (!list) return out;
     for (CLinkedObject* at = list->Elements().First(); at; at = at->NextLinked()) out.push_back(at);
     return out;
