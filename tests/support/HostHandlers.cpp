@@ -225,12 +225,8 @@ void FormatData(CMRefCon, void* destination, int32_t size, const void* source) {
 }
 
 CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
-  struct Op {
-    const char* name;
-    CMHandlerAddr handler;
-  };
   // clang-format off
-  static const Op kOps[] = {
+  static const NamedHandler kOps[] = {
       {"CMLib:OpenStream", reinterpret_cast<CMHandlerAddr>(&OpenStream)},
       {"CMLib:CloseStream", reinterpret_cast<CMHandlerAddr>(&CloseStream)},
       {"CMLib:FlushStream", reinterpret_cast<CMHandlerAddr>(&FlushStream)},
@@ -247,8 +243,12 @@ CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
   };
   // clang-format on
   if (state.withoutTruncate && !std::strcmp(op, "CMLib:TruncateStream")) return nullptr;
-  for (const Op& o : kOps)
-    if (!std::strcmp(op, o.name)) return o.handler;
+  return FindHandler(kOps, op);
+}
+
+CMHandlerAddr FindHandler(std::span<const NamedHandler> table, const char* op) {
+  for (const NamedHandler& row : table)
+    if (!std::strcmp(op, row.name)) return row.handler;
   return nullptr;
 }
 

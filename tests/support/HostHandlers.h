@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,14 @@ void WriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags, CMC
 void ExtractData(CMRefCon, const void* source, int32_t size, void* destination);
 void FormatData(CMRefCon, void* destination, int32_t size, const void* source);
 CMHandlerAddr ContainerMetaHandler(CMType, const char* op);
+
+// One row of a metahandler's table.
+struct NamedHandler {
+  const char* name;
+  CMHandlerAddr handler;
+};
+// The handler the table names `op`, or null.
+CMHandlerAddr FindHandler(std::span<const NamedHandler> table, const char* op);
 
 constexpr const char* kTypeName = "HostFile";
 

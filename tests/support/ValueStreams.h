@@ -89,12 +89,8 @@ inline void WriteValueLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlag
 inline CMValue ParentValue(CMRefCon refCon) { return StreamOf(refCon)->value; }
 
 inline CMHandlerAddr ValueStreamHandler(const char* op) {
-  struct Op {
-    const char* name;
-    CMHandlerAddr handler;
-  };
   // clang-format off
-  static const Op kOps[] = {
+  static const NamedHandler kOps[] = {
       {"CMLib:OpenStream", reinterpret_cast<CMHandlerAddr>(&OpenValueStream)},
       {"CMLib:CloseStream", reinterpret_cast<CMHandlerAddr>(&CloseValueStream)},
       {"CMLib:FlushStream", reinterpret_cast<CMHandlerAddr>(&FlushValueStream)},
@@ -111,9 +107,7 @@ inline CMHandlerAddr ValueStreamHandler(const char* op) {
   };
   // clang-format on
   if (state.withoutTruncate && !std::strcmp(op, "CMLib:TruncateStream")) return nullptr;
-  for (const Op& o : kOps)
-    if (!std::strcmp(op, o.name)) return o.handler;
-  return nullptr;
+  return FindHandler(kOps, op);
 }
 
 inline CMHandlerAddr TargetMetaHandler(CMType, const char* op) { return ValueStreamHandler(op); }
