@@ -8,6 +8,7 @@
 #include "platform/Dcl.h"
 #include "platform/FaultInjection.h"
 #include "storage/ObjectFileTestSupport.h"
+#include "support/DclStreams.h"
 
 namespace scx {
 namespace {
@@ -24,24 +25,9 @@ constexpr char kPlainPath[] = "/docs/plain.sxo";
 using CompressedReader = testing::ReaderOf<CCompressedObjectFile>;
 
 Bytes Exploded(const Bytes& stream) {
-  struct Io {
-    const Bytes& in;
-    size_t at = 0;
-    Bytes out;
-  } io{stream};
+  testing::DclStreams io{stream, 0, SIZE_MAX, {}, -1};
   std::vector<uint8_t> work(platform::kExplodeWorkSize);
-  auto read = [](uint8_t* buffer, size_t size, void* context) -> size_t {
-    auto* s = static_cast<Io*>(context);
-    size_t n = std::min(size, s->in.size() - s->at);
-    std::copy_n(s->in.begin() + static_cast<ptrdiff_t>(s->at), n, buffer);
-    s->at += n;
-    return n;
-  };
-  auto write = [](const uint8_t* data, size_t size, void* context) {
-    static_cast<Io*>(context)->out.insert(static_cast<Io*>(context)->out.end(), data, data + size);
-    return true;
-  };
-  EXPECT_EQ(platform::Explode(read, write, &io, work), platform::DclResult::kOk);
+  EXPECT_EQ(platform::Explode(testing::ReadDclStreams, testing::WriteDclStreams, &io, work), platform::DclResult::kOk);
   return io.out;
 }
 

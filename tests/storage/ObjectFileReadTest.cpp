@@ -400,8 +400,11 @@ TEST_F(DamagedStreamTest, EachDamageHasItsStatusAndMakesNoWrongObject) {
       Reader reader;
       EXPECT_EQ(reader.Open(), cases[i].expected) << cases[i].name;
       EXPECT_EQ(reader.root.IsEmpty(), !cases[i].loads) << cases[i].name;
-      if (cases[i].loads) EXPECT_EQ(NoteOf(reader.root)->value, 5u) << cases[i].name;
-      if (!cases[i].loads) EXPECT_EQ(Note::live, 0) << cases[i].name;
+      if (cases[i].loads) {
+        EXPECT_EQ(NoteOf(reader.root)->value, 5u) << cases[i].name;
+      } else {
+        EXPECT_EQ(Note::live, 0) << cases[i].name;
+      }
     }
     EXPECT_EQ(Note::live, 0) << cases[i].name;
   }
