@@ -1053,7 +1053,7 @@ FileStatus CObjectFile::WriteDocument(uint16_t kind, const CObjRef& document) {
   FileStatus status = WriteHeaderRecord(kNoPosition);
   if (IsDone(status)) status = writeIndex_.EnsureRoot();
   if (IsDone(status) && root) {
-    uint16_t written = root->Write(*this, true);
+    uint16_t written = root->Write(*this, WriteForm::kRecord);
     if (written != 0) status = static_cast<FileStatus>(written);
   }
   if (IsDone(status)) status = writeIndex_.Write();

@@ -44,7 +44,7 @@ void CAnchorableObject::InsertAnchorToken(uint32_t, CAnchorPosition*) {}
 void CAnchorableObject::BeforeAnchorChange() {}
 void CAnchorableObject::AfterAnchorChange() {}
 
-int CAnchorableObject::CheckIntegrity(std::string* report, bool repair) {
+int CAnchorableObject::CheckIntegrity(std::string* report, IntegrityRepair repair) {
   int answer = CPersistentObject::CheckIntegrity(report, repair);
   CAnchorPosition* anchor = GetAnchor();
   if (!anchor || anchor->IsEmpty()) return answer;
@@ -52,7 +52,7 @@ int CAnchorableObject::CheckIntegrity(std::string* report, bool repair) {
   walk->ToFirstRecord();
   bool found = false;
   do { found = walk->ObjectRef().Get() == Handle(); } while (!found && walk->NextRecordInParagraph());
-  if (!found && repair) {
+  if (!found && repair == IntegrityRepair::kRepair) {
     // A dangling anchor: no record of its paragraph refers to this object.
     UntrackAnchor();
     anchor->Clear();

@@ -64,7 +64,7 @@ class CAnchorableObject : public CPersistentObject {
       : CPersistentObject(tag, original, entryNumber) {}
   ~CAnchorableObject() override;
 
-  int CheckIntegrity(std::string* report, bool repair) override;
+  int CheckIntegrity(std::string* report, IntegrityRepair repair) override;
 
   // The anchor operations, after the persistent ones.
   virtual int LayoutHook(const CObjRef& ref);

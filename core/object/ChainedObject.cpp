@@ -78,8 +78,8 @@ void CChainedObject::CutChainFrom(CObjectHandle* from, const CPersistentObject* 
 
 void CutChain(const CObjRef& from) { CChainedObject::CutChainFrom(from.Handle(), nullptr); }
 
-uint16_t CChainedObject::Write(CObjectStream& stream, bool) {
-  CAnchorableObject::Write(stream, false);
+uint16_t CChainedObject::Write(CObjectStream& stream, WriteForm) {
+  CAnchorableObject::Write(stream, WriteForm::kFields);
   stream.WriteRef(next_);
   return kStreamOk;
 }

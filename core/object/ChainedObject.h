@@ -58,7 +58,7 @@ class CChainedObject : public CAnchorableObject {
   CChainedObject(VersionCopyTag tag, CChainedObject& original, uint32_t entryNumber = kNoEntryNumber);
   ~CChainedObject() override;
 
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   void CountReferences(CRecountWorkList& work) override;
   // After the object was linked into or unlinked from a list or chain.
   virtual void OnLinked();

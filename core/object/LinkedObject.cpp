@@ -27,8 +27,8 @@ CLinkedObject::CLinkedObject(VersionCopyTag tag, CLinkedObject& original, uint32
 
 CLinkedObject::~CLinkedObject() = default;
 
-uint16_t CLinkedObject::Write(CObjectStream& stream, bool) {
-  CChainedObject::Write(stream, false);
+uint16_t CLinkedObject::Write(CObjectStream& stream, WriteForm) {
+  CChainedObject::Write(stream, WriteForm::kFields);
   stream.WriteRef(previous_);
   return kStreamOk;
 }

@@ -21,7 +21,7 @@ class CLinkedObject : public CChainedObject {
   CLinkedObject(VersionCopyTag tag, CLinkedObject& original, uint32_t entryNumber = kNoEntryNumber);
   ~CLinkedObject() override;
 
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   size_t StreamSize(uint16_t format, const CStampTable* stamps) const;
 
   // Links this object between previous and next: next's previous and

@@ -25,8 +25,8 @@ CNamedTreeObject::~CNamedTreeObject() {
   if (HasName() && !borrowedLinks_ && !HistoryBusy()) LeaveFoundryList();
 }
 
-uint16_t CNamedTreeObject::Write(CObjectStream& stream, bool) {
-  CTreeObject::Write(stream, false);
+uint16_t CNamedTreeObject::Write(CObjectStream& stream, WriteForm) {
+  CTreeObject::Write(stream, WriteForm::kFields);
   if (name_)
     name_->Write(stream);
   else

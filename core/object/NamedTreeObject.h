@@ -32,7 +32,7 @@ class CNamedTreeObject : public CTreeObject {
   CNamedTreeObject(VersionCopyTag tag, CNamedTreeObject& original, uint32_t entryNumber = kNoEntryNumber);
   ~CNamedTreeObject() override;
 
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   size_t NameStoredSize(CObjectStream& stream) const;
 
   // Sets or removes the name without touching the foundry's list.

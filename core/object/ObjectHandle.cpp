@@ -441,7 +441,7 @@ uint16_t CObjectHandle::WriteCurrentVersion(CObjectStream& stream) {
       olderWritten = (v->Entry()->flags & CHistoryEntry::kWrittenByVersion) != 0;
     if (!olderWritten) return 0;
   }
-  return version->Write(stream, true);
+  return version->Write(stream, WriteForm::kRecord);
 }
 
 uint16_t CObjectHandle::ClassIdForRef(const CObjectHandle* handle) {

@@ -310,7 +310,7 @@ uint16_t CObjectIdIndex::ReconcileAll(CRecountPass& pass) {
   });
 }
 
-uint16_t CObjectIdIndex::CheckAll(std::string* report, bool repair) {
+uint16_t CObjectIdIndex::CheckAll(std::string* report, IntegrityRepair repair) {
   return WalkUntilSettled(Order::kInOrder, [&](CObjectHandle* node) -> uint16_t {
     CPersistentObject* object = node->GetVisibleTarget();
     return object && object->CheckIntegrity(report, repair) != 0 ? 1 : 0;

@@ -51,7 +51,7 @@ class CObjectIdIndex {
   void ClearSideStreamMarks();
   void BeginRecount();
   uint16_t ReconcileAll(CRecountPass& pass);
-  uint16_t CheckAll(std::string* report, bool repair);
+  uint16_t CheckAll(std::string* report, IntegrityRepair repair);
 
   CObjectHandle* Root() const { return head_.right; }
   bool IsEmpty() const { return head_.right->IsNil(); }

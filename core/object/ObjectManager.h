@@ -59,7 +59,7 @@ class CObjectManager {
   void ClearWriteMarks();
   void ClearSideStreamMarks();
   void SetVersionOwnerAll(CVersionHistory* history);
-  uint16_t CheckAll(std::string* report, bool repair) { return index_.CheckAll(report, repair); }
+  uint16_t CheckAll(std::string* report, IntegrityRepair repair) { return index_.CheckAll(report, repair); }
 
   uint16_t WriteObjectsOfClass(CObjectStream& stream, uint16_t classId);
   uint16_t WriteObjectsExcept(CObjectStream& stream);

@@ -32,6 +32,10 @@ constexpr uint16_t kCurrentFormat = 15;
 // alone, without an id.
 constexpr uint16_t kOldNullReferenceCode = 0xFFFF;
 
+// How an object's Write stores it: as a record of its own (header and end),
+// or its fields alone, as a class's Write asks of its base class.
+enum class WriteForm : uint8_t { kFields, kRecord };
+
 // Up to 255 distinct low parts of object ids, numbered from 1, so that a
 // compact id can name its low part by one byte.
 class CStampTable {
@@ -213,13 +217,13 @@ class CObjectStream {
 // first (a non-zero answer ends the write) and EndRecord's answer last;
 // inside another record, the fields alone and 0.
 template <typename Fields>
-uint16_t WriteRecordPart(CObjectStream& stream, bool asRecord, uint32_t tag, CPersistentObject& object, Fields&& fields,
-                         uint32_t sizeHint = 0) {
-  if (asRecord) {
+uint16_t WriteRecordPart(CObjectStream& stream, WriteForm form, uint32_t tag, CPersistentObject& object,
+                         Fields&& fields, uint32_t sizeHint = 0) {
+  if (form == WriteForm::kRecord) {
     if (uint16_t status = stream.BeginRecord(tag, object, sizeHint)) return status;
   }
   fields();
-  return asRecord ? stream.EndRecord() : kStreamOk;
+  return form == WriteForm::kRecord ? stream.EndRecord() : kStreamOk;
 }
 
 // Format versions before 6 end each part of a linked class with its own

@@ -67,12 +67,12 @@ CPersistentObject::~CPersistentObject() {
   if (CObjectHandle* handle = Handle()) handle->RemoveVersion(this);
 }
 
-uint16_t CPersistentObject::Write(CObjectStream&, bool) { return 0; }
+uint16_t CPersistentObject::Write(CObjectStream&, WriteForm) { return 0; }
 int CPersistentObject::SaveVersionCopy() { return 0; }
 bool CPersistentObject::IsTombstone() const { return false; }
 int CPersistentObject::OnStorageEvent(int) { return 0; }
 
-int CPersistentObject::CheckIntegrity(std::string*, bool) {
+int CPersistentObject::CheckIntegrity(std::string*, IntegrityRepair) {
   if (IsTombstone() || StoredCount() > 1) return 0;
   uint16_t classId = GetClassId();
   if (classId == kTombstoneClassId) return 0;

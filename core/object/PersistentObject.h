@@ -19,12 +19,16 @@ class CObjectHandle;
 class CPiecePool;
 class CRecountWorkList;
 struct CRecountPass;
+enum class WriteForm : uint8_t;
 
 constexpr uint16_t kDocumentClassId = 5;
 // What a handle without an object, or a tombstone with no live older
 // version, answers for its class.
 constexpr uint16_t kNoClassId = 0xFFFF;
 constexpr uint16_t kTombstoneClassId = 119;
+
+// Whether the integrity check mends what it can or only reports.
+enum class IntegrityRepair : uint8_t { kReportOnly, kRepair };
 
 // Answer bits of the reference recount and the integrity check.
 enum RecountBits : uint16_t {
@@ -54,11 +58,11 @@ class CPersistentObject : public CTypedObject {
   // Virtual operations in their fixed order.
   ~CPersistentObject() override;
   // (OnFinalRelease: the counted default; GetClassId: per class.)
-  virtual uint16_t Write(CObjectStream& stream, bool asRecord);
+  virtual uint16_t Write(CObjectStream& stream, WriteForm form);
   virtual int SaveVersionCopy();
   virtual bool IsTombstone() const;
   virtual int OnStorageEvent(int event);
-  virtual int CheckIntegrity(std::string* report, bool repair);
+  virtual int CheckIntegrity(std::string* report, IntegrityRepair repair);
   virtual void CountReferences(CRecountWorkList& work);
   virtual bool IsLayout() const;
   virtual bool IsContent() const;

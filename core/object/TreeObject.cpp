@@ -51,8 +51,8 @@ CTreeObject::~CTreeObject() {
   children_.ReleaseFirst();
 }
 
-uint16_t CTreeObject::Write(CObjectStream& stream, bool) {
-  CLinkedObject::Write(stream, false);
+uint16_t CTreeObject::Write(CObjectStream& stream, WriteForm) {
+  CLinkedObject::Write(stream, WriteForm::kFields);
   children_.Write(stream);
   stream.WriteRef(parent_);
   return kStreamOk;

@@ -20,7 +20,7 @@ class CTreeObject : public CLinkedObject {
   CTreeObject(VersionCopyTag tag, CTreeObject& original, uint32_t entryNumber = kNoEntryNumber);
   ~CTreeObject() override;
 
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   void CountReferences(CRecountWorkList& work) override;
   // A class that holds the given object itself answers a non-empty reference.
   virtual const CObjRef& OwnsObject(const CObjRef& ref);

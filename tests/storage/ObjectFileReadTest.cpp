@@ -97,7 +97,7 @@ class VersionedHistory : public testing::RecordingHistory {
 // Writes the note's three versions in one save, oldest first.
 class ThreeVersions : public Note {
  public:
-  uint16_t Write(CObjectStream& stream, bool) override {
+  uint16_t Write(CObjectStream& stream, WriteForm) override {
     for (uint32_t n = 1; n <= 3; ++n) {
       LeaveEntry();
       JoinEntry(history->Entry(n), CHistoryEntry::List::kSaved);

@@ -53,7 +53,7 @@ class Note : public CPersistentObject {
   ~Note() override { --live; }
 
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t Write(CObjectStream& stream, bool asRecord) override {
+  uint16_t Write(CObjectStream& stream, WriteForm form) override {
     auto& file = static_cast<CObjectFile&>(stream);
     if (!rawBody.empty()) {
       uint16_t status = file.BeginRecord(kTag, *this);
@@ -64,9 +64,9 @@ class Note : public CPersistentObject {
       if (uint16_t status = WriteRecord(file)) return status;
     }
     uint16_t status = WriteRecord(file);
-    if (status || !asRecord) return status;
+    if (status || form != WriteForm::kRecord) return status;
     CPersistentObject* following = next.Handle() ? next.Handle()->GetObject() : nullptr;
-    return following ? following->Write(stream, true) : 0;
+    return following ? following->Write(stream, WriteForm::kRecord) : 0;
   }
 
   uint16_t WriteRecord(CObjectFile& file) {

@@ -164,7 +164,8 @@ TEST_F(AnchorableObjectTest, IntegrityCheckClearsADanglingAnchorOnlyWithRepair) 
     position = std::make_unique<FakePosition>(records, story);
     anchored()->SetTrackedAnchor(position.get());
     // Nothing stored holds the object: the orphan answer stays that of the base.
-    EXPECT_EQ(anchored()->CheckIntegrity(nullptr, c.repair), 1);
+    EXPECT_EQ(anchored()->CheckIntegrity(nullptr, c.repair ? IntegrityRepair::kRepair : IntegrityRepair::kReportOnly),
+              1);
     EXPECT_EQ(position->IsEmpty(), c.cleared) << c.referred << c.repair;
     EXPECT_EQ(position->tracked(), !c.cleared);
     anchored()->anchor = nullptr;

@@ -123,8 +123,8 @@ class Stored : public Sample {
  public:
   Stored(uint16_t classId, std::vector<uint16_t>* log) : classId_(classId), log_(log) {}
   uint16_t GetClassId() const override { return classId_; }
-  uint16_t Write(CObjectStream&, bool asRecord) override {
-    if (asRecord) log_->push_back(classId_);
+  uint16_t Write(CObjectStream&, WriteForm form) override {
+    if (form == WriteForm::kRecord) log_->push_back(classId_);
     return classId_ == failingClass ? 7 : 0;
   }
   static inline uint16_t failingClass = 0;

@@ -181,9 +181,9 @@ TEST_F(PersistentObjectTest, MakeTombstoneJoinsTheGivenEntryAboveTheObject) {
 
 TEST_F(PersistentObjectTest, OrphanCheckFlagsObjectsNothingStoredHolds) {
   CObjRef ref = MakeOwned(1);
-  EXPECT_EQ(Current(ref)->CheckIntegrity(nullptr, false), 1);
+  EXPECT_EQ(Current(ref)->CheckIntegrity(nullptr, IntegrityRepair::kReportOnly), 1);
   CPinnedObjRef pin(ref.Handle());
-  EXPECT_EQ(Current(ref)->CheckIntegrity(nullptr, false), 0);
+  EXPECT_EQ(Current(ref)->CheckIntegrity(nullptr, IntegrityRepair::kReportOnly), 0);
 }
 
 TEST_F(PersistentObjectTest, StoredVersionIsFoundOlderPastHiddenEntries) {

@@ -110,7 +110,7 @@ TEST_F(RecountTest, WrongStoredCountIsRepaired) {
 TEST_F(RecountTest, UnreachableObjectOutsideTheStoredVersionBecomesATombstone) {
   BuildGraph();
   CObjRef orphan = Own(new Sample(9));
-  EXPECT_EQ(manager.CheckAll(nullptr, false), 1);
+  EXPECT_EQ(manager.CheckAll(nullptr, IntegrityRepair::kReportOnly), 1);
   EXPECT_EQ(Recount(false), kRecountUnreachable);
   EXPECT_EQ(orphan.Handle()->Current()->StoredCount(), 1);
   EXPECT_FALSE(orphan.Handle()->Current()->IsTombstone());
