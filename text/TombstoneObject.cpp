@@ -19,13 +19,13 @@ CPersistentObject* CTombstoneObject::CreateFromStream(CReadContext& context) {
   return CreateFromStreamOf<CTombstoneObject>(context);
 }
 
-uint16_t CTombstoneObject::Write(CObjectStream& stream, bool asRecord) {
-  if (asRecord) {
+uint16_t CTombstoneObject::Write(CObjectStream& stream, WriteForm form) {
+  if (form == WriteForm::kRecord) {
     if (uint16_t status = stream.BeginRecordInFormat(RecordTag(kTag), kClassId, *this)) return status;
   }
-  CPersistentObject::Write(stream, false);
+  CPersistentObject::Write(stream, WriteForm::kFields);
   stream.WriteEndOfBlocks();
-  return asRecord ? stream.EndRecord() : kStreamOk;
+  return form == WriteForm::kRecord ? stream.EndRecord() : kStreamOk;
 }
 
 uint16_t CTombstoneObject::GetClassId() const {

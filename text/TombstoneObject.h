@@ -33,7 +33,7 @@ class CTombstoneObject : public CPersistentObject {
   uint16_t GetClassId() const override;
   // Under the tag in format 10 and the class code 119 in later formats: a
   // tombstone's class id is its older version's.
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   bool IsTombstone() const override;
 };

@@ -45,13 +45,13 @@ CContainerList::~CContainerList() = default;
 CPersistentObject* CContainerList::Read(CReadContext& context) { return CreateFromStreamOf<CContainerList>(context); }
 
 void CContainerList::WriteListPart(CObjectStream& stream) {
-  CHold::Write(stream, false);
+  CHold::Write(stream, WriteForm::kFields);
   elements_.Write(stream);
   stream.WriteEndOfBlocks();
 }
 
-uint16_t CContainerList::Write(CObjectStream& stream, bool asRecord) {
-  return WriteRecordPart(stream, asRecord, kTag, *this, [&] { WriteListPart(stream); });
+uint16_t CContainerList::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] { WriteListPart(stream); });
 }
 
 int CContainerList::SaveVersionCopy() {
@@ -84,10 +84,10 @@ size_t CNoteContainerList::StoredSize(CObjectStream& stream) const {
          self->Elements().StoredSize(format, stamps) + 2 + 2 + 2;
 }
 
-uint16_t CNoteContainerList::Write(CObjectStream& stream, bool asRecord) {
+uint16_t CNoteContainerList::Write(CObjectStream& stream, WriteForm form) {
   uint32_t size = static_cast<uint32_t>(StoredSize(stream));
   return WriteRecordPart(
-      stream, asRecord, kTag, *this,
+      stream, form, kTag, *this,
       [&] {
         WriteListPart(stream);
         stream.WriteU16(extra_);

@@ -37,7 +37,7 @@ class CContainerList : public CHold {
   static CPersistentObject* Read(CReadContext& context);
 
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   void CountReferences(CRecountWorkList& work) override;
 
@@ -65,7 +65,7 @@ class CNoteContainerList : public CContainerList {
   static CPersistentObject* Read(CReadContext& context);
 
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   size_t StoredSize(CObjectStream& stream) const;
 

@@ -23,8 +23,8 @@ CElementBase::CElementBase(VersionCopyTag tag, CElementBase& original)
 
 CElementBase::~CElementBase() = default;
 
-uint16_t CElementBase::Write(CObjectStream& stream, bool) {
-  CNamedTreeObject::Write(stream, false);
+uint16_t CElementBase::Write(CObjectStream& stream, WriteForm) {
+  CNamedTreeObject::Write(stream, WriteForm::kFields);
   stream.WriteRef(containerList_);
   if (anchor_)
     anchor_->WriteAnchor(stream);

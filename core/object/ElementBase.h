@@ -21,7 +21,7 @@ class CElementBase : public CNamedTreeObject {
   CElementBase(VersionCopyTag tag, CElementBase& original);
   ~CElementBase() override;
 
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   CAnchorPosition* GetAnchor() override { return anchor_.get(); }
   // Hook, then the position is copied; answers 1.
   int SetAnchor(CAnchorPosition* position) override;

@@ -23,9 +23,9 @@ CObjRef CHold::Create(CObjectHandle* held) {
 
 CPersistentObject* CHold::Read(CReadContext& context) { return CreateFromStreamOf<CHold>(context); }
 
-uint16_t CHold::Write(CObjectStream& stream, bool asRecord) {
-  return WriteRecordPart(stream, asRecord, kTag, *this, [&] {
-    CLinkedObject::Write(stream, false);
+uint16_t CHold::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CLinkedObject::Write(stream, WriteForm::kFields);
     stream.WriteRef(held_);
   });
 }
@@ -53,9 +53,9 @@ CRefHolder::~CRefHolder() {
 
 CPersistentObject* CRefHolder::Read(CReadContext& context) { return CreateFromStreamOf<CRefHolder>(context); }
 
-uint16_t CRefHolder::Write(CObjectStream& stream, bool asRecord) {
-  return WriteRecordPart(stream, asRecord, kTag, *this, [&] {
-    CPersistentObject::Write(stream, false);
+uint16_t CRefHolder::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CPersistentObject::Write(stream, WriteForm::kFields);
     stream.WriteRef(held_);
     stream.WriteEndOfBlocks();
   });
@@ -87,9 +87,9 @@ CListHolder::CListHolder(VersionCopyTag tag, CListHolder& original)
 
 CPersistentObject* CListHolder::Read(CReadContext& context) { return CreateFromStreamOf<CListHolder>(context); }
 
-uint16_t CListHolder::Write(CObjectStream& stream, bool asRecord) {
-  return WriteRecordPart(stream, asRecord, kTag, *this, [&] {
-    CPersistentObject::Write(stream, false);
+uint16_t CListHolder::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CPersistentObject::Write(stream, WriteForm::kFields);
     list_.Write(stream);
   });
 }

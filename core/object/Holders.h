@@ -45,7 +45,7 @@ class CHold : public CHoldBase {
   static CPersistentObject* Read(CReadContext& context);
 
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
 };
 
@@ -63,7 +63,7 @@ class CRefHolder : public CPersistentObject {
   static CPersistentObject* Read(CReadContext& context);
 
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   void CountReferences(CRecountWorkList& work) override;
 
@@ -88,7 +88,7 @@ class CListHolder : public CPersistentObject {
   static CPersistentObject* Read(CReadContext& context);
 
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   void CountReferences(CRecountWorkList& work) override;
 

@@ -60,9 +60,9 @@ const CObjRef& CNotifier::Create(CObjectHandle* target, NotifyCallback callback)
 
 CPersistentObject* CNotifier::Read(CReadContext& context) { return CreateFromStreamOf<CNotifier>(context); }
 
-uint16_t CNotifier::Write(CObjectStream& stream, bool asRecord) {
-  return WriteRecordPart(stream, asRecord, kTag, *this, [&] {
-    CLinkedObject::Write(stream, false);
+uint16_t CNotifier::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CLinkedObject::Write(stream, WriteForm::kFields);
     stream.WriteRef(target_);
     stream.WriteU16(FindNotifyCallbackIndex(callback_));
     stream.WriteEndOfBlocks();

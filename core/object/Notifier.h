@@ -48,7 +48,7 @@ class CNotifier : public CLinkedObject {
   static CPersistentObject* Read(CReadContext& context);
 
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t Write(CObjectStream& stream, bool asRecord) override;
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
 
   // Calls the callback with the target reference and the argument.

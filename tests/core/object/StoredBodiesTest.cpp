@@ -35,8 +35,9 @@ class Branch : public CNamedTreeObject {
   Branch() = default;
   Branch(CObjectStream& stream, CObjectHandle& handle) : CNamedTreeObject(stream, handle) {}
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t Write(CObjectStream& stream, bool asRecord) override {
-    return WriteRecordPart(stream, asRecord, RecordTag("TbPc"), *this, [&] { CNamedTreeObject::Write(stream, false); });
+  uint16_t Write(CObjectStream& stream, WriteForm form) override {
+    return WriteRecordPart(stream, form, RecordTag("TbPc"), *this,
+                           [&] { CNamedTreeObject::Write(stream, WriteForm::kFields); });
   }
 };
 
@@ -100,7 +101,7 @@ class StoredBodiesTest : public ::testing::TestWithParam<uint16_t> {
     ref.Handle()->GetObject();
     CPersistentObject* object = ref.Handle()->Current();
     ASSERT_NE(object, nullptr);
-    ASSERT_EQ(object->Write(stream, true), kStreamOk);
+    ASSERT_EQ(object->Write(stream, WriteForm::kRecord), kStreamOk);
     const ByteStream::Record& written = stream.records.back();
     EXPECT_EQ(written.header.type, Compact() ? classId : tag) << classId;
     EXPECT_EQ(written.body, body) << classId;
@@ -115,7 +116,7 @@ class StoredBodiesTest : public ::testing::TestWithParam<uint16_t> {
       read.Handle()->GetObject();
       CPersistentObject* copy = read.Handle()->Current();
       ASSERT_NE(copy, nullptr) << written.header.type;
-      ASSERT_EQ(copy->Write(readBack, true), kStreamOk);
+      ASSERT_EQ(copy->Write(readBack, WriteForm::kRecord), kStreamOk);
       EXPECT_EQ(readBack.records.back().body, written.body) << "read back " << written.header.type;
       EXPECT_EQ(readBack.records.back().header.type, written.header.type);
     }
