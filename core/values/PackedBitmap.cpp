@@ -45,6 +45,12 @@ bool ReadLayout(const uint8_t* data, size_t size, PackedLayout& layout) {
   uint64_t unpacked = rowLength * static_cast<uint64_t>(height);
   if (unpacked > kMaxUnpackedBitmapSize) return false;
   layout.compression = DecodeU32(data + kBitmapCompressionOffset);
+  // A run fills at most 255 bytes or pixels: data too short to fill the rows
+  // is refused before the unpacked block is allocated.
+  bool pixels = layout.compression == kPacked24Bit;
+  uint64_t units = pixels ? rowLength / 3 : rowLength;
+  uint64_t leastRow = 2 * ((units + 254) / 255) + (pixels ? rowLength % 3 : 0);
+  if (leastRow * static_cast<uint64_t>(height) > size - headerBytes) return false;
   layout.headerBytes = static_cast<uint32_t>(headerBytes);
   layout.rowLength = static_cast<uint32_t>(rowLength);
   layout.height = static_cast<uint32_t>(height);
