@@ -77,6 +77,7 @@ void CContainerStorage::AbandonOpen() {
 FileStatus CContainerStorage::StartOpen(uint16_t mode) {
   if (!StartContainerSession()) return FileStatus::kFailed;
   if (container_ || !file_) return FileStatus::kFailed;
+  ++openCount_;
   context_ = std::make_unique<ContainerFileContext>();
   context_->stream = file_;
   context_->openFlags = mode;

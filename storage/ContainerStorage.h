@@ -73,6 +73,10 @@ class CContainerStorage final : public CDocumentStorage {
   FileStatus GetRootDirectory(CStorageDirectory** directory) override;
 
   bool IsOpen() const { return container_ != nullptr; }
+  // Counts the opens and creates: a container value taken under one count
+  // is gone once it changed (streams and directories release theirs only
+  // while it holds).
+  uint32_t GetOpenCount() const { return openCount_; }
   uint16_t GetMode() const { return mode_; }
   CStream* GetFile() const { return file_; }
   CMContainer GetContainer() const { return container_; }
@@ -99,6 +103,7 @@ class CContainerStorage final : public CDocumentStorage {
   ContainerNames names_;
   std::unique_ptr<ContainerFileContext> context_;
   uint16_t mode_ = 0;
+  uint32_t openCount_ = 0;
 };
 
 }  // namespace scx

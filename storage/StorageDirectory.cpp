@@ -58,7 +58,7 @@ bool ToDirectoryName(const std::string& name, std::u16string* out) {
 }
 
 CStorageDirectory::CStorageDirectory(CMObject object, CContainerStorage* storage, Kind kind)
-    : object_(object), storage_(storage), kind_(kind) {
+    : object_(object), storage_(storage), kind_(kind), openCount_(storage->GetOpenCount()) {
   const ContainerNames& names = storage_->Names();
   CMProperty property = kind_ == Kind::kRoot ? names.oleRootStorage : names.oleStorage;
   CMErrorNbr error = kCMNoError;
@@ -84,7 +84,7 @@ CStorageDirectory::CStorageDirectory(CMObject object, CContainerStorage* storage
 
 CStorageDirectory::~CStorageDirectory() {
   CMErrorNbr error = kCMNoError;
-  if (value_ && storage_->IsOpen()) CMWReleaseValue(&error, value_);
+  if (value_ && storage_->IsOpen() && storage_->GetOpenCount() == openCount_) CMWReleaseValue(&error, value_);
 }
 
 std::string CStorageDirectory::EntryName(const Entry& entry) {
@@ -155,8 +155,9 @@ FileStatus CStorageDirectory::OpenStorage(const std::string& name, std::unique_p
   if (!ToDirectoryName(name, &wide)) return FileStatus::kFailed;
   int at = Find(wide, EntryKind::kStorage);
   if (at < 0) return FileStatus::kNotFound;
+  // An empty storage's object holds no value, so the container does not
+  // keep it: the entry then opens as an empty directory.
   CMObject object = Referenced(entries_[at]);
-  if (!object) return FileStatus::kNotFound;
   *storage = std::make_unique<CStorageDirectory>(object, storage_, Kind::kNested);
   return FileStatus::kDone;
 }
@@ -175,6 +176,12 @@ FileStatus CStorageDirectory::HasStorage(const std::string& name, bool* has) {
 FileStatus CStorageDirectory::Write() {
   const ContainerNames& names = storage_->Names();
   CMErrorNbr error = kCMNoError;
+  if (entries_.empty()) {
+    // The container stores no value without data: an empty directory has no value.
+    if (value_) CMWDeleteValue(&error, value_);
+    value_ = nullptr;
+    return error == kCMNoError ? FileStatus::kDone : FileStatus::kWriteFailed;
+  }
   if (!value_) {
     CMProperty property = kind_ == Kind::kRoot ? names.oleRootStorage : names.oleStorage;
     value_ = CMWNewValue(&error, object_, property, names.directoryType);
@@ -205,7 +212,8 @@ FileStatus CStorageDirectory::CopyInto(const std::u16string& name, CStorageDirec
   int at = Find(name, EntryKind::kStorage);
   if (at < 0) return FileStatus::kFailed;
   CMObject sourceObject = Referenced(entries_[at]);
-  if (!sourceObject) return FileStatus::kFailed;
+  // An empty storage (its object not kept) copies as an empty storage.
+  if (!sourceObject) return target.AddEntry(newName, EntryKind::kStorage) ? target.Write() : FileStatus::kFailed;
   // An entry naming a storage it lies in would copy itself without end.
   CMObjectID id = CMGetObjectID(sourceObject);
   if (path.count(id) || path.size() >= kMaxCopyDepth) return FileStatus::kFailed;

@@ -76,6 +76,7 @@ class CStorageDirectory final : public CStorage {
   CContainerStorage* storage_;
   Kind kind_;
   CMValue value_ = nullptr;
+  uint32_t openCount_;  // the storage's open count the value belongs to
   std::vector<Entry> entries_;
 };
 

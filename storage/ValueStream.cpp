@@ -45,6 +45,7 @@ FileStatus CValueStream::Open(uint16_t flags) {
     }
   }
   value_ = value;
+  openCount_ = storage_->GetOpenCount();
   position_ = 0;
   return FileStatus::kDone;
 }
@@ -52,7 +53,15 @@ FileStatus CValueStream::Open(uint16_t flags) {
 FileStatus CValueStream::Close() {
   if (!value_) return FileStatus::kDone;
   CMErrorNbr error = kCMNoError;
-  if (storage_->IsOpen()) CMWReleaseValue(&error, value_);
+  if (storage_->IsOpen() && storage_->GetOpenCount() == openCount_) {
+    // The container refuses to write a value without data (its report 43
+    // would fail the close): an empty stream is stored as no stream.
+    if (size_ == 0) {
+      CMWDeleteValue(&error, value_);
+    } else {
+      CMWReleaseValue(&error, value_);
+    }
+  }
   value_ = nullptr;
   position_ = size_ = 0;
   return FileStatus::kDone;

@@ -52,6 +52,7 @@ class CValueStream final : public CStream {
   std::string property_;
   bool directoryStream_;
   CMValue value_ = nullptr;
+  uint32_t openCount_ = 0;  // the storage's open count the value belongs to
   uint32_t position_ = 0;
   uint32_t size_ = 0;
 };

@@ -164,6 +164,24 @@ TEST_F(ContainerStorageTest, DirectoryFindsEntriesOnlyOfTheKindAsked) {
   EXPECT_EQ(root->OpenStorage("oleroot", &asStorage), FileStatus::kNotFound);
 }
 
+TEST_F(ContainerStorageTest, EmptyStreamsAndDirectoriesDoNotFailTheCommit) {
+  CWin32File file("/d/empty.scx");
+  CContainerStorage storage(&file, CContainerStorage::Ownership::kBorrowed);
+  ASSERT_EQ(storage.Create(kStreamCreateContainer), FileStatus::kDone);
+  ASSERT_EQ(WriteStream(storage, "ScrivexData", Pattern(4)), FileStatus::kDone);
+  ASSERT_EQ(WriteStream(storage, "Preview", {}), FileStatus::kDone);
+  CStorageDirectory* root = nullptr;
+  ASSERT_EQ(storage.GetRootDirectory(&root), FileStatus::kDone);
+  CStorageDirectory empty(root->AddEntry(Wide("none"), Kind::kStorage), &storage, CStorageDirectory::Kind::kNested);
+  ASSERT_EQ(empty.Write(), FileStatus::kDone);
+  ASSERT_EQ(storage.CommitAndReopen(0, 0), FileStatus::kDone);
+  // The directory outlives the container it was read from; its value is not touched again.
+  ASSERT_EQ(storage.GetRootDirectory(&root), FileStatus::kDone);
+  std::unique_ptr<CStorage> none;
+  EXPECT_EQ(root->OpenStorage("none", &none), FileStatus::kDone);
+  EXPECT_EQ(ReadStream(storage, "ScrivexData"), Pattern(4));
+}
+
 TEST_F(ContainerStorageTest, DirectoryNamesHoldSixtySevenCharacters) {
   std::u16string wide;
   EXPECT_TRUE(ToDirectoryName(std::string(67, 'n'), &wide));
