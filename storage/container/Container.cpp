@@ -31,6 +31,8 @@ Container::Container(Session* s, const char* type)
       globalNames(SessionAllocator<std::pair<const SString, Object*>>(s, this, kErrNoNameMemory)),
       freeSpace(s, this),
       deletedObjects(SessionAllocator<Object*>(s, this, kErrNoObjectMemory)),
+      touches(SessionAllocator<TouchRecord*>(s, this, kErrNoTouchMemory)),
+      deletedTargetObjects(SessionAllocator<uint32_t>(s, this, kErrNoTouchMemory)),
       embedded(SessionAllocator<Container*>(s, this, kErrNoEmbeddedMemory)) {
   std::memcpy(magic, kLabelMagic, sizeof(magic));
 }
@@ -337,6 +339,10 @@ ContainerPtr OpenCommon(Session* s, CMRefCon attachment, const char* typeName, u
   }
   c->tocLoaded = true;
   RegisterStandardObjects(c.get());
+  if (s->openingTarget) {
+    c->layerDepth = s->targetDepth;
+    return c;
+  }
   c->prev = s->lastContainer;
   (s->lastContainer ? s->lastContainer->next : s->firstContainer) = c.get();
   s->lastContainer = c.get();
@@ -407,9 +413,8 @@ void CheckTocObject(Container* c) {
   if (!TocValue(c, kDeleteListProperty, {kUpdatesDataType}, present) && present) FailIn(c, kErrBadDeleteList);
   for (Value* v : {seed, c->minSeedValue, toc, whole, deleted})
     if (v) v->flags |= kValProtected;
-  // Updating containers are applied over their target by a later layer.
-  TocValue(c, kTargetProperty, {kTargetContainerType}, present);
-  if (present) FailIn(c, kErrApplyUpdates);
+  c->newValuesTocValue = TocValue(c, kNewValuesTocProperty, {kTocType}, present);
+  if (c->newValuesTocValue) c->newValuesTocValue->flags |= kValProtected;
 }
 
 // Free ranges are written over when the container reuses free space, so none
@@ -443,7 +448,112 @@ Value* MakeTocValue(Container* c, Object* toc, uint32_t property) {
 // Writes the container out: global names, TOC with its patches, the label.
 void WriteContainer(Container* c) {
   WriteGlobalNames(c);
-  WriteTocAndLabel(c);
+  if (c->IsLayer()) {
+    WriteUpdates(c);
+    WriteLayerTocs(c);
+  } else {
+    WriteTocAndLabel(c);
+  }
+}
+
+constexpr const char* kTargetHandlersTypeName = "CMLib:Target_Handlers_TypeName";
+// Layers over layers: a target that reaches back to its own layer would
+// otherwise open without end.
+constexpr uint32_t kMaxLayerDepth = 32;
+
+// Gives the container the client objects of its target, in their order, so
+// that they read as its own; their segments still name the target's stream.
+void TakeOverObjects(Container* c, Container* t) {
+  SVector<Object*> moving(SessionAllocator<Object*>(c->session, c, kErrNoObjectMemory));
+  for (Object* o = t->toc->firstObject; o; o = o->next)
+    if (o->id >= kFirstClientID) moving.push_back(o);
+  t->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
+    if (!(o->flags & kObjLinked)) moving.push_back(o);
+    return true;
+  });
+  for (Object* o : moving)
+    if (FindObject(c, o->id)) FailIn(c, kErrApplyUpdates);
+  for (Object* o : moving) {
+    const bool linked = o->flags & kObjLinked;
+    UnlinkObject(t, o);
+    t->toc->Clear(o->id);
+    try {
+      c->toc->Insert(o->id, o);
+    } catch (...) {
+      FreeObjectRecord(c->session, o);
+      throw;
+    }
+    o->container = c;
+    o->flags |= kObjFromTarget;
+    if (linked) LinkObject(c, o);
+    for (PropertyEntry& e : o->properties)
+      for (Value* v : e.values) {
+        v->container = c;
+        v->flags |= kValFromTarget;
+      }
+    if (o->name) {
+      SString name(*o->name, SessionAllocator<char>(c->session, c, kErrNoNameMemory));
+      t->globalNames.erase(t->globalNames.find(std::string_view(*o->name)));
+      o->name = nullptr;
+      EnterGlobalName(c, o, name);
+    }
+  }
+}
+
+// Opens the container below through its target value and takes its objects.
+void OpenTarget(Container* c, Value* targetValue, CMValue attachment) {
+  Session* s = c->session;
+  if (c->layerDepth + 1 > kMaxLayerDepth) FailIn(c, kErrApplyUpdates);
+  struct Nesting {
+    Session* s;
+    bool opening;
+    uint32_t depth;
+    ~Nesting() {
+      s->openingTarget = opening;
+      s->targetDepth = depth;
+    }
+  } nesting{s, s->openingTarget, s->targetDepth};
+  s->openingTarget = true;
+  s->targetDepth = c->layerDepth + 1;
+  c->target = OpenContainerRecord(s, attachment, kTargetHandlersTypeName, 0);
+  c->targetValue = targetValue;
+  s->openingTarget = nesting.opening;
+  Container* t = c->target;
+  TakeOverObjects(c, t);
+  if (t->nextID > c->nextID || t->nextID == 0) c->nextID = t->nextID;
+  c->minorVersion = std::max(c->minorVersion, t->minorVersion);
+}
+
+// Reopening an updating container: its target, then its new-values TOC in two
+// passes around applying the update data. Any failure fails the open with 102.
+void OpenLayers(Container* c) {
+  Object* toc = FindObject(c, kTocObjectID);
+  PropertyEntry* e = FindEntry(toc, kTargetProperty);
+  if (!e || e->values.size() != 1) FailIn(c, kErrApplyUpdates);
+  Value* target = e->values.front();
+  target->flags |= kValProtected;
+  Value* added = c->newValuesTocValue;
+  if (!added || added->segments.size() != 1 || added->segments[0].IsImmediate()) FailIn(c, kErrBadNewValuesToc);
+  const Segment nv = added->segments[0];
+  CMValue attachment = ToHandle(target);
+  if (target->typeID == kTargetContainerType) {
+    // In the same stream: the target must end before this layer's own data.
+    uint64_t end = 0;
+    for (const Segment& s : target->segments) {
+      if (s.IsImmediate() || s.container != c) FailIn(c, kErrApplyUpdates);
+      end = std::max(end, uint64_t{s.offset} + s.length);
+    }
+    if (end > c->tocOffset || end > nv.offset) FailIn(c, kErrApplyUpdates);
+  } else {
+    Value* top = MakeDynamicLayers(target, nullptr);
+    if (top == target) FailIn(c, kErrTargetNotDynamic);
+    ++target->useCount;
+    attachment = ToHandle(top);
+  }
+  OpenTarget(c, target, attachment);
+  LoadTocAt(c, nv.offset - c->baseOffset, nv.length, TocPass::kNamesAndUpdates);
+  ApplyUpdates(c);
+  LoadTocAt(c, nv.offset - c->baseOffset, nv.length, TocPass::kRest);
 }
 
 // Takes away every dynamic layer still in use, running its release handler.
@@ -474,6 +584,11 @@ Container* OpenContainerRecord(Session* s, CMRefCon attachment, const char* type
                                                   : uint16_t((useFlags & ~kModeWriting) | kModeReading);
   ContainerPtr c = OpenCommon(s, attachment, typeName, mode, 0, 1, Opening::kExisting);
   CheckTocObject(c.get());
+  if (FindEntry(FindObject(c.get(), kTocObjectID), kTargetProperty)) {
+    try {
+      OpenLayers(c.get());
+    } catch (const CallAbort&) { FailIn(c.get(), kErrApplyUpdates); }
+  }
   if (mode & kModeUpdateInPlace) {
     CheckFreeRangesUnused(c.get());
     // The old TOC and label stay whole until a new TOC replaces them, so
@@ -483,15 +598,58 @@ Container* OpenContainerRecord(Session* s, CMRefCon attachment, const char* type
   return c.release();
 }
 
+namespace {
+
+// A new updating container: its new-values TOC value and target value, the
+// target opened through it, the seed, min seed and generation over the target's.
+void MakeLayer(Container* c, Object* toc, uint16_t newFlags, uint32_t generation, va_list* arguments) {
+  c->newValuesTocValue = MakeTocValue(c, toc, kNewValuesTocProperty);
+  SetSingleSegment(c->newValuesTocValue, 0, 0);
+  Value* target = nullptr;
+  CMValue attachment = nullptr;
+  if (newFlags & kCMUpdateByAppend) {
+    target = MakeValue(c, toc, kTargetProperty, kTargetContainerType, c->generation);
+    AppendFileRange(target, 0, static_cast<uint32_t>(c->sizeAtOpen));
+    attachment = ToHandle(target);
+  } else {
+    CMType type = c->handlers.targetType ? c->handlers.targetType(c->stream, ToHandle(c)) : nullptr;
+    if (!type) FailIn(c, kErrNoTargetType);
+    Object* t = CheckObject(type, Kind::kType);
+    CheckSameContainer(c, t->container);
+    target = MakeValue(c, toc, kTargetProperty, t->id, c->generation);
+    target->useCount = 1;
+    Value* top = MakeDynamicLayers(target, arguments);
+    if (top == target) FailIn(c, kErrTargetNotDynamic);
+    attachment = ToHandle(top);
+  }
+  target->flags |= kValProtected;
+  try {
+    OpenTarget(c, target, attachment);
+  } catch (const CallAbort&) { FailIn(c, kErrApplyUpdates); }
+  Container* t = c->target;
+  SetImmediateNumber(c->seedValue, c->nextID);
+  SetImmediateNumber(c->minSeedValue, c->nextID);
+  c->minSeed = c->nextID;
+  if (generation == 0) {
+    c->generation = t->generation + 1;
+    for (PropertyEntry& e : toc->properties)
+      for (Value* v : e.values) v->generation = c->generation;
+  }
+}
+
+}  // namespace
+
 Container* OpenNewContainerRecord(Session* s, CMRefCon attachment, const char* typeName, uint16_t useFlags,
-                                  uint32_t generation, CMContainerFlags containerFlags) {
+                                  uint32_t generation, CMContainerFlags containerFlags, va_list* arguments) {
   uint16_t newFlags = useFlags & kNewContainerFlags;
   if (std::popcount(newFlags) > 1) Fail(s, kErrSeveralUpdateFlags, {typeName, FlagNames(newFlags)});
-  // Layers over a target container are not made here.
-  if (newFlags & (kCMUpdateByAppend | kCMUpdateTarget)) Fail(s, kErrApplyUpdates, {typeName});
   uint16_t mode = uint16_t((useFlags & ~kModeReading) | kModeWriting);
+  // A layer appended to a stream opens it read-write and writes after what is there.
+  const bool appending = newFlags & kCMUpdateByAppend;
+  if (appending) mode |= kModeConverting;
   ContainerPtr c =
       OpenCommon(s, attachment, typeName, mode, containerFlags, generation ? generation : 1, Opening::kNew);
+  if (appending) c->useFlags &= ~kModeConverting;
   Object* toc = FindObject(c.get(), kTocObjectID);
   if (!toc) {
     toc = MakeObject(c.get(), kTocObjectID, kObjPlain);
@@ -508,6 +666,7 @@ Container* OpenNewContainerRecord(Session* s, CMRefCon attachment, const char* t
   SetSingleSegment(c->containerValue, 0, 0);
   c->deletedBytesValue = MakeTocValue(c.get(), toc, kDeletedBytesProperty);
   SetImmediateNumber(c->deletedBytesValue, 0);
+  if (newFlags & (kCMUpdateByAppend | kCMUpdateTarget)) MakeLayer(c.get(), toc, newFlags, generation, arguments);
   return c.release();
 }
 
@@ -574,7 +733,7 @@ void FlushContainerRecord(Container* c) {
 void TakeSnapShot(Container* c, Embedded embedded) {
   if (embedded == Embedded::kInclude)
     ForEachEmbedded(c, [](Container* inside) { TakeSnapShot(inside, Embedded::kInclude); });
-  if (!c->Writable()) return;
+  if (!c->Writable() || c->IsLayer()) return;
   WriteContainer(c);
   FlushStream(c);
   // The TOC and label just written are dead once later data follows.
@@ -582,8 +741,76 @@ void TakeSnapShot(Container* c, Embedded embedded) {
   c->logicalEnd = c->physicalEnd;
 }
 
+namespace {
+
+// Whether every layer below keeps its target in its own stream from offset 0,
+// so that the offsets of all segments are offsets of the top layer's stream.
+bool LayersShareTheStream(Container* c) {
+  for (Container* l = c; l->target; l = l->target) {
+    if (!l->targetValue || l->targetValue->typeID != kTargetContainerType) return false;
+    for (const Segment& s : l->targetValue->segments)
+      if (s.IsImmediate() || s.offset != 0) return false;
+  }
+  return true;
+}
+
+void RemoveTocValue(Container* c, uint32_t property) {
+  Object* toc = FindObject(c, kTocObjectID);
+  while (PropertyEntry* e = toc ? FindEntry(toc, property) : nullptr) {
+    if (e->values.empty()) {
+      DropEntryIfEmpty(toc, e);
+      break;
+    }
+    RemoveValue(e->values.back());
+  }
+}
+
+// Folds a layer over targets in its own stream into one plain container.
+void MergeIntoStream(Container* c) {
+  Container* t = c->target;
+  // The target's bytes now belong to this container; its data stays where it is.
+  c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
+    o->flags &= ~kObjFromTarget;
+    for (PropertyEntry& e : o->properties)
+      for (Value* v : e.values) {
+        v->flags &= ~kValFromTarget;
+        for (Segment& s : v->segments) s.container = c;
+      }
+    return true;
+  });
+  FreeTouchRecords(c);
+  c->deletedTargetObjects.clear();
+  // The target value covers the target's whole data: it goes without freeing it.
+  c->targetValue->segments.clear();
+  c->targetValue->size = 0;
+  c->targetValue->flags &= ~kValProtected;
+  if (c->newValuesTocValue) c->newValuesTocValue->flags &= ~kValProtected;
+  c->targetValue = nullptr;
+  c->newValuesTocValue = nullptr;
+  for (uint32_t property : {kNewValuesTocProperty, kTargetProperty, kDeleteListProperty}) RemoveTocValue(c, property);
+  uint32_t minSeed = t->minSeed;
+  c->minSeed = minSeed;
+  if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
+  // The target's own TOC and label are dead once the merged TOC is written.
+  for (Container* l = t; l; l = l->target)
+    c->freeSpace.AddPending(l->tocOffset, static_cast<uint32_t>(uint64_t{l->tocSize} + kLabelSize));
+  c->useFlags &= ~(kModeUpdateByAppend | kModeUpdateTarget);
+  c->target = nullptr;
+  FreeContainer(t);
+}
+
+}  // namespace
+
 void MergeContainerRecord(Container* c, Value*) {
-  // Only updating containers merge into a target; any other is closed.
+  // Only a layer over targets in its own stream merges; any other is closed.
+  if (c->IsLayer() && c->Writable() && !c->session->aborting && LayersShareTheStream(c)) {
+    try {
+      MergeIntoStream(c);
+    } catch (const CallAbort&) {
+      FreeContainer(c);
+      throw;
+    }
+  }
   CloseContainerRecord(c);
 }
 
@@ -603,6 +830,12 @@ bool HoldsValidLabel(Value* v) {
 void FreeContainer(Container* c) {
   Session* s = c->session;
   while (!c->embedded.empty()) FreeContainer(c->embedded.back());
+  // The layers below go first, the base first of all.
+  if (Container* t = c->target) {
+    c->target = nullptr;
+    FreeContainer(t);
+  }
+  FreeTouchRecords(c);
   if (c->parent) {
     std::erase(c->parent->embedded, c);
     if (c->parentValue->self == c->parentValue) c->parentValue->flags &= ~kValEmbedded;

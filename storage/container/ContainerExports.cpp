@@ -27,12 +27,18 @@ SCX_EXPORT CMContainer CMOpenContainer(CMSession session, CMRefCon attachmentRef
 
 SCX_EXPORT CMContainer CMVOpenNewContainer(CMSession session, CMRefCon attachmentRefCon, CMGlobalName typeName,
                                            CMContainerUseMode useFlags, CMGeneration generation,
-                                           CMFlagsArgument containerFlags, va_list) {
+                                           CMFlagsArgument containerFlags, va_list targetTypeInitParams) {
   return RunCall<CMContainer>(nullptr, [&]() -> CMContainer {
     Session* s = SessionOf(session);
     if (!typeName) throw CallAbort{};
+    va_list arguments;
+    va_copy(arguments, targetTypeInitParams);
+    struct End {
+      va_list& list;
+      ~End() { va_end(list); }
+    } end{arguments};
     return ToHandle(OpenNewContainerRecord(s, attachmentRefCon, typeName, useFlags, generation,
-                                           static_cast<CMContainerFlags>(containerFlags)));
+                                           static_cast<CMContainerFlags>(containerFlags), &arguments));
   });
 }
 

@@ -180,6 +180,7 @@ void DeleteObjectRecord(Container* c, Object* o) {
     if (it != c->globalNames.end() && it->second == o) c->globalNames.erase(it);
     o->name = nullptr;
   }
+  TouchDeletedObject(o);
   UnlinkObject(c, o);
   c->toc->Clear(o->id);
   o->flags |= kObjDeleted;
@@ -220,6 +221,7 @@ uint32_t AddBaseType(Object* t, Object* b) {
   }
   uint8_t id[kImmediateSize];
   FormatNumber(c, id, b->id);
+  TouchValue(list, kTouchBaseTypes);
   list->segments.push_back(ImmediateSegment(c, id, sizeof(id)));
   list->size += sizeof(id);
   return static_cast<uint32_t>(list->segments.size());
@@ -230,6 +232,7 @@ uint32_t RemoveBaseType(Object* t, Object* b) {
   Value* list = FindValue(t, kBaseTypeProperty, kBaseTypeListType);
   if (!list) return 0;
   if (b) {
+    TouchValue(list, kTouchBaseTypes);
     std::erase_if(list->segments, [&](const Segment& s) { return ListsBaseType(c, s, b->id); });
     list->size = static_cast<uint32_t>(list->segments.size() * kImmediateSize);
     if (!list->segments.empty()) return static_cast<uint32_t>(list->segments.size());
@@ -267,6 +270,7 @@ void DeleteProperty(Object* o, uint32_t propertyID) {
     }
     RemoveValue(left->values.back());
   }
+  TouchDeletedProperty(o, propertyID);
 }
 
 }  // namespace scx::container

@@ -58,6 +58,7 @@ enum ObjectFlags : uint16_t {
   kObjProtected = 0x0080,
   kObjLinked = 0x0100,
   kObjCountedUndefined = 0x0200,
+  kObjFromTarget = 0x0400,  // read from a lower layer of an updating container
 };
 
 enum ValueFlags : uint16_t {
@@ -68,6 +69,7 @@ enum ValueFlags : uint16_t {
   kValDynamic = 0x0010,   // a layer of client handlers over another value
   kValEmbedded = 0x0040,  // the stream of an open embedded container
   kValProtected = 0x0080,
+  kValFromTarget = 0x0100,  // read from a lower layer of an updating container
 };
 
 enum SegmentFlags : uint8_t {
@@ -78,6 +80,7 @@ enum SegmentFlags : uint8_t {
 struct Value;
 struct Object;
 struct DynamicLayer;
+struct TouchRecord;
 
 // The most bytes a segment keeps in the TOC itself.
 constexpr uint32_t kImmediateSize = 4;
@@ -114,6 +117,7 @@ struct Value {
   uint32_t referenceWalk = 0;     // walking position when this is a reference list
   DynamicLayer* layer = nullptr;  // set in a dynamic layer
   Value* outermost = nullptr;     // a base value's topmost dynamic layer
+  TouchRecord* touch = nullptr;   // its changes, when it comes from a lower layer
   Value* self = this;
 };
 
@@ -232,11 +236,22 @@ struct Container {
   bool oldTocPending = false;  // update in place: the TOC read at opening is freed at the next write
   bool tocLoaded = false;
   SVector<Object*> deletedObjects;  // kept until close so that stale handles read as deleted
-  Container* parent = nullptr;      // an embedded container's parent container
-  Value* parentValue = nullptr;     // and the value that is its stream
-  SVector<Container*> embedded;     // containers open inside this one's values, in opening order
+  // Updating containers: the target below, opened through the target value,
+  // whose client objects this container took over; how deep this layer is
+  // (0 for the top); changes to what came from below; IDs of deleted target objects.
+  Container* target = nullptr;
+  Value* targetValue = nullptr;
+  Value* newValuesTocValue = nullptr;
+  uint32_t layerDepth = 0;
+  bool applying = false;  // update data being applied: freed space is not recorded
+  SVector<TouchRecord*> touches;
+  SVector<uint32_t> deletedTargetObjects;
+  Container* parent = nullptr;   // an embedded container's parent container
+  Value* parentValue = nullptr;  // and the value that is its stream
+  SVector<Container*> embedded;  // containers open inside this one's values, in opening order
 
   bool Writable() const { return useFlags & (kModeWriting | kModeUpdateInPlace); }
+  bool IsLayer() const { return target != nullptr; }
 };
 
 inline Container* ToContainer(CMContainer c) { return reinterpret_cast<Container*>(c); }
@@ -323,6 +338,10 @@ void AppendFileRange(Value* v, uint64_t offset, uint32_t length);
 void DefineValueBytes(Value* v, uint32_t offset, uint32_t size);
 void MoveValue(Value* v, Object* to, uint32_t propertyID);
 void SetValueType(Value* v, Object* type);
+void SetValueGeneration(Value* v, uint32_t generation);
+// Puts a file segment into the value at offset, splitting the one there.
+void InsertSegment(Value* v, uint32_t offset, const Segment& segment);
+void ReplaceWithImmediate(Value* v, const uint8_t* bytes, uint32_t length);
 // Takes the value out of its property entry and frees it with its data's space.
 void RemoveValue(Value* v);
 void FreeValueRecord(Session* s, Value* v);
@@ -345,13 +364,20 @@ bool StepReference(Value* v, uint8_t* key, bool forward);
 
 // The TOC.
 void LoadToc(Container* c);
+// An updating container's new-values TOC is read in two passes around applying its updates.
+enum class TocPass { kAll, kNamesAndUpdates, kRest };
+void LoadTocAt(Container* c, uint32_t offset, uint32_t size, TocPass pass);
+// An updating container writes its own TOC, then the values it made among the
+// client's objects as its new-values TOC; the label names the first.
+void WriteLayerTocs(Container* c);
 void WriteGlobalNames(Container* c);
 void WriteTocAndLabel(Container* c);
 
 // Containers. A failed open reports, frees what it made and gives up the call.
 Container* OpenContainerRecord(Session* s, CMRefCon attachment, const char* typeName, uint16_t useFlags);
+// arguments: the data the target value's dynamic type asks for (layers over a target).
 Container* OpenNewContainerRecord(Session* s, CMRefCon attachment, const char* typeName, uint16_t useFlags,
-                                  uint32_t generation, CMContainerFlags containerFlags);
+                                  uint32_t generation, CMContainerFlags containerFlags, va_list* arguments);
 // Writes a container open for writing and frees it, whatever the write reports.
 void CloseContainerRecord(Container* c);
 void AbortContainerRecord(Container* c);
@@ -361,6 +387,28 @@ void TakeSnapShot(Container* c, Embedded embedded);
 void MergeContainerRecord(Container* c, Value* targetValue);
 CMContainerModeFlags OpenModeOf(const Container* c);
 bool HoldsValidLabel(Value* v);
+// Updating containers (Updates.cpp): recording changes to what came from a
+// lower layer, writing them as update data, and applying update data read back.
+enum TouchFlags : uint16_t {
+  kTouchData = 0x0001,
+  kTouchBaseTypes = 0x0004,
+  kTouchSetInfo = 0x0008,
+  kTouchMoved = 0x0010,
+  kTouchValueDeleted = 0x0020,
+  kTouchPropertyDeleted = 0x0040,
+};
+void TouchValue(Value* v, uint16_t flags);
+void TouchMovedValue(Value* v);
+// Before a value of a lower layer is freed: its record outlives it.
+void TouchRemovedValue(Value* v);
+void TouchDeletedProperty(Object* o, uint32_t propertyID);
+void TouchDeletedObject(Object* o);
+void FreeTouchRecords(Container* c);
+// A value going without a recorded deletion (its container is freed).
+void DetachTouch(Value* v);
+void WriteUpdates(Container* c);
+void ApplyUpdates(Container* c);
+
 // Frees every record of the container, closing its stream when open.
 void FreeContainer(Container* c);
 

@@ -103,11 +103,25 @@ enum ErrorCode : CMErrorNbr {
   kErrBadContainerValue = 95,
   kErrContainerPatchMissing = 96,
   kErrSeveralUpdateFlags = 97,
+  kErrNoTargetType = 98,
+  kErrTargetNotDynamic = 99,
   kErrNoMetaDataHandler = 100,
   kErrNoValueBufferMemory = 101,
   kErrApplyUpdates = 102,
+  kErrWriteUpdates = 103,
+  kErrNewValuesPatchMissing = 105,
   kErrBadNewValuesToc = 106,
   kErrObjectIDZero = 107,
+  kErrNoTouchMemory = 108,
+  kErrUpdateObjectMissing = 109,
+  kErrUpdatePropertyMissing = 110,
+  kErrBadUpdateCode = 111,
+  kErrUpdateValueMissing = 112,
+  kErrUpdateGroupTargetMissing = 113,
+  kErrUpdateGenerationZero = 114,
+  kErrUpdateCountZero = 115,
+  kErrUpdateInsertPastEnd = 116,
+  kErrUpdateBaseTypesNotList = 118,
   kErrReferenceToOtherContainer = 119,
   kErrFlushStream = 121,
   kErrDynamicInUse = 122,
@@ -215,6 +229,10 @@ struct Session {
   char message[256] = {};
   bool status = false;
   bool aborting = false;
+  // While a layer opens its target: the depth the target gets; the target
+  // belongs to the layer and stays off the list of open containers.
+  bool openingTarget = false;
+  uint32_t targetDepth = 0;
   const char* version = "CMVersion";
   Session* self = this;
 

@@ -58,17 +58,17 @@ uint32_t DataSize(uint8_t code) {
 
 class TocLoader {
  public:
-  explicit TocLoader(Container* c) : c_(c) {}
+  TocLoader(Container* c, TocPass pass) : c_(c), pass_(pass) {}
 
-  void Load() {
+  void Load(uint32_t offset, uint32_t size) {
     Container* c = c_;
-    if (uint64_t{c->tocOffset} + c->tocSize > c->physicalEnd) FailIn(c, kErrTocShortRead);
+    if (uint64_t{offset} + size > c->physicalEnd) FailIn(c, kErrTocShortRead);
     const uint32_t block = c->blockSize;
     SVector<uint8_t> buffer(SessionAllocator<uint8_t>(c->session, c, kErrNoTocBufferMemory));
-    buffer.resize(std::min(block, c->tocSize));
-    for (uint32_t pos = 0; pos < c->tocSize;) {
-      uint32_t n = std::min(block, c->tocSize - pos);
-      if (StreamRead(c, uint64_t{c->tocOffset} + pos, buffer.data(), n) != n) FailIn(c, kErrTocShortRead);
+    buffer.resize(std::min(block, size));
+    for (uint32_t pos = 0; pos < size;) {
+      uint32_t n = std::min(block, size - pos);
+      if (StreamRead(c, uint64_t{offset} + pos, buffer.data(), n) != n) FailIn(c, kErrTocShortRead);
       DecodeBlock(buffer.data(), n);
       pos += n;
     }
@@ -178,7 +178,19 @@ class TocLoader {
     return o;
   }
 
+  // The first pass over the values an updating container made takes the
+  // names and the update data; the second, after the updates, the rest.
+  bool InPass() const {
+    bool early =
+        property_ == kTypeNameProperty || property_ == kPropertyNameProperty || property_ == kValueUpdatesProperty;
+    return pass_ == TocPass::kAll || (pass_ == TocPass::kNamesAndUpdates) == early;
+  }
+
   void Data(uint8_t code, const uint8_t* p) {
+    if (!InPass()) {
+      references_ = 0;
+      return;
+    }
     Object* o = DefineOwner(object_);
     Ensure(property_, kObjProperty, property_ >= kFirstClientID);
     // Older writers typed the TOC value 4, the ID of its own property.
@@ -227,7 +239,8 @@ class TocLoader {
       LinkObject(c_, o);
     }
     for (uint32_t property : {kTypeNameProperty, kPropertyNameProperty}) {
-      if (Value* name = FindValue(o, property, kGlobalNameType)) ReadName(o, name);
+      Value* name = FindValue(o, property, kGlobalNameType);
+      if (name && !(name->flags & kValGlobalName)) ReadName(o, name);
     }
   }
 
@@ -265,6 +278,7 @@ class TocLoader {
   }
 
   Container* c_;
+  TocPass pass_;
   bool first_ = true;
   uint32_t object_ = 0;
   uint32_t property_ = 0;
@@ -281,12 +295,14 @@ class TocWriter {
   explicit TocWriter(Container* c)
       : c_(c), out_(SessionAllocator<uint8_t>(c->session, c, kErrNoTocBufferMemory)), block_(c->blockSize) {}
 
-  void WriteObject(Object* o) {
+  // ownOnly: the values this container made, not those of a lower layer.
+  void WriteObject(Object* o, bool ownOnly = false) {
     for (PropertyEntry& e : o->properties) {
       if (e.propertyID == kDynamicValueProperty) continue;
       // Names and other records of the format's own objects are not stored.
       if (o->id < kFirstClientID && e.propertyID >= kGlobalNameType) continue;
-      for (Value* v : e.values) WriteValue(o, e.propertyID, v);
+      for (Value* v : e.values)
+        if (!ownOnly || !(v->flags & kValFromTarget)) WriteValue(o, e.propertyID, v);
     }
   }
 
@@ -300,6 +316,7 @@ class TocWriter {
   SVector<uint8_t>& Bytes() { return out_; }
   size_t tocPatch = kNoPatch;
   size_t containerPatch = kNoPatch;
+  size_t newValuesPatch = kNoPatch;
 
  private:
   void Begin(uint8_t code) {
@@ -367,6 +384,7 @@ class TocWriter {
       Entry(last ? kSegmentEntry : kContinuedSegmentEntry, {offset, s.length});
       if (o->id == kTocObjectID && property == kTocProperty) tocPatch = out_.size() - 8;
       if (o->id == kTocObjectID && property == kContainerProperty) containerPatch = out_.size() - 8;
+      if (o->id == kTocObjectID && property == kNewValuesTocProperty) newValuesPatch = out_.size() - 8;
     }
   }
 
@@ -402,7 +420,9 @@ void StoreFreeList(Container* c) {
 
 }  // namespace
 
-void LoadToc(Container* c) { TocLoader(c).Load(); }
+void LoadToc(Container* c) { TocLoader(c, TocPass::kAll).Load(c->tocOffset, c->tocSize); }
+
+void LoadTocAt(Container* c, uint32_t offset, uint32_t size, TocPass pass) { TocLoader(c, pass).Load(offset, size); }
 
 void WriteGlobalNames(Container* c) {
   for (auto& [name, o] : c->globalNames) {
@@ -426,12 +446,20 @@ namespace {
 
 // Walks every object into a TOC for the current free space; patched later,
 // once its place and the container's end are known.
-TocWriter BuildToc(Container* c) {
-  StoreFreeList(c);
-  if (c->deletedBytesValue) SetImmediateNumber(c->deletedBytesValue, c->freeSpace.DeletedBytes());
+enum class TocPart { kAll, kOwnObjects, kNewValues };
+
+TocWriter BuildToc(Container* c, TocPart part = TocPart::kAll) {
+  if (part != TocPart::kNewValues) {
+    StoreFreeList(c);
+    if (c->deletedBytesValue) SetImmediateNumber(c->deletedBytesValue, c->freeSpace.DeletedBytes());
+  }
   TocWriter writer(c);
-  c->toc->Walk(1, UINT32_MAX, [&](Object* o) {
-    writer.WriteObject(o);
+  // An updating container's own TOC holds its TOC object; the new-values TOC
+  // what it made among the client's objects.
+  const uint32_t first = part == TocPart::kNewValues ? uint32_t{kFirstClientID} : 1u;
+  const uint32_t last = part == TocPart::kOwnObjects ? kFirstClientID - 1 : UINT32_MAX;
+  c->toc->Walk(first, last, [&](Object* o) {
+    writer.WriteObject(o, part == TocPart::kNewValues);
     return true;
   });
   writer.End();
@@ -491,15 +519,26 @@ bool OldTocStands(Container* c, const FreeRange& old) {
 
 }  // namespace
 
-void WriteTocAndLabel(Container* c) {
+namespace {
+
+// Before a TOC is written: the seed stored, the space freed since merged.
+// Updated in place, the old TOC and label become free too, but never take the
+// new TOC, so that a close cut short leaves the old label naming a whole TOC.
+bool BeginTocWrite(Container* c, FreeRange& old) {
   if (c->seedValue) SetImmediateNumber(c->seedValue, c->nextID);
-  // Updated in place: the old TOC and label become free, but never take the
-  // new TOC, so that a close cut short leaves the old label naming a whole TOC.
   const bool replacing = c->oldTocPending;
-  FreeRange old{c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize,
-                                                                       c->physicalEnd - c->tocOffset))};
+  old = {c->tocOffset,
+         static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize, c->physicalEnd - c->tocOffset))};
   c->oldTocPending = false;
   c->freeSpace.MergePending();
+  return replacing;
+}
+
+}  // namespace
+
+void WriteTocAndLabel(Container* c) {
+  FreeRange old{};
+  const bool replacing = BeginTocWrite(c, old);
   c->freeSpace.DropShortRanges();
   if (replacing && OldTocStands(c, old)) return;
 
@@ -555,6 +594,44 @@ void WriteTocAndLabel(Container* c) {
   NoteTocWritten(c, tocStart, tocSize, labelAt);
   c->handlers.writeLabel(c->stream, c->magic, c->labelFlags, c->blockSize / kBlockUnit, c->majorVersion,
                          c->minorVersion, static_cast<uint32_t>(tocStart) + c->baseOffset, tocSize);
+}
+
+void WriteLayerTocs(Container* c) {
+  FreeRange old{};
+  const bool replacing = BeginTocWrite(c, old);
+  if (replacing) {
+    c->freeSpace.Add(old.offset, old.length);
+    if (c->newValuesTocValue && c->newValuesTocValue->segments.size() == 1) {
+      const Segment& s = c->newValuesTocValue->segments[0];
+      if (!s.IsImmediate()) c->freeSpace.Add(s.offset, s.length);
+    }
+  }
+  c->freeSpace.DropShortRanges();
+  const uint64_t start = c->physicalEnd;
+  c->freeSpace.DropFrom(start);
+  const uint32_t pad = static_cast<uint32_t>((4 - start % 4) % 4);
+  const uint64_t tocStart = start + pad;
+
+  TocWriter own = BuildToc(c, TocPart::kOwnObjects);
+  TocWriter added = BuildToc(c, TocPart::kNewValues);
+  const uint32_t ownSize = static_cast<uint32_t>(own.Bytes().size());
+  const uint32_t addedSize = static_cast<uint32_t>(added.Bytes().size());
+  const uint64_t addedStart = tocStart + ownSize;
+  const uint64_t labelAt = addedStart + addedSize;
+  PatchToc(c, own, tocStart, labelAt);
+  if (own.newValuesPatch == TocWriter::kNoPatch) FailIn(c, kErrNewValuesPatchMissing);
+  FormatNumber(c, &own.Bytes()[own.newValuesPatch], static_cast<uint32_t>(addedStart) + c->baseOffset);
+  FormatNumber(c, &own.Bytes()[own.newValuesPatch + 4], addedSize);
+
+  static const uint8_t kFill[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  StreamWriteAt(c, start, kFill, pad, kErrTocWrite);
+  StreamWriteAt(c, tocStart, own.Bytes().data(), ownSize, kErrTocWrite);
+  StreamWriteAt(c, addedStart, added.Bytes().data(), addedSize, kErrTocWrite);
+  NoteTocWritten(c, tocStart, ownSize, labelAt);
+  if (c->newValuesTocValue)
+    SetSingleSegment(c->newValuesTocValue, static_cast<uint32_t>(addedStart) + c->baseOffset, addedSize);
+  c->handlers.writeLabel(c->stream, c->magic, c->labelFlags, c->blockSize / kBlockUnit, c->majorVersion,
+                         c->minorVersion, static_cast<uint32_t>(tocStart) + c->baseOffset, ownSize);
 }
 
 }  // namespace scx::container

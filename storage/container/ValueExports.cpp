@@ -260,7 +260,7 @@ SCX_EXPORT void CMSetValueGeneration(CMValue value, CMGeneration generation) {
                                                  [&](auto h, CMValue l) { h(l, generation); }))
       return;
     if (generation == 0) FailIn(v->container, kErrGenerationZero, {"0", "CMSetValueGeneration"});
-    v->generation = generation;
+    SetValueGeneration(v, generation);
   });
 }
 

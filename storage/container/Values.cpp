@@ -69,6 +69,24 @@ void PlaceBytes(Container* c, const uint8_t* data, uint32_t n, FreeSpace::Need n
   }
 }
 
+// Splits the file segment holding offset so that a segment begins there;
+// answers its index (the count of segments when offset is the end).
+size_t SplitAt(Value* v, uint32_t offset) {
+  uint32_t start = 0;
+  size_t i = FindSegment(v, offset, start);
+  if (i < v->segments.size() && offset > start) {
+    Segment front = v->segments[i];
+    Segment back = front;
+    front.length = offset - start;
+    back.offset += front.length;
+    back.length -= front.length;
+    v->segments[i] = front;
+    v->segments.insert(v->segments.begin() + i + 1, back);
+    ++i;
+  }
+  return i;
+}
+
 Segment PlacedSegment(Container* c, const uint8_t* data, uint32_t n) {
   Segment s;
   PlaceBytes(c, data, n, FreeSpace::Need::kAll,
@@ -139,6 +157,7 @@ bool EndsAt(const Segment& s, const Container* c, uint64_t offset) {
 }
 
 void FreeFileRange(Container* c, uint32_t offset, uint32_t length) {
+  if (c->applying) return;
   // Bytes that were in the file at opening may still be what its last TOC
   // describes: they are reused only once a new TOC is written.
   if (offset < c->sizeAtOpen) {
@@ -178,6 +197,7 @@ Value* MakeValue(Container* c, Object* o, uint32_t propertyID, uint32_t typeID, 
 
 void FreeValueRecord(Session* s, Value* v) {
   if (v->outermost) FreeLayers(s, v);
+  if (v->touch) DetachTouch(v);
   v->self = nullptr;
   DeleteRecord(s, v);
 }
@@ -214,11 +234,43 @@ uint32_t ReadValueBytes(Value* v, void* buffer, uint32_t offset, uint32_t n) {
   return done;
 }
 
+namespace {
+
+// Whether bytes offset to offset + n - 1 lie in part in a lower layer's stream.
+bool OverLowerLayer(const Value* v, uint32_t offset, uint32_t n) {
+  uint32_t start = 0;
+  for (const Segment& s : v->segments) {
+    if (start >= uint64_t{offset} + n) break;
+    if (start + s.length > offset && !s.IsImmediate() && s.container != v->container) return true;
+    start += s.length;
+  }
+  return false;
+}
+
+}  // namespace
+
 void WriteValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n) {
   if (!n) return;
   Container* c = v->container;
   const uint8_t* data = static_cast<const uint8_t*>(buffer);
+  TouchValue(v, kTouchData);
   if (v->size == 0) v->segments.clear();
+  if (offset < v->size && OverLowerLayer(v, offset, std::min(n, v->size - offset))) {
+    // A lower layer's bytes stay as they are: the range is replaced, so that
+    // the change shows as a delete and an insert; equal short runs are kept.
+    const uint32_t k = std::min(n, v->size - offset);
+    bool same = false;
+    if (k <= 32) {
+      uint8_t there[32];
+      same = ReadValueBytes(v, there, offset, k) == k && std::memcmp(there, data, k) == 0;
+    }
+    if (!same) {
+      DeleteValueBytes(v, offset, k);
+      InsertValueBytes(v, data, offset, k);
+    }
+    if (k < n) AppendBytes(v, data + k, n - k);
+    return;
+  }
   uint32_t done = 0;
   if (offset < v->size) {
     uint32_t start = 0;
@@ -241,6 +293,7 @@ void WriteValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n) 
 
 void InsertValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n) {
   if (!n) return;
+  TouchValue(v, kTouchData);
   if (offset >= v->size) {
     WriteValueBytes(v, buffer, offset, n);
     return;
@@ -259,25 +312,14 @@ void InsertValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n)
     }
     s = PlacedSegment(c, s.immediate, s.length);
   }
-  uint32_t start = 0;
-  size_t i = FindSegment(v, offset, start);
   Segment inserted = PlacedSegment(c, static_cast<const uint8_t*>(buffer), n);
-  if (offset > start) {
-    Segment front = v->segments[i];
-    Segment back = front;
-    front.length = offset - start;
-    back.offset += front.length;
-    back.length -= front.length;
-    v->segments[i] = front;
-    v->segments.insert(v->segments.begin() + i + 1, back);
-    ++i;
-  }
-  v->segments.insert(v->segments.begin() + i, inserted);
+  v->segments.insert(v->segments.begin() + SplitAt(v, offset), inserted);
   v->size += n;
 }
 
 void DeleteValueBytes(Value* v, uint32_t offset, uint32_t n) {
   if (offset >= v->size || !n) return;
+  TouchValue(v, kTouchData);
   n = std::min(n, v->size - offset);
   Container* c = v->container;
   MoveImmediatesToFile(v);
@@ -345,7 +387,7 @@ void SetSingleSegment(Value* v, uint32_t offset, uint32_t length) {
 }
 
 void FreeSegmentSpace(Container* c, const Segment& s) {
-  if (!c->Writable() || s.IsImmediate() || s.container != c || !s.length) return;
+  if (c->applying || !c->Writable() || s.IsImmediate() || s.container != c || !s.length) return;
   if (s.flags & kSegGlobalName) {
     if (s.offset != kNameNotWritten) c->freeSpace.AddPending(s.offset, s.length);
     return;
@@ -356,6 +398,7 @@ void FreeSegmentSpace(Container* c, const Segment& s) {
 void RemoveValue(Value* v) {
   Container* c = v->container;
   Object* o = v->object;
+  TouchRemovedValue(v);
   for (const Segment& s : v->segments) FreeSegmentSpace(c, s);
   if (v->referencesID) DeleteReferencesObject(c, v);
   if (PropertyEntry* e = FindEntry(o, v->propertyID)) {
@@ -388,7 +431,33 @@ void SetValueType(Value* v, Object* type) {
   Container* c = v->container;
   if (v->typeID == type->id) return;
   if (FindValue(v->object, v->propertyID, type->id)) FailIn(c, kErrDuplicateType, {NameOrID(c, type->id)});
+  TouchValue(v, kTouchSetInfo);
   v->typeID = type->id;
+}
+
+void SetValueGeneration(Value* v, uint32_t generation) {
+  TouchValue(v, kTouchSetInfo);
+  v->generation = generation;
+}
+
+void InsertSegment(Value* v, uint32_t offset, const Segment& segment) {
+  Container* c = v->container;
+  if (!segment.length) return;
+  if (uint64_t{v->size} + segment.length > UINT32_MAX) FailIn(c, kErrDataWrite);
+  TouchValue(v, kTouchData);
+  if (v->size == 0) v->segments.clear();
+  // Immediate bytes beside a file segment cannot be stored.
+  for (const Segment& s : v->segments)
+    if (s.IsImmediate()) FailIn(c, kErrBadUpdateCode, {HexText(10), "updating"});
+  v->segments.insert(v->segments.begin() + SplitAt(v, offset), segment);
+  v->size += segment.length;
+}
+
+void ReplaceWithImmediate(Value* v, const uint8_t* bytes, uint32_t length) {
+  TouchValue(v, kTouchData);
+  v->segments.clear();
+  v->segments.push_back(ImmediateSegment(v->container, bytes, length));
+  v->size = length;
 }
 
 void MoveValue(Value* v, Object* to, uint32_t propertyID) {
@@ -402,6 +471,7 @@ void MoveValue(Value* v, Object* to, uint32_t propertyID) {
   DropEntryIfEmpty(from, entry);
   v->object = to;
   v->propertyID = propertyID;
+  TouchMovedValue(v);
   for (Value* l = v->outermost; l && l->layer; l = l->layer->base) l->object = to;
   if (v->outermost) {
     to->flags |= kObjDynamicInUse;

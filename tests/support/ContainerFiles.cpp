@@ -45,8 +45,12 @@ uint32_t EntryDataSize(uint8_t code) {
 
 Toc ParseToc(const Bytes& file) {
   Label label = LabelOf(file);
+  return ParseTocAt(file, label.tocOffset, label.tocSize);
+}
+
+Toc ParseTocAt(const Bytes& file, uint32_t offset, uint32_t size) {
   Toc toc;
-  toc.raw.assign(file.begin() + label.tocOffset, file.begin() + label.tocOffset + label.tocSize);
+  toc.raw.assign(file.begin() + offset, file.begin() + offset + size);
   uint32_t object = 0, property = 0, type = 0, generation = 0, references = 0;
   bool open = false;
   for (size_t block = 0; block < toc.raw.size(); block += 1024) {

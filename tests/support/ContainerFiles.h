@@ -52,6 +52,8 @@ uint32_t EntryDataSize(uint8_t code);
 
 // Decodes a TOC written with 1024-byte blocks.
 Toc ParseToc(const Bytes& file);
+// A TOC at a place of its own, as an updating container's new-values TOC.
+Toc ParseTocAt(const Bytes& file, uint32_t offset, uint32_t size);
 
 // Builds a TOC entry by entry, ending blocks the way the writer does.
 struct TocBuilder {

@@ -1,0 +1,195 @@
+// Updating containers: a layer over a target container that writes only the
+// differences, read back over the target, and merged into one container.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "CMApi.h"
+#include "public_container/ContainerTest.h"
+#include "support/ValueStreams.h"
+
+namespace {
+
+using host::Bytes;
+using host::NewValueWith;
+using host::ReadAll;
+
+constexpr CMContainerUseMode kUpdateInPlace = 4;
+
+class UpdatingContainerTest : public host::ContainerFileTest {
+ protected:
+  void SetUp() override {
+    ContainerFileTest::SetUp();
+    host::RegisterValueStreams(session_);
+    a_ = host::Attachment{Path("layered.cnt")};
+  }
+
+  // The target: object 65536 with a 100-byte value under P, type T, and
+  // object 65539 with a short value; returns the file's size.
+  size_t WriteTarget() {
+    CMContainer c = Create(a_);
+    CMObject o = CMNewObject(c);
+    std::string data(100, '.');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('A' + i % 26);
+    NewValueWith(c, o, "P", "T", data);
+    target_ = data;
+    CMObject other = CMNewObject(c);
+    NewValueWith(c, other, "P", "T", "other");
+    property_ = CMGetObjectID(CMRegisterProperty(c, "P"));
+    type_ = CMGetObjectID(CMRegisterType(c, "T"));
+    deleted_ = CMGetObjectID(other);
+    CMErrorNbr error = 0;
+    CMWCloseContainer(&error, c);
+    EXPECT_EQ(error, kCMNoError);
+    return host::ReadFile(a_.path).size();
+  }
+
+  CMContainer NewLayer(CMErrorNbr* error) {
+    return CMWOpenNewContainer(error, session_, &a_, host::kTypeName, kCMUpdateByAppend, 0, 1);
+  }
+  CMValue ValueOf(CMContainer c, CMObjectID id) {
+    return CMUseValue(CMGetObject(c, id), CMRegisterProperty(c, "P"), CMRegisterType(c, "T"));
+  }
+
+  // The bytes of the value (object, property, type) that the TOC describes.
+  static Bytes BytesIn(const host::Toc& toc, const Bytes& file, uint32_t object, uint32_t property, uint32_t type) {
+    Bytes out;
+    for (const host::TocValue& v : toc.values) {
+      if (v.object != object || v.property != property || v.type != type) continue;
+      for (const host::Segment& s : v.segments)
+        out.insert(out.end(), file.begin() + s.offset, file.begin() + s.offset + s.length);
+    }
+    return out;
+  }
+  // In the layer's new-values TOC, which its own TOC names under property 8.
+  Bytes NewValueBytes(const Bytes& file, uint32_t object, uint32_t property, uint32_t type) {
+    for (const host::TocValue& v : host::ParseToc(file).values)
+      if (v.object == 1 && v.property == 8 && v.segments.size() == 1)
+        return BytesIn(host::ParseTocAt(file, v.segments[0].offset, v.segments[0].length), file, object, property,
+                       type);
+    return {};
+  }
+  Bytes OwnValueBytes(const Bytes& file, uint32_t object, uint32_t property, uint32_t type) {
+    return BytesIn(host::ParseToc(file), file, object, property, type);
+  }
+
+  host::Attachment a_;
+  std::string target_;
+  uint32_t property_ = 0, type_ = 0, deleted_ = 0;
+};
+
+Bytes Le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST_F(UpdatingContainerTest, ChangedBytesAreWrittenAsADeleteAndAnInsert) {
+  const size_t targetSize = WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  CMContainerModeFlags mode = 0;
+  CMGeneration generation = 0;
+  CMGetContainerInfo(layer, &generation, nullptr, nullptr, nullptr, &mode);
+  EXPECT_EQ(mode, 28);
+  EXPECT_EQ(generation, 2u) << "one more than the target's";
+  CMValue v = ValueOf(layer, 65536);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(ReadAll(v), target_);
+  CMWWriteValueData(&error, v, const_cast<char*>("ZZZZZ"), 50, 5);
+  EXPECT_EQ(error, kCMNoError);
+  CMWCloseContainer(&error, layer);
+  EXPECT_EQ(error, kCMNoError);
+
+  const Bytes file = host::ReadFile(a_.path);
+  auto at = std::search(file.begin() + targetSize, file.end(), "ZZZZZ", "ZZZZZ" + 5);
+  ASSERT_NE(at, file.end()) << "the new bytes go after the target";
+  const uint32_t f = static_cast<uint32_t>(at - file.begin());
+  const Bytes expected = Cat({{1}, Le(property_), Le(type_), {9}, Le(50), Le(5), {10}, Le(50), Le(f), Le(5), {0xFF}});
+  EXPECT_EQ(NewValueBytes(file, 65536, 29, 30), expected);
+  EXPECT_EQ(host::LabelOf(file).major, 2);
+  EXPECT_EQ(host::LabelOf(file).minor, 0);
+
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  std::string changed = target_;
+  changed.replace(50, 5, "ZZZZZ");
+  EXPECT_EQ(ReadAll(ValueOf(r, 65536)), changed);
+  EXPECT_EQ(ReadAll(ValueOf(r, deleted_)), "other");
+  CMCloseContainer(r);
+}
+
+TEST_F(UpdatingContainerTest, DeletedObjectGoesOnTheDeleteListAndNewValuesNeedNoUpdates) {
+  WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  CMObject gone = CMGetObject(layer, deleted_);
+  CMReleaseObject(gone);
+  CMWDeleteObject(&error, gone);
+  EXPECT_EQ(error, kCMNoError);
+  CMObject added = CMNewObject(layer);
+  const CMObjectID addedID = CMGetObjectID(added);
+  EXPECT_GE(addedID, 65539u) << "the layer's IDs follow the target's";
+  CMValue fresh = NewValueWith(layer, added, "P", "T", "made in the layer");
+  CMWriteValueData(fresh, const_cast<char*>("MADE"), 0, 4);
+  CMValue extra = NewValueWith(layer, CMGetObject(layer, 65536), "Q", "T", "new beside the target's");
+  ASSERT_NE(extra, nullptr);
+  CMWCloseContainer(&error, layer);
+  EXPECT_EQ(error, kCMNoError);
+
+  const Bytes file = host::ReadFile(a_.path);
+  EXPECT_EQ(OwnValueBytes(file, 1, 10, 30), Cat({{3}, Le(deleted_), {0xFF}}));
+  EXPECT_TRUE(NewValueBytes(file, deleted_, 29, 30).empty());
+  EXPECT_TRUE(NewValueBytes(file, addedID, 29, 30).empty());
+  EXPECT_TRUE(NewValueBytes(file, 65536, 29, 30).empty());
+
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(CMGetObject(r, deleted_), nullptr);
+  EXPECT_EQ(ReadAll(ValueOf(r, 65536)), target_);
+  EXPECT_EQ(ReadAll(ValueOf(r, addedID)), "MADE in the layer");
+  CMValue q = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Q"), CMRegisterType(r, "T"));
+  EXPECT_EQ(ReadAll(q), "new beside the target's");
+  CMCloseContainer(r);
+}
+
+TEST_F(UpdatingContainerTest, LayerTakesTheTargetsSeed) {
+  WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  CMCloseContainer(layer);
+  const Bytes file = host::ReadFile(a_.path);
+  for (const host::TocValue& v : host::ParseToc(file).values) {
+    if (v.object != 1) continue;
+    if (v.property == 2 || v.property == 3) {
+      ASSERT_EQ(v.segments.size(), 1u);
+      EXPECT_EQ(v.segments[0].offset, 65540u) << "property " << v.property;
+    }
+    EXPECT_EQ(v.generation, 2u);
+  }
+}
+
+TEST_F(UpdatingContainerTest, OpeningErrorsLeaveNothingOpen) {
+  WriteTarget();
+  CMErrorNbr error = 0;
+  EXPECT_EQ(CMWOpenContainer(&error, session_, &a_, host::kTypeName, kCMUpdateTarget), nullptr);
+  EXPECT_EQ(error, 11);
+  EXPECT_EQ(host::state.reports.back().inserts[1], "kCMUpdateTarget");
+  EXPECT_EQ(CMWOpenNewContainer(&error, session_, &a_, host::kTypeName, kCMConverting | kCMUpdateByAppend, 0, 1),
+            nullptr);
+  EXPECT_EQ(error, 97);
+  EXPECT_EQ(host::state.reports.back().inserts[1], "kCMUpdateByAppend, kCMConverting");
+  // The host's file handlers name no dynamic type for a target.
+  host::Attachment other{Path("other.cnt")};
+  EXPECT_EQ(CMWOpenNewContainer(&error, session_, &other, host::kTypeName, kCMUpdateTarget, 0, 1), nullptr);
+  EXPECT_EQ(error, 98);
+  EXPECT_EQ(host::state.openStreams, 0);
+}
+
+}  // namespace
