@@ -103,9 +103,14 @@ std::string_view Resource(uint32_t id) { return StringResourceText(id).value_or(
 
 void AppendView(CDynString& out, std::string_view text) { out.AppendBytes(text.data(), text.size()); }
 
-void AppendNumber(CDynString& out, int64_t value, bool twoDigits) {
+// A number as it stands, or padded to two digits.
+enum class Digits : uint8_t { kAsNeeded, kTwo };
+// An era by its name or by its initial.
+enum class EraForm : uint8_t { kName, kInitial };
+
+void AppendNumber(CDynString& out, int64_t value, Digits digits) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, twoDigits ? "%02lld" : "%lld", static_cast<long long>(value));
+  std::snprintf(buffer, sizeof buffer, digits == Digits::kTwo ? "%02lld" : "%lld", static_cast<long long>(value));
   out.Append(buffer);
 }
 
@@ -123,17 +128,17 @@ const Era* FindEra(int64_t year, int64_t month, int64_t day) {
   return found;
 }
 
-void AppendEra(CDynString& out, const CDateTimeFields& fields, bool initial, bool twoDigits) {
+void AppendEra(CDynString& out, const CDateTimeFields& fields, EraForm form, Digits digits) {
   int64_t year = static_cast<int64_t>(fields.year) + 1900;
   const Era* era = FindEra(year, static_cast<int64_t>(fields.month) + 1, fields.day);
   if (!era) {
     // Before the first era: the plain year.
-    AppendNumber(out, year, false);
+    AppendNumber(out, year, Digits::kAsNeeded);
     return;
   }
-  AppendView(out, Resource(initial ? era->initialId : era->nameId));
+  AppendView(out, Resource(form == EraForm::kInitial ? era->initialId : era->nameId));
   int64_t eraYear = year - era->year + 1;
-  AppendNumber(out, eraYear, twoDigits || eraYear >= 10);
+  AppendNumber(out, eraYear, eraYear >= 10 ? Digits::kTwo : digits);
 }
 
 const char* AtomTextOrEmpty(const CLocaleSettings* settings, const CAtomString CLocaleSettings::*member) {
@@ -182,16 +187,16 @@ void AppendToken(Token token, CDynString& out, const CDateTimeFields& fields, in
       AppendName(out, kEnglishMonthShortNames, fields.month, 12);
       break;
     case Token::kMonth2:
-      AppendNumber(out, month, true);
+      AppendNumber(out, month, Digits::kTwo);
       break;
     case Token::kMonth:
-      AppendNumber(out, month, false);
+      AppendNumber(out, month, Digits::kAsNeeded);
       break;
     case Token::kDay2:
-      AppendNumber(out, fields.day, true);
+      AppendNumber(out, fields.day, Digits::kTwo);
       break;
     case Token::kDay:
-      AppendNumber(out, fields.day, false);
+      AppendNumber(out, fields.day, Digits::kAsNeeded);
       break;
     case Token::kYear4: {
       char buffer[32];
@@ -200,41 +205,41 @@ void AppendToken(Token token, CDynString& out, const CDateTimeFields& fields, in
       break;
     }
     case Token::kYear2:
-      AppendNumber(out, ((year % 100) + 100) % 100, true);
+      AppendNumber(out, ((year % 100) + 100) % 100, Digits::kTwo);
       break;
     case Token::kHour2:
-      AppendNumber(out, hour, true);
+      AppendNumber(out, hour, Digits::kTwo);
       break;
     case Token::kHour:
-      AppendNumber(out, hour, false);
+      AppendNumber(out, hour, Digits::kAsNeeded);
       break;
     case Token::kMinute2:
-      AppendNumber(out, fields.minute, true);
+      AppendNumber(out, fields.minute, Digits::kTwo);
       break;
     case Token::kMinute:
-      AppendNumber(out, fields.minute, false);
+      AppendNumber(out, fields.minute, Digits::kAsNeeded);
       break;
     case Token::kAmPm:
       out.Append(fields.hour < 12 ? AtomTextOrEmpty(settings, &CLocaleSettings::amText)
                                   : AtomTextOrEmpty(settings, &CLocaleSettings::pmText));
       break;
     case Token::kSecond2:
-      AppendNumber(out, fields.second, true);
+      AppendNumber(out, fields.second, Digits::kTwo);
       break;
     case Token::kSecond:
-      AppendNumber(out, fields.second, false);
+      AppendNumber(out, fields.second, Digits::kAsNeeded);
       break;
     case Token::kEraName2:
-      AppendEra(out, fields, false, true);
+      AppendEra(out, fields, EraForm::kName, Digits::kTwo);
       break;
     case Token::kEraName:
-      AppendEra(out, fields, false, false);
+      AppendEra(out, fields, EraForm::kName, Digits::kAsNeeded);
       break;
     case Token::kEraInitial2:
-      AppendEra(out, fields, true, true);
+      AppendEra(out, fields, EraForm::kInitial, Digits::kTwo);
       break;
     case Token::kEraInitial:
-      AppendEra(out, fields, true, false);
+      AppendEra(out, fields, EraForm::kInitial, Digits::kAsNeeded);
       break;
     case Token::kJapaneseWeekday:
       AppendName(out, kJapaneseWeekdayNames, fields.weekday, 7);
