@@ -1,5 +1,8 @@
 #include "core/object/Watcher.h"
 
+#include "core/object/ObjectHandle.h"
+#include "core/object/TreeObject.h"
+
 namespace scx {
 
 namespace {
@@ -121,6 +124,35 @@ void CLinkedWatcher::AppendTo(CWatchChainHead& chain) {
 void CLinkedWatcher::RemoveFrom(CWatchChainHead& chain) {
   if (chain.last == this) chain.last = previous_;
   Unlink(&chain.first);
+}
+
+CWatchMarkHolder::~CWatchMarkHolder() = default;
+
+const CObjRef& CLinkedWatcher::WatchedRef() const { return NullObjRef(); }
+
+void CLinkedWatcher::RemoveWatcherOf(CWatchChainHead& chain, const CObjRef& ref) {
+  for (CLinkedWatcher* at = chain.first.As<CLinkedWatcher>(); at; at = at->Next()) {
+    if (at->WatchedRef() == ref) {
+      at->RemoveFrom(chain);
+      return;
+    }
+  }
+}
+
+void CLinkedWatcher::RemoveWatchersUnder(CWatchChainHead& chain, const CObjRef& ref) {
+  for (CLinkedWatcher* at = chain.first.As<CLinkedWatcher>(); at;) {
+    CLinkedWatcher* next = at->Next();
+    CObjectHandle* watched = at->WatchedRef().Handle();
+    CPersistentObject* object = watched ? watched->GetObject() : nullptr;
+    auto* tree = dynamic_cast<CTreeObject*>(object);
+    if (tree && tree->IsSelfOrDescendantOf(ref)) {
+      if (auto* marked = dynamic_cast<CWatchMarkHolder*>(object)) {
+        if (uint16_t* mark = marked->WatchMark()) *mark = 0;
+      }
+      at->RemoveFrom(chain);
+    }
+    at = next;
+  }
 }
 
 const CObjRef& CWatchLink::Create() {

@@ -36,6 +36,15 @@ class CWatcher : public CTypedObject {
 
 class CLinkedWatcher;
 
+// A watched object that points to a 16-bit mark of its watchers' state;
+// the layout model's layouts implement it.
+class CWatchMarkHolder {
+ public:
+  virtual ~CWatchMarkHolder();
+  // None when the object has no mark.
+  virtual uint16_t* WatchMark() = 0;
+};
+
 // Head of a doubly linked chain: the first watcher (counted) and the last (not).
 struct CWatchChainHead {
   CObjRef first;
@@ -52,6 +61,14 @@ class CLinkedWatcher : public CWatcher {
   void PrependTo(CWatchChainHead& chain);
   void AppendTo(CWatchChainHead& chain);
   void RemoveFrom(CWatchChainHead& chain);
+  // The object this watcher watches (the first own field of the watchers
+  // the chain helpers below serve); the null reference for none.
+  virtual const CObjRef& WatchedRef() const;
+  // Unlinks the first watcher that watches exactly that object.
+  static void RemoveWatcherOf(CWatchChainHead& chain, const CObjRef& ref);
+  // Unlinks every watcher whose watched tree object is that object or lies
+  // below it, and clears the mark each such object points to.
+  static void RemoveWatchersUnder(CWatchChainHead& chain, const CObjRef& ref);
   void CutChain();
 
   CLinkedWatcher* Next() const { return next_.As<CLinkedWatcher>(); }

@@ -8,6 +8,7 @@
 #include "core/object/NamedTreeObject.h"
 #include "core/object/ObjectManager.h"
 #include "core/object/TreeObject.h"
+#include "core/object/Watcher.h"
 #include "core/strings/AtomTable.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
@@ -235,6 +236,52 @@ TEST_F(LinkedObjectTest, NamesAndIdNames) {
   child->SetName("");
   EXPECT_EQ(FindAtom("X"), kNoAtom);  // the lookups took no use of the name
   EXPECT_EQ(child->GetName(), idName);
+}
+
+// A tree object with the mark its watchers keep.
+class MarkedNode : public Node, public CWatchMarkHolder {
+ public:
+  uint16_t* WatchMark() override { return &mark; }
+  uint16_t mark = 7;
+};
+
+class TreeWatcher : public CLinkedWatcher {
+ public:
+  explicit TreeWatcher(const CObjRef& w) : watched(w) {}
+  uint16_t GetClassId() const override { return 4; }
+  const CObjRef& WatchedRef() const override { return watched; }
+  CObjRef watched;
+};
+
+TEST_F(LinkedObjectTest, WatchersOfATreeAreRemovedByObjectAndBySubtree) {
+  Node* root = NewNode(keep);
+  auto* child = new MarkedNode;
+  keep.push_back(TakeCreation(child));
+  Node* grandchild = NewNode(keep);
+  Node* other = NewNode(keep);
+  root->AppendChild(child);
+  child->AppendChild(grandchild);
+  CWatchChainHead chain;
+  std::vector<TreeWatcher*> watchers;
+  for (Node* watched : {root, static_cast<Node*>(child), grandchild, other, grandchild}) {
+    auto* watcher = new TreeWatcher(watched->SelfRef());
+    watcher->SetRefCount(0);
+    watcher->AppendTo(chain);
+    watchers.push_back(watcher);
+  }
+  auto count = [&] {
+    size_t n = 0;
+    for (CLinkedWatcher* at = chain.first.As<CLinkedWatcher>(); at; at = at->Next()) ++n;
+    return n;
+  };
+  CLinkedWatcher::RemoveWatcherOf(chain, grandchild->SelfRef());
+  EXPECT_EQ(count(), 4u);
+  CLinkedWatcher::RemoveWatchersUnder(chain, child->SelfRef());
+  EXPECT_EQ(count(), 2u);
+  EXPECT_EQ(child->mark, 0);
+  EXPECT_EQ(chain.first.Get(), watchers[0]);
+  EXPECT_EQ(chain.last, watchers[3]);
+  chain.first.Release();
 }
 
 // Cycles read from a file: a sibling chain that comes back on itself and
