@@ -192,4 +192,167 @@ TEST_F(UpdatingContainerTest, OpeningErrorsLeaveNothingOpen) {
   EXPECT_EQ(host::state.openStreams, 0);
 }
 
+// Changes 5 bytes of 65536, deletes the other object and adds one.
+void ChangeLayer(CMContainer layer, CMObjectID deleted) {
+  CMValue v = CMUseValue(CMGetObject(layer, 65536), CMRegisterProperty(layer, "P"), CMRegisterType(layer, "T"));
+  CMWriteValueData(v, const_cast<char*>("ZZZZZ"), 50, 5);
+  CMObject gone = CMGetObject(layer, deleted);
+  CMReleaseObject(gone);
+  CMDeleteObject(gone);
+  NewValueWith(layer, CMNewObject(layer), "R", "T", "added by the layer");
+}
+
+TEST_F(UpdatingContainerTest, MergedLayerIsOnePlainContainer) {
+  for (bool reopened : {true, false}) {
+    SCOPED_TRACE(reopened ? "merging a layer opened again" : "merging a new layer");
+    host::RegisterValueStreams(session_);
+    WriteTarget();
+    CMErrorNbr error = 0;
+    CMContainer layer = NewLayer(&error);
+    ASSERT_NE(layer, nullptr) << error;
+    ChangeLayer(layer, deleted_);
+    if (reopened) {
+      CMCloseContainer(layer);
+      layer = Open(a_, &error, kUpdateInPlace);
+      ASSERT_NE(layer, nullptr) << error;
+    }
+    const std::string layered = host::Describe(layer);
+    host::state.reports.clear();
+    CMMergeContainer(layer, nullptr);
+    EXPECT_TRUE(host::state.reports.empty());
+    EXPECT_EQ(host::state.openStreams, 0);
+
+    // Without target handlers: nothing of the layers is left.
+    CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
+    const Bytes file = host::ReadFile(a_.path);
+    for (const host::TocValue& v : host::ParseToc(file).values) {
+      if (v.object != 1) continue;
+      EXPECT_TRUE(v.property < 8 || v.property > 10) << "property " << v.property;
+      if (v.property == 3) { EXPECT_EQ(v.segments.at(0).offset, 65536u) << "the target's min seed"; }
+    }
+    CMContainer r = Open(a_, &error);
+    ASSERT_NE(r, nullptr) << error;
+    EXPECT_EQ(host::Describe(r), layered);
+    EXPECT_NE(layered.find("ZZZZZ"), std::string::npos);
+    CMCloseContainer(r);
+  }
+}
+
+TEST_F(UpdatingContainerTest, MergingAPlainContainerClosesIt) {
+  const size_t size = WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer c = Open(a_, &error, kUpdateInPlace);
+  ASSERT_NE(c, nullptr) << error;
+  CMMergeContainer(c, nullptr);
+  EXPECT_TRUE(host::state.reports.empty());
+  EXPECT_EQ(host::state.openStreams, 0);
+  EXPECT_EQ(host::ReadFile(a_.path).size(), size);
+}
+
+// A layer file whose update data (or delete list) is replaced by crafted bytes.
+class CraftedUpdateTest : public UpdatingContainerTest {
+ protected:
+  // Writes the layer and answers the file offset of its value updates on
+  // object 65536 and of its delete list.
+  void WriteLayer() {
+    WriteTarget();
+    CMErrorNbr error = 0;
+    CMContainer layer = NewLayer(&error);
+    ASSERT_NE(layer, nullptr) << error;
+    CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("ZZZZZ"), 50, 5);
+    CMObject gone = CMGetObject(layer, deleted_);
+    CMReleaseObject(gone);
+    CMDeleteObject(gone);
+    CMWCloseContainer(&error, layer);
+    ASSERT_EQ(error, kCMNoError);
+    file_ = host::ReadFile(a_.path);
+    for (const host::TocValue& v : host::ParseToc(file_).values) {
+      if (v.object == 1 && v.property == 10) deleteList_ = v.segments.at(0).offset;
+      if (v.object == 1 && v.property == 8) {
+        for (const host::TocValue& n : host::ParseTocAt(file_, v.segments[0].offset, v.segments[0].length).values)
+          if (n.object == 65536 && n.property == 29) updates_ = n.segments.at(0).offset;
+      }
+    }
+    ASSERT_NE(updates_, 0u);
+    ASSERT_NE(deleteList_, 0u);
+  }
+  // Opens the file with bytes put at offset: answers the codes reported.
+  std::vector<CMErrorNbr> OpenWith(uint32_t offset, const Bytes& bytes, CMErrorNbr* guarded) {
+    Bytes crafted = file_;
+    std::copy(bytes.begin(), bytes.end(), crafted.begin() + offset);
+    host::WriteFile(a_.path, crafted);
+    EXPECT_EQ(Open(a_, guarded), nullptr);
+    host::state.reports.clear();
+    host::state.throwToGuardedCall = false;
+    EXPECT_EQ(CMOpenContainer(session_, &a_, host::kTypeName, 0), nullptr);
+    host::state.throwToGuardedCall = true;
+    EXPECT_EQ(host::state.openStreams, 0);
+    return Codes();
+  }
+  Bytes file_;
+  uint32_t updates_ = 0, deleteList_ = 0;
+};
+
+TEST_F(CraftedUpdateTest, EachFaultFailsTheOpenWithItsCodeAnd102) {
+  WriteLayer();
+  const Bytes group = Cat({{1}, Le(property_), Le(type_)});
+  struct Case {
+    const char* what;
+    uint32_t at;
+    Bytes bytes;
+    CMErrorNbr code;
+  };
+  const std::vector<Case> cases = {
+      {"immediate of 5 bytes", updates_, Cat({group, {12, 5, 1, 2, 3, 4, 0xFF}}), 111},
+      {"unknown instruction", updates_, Cat({group, {0x2A}}), 111},
+      {"insert past the end", updates_, Cat({group, {10}, Le(1000), Le(0), Le(1), {0xFF}}), 116},
+      {"insert of no segments", updates_, Cat({group, {11}, Le(0), Le(0), {0xFF}}), 115},
+      {"move from a missing object", updates_, Cat({group, {7}, Le(99999), Le(property_), Le(type_), {0xFF}}), 109},
+      {"move from a missing property", updates_, Cat({group, {7}, Le(65536), Le(99999), Le(type_), {0xFF}}), 110},
+      {"move of a missing value", updates_, Cat({group, {7}, Le(65536), Le(property_), Le(99999), {0xFF}}), 112},
+      {"generation 0", updates_, Cat({group, {8}, Le(type_), Le(0), {0xFF}}), 114},
+      {"base types of another type", updates_, Cat({group, {13, 0, 0, 0xFF}}), 118},
+      {"unknown deletion", deleteList_, Bytes{6, 0, 0, 0, 0, 0xFF}, 111},
+  };
+  for (const Case& k : cases) {
+    CMErrorNbr guarded = 0;
+    std::vector<CMErrorNbr> codes = OpenWith(k.at, k.bytes, &guarded);
+    EXPECT_EQ(guarded, k.code) << k.what << ": the error word holds the first code";
+    ASSERT_GE(codes.size(), 2u) << k.what;
+    EXPECT_EQ(codes.front(), k.code) << k.what;
+    EXPECT_EQ(codes.back(), 102) << k.what;
+  }
+  OpenWith(updates_, Cat({group, {0x2A}}), nullptr);
+  const host::Report first = host::state.reports.front();
+  ASSERT_GE(first.inserts.size(), 2u);
+  EXPECT_EQ(first.inserts[0], "2A");
+  EXPECT_EQ(first.inserts[1], "updating");
+  OpenWith(deleteList_, Bytes{6}, nullptr);
+  ASSERT_GE(host::state.reports.front().inserts.size(), 2u);
+  EXPECT_EQ(host::state.reports.front().inserts[1], "deleting");
+}
+
+// Update data may not take away what the library keeps: the format's own
+// objects, the TOC object's values, names.
+TEST_F(CraftedUpdateTest, ProtectedObjectsAndValuesAreRefused) {
+  WriteLayer();
+  struct Case {
+    const char* what;
+    uint32_t at;
+    Bytes bytes;
+    CMErrorNbr code;
+  };
+  const std::vector<Case> cases = {
+      {"the TOC object", deleteList_, Cat({{3}, Le(1), {0xFF}}), 67},
+      {"a name moved away", updates_, Cat({{1}, Le(property_), Le(type_), {7}, Le(property_), Le(24), Le(21), {0xFF}}),
+       111},
+  };
+  for (const Case& k : cases) {
+    std::vector<CMErrorNbr> codes = OpenWith(k.at, k.bytes, nullptr);
+    ASSERT_GE(codes.size(), 2u) << k.what;
+    EXPECT_EQ(codes.front(), k.code) << k.what;
+    EXPECT_EQ(codes.back(), 102) << k.what;
+  }
+}
+
 }  // namespace

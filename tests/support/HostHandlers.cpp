@@ -33,6 +33,7 @@ int InsertCount(CMErrorNbr code) {
     case 59:
     case 60:
     case 97:
+    case 116:
     case 124:
     case 127:
       return 2;
@@ -41,6 +42,7 @@ int InsertCount(CMErrorNbr code) {
     case 34:
     case 43:
     case 73:
+    case 111:
     case 119:
       return 3;
     case 76:
