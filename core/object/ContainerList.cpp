@@ -175,7 +175,7 @@ void CContainerManager::Insert(CElementBase* element) {
     CObjRef made;
     made.AttachPointer(list->Handle());
     holder->BeforeModify();
-    list->LinkBetweenRef(&holder->HeldRef(), nullptr, FirstList(), true);
+    list->LinkBetweenRef(&holder->HeldRef(), nullptr, FirstList(), LinkNotice::kNotify);
   }
   CObjectList& elements = list->Elements();
   CLinkedObject* before = nullptr;
@@ -206,7 +206,7 @@ void CContainerManager::Remove(CElementBase* element) {
   element->SetContainerList(nullptr);
   if (list->Elements().IsEmpty()) {
     holder->BeforeModify();
-    list->UnlinkFromRef(&holder->HeldRef(), true);
+    list->UnlinkFromRef(&holder->HeldRef(), LinkNotice::kNotify);
   }
 }
 

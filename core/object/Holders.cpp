@@ -137,7 +137,7 @@ void CListHolder::AddItem(const CObjRef& holder, CLinkedObject* element) {
     list->list_.InsertFirst(element);
   } else if (auto* ref = dynamic_cast<CRefHolder*>(object)) {
     ref->BeforeModify();
-    element->LinkBetweenRef(&ref->HeldRef(), nullptr, CLinkedObject::Of(ref->Held()), true);
+    element->LinkBetweenRef(&ref->HeldRef(), nullptr, CLinkedObject::Of(ref->Held()), LinkNotice::kNotify);
   }
 }
 
@@ -147,7 +147,7 @@ void CListHolder::RemoveItem(const CObjRef& holder, CLinkedObject* element) {
     list->list_.Remove(element);
   } else if (auto* ref = dynamic_cast<CRefHolder*>(object)) {
     if (ref->Held() == element->Handle()) ref->BeforeModify();
-    element->UnlinkFromRef(&ref->HeldRef(), true);
+    element->UnlinkFromRef(&ref->HeldRef(), LinkNotice::kNotify);
   }
 }
 

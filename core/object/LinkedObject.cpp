@@ -48,7 +48,7 @@ void CLinkedObject::SetPrevious(CObjectHandle* previous) {
 }
 
 void CLinkedObject::LinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwner, CLinkedObject* previous,
-                                 CLinkedObject* next, bool notify) {
+                                 CLinkedObject* next, LinkNotice notice) {
   CObjRef hold(Handle());
   SetNext(HandleOf(next));
   SetPrevious(HandleOf(previous));
@@ -59,10 +59,10 @@ void CLinkedObject::LinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwn
     if (headOwner) headOwner->BeforeModify();
     head->Assign(Handle());
   }
-  if (notify) OnLinked();
+  if (notice == LinkNotice::kNotify) OnLinked();
 }
 
-void CLinkedObject::UnlinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwner, bool notify) {
+void CLinkedObject::UnlinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwner, LinkNotice notice) {
   // Whoever linked this object may hold its only count.
   CObjRef hold(Handle());
   CObjectHandle* next = NextHandle();
@@ -75,26 +75,27 @@ void CLinkedObject::UnlinkWithHead(CPinnedObjRef* head, CPersistentObject* headO
   if (CLinkedObject* after = Of(next)) after->SetPrevious(previous_);
   SetNext(nullptr);
   SetPrevious(nullptr);
-  if (notify) OnUnlinked();
+  if (notice == LinkNotice::kNotify) OnUnlinked();
 }
 
-void CLinkedObject::LinkBetween(CObjectList* list, CLinkedObject* previous, CLinkedObject* next, bool notify) {
-  LinkWithHead(list ? &list->first_ : nullptr, list ? list->owner_ : nullptr, previous, next, notify);
+void CLinkedObject::LinkBetween(CObjectList* list, CLinkedObject* previous, CLinkedObject* next, LinkNotice notice) {
+  LinkWithHead(list ? &list->first_ : nullptr, list ? list->owner_ : nullptr, previous, next, notice);
 }
 
-void CLinkedObject::LinkBetweenRef(CPinnedObjRef* head, CLinkedObject* previous, CLinkedObject* next, bool notify) {
-  LinkWithHead(head, nullptr, previous, next, notify);
+void CLinkedObject::LinkBetweenRef(CPinnedObjRef* head, CLinkedObject* previous, CLinkedObject* next,
+                                   LinkNotice notice) {
+  LinkWithHead(head, nullptr, previous, next, notice);
 }
 
-void CLinkedObject::LinkAtFront(CObjectList& list) { list.InsertFirst(this, true); }
+void CLinkedObject::LinkAtFront(CObjectList& list) { list.InsertFirst(this, LinkNotice::kNotify); }
 
-void CLinkedObject::AppendToList(CObjectList& list) { list.Append(this, true); }
+void CLinkedObject::AppendToList(CObjectList& list) { list.Append(this, LinkNotice::kNotify); }
 
-void CLinkedObject::Unlink(CObjectList* list, bool notify) {
-  UnlinkWithHead(list ? &list->first_ : nullptr, list ? list->owner_ : nullptr, notify);
+void CLinkedObject::Unlink(CObjectList* list, LinkNotice notice) {
+  UnlinkWithHead(list ? &list->first_ : nullptr, list ? list->owner_ : nullptr, notice);
 }
 
-void CLinkedObject::UnlinkFromRef(CPinnedObjRef* head, bool notify) { UnlinkWithHead(head, nullptr, notify); }
+void CLinkedObject::UnlinkFromRef(CPinnedObjRef* head, LinkNotice notice) { UnlinkWithHead(head, nullptr, notice); }
 
 CObjectList::CObjectList(CPersistentObject* owner, const CObjectList& other)
     : owner_(owner), last_(other.last_), borrowedFirst_(true) {
@@ -150,20 +151,20 @@ CLinkedObject* CObjectList::GetAt(size_t index) const {
   return CLinkedObject::Of(at);
 }
 
-void CObjectList::InsertFirst(CLinkedObject* element, bool notify) {
-  element->LinkWithHead(&first_, owner_, nullptr, First(), notify);
+void CObjectList::InsertFirst(CLinkedObject* element, LinkNotice notice) {
+  element->LinkWithHead(&first_, owner_, nullptr, First(), notice);
   if (!element->NextHandle()) SetLast(element->Handle());
 }
 
-void CObjectList::InsertBefore(CLinkedObject* element, CLinkedObject* before, bool notify) {
+void CObjectList::InsertBefore(CLinkedObject* element, CLinkedObject* before, LinkNotice notice) {
   if (!before) {
-    InsertFirst(element, notify);
+    InsertFirst(element, notice);
     return;
   }
-  element->LinkWithHead(&first_, owner_, before->Previous(), before, notify);
+  element->LinkWithHead(&first_, owner_, before->Previous(), before, notice);
 }
 
-void CObjectList::Append(CLinkedObject* element, bool notify) {
+void CObjectList::Append(CLinkedObject* element, LinkNotice notice) {
   CLinkedObject* last = Last();
   if (!last && !first_.IsEmpty()) {
     // A head read without its last: the end is found by walking.
@@ -172,23 +173,23 @@ void CObjectList::Append(CLinkedObject* element, bool notify) {
     for (size_t i = 1; i < n; ++i) at = NextInList(at);
     last = CLinkedObject::Of(at);
   }
-  element->LinkWithHead(&first_, owner_, last, nullptr, notify);
+  element->LinkWithHead(&first_, owner_, last, nullptr, notice);
   SetLast(element->Handle());
 }
 
-void CObjectList::InsertAfter(CLinkedObject* element, CLinkedObject* after, bool notify) {
+void CObjectList::InsertAfter(CLinkedObject* element, CLinkedObject* after, LinkNotice notice) {
   if (!after) {
-    Append(element, notify);
+    Append(element, notice);
     return;
   }
-  element->LinkWithHead(&first_, owner_, after, after->NextLinked(), notify);
+  element->LinkWithHead(&first_, owner_, after, after->NextLinked(), notice);
   if (!element->NextHandle()) SetLast(element->Handle());
 }
 
-void CObjectList::Remove(CLinkedObject* element, bool notify) {
+void CObjectList::Remove(CLinkedObject* element, LinkNotice notice) {
   CObjRef hold(element->Handle());
   if (last_ == element->Handle()) SetLast(element->PreviousHandle());
-  element->UnlinkWithHead(&first_, owner_, notify);
+  element->UnlinkWithHead(&first_, owner_, notice);
 }
 
 void CObjectList::Clear() {
@@ -238,9 +239,9 @@ void CObjectList::ReleaseFirst() {
   borrowedFirst_ = false;
 }
 
-void CObjectList::LinkFirst(CLinkedObject* element) { InsertFirst(element, false); }
+void CObjectList::LinkFirst(CLinkedObject* element) { InsertFirst(element, LinkNotice::kSilent); }
 
-void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, false); }
+void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, LinkNotice::kSilent); }
 
 void CObjectList::Write(CObjectStream& stream) const {
   stream.WriteRef(first_);

@@ -12,6 +12,9 @@
 
 namespace scx {
 
+// Whether linking or unlinking an element calls its OnLinked or OnUnlinked.
+enum class LinkNotice : uint8_t { kSilent, kNotify };
+
 class CObjectList;
 
 class CLinkedObject : public CChainedObject {
@@ -27,15 +30,15 @@ class CLinkedObject : public CChainedObject {
   // Links this object between previous and next: next's previous and
   // previous's next (or the head's first) become this. The head's last is
   // left to the list operations.
-  void LinkBetween(CObjectList* list, CLinkedObject* previous, CLinkedObject* next, bool notify);
+  void LinkBetween(CObjectList* list, CLinkedObject* previous, CLinkedObject* next, LinkNotice notice);
   // The same with a plain counted word as the head.
-  void LinkBetweenRef(CPinnedObjRef* head, CLinkedObject* previous, CLinkedObject* next, bool notify);
+  void LinkBetweenRef(CPinnedObjRef* head, CLinkedObject* previous, CLinkedObject* next, LinkNotice notice);
   void LinkAtFront(CObjectList& list);
   void AppendToList(CObjectList& list);
   // Takes this object out: its neighbours (or the head) skip it and its
   // own links are cleared. The object survives the call.
-  void Unlink(CObjectList* list, bool notify);
-  void UnlinkFromRef(CPinnedObjRef* head, bool notify);
+  void Unlink(CObjectList* list, LinkNotice notice);
+  void UnlinkFromRef(CPinnedObjRef* head, LinkNotice notice);
 
   CObjectHandle* PreviousHandle() const { return previous_; }
   CLinkedObject* Previous() const { return Of(previous_); }
@@ -48,8 +51,8 @@ class CLinkedObject : public CChainedObject {
   friend class CChainedObject;
   friend class CObjectList;
   void LinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwner, CLinkedObject* previous, CLinkedObject* next,
-                    bool notify);
-  void UnlinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwner, bool notify);
+                    LinkNotice notice);
+  void UnlinkWithHead(CPinnedObjRef* head, CPersistentObject* headOwner, LinkNotice notice);
 
   CObjectHandle* previous_ = nullptr;
 };
@@ -73,13 +76,13 @@ class CObjectList {
   size_t Count() const;
   // None past the end.
   CLinkedObject* GetAt(size_t index) const;
-  void InsertFirst(CLinkedObject* element, bool notify = true);
+  void InsertFirst(CLinkedObject* element, LinkNotice notice = LinkNotice::kNotify);
   // At the front when there is no before element.
-  void InsertBefore(CLinkedObject* element, CLinkedObject* before, bool notify = true);
-  void Append(CLinkedObject* element, bool notify = true);
+  void InsertBefore(CLinkedObject* element, CLinkedObject* before, LinkNotice notice = LinkNotice::kNotify);
+  void Append(CLinkedObject* element, LinkNotice notice = LinkNotice::kNotify);
   // At the end when there is no after element.
-  void InsertAfter(CLinkedObject* element, CLinkedObject* after, bool notify = true);
-  void Remove(CLinkedObject* element, bool notify = true);
+  void InsertAfter(CLinkedObject* element, CLinkedObject* after, LinkNotice notice = LinkNotice::kNotify);
+  void Remove(CLinkedObject* element, LinkNotice notice = LinkNotice::kNotify);
   // First released, last forgotten; the elements stay chained.
   void Clear();
   // At the first element the list is cleared; else the element's

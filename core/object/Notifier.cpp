@@ -129,7 +129,7 @@ CNotifier* CNotifyList::AddNotifier(CObjectHandle* target, NotifyCallback callba
     if (ownerHandle->Owner()) notifier->Handle()->SetOwner(ownerHandle->Owner());
   }
   OwnerHook();
-  notifier->LinkBetweenRef(&first_, nullptr, First(), true);
+  notifier->LinkBetweenRef(&first_, nullptr, First(), LinkNotice::kNotify);
   return notifier;
 }
 
@@ -141,7 +141,7 @@ void CNotifyList::Unlink(CNotifier* notifier) {
   // A walk in progress goes on after the notifier.
   if (cursor_ == notifier->Handle()) cursor_ = notifier->NextHandle();
   if (first_.Get() == notifier->Handle()) OwnerHook();
-  notifier->UnlinkFromRef(&first_, true);
+  notifier->UnlinkFromRef(&first_, LinkNotice::kNotify);
 }
 
 bool CNotifyList::Remove(CObjectHandle* target, NotifyCallback callback) {

@@ -31,7 +31,7 @@ CRefSet::CRefSet(CPersistentObject* owner, const CRefSet& other) : owner_(owner)
   list_ = std::make_unique<CObjectList>(owner_);
   EachHold(*other.list_, [&](CHold* hold) {
     CObjRef copy = NewHold(hold->Held());
-    list_->Append(static_cast<CHold*>(copy.Handle()->GetObject()), false);
+    list_->Append(static_cast<CHold*>(copy.Handle()->GetObject()), LinkNotice::kSilent);
     return false;
   });
 }

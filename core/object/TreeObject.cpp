@@ -77,14 +77,15 @@ void CTreeObject::SetParent(CObjectHandle* parent) {
   parent_ = parent;
 }
 
-void CTreeObject::InsertChildBetween(CTreeObject* element, CTreeObject* previous, CTreeObject* next, bool notify) {
+void CTreeObject::InsertChildBetween(CTreeObject* element, CTreeObject* previous, CTreeObject* next,
+                                     LinkNotice notice) {
   element->SetParent(Handle());
   if (previous)
-    children_.InsertAfter(element, previous, notify);
+    children_.InsertAfter(element, previous, notice);
   else if (next)
-    children_.InsertBefore(element, next, notify);
+    children_.InsertBefore(element, next, notice);
   else
-    children_.Append(element, notify);
+    children_.Append(element, notice);
 }
 
 void CTreeObject::InsertChildFirst(CTreeObject* element) {
@@ -107,21 +108,21 @@ void CTreeObject::InsertChildAfter(CTreeObject* element, CTreeObject* after) {
   children_.InsertAfter(element, after);
 }
 
-void CTreeObject::RemoveFromParent(CTreeObject* element, bool notify) {
-  if (CTreeObject* parent = element->Parent()) parent->children_.Remove(element, notify);
+void CTreeObject::RemoveFromParent(CTreeObject* element, LinkNotice notice) {
+  if (CTreeObject* parent = element->Parent()) parent->children_.Remove(element, notice);
 }
 
 void CTreeObject::MoveTo(CTreeObject* element, const std::function<CTreeObject*()>& newParent, CTreeObject* previous,
                          CTreeObject* next) {
   CObjRef hold(element->Handle());
-  RemoveFromParent(element, true);
+  RemoveFromParent(element, LinkNotice::kNotify);
   if (CTreeObject* parent = newParent ? newParent() : nullptr) parent->InsertChildBetween(element, previous, next);
 }
 
 void CTreeObject::AdoptChild(CTreeObject* element) {
   CObjRef hold(element->Handle());
-  RemoveFromParent(element, false);
-  InsertChildBetween(element, nullptr, nullptr, false);
+  RemoveFromParent(element, LinkNotice::kSilent);
+  InsertChildBetween(element, nullptr, nullptr, LinkNotice::kSilent);
   element->OnUnlinked();
   element->OnLinked();
 }

@@ -30,13 +30,14 @@ class CTreeObject : public CLinkedObject {
 
   // Sets the element's parent to this, then links it between previous and
   // next, or at the end when neither is given.
-  void InsertChildBetween(CTreeObject* element, CTreeObject* previous, CTreeObject* next, bool notify = true);
+  void InsertChildBetween(CTreeObject* element, CTreeObject* previous, CTreeObject* next,
+                          LinkNotice notice = LinkNotice::kNotify);
   void InsertChildFirst(CTreeObject* element);
   void InsertChildBefore(CTreeObject* element, CTreeObject* before);
   void AppendChild(CTreeObject* element);
   void InsertChildAfter(CTreeObject* element, CTreeObject* after);
   // Out of its parent's child list; the parent link stays.
-  static void RemoveFromParent(CTreeObject* element, bool notify);
+  static void RemoveFromParent(CTreeObject* element, LinkNotice notice);
   static void MoveTo(CTreeObject* element, const std::function<CTreeObject*()>& newParent, CTreeObject* previous,
                      CTreeObject* next);
   // Moves the element here without notifications, then tells it.
