@@ -91,6 +91,16 @@ TEST_F(DatePictureTest, JapaneseEras) {
   EXPECT_EQ(Format("GGn", CDateTimeFields{}), "1900");
 }
 
+TEST_F(DatePictureTest, ShortDateAndTimeOfAMoment) {
+  setenv("TZ", "UTC", 1);
+  CDynString date;
+  FormatShortDate(date, 857570709);  // 5 March 1997 14:05:09 UTC
+  EXPECT_STREQ(date.GetText(), "3/5/97");
+  CDynString time;
+  FormatTime(time, 857570709);
+  EXPECT_STREQ(time.GetText(), "2:05PM");
+}
+
 TEST_F(DatePictureTest, LocaleSettingsLoadOnceAndAgainAfterFree) {
   const CLocaleSettings* settings = LoadLocaleSettings();
   ASSERT_NE(settings, nullptr);
