@@ -20,6 +20,9 @@ namespace {
 
 constexpr size_t kOldHeaderSize = 26;
 constexpr size_t kFirstHeaderSize = 30;
+// Reads fill a window of the stream: small for a jump (a record read by id
+// is mostly smaller), large when reading goes on where the window ended.
+constexpr size_t kJumpWindow = 512;
 constexpr size_t kReadWindow = 64 * 1024;
 constexpr size_t kWriteBufferLimit = 1024 * 1024;
 constexpr uint64_t kPositionLimit = 0xFFFFFFFFull;
@@ -190,9 +193,10 @@ FileStatus CObjectFile::StreamReadAt(uint64_t position, void* out, size_t length
     }
     return FileStatus::kDone;
   }
-  window_.resize(kReadWindow);
+  const size_t want = position == windowAt_ + window_.size() ? kReadWindow : kJumpWindow;
+  window_.resize(std::max(want, length));
   uint32_t got = 0;
-  status = stream_->Read(window_.data(), static_cast<uint32_t>(kReadWindow), &got);
+  status = stream_->Read(window_.data(), static_cast<uint32_t>(window_.size()), &got);
   if (!IsDone(status)) {
     window_.clear();
     return status;
@@ -1049,13 +1053,21 @@ FileStatus CObjectFile::WriteDocument(uint16_t kind, const CObjRef& document) {
   (void)kind;
   CObjectHandle* handle = document.Handle();
   CPersistentObject* root = handle ? handle->GetObject() : nullptr;
-  rootId_ = handle ? handle->Id() : CObjectId{};
-  FileStatus status = WriteHeaderRecord(kNoPosition);
-  if (IsDone(status)) status = writeIndex_.EnsureRoot();
+  FileStatus status = StartObjects(handle ? handle->Id() : CObjectId{});
   if (IsDone(status) && root) {
     uint16_t written = root->Write(*this, WriteForm::kRecord);
     if (written != 0) status = static_cast<FileStatus>(written);
   }
+  return FinishObjects(status);
+}
+
+FileStatus CObjectFile::StartObjects(const CObjectId& root) {
+  rootId_ = root;
+  FileStatus status = WriteHeaderRecord(kNoPosition);
+  return IsDone(status) ? writeIndex_.EnsureRoot() : status;
+}
+
+FileStatus CObjectFile::FinishObjects(FileStatus status) {
   if (IsDone(status)) status = writeIndex_.Write();
   if (IsDone(status) && format_ >= kFirstCompactFormat) status = WriteHeaderRecord(writeIndex_.RootPosition());
   FileStatus flushed = FlushWrites();

@@ -94,6 +94,11 @@ class CObjectFile : public CObjectStream {
   // index and the header record again. kind is kept for later callers.
   FileStatus WriteDocument(uint16_t kind, const CObjRef& document);
   void EndWrite(const CObjRef& document);
+  // The two ends of WriteDocument, for writers of their own records: the
+  // header record and the empty index; then the index, the header record
+  // naming it, and the close (with the implode of the compressed variant).
+  FileStatus StartObjects(const CObjectId& root);
+  FileStatus FinishObjects(FileStatus status);
   FileStatus Commit(uint16_t kind, FileStatus status, bool haveTarget, const CObjRef& document);
 
   // Where objects read from the stream are registered: the document's

@@ -349,6 +349,18 @@ bool CObjectIndex::ParsePage(Page& page, uint32_t type, bool asRoot) {
   return true;
 }
 
+CObjectIndex::Page* CObjectIndex::Child(Page& page, size_t slot) {
+  if (page.IsLeaf()) return nullptr;
+  if (Page* child = page.children[slot]) return child;
+  if (page.childPositions.empty() || page.childPositions[slot] == kNoPosition) return nullptr;
+  uint32_t at = page.childPositions[slot];
+  // A page that points back at a page on the way down is damaged.
+  if (std::find(path_.begin(), path_.end(), at) != path_.end()) return nullptr;
+  Page* child = LoadPage(at, false, page.position);
+  page.children[slot] = child;
+  return child;
+}
+
 uint32_t CObjectIndex::Find(const CObjectId& id) {
   path_.clear();
   Page* page = root_;
@@ -356,22 +368,30 @@ uint32_t CObjectIndex::Find(const CObjectId& id) {
     bool found = false;
     size_t place = SearchPlace(*page, id, found);
     if (found) return page->entries[place].position;
-    if (page->IsLeaf()) return kNoPosition;
     path_.push_back(page->position);
-    Page* child = page->children[place];
-    if (!child) {
-      if (page->childPositions.empty() || page->childPositions[place] == kNoPosition) return kNoPosition;
-      uint32_t at = page->childPositions[place];
-      // A page that points back at a page on the way down is damaged.
-      if (std::find(path_.begin(), path_.end(), at) != path_.end()) return kNoPosition;
-      child = LoadPage(at, false, page->position);
-      if (!child) return kNoPosition;
-      page->children[place] = child;
-    }
-    if (std::find(path_.begin(), path_.end(), child->position) != path_.end()) return kNoPosition;
-    page = child;
+    page = Child(*page, place);
+    if (page && std::find(path_.begin(), path_.end(), page->position) != path_.end()) return kNoPosition;
   }
   return kNoPosition;
+}
+
+std::vector<CObjectId> CObjectIndex::AllIds() {
+  std::vector<CObjectId> ids;
+  std::vector<Page*> work;
+  std::vector<const Page*> seen;
+  if (root_) work.push_back(root_);
+  while (!work.empty()) {
+    Page* page = work.back();
+    work.pop_back();
+    if (std::find(seen.begin(), seen.end(), page) != seen.end()) continue;
+    seen.push_back(page);
+    for (const Entry& e : page->entries) ids.push_back(e.id);
+    path_.assign(1, page->position);
+    for (size_t slot = 0; slot < page->children.size(); ++slot) {
+      if (Page* child = Child(*page, slot)) work.push_back(child);
+    }
+  }
+  return ids;
 }
 
 }  // namespace scx

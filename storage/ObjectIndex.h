@@ -79,6 +79,8 @@ class CObjectIndex {
   // The record position of the id, -1 when absent or when a page on the path
   // cannot be read.
   uint32_t Find(const CObjectId& id);
+  // Every id of the index, loading each page that can be read once.
+  std::vector<CObjectId> AllIds();
 
   CStampTable& Stamps() { return stamps_; }
   const CStampTable& Stamps() const { return stamps_; }
@@ -107,6 +109,8 @@ class CObjectIndex {
   FileStatus WriteNewPage(Page& page, bool isRoot);
 
   Page* LoadPage(uint32_t position, bool asRoot, uint32_t parentPosition);
+  // The page in the child slot, loaded on demand; none when it cannot be read.
+  Page* Child(Page& page, size_t slot);
   bool ParsePage(Page& page, uint32_t type, bool asRoot);
 
   CObjectFile& file_;
