@@ -1,6 +1,7 @@
 #include "platform/Module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 
@@ -50,6 +51,18 @@ std::string ProgramDirectory() {
   std::string path = info.dli_fname;
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string ModuleFilePath(ModuleHandle module) {
+  if (!module) {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&ProgramDirectory), &info) || !info.dli_fname) return {};
+    return info.dli_fname;
+  }
+  if (module == &g_conversion_library) return {};
+  struct link_map* map = nullptr;
+  if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return {};
+  return map->l_name;
 }
 
 }  // namespace scx::platform

@@ -23,6 +23,9 @@ void SetConversionLibraryLookup(ProcedureLookup lookup);
 
 // The directory of the engine's own module file, without a trailing slash.
 std::string ProgramDirectory();
+// The file of a loaded module; null names the engine's own. Empty for the
+// in-process modules, which have no file.
+std::string ModuleFilePath(ModuleHandle module);
 
 }  // namespace scx::platform
 

@@ -285,6 +285,33 @@ bool MakeTempFilePath(CDynString& out) {
   return false;
 }
 
+bool GetProgramModulePath(char* buffer, size_t size) {
+  std::string path = platform::ModuleFilePath(nullptr);
+  if (path.empty() || !Fits(path.size()) || path.size() >= size) return false;
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return true;
+}
+
+void GetModuleDirectory(CDynString& out, void* module) {
+  out.Empty();
+  std::string path = platform::ModuleFilePath(module);
+  if (!Fits(path.size())) return;
+  if (!GetDirectoryPart(path.c_str(), out)) out.Empty();
+}
+
+void SplitModulePath(void* module, CDynString* drive, CDynString* directory, CDynString* name, CDynString* extension) {
+  std::string path = platform::ModuleFilePath(module);
+  if (!Fits(path.size())) path.clear();
+  const char* separator = LastSeparator(path.c_str());
+  size_t nameStart = separator ? static_cast<size_t>(separator - path.c_str()) + 1 : 0;
+  size_t dot = path.find_last_of('.');
+  size_t nameEnd = dot != std::string::npos && dot >= nameStart ? dot : path.size();
+  if (drive) drive->Empty();
+  if (directory) AssignOrEmpty(*directory, path.substr(0, nameStart));
+  if (name) AssignOrEmpty(*name, path.substr(nameStart, nameEnd - nameStart));
+  if (extension) AssignOrEmpty(*extension, path.substr(nameEnd));
+}
+
 bool IsDirectoryPath(const char* path) {
   platform::FileInfo info;
   return path[0] != '\0' && platform::CurrentFileSystem().Stat(path, &info) == 0 && info.directory;

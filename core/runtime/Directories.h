@@ -94,6 +94,14 @@ void GetWindowsDirectoryPath(CDynString& out);
 void GetTempDirectory(CDynString& out);
 // A new file of its own in the temporary directory, as MakeTempFileName.
 bool MakeTempFilePath(CDynString& out);
+// The engine's own module file; false when it does not fit.
+bool GetProgramModulePath(char* buffer, size_t size);
+// The directory of a loaded module's file (null: the engine's own), without
+// a trailing separator; empty when the module has no file.
+void GetModuleDirectory(CDynString& out, void* module);
+// A module's file name in parts, each optional: the drive (none here), the
+// directory with its trailing separator, the name, the extension from its dot.
+void SplitModulePath(void* module, CDynString* drive, CDynString* directory, CDynString* name, CDynString* extension);
 bool IsDirectoryPath(const char* path);
 bool IsWritableDirectory(const char* path);
 

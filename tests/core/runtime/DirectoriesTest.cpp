@@ -260,6 +260,36 @@ TEST(DirectoriesTest, MakeTempFileNameFailsWithoutATempDirectory) {
   unsetenv("TMPDIR");
 }
 
+TEST(DirectoriesTest, ModuleFiles) {
+  char path[kPathBufferSize];
+  ASSERT_TRUE(GetProgramModulePath(path, sizeof path));
+  std::string own = path;
+  EXPECT_EQ(own.rfind(platform::ProgramDirectory() + "/", 0), 0u);
+  char small[4];
+  EXPECT_FALSE(GetProgramModulePath(small, sizeof small));
+  CDynString directory;
+  GetModuleDirectory(directory, nullptr);
+  EXPECT_EQ(std::string(directory.GetText()), platform::ProgramDirectory());
+
+  CDynString drive("x");
+  CDynString folder;
+  CDynString name;
+  CDynString extension;
+  SplitModulePath(nullptr, &drive, &folder, &name, &extension);
+  EXPECT_STREQ(drive.GetText(), "");
+  EXPECT_EQ(std::string(folder.GetText()) + name.GetText() + extension.GetText(), own);
+  EXPECT_EQ(std::string(folder.GetText()), platform::ProgramDirectory() + "/");
+  SplitModulePath(nullptr, nullptr, nullptr, &name, nullptr);
+  EXPECT_GT(name.GetLength(), 0);
+
+  // A module of the system, loaded by name.
+  platform::ModuleHandle libm = platform::LoadModule("libm.so.6");
+  ASSERT_NE(libm, nullptr);
+  GetModuleDirectory(directory, libm);
+  EXPECT_TRUE(IsDirectoryPath(directory.GetText())) << directory.GetText();
+  platform::UnloadModule(libm);
+}
+
 TEST(DirectoriesTest, DirectoryChecks) {
   ScopedTempDir dir;
   EXPECT_TRUE(IsDirectoryPath(dir.path().c_str()));
