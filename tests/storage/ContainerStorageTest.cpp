@@ -92,9 +92,9 @@ TEST_F(ContainerStorageTest, OpenFailuresAnswerTheirStatusesAndLeaveNothingOpen)
     EXPECT_FALSE(file.IsOpen()) << c.path;
   }
   // No container was left open in the session.
-  CMErrorNbr error = kCMNoError;
-  CMWEndSession(&error, GetContainerSession(), 0);
-  EXPECT_EQ(error, kCMNoError);
+  ClearLastContainerError();
+  EndContainerSession();
+  EXPECT_EQ(LastContainerError(), kCMNoError);
 }
 
 TEST_F(ContainerStorageTest, WriteRefusedFileOpensReadOnlyAndACommitReopensReadOnly) {
