@@ -20,6 +20,12 @@ class PosixMappedRegion final : public MappedRegion {
   PosixMappedRegion(uint8_t* data, size_t size) : MappedRegion(data, size) {}
   ~PosixMappedRegion() override { munmap(Data(), Size()); }
   int Flush() override { return msync(Data(), Size(), MS_SYNC) == 0 ? 0 : errno; }
+  bool Grow(size_t length) {
+    void* p = mremap(Data(), Size(), length, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    Reset(static_cast<uint8_t*>(p), length);
+    return true;
+  }
 };
 
 class PosixFile final : public File {
@@ -80,27 +86,29 @@ class PosixFile final : public File {
   }
 
   int Map(size_t length, MapAccess access, std::unique_ptr<MappedRegion>* region) override {
-    if (fd_ < 0) return EBADF;
-    if (length == 0) return EINVAL;
+    uint64_t before = 0;
+    if (int err = Reserve(length, access, &before)) return err;
     bool write = access == MapAccess::kReadWrite;
-    if (write && !writable_) return EACCES;
-    if (write) {
-      uint64_t size = 0;
-      if (int err = GetSize(&size)) return err;
-      // Blocks are reserved before the view reaches them: a write into a
-      // page the disk has no room for would raise SIGBUS.
-      if (size < length) {
-        if (ShouldFail(Fault::kWrite)) return ENOSPC;
-        int err = posix_fallocate(fd_, 0, static_cast<off_t>(length));
-        if (err != 0) {
-          if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
-          return err;
-        }
-      }
-    }
     void* p = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return errno;
     region->reset(new PosixMappedRegion(static_cast<uint8_t*>(p), length));
+    Prefault(static_cast<uint8_t*>(p), before, length, access);
+    return 0;
+  }
+
+  int Remap(size_t length, MapAccess access, std::unique_ptr<MappedRegion>* region) override {
+    auto* old = dynamic_cast<PosixMappedRegion*>(region->get());
+    if (!old || length < old->Size()) return File::Remap(length, access, region);
+    uint64_t before = 0;
+    if (int err = Reserve(length, access, &before)) {
+      region->reset();
+      return err;
+    }
+    if (!old->Grow(length)) {
+      region->reset();
+      return errno;
+    }
+    Prefault(old->Data(), before, length, access);
     return 0;
   }
 
@@ -112,6 +120,34 @@ class PosixFile final : public File {
   }
 
  private:
+  // Blocks are reserved before a read-write view reaches them: a write into
+  // a page the disk has no room for would raise SIGBUS.
+  int Reserve(size_t length, MapAccess access, uint64_t* before) {
+    *before = length;
+    if (fd_ < 0) return EBADF;
+    if (length == 0) return EINVAL;
+    if (access != MapAccess::kReadWrite) return 0;
+    if (!writable_) return EACCES;
+    uint64_t size = 0;
+    if (int err = GetSize(&size)) return err;
+    *before = size;
+    if (size >= length) return 0;
+    if (ShouldFail(Fault::kWrite)) return ENOSPC;
+    int err = posix_fallocate(fd_, static_cast<off_t>(size), static_cast<off_t>(length - size));
+    if (err != 0 && ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+    return err;
+  }
+
+  // The part of a read-write view past `from` is about to be written: its
+  // pages are mapped in one call rather than a fault each (a kernel without
+  // the call just faults).
+  static void Prefault(uint8_t* data, uint64_t from, size_t length, MapAccess access) {
+    if (access != MapAccess::kReadWrite || from >= length) return;
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t start = static_cast<size_t>(from) / page * page;
+    madvise(data + start, length - start, MADV_POPULATE_WRITE);
+  }
+
   int fd_;
   bool writable_;
 };

@@ -37,6 +37,10 @@ class MappedRegion {
 
  protected:
   MappedRegion(uint8_t* data, size_t size) : data_(data), size_(size) {}
+  void Reset(uint8_t* data, size_t size) {
+    data_ = data;
+    size_ = size;
+  }
 
  private:
   uint8_t* data_;
@@ -60,6 +64,12 @@ class File {
   // the file grows the file to that length first. ENOTSUP where mapping is
   // not offered: callers then read and write plainly.
   virtual int Map(size_t length, MapAccess access, std::unique_ptr<MappedRegion>* region) = 0;
+  // Makes a view of this file `length` bytes long, keeping what is mapped of
+  // it already (its pages need no new faults). On failure the old view is gone.
+  virtual int Remap(size_t length, MapAccess access, std::unique_ptr<MappedRegion>* region) {
+    region->reset();
+    return Map(length, access, region);
+  }
   virtual int Close() = 0;
 };
 

@@ -96,12 +96,18 @@ FileStatus CWin32File::OpenFile(const std::string& name, uint16_t access, uint16
 }
 
 bool CWin32File::Remap(uint64_t length) {
-  view_.reset();
-  mappedSize_ = 0;
-  if (length > kMaxFileSize + kGrowStep) return false;
-  auto access = viewWritable_ ? platform::MapAccess::kReadWrite : platform::MapAccess::kRead;
-  if (file_->Map(static_cast<size_t>(length), access, &view_) != 0) {
+  if (length > kMaxFileSize + kGrowStep) {
     view_.reset();
+    mappedSize_ = 0;
+    return false;
+  }
+  auto access = viewWritable_ ? platform::MapAccess::kReadWrite : platform::MapAccess::kRead;
+  // A view that grows keeps its pages; the first one is made new.
+  int err = view_ ? file_->Remap(static_cast<size_t>(length), access, &view_)
+                  : file_->Map(static_cast<size_t>(length), access, &view_);
+  if (err != 0) {
+    view_.reset();
+    mappedSize_ = 0;
     return false;
   }
   mappedSize_ = length;
@@ -221,9 +227,9 @@ FileStatus CWin32File::WriteRaw(const void* buffer, uint32_t length) {
 
 FileStatus CWin32File::Flush() {
   if (!IsOpen()) return FileStatus::kNotOpen;
-  // Plain writes are in the system already; making them durable is the
-  // commit's fsync, so a flush costs no second one.
-  if (state_ == State::kMapped && viewWritable_ && view_->Flush() != 0) return FileStatus::kFailed;
+  // Plain writes and the view's pages are in the system already, where every
+  // reader sees them; making them durable is the commit's fsync, so a flush
+  // waits for no write-back of its own.
   return FileStatus::kDone;
 }
 

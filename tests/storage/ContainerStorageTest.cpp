@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ScxApi.h"
+#include "storage/ContainerMetaHandler.h"
 #include "storage/DocumentStorageCache.h"
 #include "storage/StorageDirectory.h"
 #include "storage/StorageFixtures.h"
@@ -284,6 +285,30 @@ TEST_F(ContainerStorageTest, BlockCachesServeTheirSizesWithoutTheHeap) {
   EXPECT_EQ(ContainerAlloc(0xFFFFFFF8u, nullptr), nullptr);
   EndContainerSession();
   EXPECT_EQ(CachedContainerBlocks(28), 0u);
+}
+
+TEST_F(ContainerStorageTest, StreamHandlersCountItemsTimesSizeWithoutWrapping) {
+  fs_.PutDurable("/d/bytes.bin", Pattern(64));
+  CWin32File file("/d/bytes.bin");
+  ContainerFileContext context;
+  context.stream = &file;
+  context.openFlags = kStorageModeReadOnly;
+  ASSERT_EQ(ContainerOpenStream(&context, "rb"), &context);
+  EXPECT_EQ(ContainerSizeStream(&context), 64u);
+  uint8_t buffer[64];
+  // 65536 x 65537 wraps to 65536 in 32 bits: refused, nothing read.
+  EXPECT_EQ(ContainerReadStream(&context, buffer, 0x10000, 0x10001), 0u);
+  EXPECT_EQ(ContainerGetPosStream(&context), 0u);
+  EXPECT_EQ(ContainerReadStream(&context, buffer, 8, 3), 3u);
+  EXPECT_EQ(ContainerGetPosStream(&context), 24u);
+  EXPECT_EQ(ContainerReadStream(&context, buffer, 16, 4), 2u);  // whole items only
+  EXPECT_TRUE(ContainerEofStream(&context));
+  int16_t number = 0;
+  const uint8_t stored[2] = {0x34, 0x12};
+  ContainerExtractData(&context, stored, 2, &number);
+  EXPECT_EQ(number, 0x1234);
+  ContainerCloseStream(&context);
+  EXPECT_FALSE(file.IsOpen());
 }
 
 TEST_F(ContainerStorageTest, ErrorHandlerThrowsEveryCodeButBadMagic) {
