@@ -188,7 +188,11 @@ void DeleteObjectRecord(Container* c, Object* o) {
   // still reads as a deleted object; without room to keep it, it goes now.
   try {
     c->deletedObjects.push_back(o);
-  } catch (const CallAbort&) { FreeObjectRecord(c->session, o); }
+  } catch (const CallAbort&) { FreeObjectRecord(c->session, o); } catch (...) {
+    // A report thrown to a guarded call: the record is out of every table.
+    FreeObjectRecord(c->session, o);
+    throw;
+  }
 }
 
 void CollectUnkeptObjects(Container* c) {

@@ -355,4 +355,123 @@ TEST_F(CraftedUpdateTest, ProtectedObjectsAndValuesAreRefused) {
   }
 }
 
+// A close or merge that fails at any write, or a file cut at any length of
+// what it appended, opens as before or as after: never as neither.
+class CloseFaultTest : public UpdatingContainerTest {
+ protected:
+  // What the container at a_ shows, or "" when it does not open.
+  std::string Shown() {
+    CMErrorNbr error = 0;
+    CMContainer r = Open(a_, &error);
+    if (!r) return "";
+    std::string out = host::Describe(r);
+    CMCloseContainer(r);
+    return out;
+  }
+  // Runs step over the file before, failing the nth write for n = 0, 1, ...
+  // until it succeeds; then cuts what it appended at every length.
+  template <class Step>
+  void EveryFault(const Bytes& before, const std::string& shownBefore, Step&& step) {
+    std::string shownAfter;
+    Bytes after;
+    for (long n = 0;; ++n) {
+      host::WriteFile(a_.path, before);
+      host::state.writesLeft = n;
+      CMErrorNbr error = step();
+      host::state.writesLeft = -1;
+      EXPECT_EQ(host::state.openStreams, 0);
+      if (error == kCMNoError) {
+        after = host::ReadFile(a_.path);
+        shownAfter = Shown();
+        ASSERT_NE(shownAfter, "") << "the finished file opens";
+        break;
+      }
+      std::string shown = Shown();
+      EXPECT_TRUE(shown == shownBefore) << "failed at write " << n << " with " << error;
+      ASSERT_LT(n, 1000);
+    }
+    ASSERT_GT(after.size(), before.size());
+    for (size_t length = before.size(); length < after.size(); ++length) {
+      host::WriteFile(a_.path, Bytes(after.begin(), after.begin() + length));
+      std::string shown = Shown();
+      EXPECT_TRUE(shown == shownBefore || shown == shownAfter) << "cut at " << length << " of " << after.size();
+    }
+  }
+};
+
+TEST_F(CloseFaultTest, LayerCloseOpensAsTheTargetOrAsTheWholeLayer) {
+  WriteTarget();
+  const Bytes before = host::ReadFile(a_.path);
+  const std::string target = Shown();
+  EveryFault(before, target, [&] {
+    CMErrorNbr error = 0;
+    CMContainer layer = NewLayer(&error);
+    if (!layer) return error;
+    ChangeLayer(layer, deleted_);
+    CMWCloseContainer(&error, layer);
+    return error;
+  });
+}
+
+TEST_F(CloseFaultTest, MergeOpensAsTheLayerOrAsTheMergedContainer) {
+  WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  ChangeLayer(layer, deleted_);
+  CMCloseContainer(layer);
+  const Bytes before = host::ReadFile(a_.path);
+  const std::string layered = Shown();
+  EveryFault(before, layered, [&] {
+    CMErrorNbr e = 0;
+    CMContainer c = Open(a_, &e, kUpdateInPlace);
+    if (!c) return e;
+    CMErrorNbr* word = &e;
+    *word = kCMNoError;
+    host::state.reports.clear();
+    CMMergeContainer(c, nullptr);
+    return host::state.reports.empty() ? CMErrorNbr(kCMNoError) : host::state.reports.front().code;
+  });
+}
+
+TEST_F(CloseFaultTest, CloseInPlaceOpensAsBeforeOrAfter) {
+  WriteTarget();
+  const Bytes before = host::ReadFile(a_.path);
+  const std::string shownBefore = Shown();
+  EveryFault(before, shownBefore, [&] {
+    CMErrorNbr error = 0;
+    CMContainer c = Open(a_, &error, kUpdateInPlace);
+    if (!c) return error;
+    // Overwrites in place change the file at once; a close only adds and frees.
+    CMDeleteValue(ValueOf(c, deleted_));
+    NewValueWith(c, CMNewObject(c), "P", "T", std::string(300, 'n'));
+    CMWCloseContainer(&error, c);
+    return error;
+  });
+}
+
+// A layer that fails to open at any allocation frees its whole chain.
+TEST_F(CloseFaultTest, LayerOpenFailingAtEveryAllocationLeaksNothing) {
+  WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  ChangeLayer(layer, deleted_);
+  CMCloseContainer(layer);
+  const long live = host::state.liveBlocks;
+  for (long n = 0;; ++n) {
+    host::state.allocationsLeft = n;
+    CMContainer c = Open(a_, &error);
+    host::state.allocationsLeft = -1;
+    if (c) {
+      CMCloseContainer(c);
+      EXPECT_EQ(host::state.openStreams, 0);
+      break;
+    }
+    EXPECT_EQ(host::state.openStreams, 0) << "allocation " << n;
+    EXPECT_EQ(host::state.liveBlocks, live) << "allocation " << n;
+    ASSERT_LT(n, 10000);
+  }
+}
+
 }  // namespace
