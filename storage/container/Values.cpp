@@ -313,7 +313,9 @@ void InsertValueBytes(Value* v, const void* buffer, uint32_t offset, uint32_t n)
     s = PlacedSegment(c, s.immediate, s.length);
   }
   Segment inserted = PlacedSegment(c, static_cast<const uint8_t*>(buffer), n);
-  v->segments.insert(v->segments.begin() + SplitAt(v, offset), inserted);
+  // The split may grow the list, so it comes before the insert position is taken.
+  size_t at = SplitAt(v, offset);
+  v->segments.insert(v->segments.begin() + at, inserted);
   v->size += n;
 }
 
@@ -449,7 +451,8 @@ void InsertSegment(Value* v, uint32_t offset, const Segment& segment) {
   // Immediate bytes beside a file segment cannot be stored.
   for (const Segment& s : v->segments)
     if (s.IsImmediate()) FailIn(c, kErrBadUpdateCode, {HexText(10), "updating"});
-  v->segments.insert(v->segments.begin() + SplitAt(v, offset), segment);
+  size_t at = SplitAt(v, offset);
+  v->segments.insert(v->segments.begin() + at, segment);
   v->size += segment.length;
 }
 

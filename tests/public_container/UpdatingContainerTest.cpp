@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "CMApi.h"
 #include "public_container/ContainerTest.h"
@@ -14,8 +15,6 @@ namespace {
 using host::Bytes;
 using host::NewValueWith;
 using host::ReadAll;
-
-constexpr CMContainerUseMode kUpdateInPlace = 4;
 
 class UpdatingContainerTest : public host::ContainerFileTest {
  protected:
@@ -106,7 +105,8 @@ TEST_F(UpdatingContainerTest, ChangedBytesAreWrittenAsADeleteAndAnInsert) {
   EXPECT_EQ(error, kCMNoError);
 
   const Bytes file = host::ReadFile(a_.path);
-  auto at = std::search(file.begin() + targetSize, file.end(), "ZZZZZ", "ZZZZZ" + 5);
+  const std::string_view written = "ZZZZZ";
+  auto at = std::search(file.begin() + targetSize, file.end(), written.begin(), written.end());
   ASSERT_NE(at, file.end()) << "the new bytes go after the target";
   const uint32_t f = static_cast<uint32_t>(at - file.begin());
   const Bytes expected = Cat({{1}, Le(property_), Le(type_), {9}, Le(50), Le(5), {10}, Le(50), Le(f), Le(5), {0xFF}});
