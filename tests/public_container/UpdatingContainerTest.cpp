@@ -16,6 +16,8 @@ using host::Bytes;
 using host::NewValueWith;
 using host::ReadAll;
 
+constexpr CMContainerUseMode kUpdateInPlace = 4;
+
 class UpdatingContainerTest : public host::ContainerFileTest {
  protected:
   void SetUp() override {
