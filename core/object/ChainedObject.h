@@ -46,6 +46,27 @@ size_t DistinctRunLength(CObjectHandle* first, Step&& step) {
   return mu + lambda;
 }
 
+// The first handle from `first` on, by `step`, for which `matches` answers
+// true; none at the end. One pass; a run that comes back on itself ends
+// once the loop is found (an element may be asked twice before that).
+template <typename Step, typename Matches>
+CObjectHandle* FindInRun(CObjectHandle* first, Step&& step, Matches&& matches) {
+  CObjectHandle* mark = first;
+  size_t power = 1, lambda = 0;
+  for (CObjectHandle* at = first; at;) {
+    if (matches(at)) return at;
+    CObjectHandle* next = step(at);
+    if (next == mark) return nullptr;
+    if (++lambda == power) {
+      mark = next;
+      power *= 2;
+      lambda = 0;
+    }
+    at = next;
+  }
+  return nullptr;
+}
+
 // Counts a pinned word for the recount.
 void CountPinnedReference(const CPinnedObjRef& ref, CRecountWorkList& work);
 

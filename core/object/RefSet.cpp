@@ -53,7 +53,17 @@ CObjRef CRefSet::NewHold(CObjectHandle* ref) {
 
 CHold* CRefSet::FindHold(CObjectHandle* ref) const {
   if (!list_) return nullptr;
-  return EachHold(*list_, [&](CHold* hold) { return hold->Held() == ref; });
+  CObjectHandle* found = FindInRun(
+      list_->FirstHandle(),
+      [](CObjectHandle* h) {
+        CHold* hold = HoldOf(h);
+        return hold ? hold->NextHandle() : nullptr;
+      },
+      [&](CObjectHandle* h) {
+        CHold* hold = HoldOf(h);
+        return hold && hold->Held() == ref;
+      });
+  return HoldOf(found);
 }
 
 void CRefSet::Add(CObjectHandle* ref) {
@@ -89,8 +99,8 @@ void CRefSet::Remove(CObjectHandle* ref) {
   // Held by something besides the list: the set keeps it.
   if (!hold || hold->Handle()->RefCount() != 1) return;
   list_->Remove(hold);
-  if (list_->Count() != 1) return;
-  CHold* last = static_cast<CHold*>(list_->First());
+  CHold* last = HoldOf(list_->FirstHandle());
+  if (!last || last->NextHandle()) return;
   OwnerHook();
   single_ = last->Held();
   list_->Remove(last);

@@ -9,6 +9,7 @@
 #include "core/object/ElementBase.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
 
 namespace scx {
@@ -71,6 +72,31 @@ TEST(RefSetTest, OneReferenceInlineAndFromTheSecondOnAListOfHolds) {
   set.Remove(b.Handle());
   set.Remove(a.Handle());
   EXPECT_TRUE(set.IsEmpty());
+}
+
+// The holder helpers work on a list holder and on a reference holder alike.
+TEST(HolderHelpersTest, ItemsOfListAndReferenceHolders) {
+  CObjRef listHolder;
+  CListHolder::CreateInto(listHolder);
+  CObjRef refHolder = TakeCreation(new CRefHolder);
+  for (const CObjRef& holder : {listHolder, refHolder}) {
+    CObjRef a = CHold::Create(nullptr), b = CHold::Create(nullptr);
+    auto* first = static_cast<CHold*>(a.Handle()->GetObject());
+    auto* second = static_cast<CHold*>(b.Handle()->GetObject());
+    CListHolder::AddItem(holder, first);
+    CListHolder::AddItem(holder, second);
+    EXPECT_EQ(second->NextHandle(), first->Handle());
+    EXPECT_EQ(first->PreviousHandle(), second->Handle());
+    CListHolder::RemoveItem(holder, second);
+    EXPECT_EQ(first->PreviousHandle(), nullptr);
+    EXPECT_EQ(second->NextHandle(), nullptr);
+    a.Release();
+    b.Release();
+    CListHolder::ClearItems(holder);
+  }
+  auto* list = static_cast<CListHolder*>(listHolder.Handle()->GetObject());
+  EXPECT_TRUE(list->List().IsEmpty());
+  EXPECT_EQ(static_cast<CRefHolder*>(refHolder.Handle()->GetObject())->Held(), nullptr);
 }
 
 // A text position as an offset in a story.
@@ -170,6 +196,18 @@ TEST_F(ContainerListTest, NotesSitInTextOrderAndReSortWhenTheirAnchorMoves) {
   EXPECT_EQ(manager.NextListFrom(nullptr), otherList);
   static_cast<Story*>(other.Handle()->GetObject())->active = false;
   EXPECT_EQ(manager.NextListFrom(nullptr), storyList);
+
+  // An element's stored part: the named tree part, its list, its anchor (a
+  // position that stores none writes the null reference), u16 0.
+  testing::ByteStream stream;
+  ASSERT_EQ(stream.BeginRecord(RecordTag("FNot"), *n10), kStreamOk);
+  n10->Write(stream, WriteForm::kFields);
+  ASSERT_EQ(stream.EndRecord(), kStreamOk);
+  const std::vector<uint8_t>& body = stream.LastBody();
+  // (The handles have no ids: every reference is the 7-byte null id.)
+  ASSERT_EQ(body.size(), 4 * 7 + 4 + 7 + 7 + 2u);
+  EXPECT_EQ(std::vector<uint8_t>(body.begin() + 28, body.begin() + 32), (std::vector<uint8_t>{2, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(body.end() - 2, body.end()), (std::vector<uint8_t>{0, 0}));
 
   // Removing the last element takes the list out of the chain.
   manager.Remove(elsewhere);

@@ -116,6 +116,9 @@ class StoredBodiesTest : public ::testing::TestWithParam<uint16_t> {
       read.Handle()->GetObject();
       CPersistentObject* copy = read.Handle()->Current();
       ASSERT_NE(copy, nullptr) << written.header.type;
+      // Loaded through its creator: the stored count, less one, plus the one plain reference.
+      EXPECT_EQ(copy->StoredCount(), static_cast<int32_t>(written.header.storedCount));
+      EXPECT_EQ(read.Handle()->RefCount(), written.header.storedCount - 1 + 1) << written.header.type;
       ASSERT_EQ(copy->Write(readBack, WriteForm::kRecord), kStreamOk);
       EXPECT_EQ(readBack.records.back().body, written.body) << "read back " << written.header.type;
       EXPECT_EQ(readBack.records.back().header.type, written.header.type);

@@ -1,0 +1,110 @@
+// Reads arbitrary bytes as a stream of records of the linked classes and
+// holders (each: class id, id, stored count, body), loads every object
+// through the class registry and walks what it links to: lists, chains,
+// trees and names may come back on themselves and must still end.
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ContainerList.h"
+#include "core/object/Holders.h"
+#include "core/object/NamedTreeObject.h"
+#include "core/object/Notifier.h"
+#include "core/object/ObjectManager.h"
+#include "core/strings/AtomTable.h"
+#include "support/ByteStream.h"
+#include "support/ObjectDoubles.h"
+#include "text/TombstoneObject.h"
+
+namespace {
+
+using namespace scx;
+using scx::testing::ByteStream;
+
+// A named tree class of the fuzzer's own, in row 204.
+class Branch : public CNamedTreeObject {
+ public:
+  Branch(CObjectStream& stream, CObjectHandle& handle) : CNamedTreeObject(stream, handle) {}
+  uint16_t GetClassId() const override { return 204; }
+};
+
+constexpr uint16_t kClasses[] = {133, 90, 169, 100, 93, 129, 119, 204};
+
+void Walk(CPersistentObject* object) {
+  if (auto* tree = dynamic_cast<CTreeObject*>(object)) {
+    tree->Depth();
+    tree->GetTopOfWalk();
+    tree->IsSelfOrDescendantOf(NullObjRef());
+    tree->Children().Count();
+    tree->Children().GetAt(3);
+    tree->FindChildContaining(NullObjRef(), true, true);
+    if (auto* named = dynamic_cast<CNamedTreeObject*>(tree)) {
+      named->GetName();
+      named->FindChildByName("x");
+      named->FindChildByName(
+          "\x01"
+          "000100000001");
+    }
+  }
+  if (auto* holder = dynamic_cast<CListHolder*>(object)) holder->List().Count();
+  if (auto* list = dynamic_cast<CContainerList*>(object)) list->Elements().Count();
+  if (auto* chained = dynamic_cast<CChainedObject*>(object)) {
+    CObjectChain chain(nullptr);
+    chain.FirstRef().SetStored(chained->Handle());
+    chain.Count();
+    chain.GetLast();
+    chain.FirstRef().Forget();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    InstallTombstoneFactory();
+    BindReadingCreator(204, &CreateFromStreamOf<Branch>);
+    return true;
+  }();
+  if (!ready || size == 0) return 0;
+  uint16_t format = (data[0] & 0x80) ? 10 : kCurrentFormat;
+  ByteReader in(std::span<const uint8_t>(data + 1, size - 1));
+
+  testing::RecordingHistory history(false);
+  testing::TestOwner owner(&history);
+  CObjectManager manager;
+  ByteStream stream(format);
+  owner.manager = &manager;
+  owner.stream = &stream;
+  stream.SetStreamOwner(&owner);
+  stream.stamps.FindOrAdd(1);
+  stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+
+  // Records: class byte, id high (u8), stored count (u8), body length (u8), body.
+  uint8_t pick = 0, high = 0, count = 0, length = 0;
+  while (stream.records.size() < 32 && in.ReadU8(pick) && in.ReadU8(high) && in.ReadU8(count) && in.ReadU8(length)) {
+    ByteStream::Record record;
+    uint16_t classId = kClasses[pick % std::size(kClasses)];
+    const CClassRow* row = FindClassById(classId);
+    record.header.type = format >= kFirstCompactFormat ? classId : row->tag;
+    record.header.id = CObjectId{1, high};
+    record.header.storedCount = count;
+    std::span<const uint8_t> body;
+    if (!in.ReadSpan(std::min<size_t>(length, in.Remaining()), body)) break;
+    record.body.assign(body.begin(), body.end());
+    stream.records.push_back(std::move(record));
+  }
+  {
+    std::vector<CObjRef> loaded;
+    for (const ByteStream::Record& record : stream.records) {
+      loaded.emplace_back(manager.FindOrCreateHandle(record.header.id, &owner));
+      if (CPersistentObject* object = loaded.back().Handle()->GetObject()) Walk(object);
+    }
+    // Counts read from a file are not trusted for releases: the objects go
+    // as a document's do, with the history moving them itself.
+    history.State().stampingFlags |= CHistoryState::kBusy;
+    for (CObjRef& ref : loaded) ref.Clear();
+  }
+  manager.DeleteAllHandles();
+  return 0;
+}
