@@ -190,8 +190,18 @@ FileStatus CWin32File::Read(void* buffer, uint32_t length, uint32_t* count) {
   if (!IsOpen()) return FileStatus::kNotOpen;
   if (state_ == State::kMapped) {
     uint32_t n = cursor_ < size_ ? std::min(length, size_ - cursor_) : 0;
+    uint32_t inView = cursor_ < mappedSize_ ? static_cast<uint32_t>(std::min<uint64_t>(n, mappedSize_ - cursor_)) : 0;
+    // A large read is copied by the system from the same pages, without a fault for each.
+    if (n >= kPlainWriteSize) inView = 0;
     // Another process may cut the file under the view: that read fails, the process lives.
-    if (n > 0 && !platform::CopyFromMapping(buffer, view_->Data() + cursor_, n)) return FileStatus::kNotOpen;
+    if (inView > 0 && !platform::CopyFromMapping(buffer, view_->Data() + cursor_, inView)) return FileStatus::kNotOpen;
+    if (n > inView) {
+      // Past the view lie bytes a large write put there plainly.
+      auto* rest = static_cast<uint8_t*>(buffer) + inView;
+      size_t got = 0;
+      if (file_->ReadAt(uint64_t{cursor_} + inView, rest, n - inView, &got) != 0) return FileStatus::kNotOpen;
+      std::fill(rest + got, rest + (n - inView), uint8_t{0});
+    }
     cursor_ += n;
     *count = n;
     return FileStatus::kDone;
@@ -209,6 +219,18 @@ FileStatus CWin32File::WriteRaw(const void* buffer, uint32_t length) {
   uint64_t end = uint64_t{cursor_} + length;
   if (end > kMaxFileSize) return FileStatus::kWriteFailed;
   if (length == 0) return FileStatus::kDone;
+  if (state_ == State::kMapped && viewWritable_ && end > mappedSize_ && length >= kPlainWriteSize) {
+    // A large write past the view goes to the file plainly: growing the view
+    // for it would cost a fresh, zeroed page for every page of it first.
+    uint32_t inView = cursor_ < mappedSize_ ? static_cast<uint32_t>(mappedSize_ - cursor_) : 0;
+    if (inView > 0 && !platform::CopyToMapping(view_->Data() + cursor_, buffer, inView))
+      return FileStatus::kWriteFailed;
+    if (file_->WriteAt(uint64_t{cursor_} + inView, static_cast<const uint8_t*>(buffer) + inView, length - inView) != 0)
+      return FileStatus::kWriteFailed;
+    cursor_ = static_cast<uint32_t>(end);
+    if (cursor_ > size_) size_ = cursor_;
+    return FileStatus::kDone;
+  }
   if (state_ == State::kMapped) {
     if (!viewWritable_ || (end > mappedSize_ && !Remap(end + kGrowStep))) {
       if (FileStatus status = DropToPlain(); !IsDone(status)) return status;

@@ -20,6 +20,9 @@ class CWin32File : public CFile {
   // Slack a read-write mapping gets at open, and the step it grows by.
   static constexpr uint32_t kOpenSlack = 102400;
   static constexpr uint32_t kGrowStep = 1048576;
+  // Reads this long, and writes this long that pass the view's end, go to
+  // the file plainly; the view keeps the many small reads and writes.
+  static constexpr uint32_t kPlainWriteSize = 16384;
 
   explicit CWin32File(std::string name = {});
   ~CWin32File() override;

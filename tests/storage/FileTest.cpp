@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,13 @@ TEST_P(FileOnBothSystems, WritesReadsAndSeeksRoundTrip) {
   // Past the slack of the first mapping, so the view grows at least once.
   Bytes data = Pattern(300000);
   ASSERT_EQ(file.Write(data.data(), static_cast<uint32_t>(data.size())), FileStatus::kDone);
+  // A small write past the view, into bytes the large one wrote plainly, then one within it.
+  ASSERT_EQ(file.Seek(200000, SeekOrigin::kStart), FileStatus::kDone);
+  ASSERT_EQ(file.Write("HELLO", 5), FileStatus::kDone);
+  ASSERT_EQ(file.Seek(10, SeekOrigin::kStart), FileStatus::kDone);
+  ASSERT_EQ(file.Write("hi", 2), FileStatus::kDone);
+  std::copy_n("HELLO", 5, data.begin() + 200000);
+  std::copy_n("hi", 2, data.begin() + 10);
   ASSERT_EQ(file.Seek(-10, SeekOrigin::kEnd), FileStatus::kDone);
   uint32_t position = 0;
   file.GetPosition(&position);
