@@ -471,8 +471,26 @@ void TakeOverObjects(Container* c, Container* t) {
     if (!(o->flags & kObjLinked)) moving.push_back(o);
     return true;
   });
+  // Objects the container made before it knew its target (the type of a
+  // dynamic target value) make way for the target's under IDs of their own.
+  if (t->nextID > c->nextID || t->nextID == 0) c->nextID = t->nextID;
+  SVector<Object*> clashing(SessionAllocator<Object*>(c->session, c, kErrNoObjectMemory));
   for (Object* o : moving)
-    if (FindObject(c, o->id)) FailIn(c, kErrApplyUpdates);
+    if (Object* mine = FindObject(c, o->id)) clashing.push_back(mine);
+  for (Object* mine : clashing) {
+    const uint32_t old = mine->id;
+    const uint32_t id = NewObjectID(c);
+    if (FindObject(t, id)) FailIn(c, kErrApplyUpdates);
+    c->toc->Clear(old);
+    mine->id = id;
+    c->toc->Insert(id, mine);
+    c->toc->Walk(0, kFirstClientID - 1, [&](Object* own) {
+      for (PropertyEntry& e : own->properties)
+        for (Value* v : e.values)
+          if (v->typeID == old) v->typeID = id;
+      return true;
+    });
+  }
   for (Object* o : moving) {
     const bool linked = o->flags & kObjLinked;
     UnlinkObject(t, o);
@@ -520,7 +538,6 @@ void OpenTarget(Container* c, Value* targetValue, CMValue attachment) {
   s->openingTarget = nesting.opening;
   Container* t = c->target;
   TakeOverObjects(c, t);
-  if (t->nextID > c->nextID || t->nextID == 0) c->nextID = t->nextID;
   c->minorVersion = std::max(c->minorVersion, t->minorVersion);
 }
 
@@ -830,10 +847,16 @@ bool HoldsValidLabel(Value* v) {
 void FreeContainer(Container* c) {
   Session* s = c->session;
   while (!c->embedded.empty()) FreeContainer(c->embedded.back());
-  // The layers below go first, the base first of all.
+  // The layers below go first, the base first of all; then the value that
+  // reached them gives up its dynamic layers.
   if (Container* t = c->target) {
     c->target = nullptr;
     FreeContainer(t);
+    if (Value* top = c->targetValue ? c->targetValue->outermost : nullptr) {
+      try {
+        ReleaseLayers(top);
+      } catch (const CallAbort&) {}
+    }
   }
   FreeTouchRecords(c);
   if (c->parent) {

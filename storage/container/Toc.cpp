@@ -458,10 +458,14 @@ TocWriter BuildToc(Container* c, TocPart part = TocPart::kAll) {
   // what it made among the client's objects.
   const uint32_t first = part == TocPart::kNewValues ? uint32_t{kFirstClientID} : 1u;
   const uint32_t last = part == TocPart::kOwnObjects ? kFirstClientID - 1 : UINT32_MAX;
+  // The type of a dynamic target value is needed before the target opens.
+  const uint32_t targetType = c->targetValue ? c->targetValue->typeID : 0;
   c->toc->Walk(first, last, [&](Object* o) {
-    writer.WriteObject(o, part == TocPart::kNewValues);
+    if (part != TocPart::kNewValues || o->id != targetType) writer.WriteObject(o, part == TocPart::kNewValues);
     return true;
   });
+  if (part == TocPart::kOwnObjects && targetType >= kFirstClientID)
+    if (Object* type = FindObject(c, targetType)) writer.WriteObject(type, true);
   writer.End();
   return writer;
 }

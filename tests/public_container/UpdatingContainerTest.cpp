@@ -194,6 +194,37 @@ TEST_F(UpdatingContainerTest, OpeningErrorsLeaveNothingOpen) {
   EXPECT_EQ(host::state.openStreams, 0);
 }
 
+// Bit 16: the target is another file, reached through a dynamic value.
+TEST_F(UpdatingContainerTest, LayerOverADynamicTargetValue) {
+  host::RegisterFileTargets(session_);
+  host::fileTargetReleases = 0;
+  WriteTarget();
+  const Bytes target = host::ReadFile(a_.path);
+  host::Attachment layerFile{Path("layer.cnt")};
+  CMErrorNbr error = 0;
+  CMContainer layer =
+      CMWOpenNewContainer(&error, session_, &layerFile, host::kLayerTypeName, kCMUpdateTarget, 0, 1, a_.path.c_str());
+  ASSERT_NE(layer, nullptr) << error;
+  CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("ZZZZZ"), 50, 5);
+  CMWCloseContainer(&error, layer);
+  EXPECT_EQ(error, kCMNoError);
+  EXPECT_EQ(host::ReadFile(a_.path), target) << "the target is only read";
+  EXPECT_EQ(host::fileTargetReleases, 1) << "the target value is released at close";
+
+  CMContainer r = CMWOpenContainer(&error, session_, &layerFile, host::kLayerTypeName, 0);
+  ASSERT_NE(r, nullptr) << error;
+  std::string changed = target_;
+  changed.replace(50, 5, "ZZZZZ");
+  EXPECT_EQ(ReadAll(ValueOf(r, 65536)), changed);
+  CMCloseContainer(r);
+
+  // A target type without handlers makes no dynamic value.
+  host::Attachment plain{Path("plain.cnt")};
+  EXPECT_EQ(CMWOpenNewContainer(&error, session_, &plain, host::kPlainLayerTypeName, kCMUpdateTarget, 0, 1), nullptr);
+  EXPECT_EQ(error, 99);
+  EXPECT_EQ(host::state.openStreams, 0);
+}
+
 // Changes 5 bytes of 65536, deletes the other object and adds one.
 void ChangeLayer(CMContainer layer, CMObjectID deleted) {
   CMValue v = CMUseValue(CMGetObject(layer, 65536), CMRegisterProperty(layer, "P"), CMRegisterType(layer, "T"));

@@ -5,7 +5,9 @@
 #ifndef SCX_TESTS_SUPPORT_VALUESTREAMS_H
 #define SCX_TESTS_SUPPORT_VALUESTREAMS_H
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CMApi.h"
@@ -123,6 +125,94 @@ constexpr const char* kEmbeddedTypeName = "HostEmbedded";
 inline void RegisterValueStreams(CMSession session) {
   CMSetMetaHandler(session, kTargetTypeName, &TargetMetaHandler);
   CMSetMetaHandler(session, kEmbeddedTypeName, &EmbeddedMetaHandler);
+}
+
+// The dynamic type of bit-16 targets, "HostFileTarget": a new value takes a
+// path ("%s") and keeps it as its data; its layer reads that file.
+struct FileTargetLayer {
+  std::string path;
+};
+inline int fileTargetReleases = 0;
+
+inline FileTargetLayer* LayerOf(CMValue layer) { return static_cast<FileTargetLayer*>(CMGetValueRefCon(layer)); }
+
+inline CMSize FileTargetSize(CMValue layer) {
+  FILE* f = std::fopen(LayerOf(layer)->path.c_str(), "rb");
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fclose(f);
+  return size < 0 ? 0 : static_cast<CMSize>(size);
+}
+
+inline CMSize FileTargetRead(CMValue layer, CMPtr buffer, CMCount offset, CMSize maxSize) {
+  FILE* f = std::fopen(LayerOf(layer)->path.c_str(), "rb");
+  if (!f) return 0;
+  std::fseek(f, static_cast<long>(offset), SEEK_SET);
+  CMSize got = static_cast<CMSize>(std::fread(buffer, 1, maxSize, f));
+  std::fclose(f);
+  return got;
+}
+
+inline void FileTargetRelease(CMValue layer) {
+  delete LayerOf(layer);
+  ++fileTargetReleases;
+}
+
+inline CMHandlerAddr FileTargetOperations(CMType, const char* op) {
+  if (!std::strcmp(op, "CMLib:CMGetValueSize")) return reinterpret_cast<CMHandlerAddr>(&FileTargetSize);
+  if (!std::strcmp(op, "CMLib:CMReadValueData")) return reinterpret_cast<CMHandlerAddr>(&FileTargetRead);
+  if (!std::strcmp(op, "CMLib:CMReleaseValue")) return reinterpret_cast<CMHandlerAddr>(&FileTargetRelease);
+  return nullptr;
+}
+
+inline const char* FileTargetMetaData(CMType) { return "%s"; }
+
+inline CMBoolean FileTargetNew(CMValue base, CMType, CMPtr data) {
+  const char* path = static_cast<const char*>(data);
+  CMWriteValueData(base, const_cast<char*>(path), 0, static_cast<CMSize>(std::strlen(path)));
+  return 1;
+}
+
+inline CMBoolean FileTargetUse(CMValue base, CMType, CMMetaHandler* operations, CMRefCon* refCon) {
+  std::string path(CMGetValueSize(base), '\0');
+  if (!path.empty()) path.resize(CMReadValueData(base, path.data(), 0, static_cast<CMSize>(path.size())));
+  *operations = &FileTargetOperations;
+  *refCon = new FileTargetLayer{path};
+  return 1;
+}
+
+inline CMHandlerAddr FileTargetMetaHandler(CMType, const char* op) {
+  if (!std::strcmp(op, "CMLib:UseValue")) return reinterpret_cast<CMHandlerAddr>(&FileTargetUse);
+  if (!std::strcmp(op, "CMLib:NewValue")) return reinterpret_cast<CMHandlerAddr>(&FileTargetNew);
+  if (!std::strcmp(op, "CMLib:DefineMetaData")) return reinterpret_cast<CMHandlerAddr>(&FileTargetMetaData);
+  return nullptr;
+}
+
+constexpr const char* kFileTargetType = "HostFileTarget";
+// A file container whose layers over a target reach it through a value of
+// the named type; "HostLayerPlain" names a type with no handlers (not dynamic).
+constexpr const char* kLayerTypeName = "HostLayerFile";
+constexpr const char* kPlainLayerTypeName = "HostLayerPlain";
+
+inline CMType LayerTargetType(CMRefCon, CMContainer container) { return CMRegisterType(container, kFileTargetType); }
+inline CMType PlainTargetType(CMRefCon, CMContainer container) { return CMRegisterType(container, "PlainTarget"); }
+
+inline CMHandlerAddr LayerMetaHandler(CMType type, const char* op) {
+  if (!std::strcmp(op, "CMLib:TargetContainerDynamicValueType"))
+    return reinterpret_cast<CMHandlerAddr>(&LayerTargetType);
+  return ContainerMetaHandler(type, op);
+}
+inline CMHandlerAddr PlainLayerMetaHandler(CMType type, const char* op) {
+  if (!std::strcmp(op, "CMLib:TargetContainerDynamicValueType"))
+    return reinterpret_cast<CMHandlerAddr>(&PlainTargetType);
+  return ContainerMetaHandler(type, op);
+}
+
+inline void RegisterFileTargets(CMSession session) {
+  CMSetMetaHandler(session, kFileTargetType, &FileTargetMetaHandler);
+  CMSetMetaHandler(session, kLayerTypeName, &LayerMetaHandler);
+  CMSetMetaHandler(session, kPlainLayerTypeName, &PlainLayerMetaHandler);
 }
 
 }  // namespace host
