@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#ifdef SCX_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
 #include "platform/Dcl.h"
 #include "support/DclStreams.h"
 
@@ -55,6 +59,7 @@ Bytes RandomBytes(size_t n) {
 struct Input {
   Bytes bytes;
   Bytes imploded;
+  Bytes deflated;        // zlib level 6, for its inflate
   std::string tempFile;  // the bytes on disk, for gzip
 };
 
@@ -172,6 +177,57 @@ void BM_Gzip6(benchmark::State& state, const std::string& name) {
   Finish(state, name, seconds, nullptr);
 }
 
+#ifdef SCX_HAVE_ZLIB
+bool Deflate6(const Bytes& in, Bytes& out) {
+  uLongf size = compressBound(in.size());
+  out.resize(size);
+  if (compress2(out.data(), &size, in.data(), in.size(), 6) != Z_OK) return false;
+  out.resize(size);
+  return true;
+}
+#endif
+
+void BM_ZlibDeflate6(benchmark::State& state, const std::string& name) {
+#ifdef SCX_HAVE_ZLIB
+  Input& input = GetInput(name);
+  if (input.bytes.empty()) return state.SkipWithError("input missing");
+  Bytes out;
+  Timer timer;
+  for (auto _ : state) {
+    if (!Deflate6(input.bytes, out)) return state.SkipWithError("deflate failed");
+  }
+  double seconds = timer.Seconds();
+  ReferenceSeconds()["zlib6/" + name] = seconds / static_cast<double>(state.iterations());
+  input.deflated = out;
+  state.counters["ratio"] = static_cast<double>(out.size()) / static_cast<double>(input.bytes.size());
+  Finish(state, name, seconds, nullptr);
+#else
+  (void)name;
+  state.SkipWithError("built without zlib");
+#endif
+}
+
+void BM_ZlibInflate(benchmark::State& state, const std::string& name) {
+#ifdef SCX_HAVE_ZLIB
+  Input& input = GetInput(name);
+  if (input.bytes.empty()) return state.SkipWithError("input missing");
+  if (input.deflated.empty() && !Deflate6(input.bytes, input.deflated)) return state.SkipWithError("deflate failed");
+  Bytes out(input.bytes.size());
+  Timer timer;
+  for (auto _ : state) {
+    uLongf size = out.size();
+    if (uncompress(out.data(), &size, input.deflated.data(), input.deflated.size()) != Z_OK || size != out.size())
+      return state.SkipWithError("inflate failed");
+  }
+  double seconds = timer.Seconds();
+  ReferenceSeconds()["inflate/" + name] = seconds / static_cast<double>(state.iterations());
+  Finish(state, name, seconds, nullptr);
+#else
+  (void)name;
+  state.SkipWithError("built without zlib");
+#endif
+}
+
 void BM_Implode(benchmark::State& state, const std::string& name) {
   Input& input = GetInput(name);
   if (input.bytes.empty()) return state.SkipWithError("input missing");
@@ -186,6 +242,11 @@ void BM_Implode(benchmark::State& state, const std::string& name) {
   state.counters["ratio"] = static_cast<double>(out.size()) / static_cast<double>(input.bytes.size());
   state.counters["compressed_bytes"] = static_cast<double>(out.size());
   Finish(state, name, seconds, "gzip6");
+  auto zlib = ReferenceSeconds().find("zlib6/" + name);
+  if (zlib != ReferenceSeconds().end())
+    state.counters["speed_vs_zlib6"] = zlib->second / (seconds / static_cast<double>(state.iterations()));
+  if (!input.deflated.empty())
+    state.counters["size_vs_zlib6"] = static_cast<double>(out.size()) / static_cast<double>(input.deflated.size());
 }
 
 void BM_DynamiteExplode(benchmark::State& state, const std::string& name) {
@@ -224,12 +285,21 @@ void BM_Explode(benchmark::State& state, const std::string& name) {
   double seconds = timer.Seconds();
   if (s.out != input.bytes) return state.SkipWithError("explode gave other bytes");
   Finish(state, name, seconds, "dynamite");
+  auto inflate = ReferenceSeconds().find("inflate/" + name);
+  if (inflate != ReferenceSeconds().end())
+    state.counters["speed_vs_inflate"] = inflate->second / (seconds / static_cast<double>(state.iterations()));
 }
 
 void RegisterAll() {
   for (const char* name : {"text-4m", "random-16m", "text-64k"}) {
     std::string n = name;
     benchmark::RegisterBenchmark(("Gzip6/" + n).c_str(), BM_Gzip6, n)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("ZlibDeflate6/" + n).c_str(), BM_ZlibDeflate6, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("ZlibInflate/" + n).c_str(), BM_ZlibInflate, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("Implode/" + n).c_str(), BM_Implode, n)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("DynamiteExplode/" + n).c_str(), BM_DynamiteExplode, n)
         ->Unit(benchmark::kMillisecond)
