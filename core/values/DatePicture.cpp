@@ -1,7 +1,9 @@
 #include "core/values/DatePicture.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -250,12 +252,23 @@ void AppendToken(Token token, CDynString& out, const CDateTimeFields& fields, in
   }
 }
 
+// The token texts, looked up once: the string table is compiled in.
+const std::array<std::string_view, std::size(kTokens)>& TokenTexts() {
+  static const auto texts = [] {
+    std::array<std::string_view, std::size(kTokens)> t;
+    for (size_t i = 0; i < t.size(); ++i) t[i] = Resource(kTokens[i].stringId);
+    return t;
+  }();
+  return texts;
+}
+
 std::optional<Token> MatchToken(std::string_view rest, size_t& length) {
-  for (const TokenEntry& entry : kTokens) {
-    std::string_view text = Resource(entry.stringId);
+  const auto& texts = TokenTexts();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string_view text = texts[i];
     if (!text.empty() && rest.substr(0, text.size()) == text) {
       length = text.size();
-      return entry.token;
+      return kTokens[i].token;
     }
   }
   return std::nullopt;
