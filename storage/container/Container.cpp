@@ -506,6 +506,8 @@ void TakeOverObjects(Container* c, Container* t) {
     if (linked) LinkObject(c, o);
     for (PropertyEntry& e : o->properties)
       for (Value* v : e.values) {
+        // What the target recorded of its own applied updates is its own.
+        if (v->touch) DetachTouch(v);
         v->container = c;
         v->flags |= kValFromTarget;
       }

@@ -388,6 +388,54 @@ TEST_F(CraftedUpdateTest, ProtectedObjectsAndValuesAreRefused) {
   }
 }
 
+// A target range over the layer's own label would open the layer again, and
+// again; it is refused, and so is a chain deeper than any real one.
+TEST_F(CraftedUpdateTest, TargetOverTheLayerItselfIsRefused) {
+  WriteLayer();
+  host::Label label = host::LabelOf(file_);
+  host::Toc toc = host::ParseToc(file_);
+  Bytes crafted = file_;
+  bool patched = false;
+  for (size_t i = 0; i + 9 <= toc.raw.size(); ++i) {
+    // The target value's segment: code 5, offset 0, the target's length.
+    if (toc.raw[i] == 5 && host::Get32(&toc.raw[i + 1]) == 0 && host::Get32(&toc.raw[i + 5]) > 0 &&
+        host::Get32(&toc.raw[i + 5]) < label.tocOffset) {
+      host::Put32(crafted, label.tocOffset + i + 5, static_cast<uint32_t>(file_.size()));
+      patched = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(patched);
+  host::WriteFile(a_.path, crafted);
+  CMErrorNbr error = 0;
+  EXPECT_EQ(Open(a_, &error), nullptr);
+  EXPECT_EQ(error, 102);
+  EXPECT_EQ(host::state.openStreams, 0);
+}
+
+TEST_F(UpdatingContainerTest, LayersStopAtTheirDepthLimit) {
+  WriteTarget();
+  int layers = 0;
+  for (; layers < 40; ++layers) {
+    CMErrorNbr error = 0;
+    CMContainer layer = NewLayer(&error);
+    if (!layer) {
+      EXPECT_EQ(error, 102);
+      break;
+    }
+    CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("L"), static_cast<CMCount>(layers), 1);
+    CMCloseContainer(layer);
+  }
+  EXPECT_GE(layers, 30);
+  EXPECT_LT(layers, 40);
+  EXPECT_EQ(host::state.openStreams, 0);
+  CMErrorNbr error = 0;
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(ReadAll(ValueOf(r, 65536)).substr(0, layers), std::string(layers, 'L'));
+  CMCloseContainer(r);
+}
+
 // A close or merge that fails at any write, or a file cut at any length of
 // what it appended, opens as before or as after: never as neither.
 class CloseFaultTest : public UpdatingContainerTest {
