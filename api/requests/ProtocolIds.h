@@ -87,6 +87,22 @@ constexpr uint16_t kApiTypeActiveFoundry = 522;
 constexpr uint16_t kApiTypeFileProtection = 557;
 // A second name for the application's default foundry.
 constexpr uint16_t kApiTypeDefaultFoundry = 669;
+constexpr uint16_t kApiTypeLayout = 6;
+constexpr uint16_t kApiTypeStory = 18;
+constexpr uint16_t kApiTypeDocInfo = 210;
+constexpr uint16_t kApiTypeVersion = 492;
+constexpr uint16_t kApiTypeVersionManager = 494;
+constexpr uint16_t kApiTypeEditor = 501;
+constexpr uint16_t kApiTypeDocControl = 502;
+constexpr uint16_t kApiTypeEditorManager = 505;
+constexpr uint16_t kApiTypeDivisionInfo = 533;
+// The user-interface side, below the command layer's own root.
+constexpr uint16_t kApiTypeUserInterface = 101;
+constexpr uint16_t kApiTypeFilterManager = 181;
+constexpr uint16_t kApiTypeAutoRunMacros = 539;
+constexpr uint16_t kApiTypeUIDocument = 32795;
+// The holder of the application command table for describe requests.
+constexpr uint16_t kApiTypeLeadingDot = 32876;
 
 }  // namespace scx
 

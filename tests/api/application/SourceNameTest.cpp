@@ -52,9 +52,9 @@ TEST(SourceNameTest, DestroyingWithHostValueSwitchesReleasesAndSwitchesBack) {
     CSourceName source("a", nullptr);
     source.SetHostValue(77);
   }
-  // The current stack's key cannot be read yet (no object on the engine
-  // path), so it differs from the host value and the saved value is 0.
-  EXPECT_EQ(routes.sent, (std::vector<std::string>{"2 111 3 L77", "3 22", "2 111 3 L0"}));
+  // The key is read along the engine path (select, get, deselect); the
+  // answer carries no 32-bit value, so the saved value is 0.
+  EXPECT_EQ(routes.sent, (std::vector<std::string>{"1 1 3", "2 10 42", "1 2", "2 111 3 L77", "3 22", "2 111 3 L0"}));
 }
 
 TEST(SourceNameTest, ReleaseCountsUsesAndForgetsTheHostValue) {
