@@ -149,7 +149,10 @@ std::unique_ptr<CStream> CFile::NewInDirectory(const std::string& name) const {
 }
 
 FileStatus CFile::MakeTempName(uint16_t access, uint16_t share, uint16_t /*flags*/) {
-  const std::string& base = target_ ? target_->GetName() : name_;
+  // Beside the file a link names, so that the rename stays in one directory.
+  std::string base = target_ ? target_->GetName() : name_;
+  std::string resolved;
+  if (platform::CurrentFileSystem().ResolvePath(base, &resolved) == 0) base = resolved;
   std::string created;
   FileStatus status = CreateBeside(*this, base, kTempSavePrefix, access, share, &created);
   if (IsDone(status)) name_ = created;

@@ -288,19 +288,19 @@ TEST_F(PosixSaveTest, NewFileKeepsPermissionsAndALinkKeepsPointingAtIt) {
   testing::MakeDocument(real, kOld);
   namespace fs = std::filesystem;
   fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  std::string link = Path("link.scx");
-  fs::create_symlink("real.scx", link);
+  fs::create_directories(Path("links"));
+  std::string link = Path("links/link.scx");
+  fs::create_symlink("../real.scx", link);
   ASSERT_EQ(Save(link, Backup::kNone, kNew), FileStatus::kDone);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(HoldsDocument(real, kNew));
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  for (const auto& entry : fs::directory_iterator(dir_))
+  for (const auto& entry : fs::recursive_directory_iterator(dir_))
     EXPECT_EQ(entry.path().string().find("scxsav"), std::string::npos) << entry.path();
 }
 
 TEST_F(PosixSaveTest, ReadOnlyTargetAnswersAccessDeniedAndStaysAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   std::string path = Path("ro.scx");
   testing::MakeDocument(path, kOld);
   std::ifstream in(path, std::ios::binary);
