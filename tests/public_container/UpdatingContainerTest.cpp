@@ -271,6 +271,29 @@ TEST_F(UpdatingContainerTest, MergedLayerIsOnePlainContainer) {
   }
 }
 
+// Opened again in place, the layer writes the updates it applied and its new changes.
+TEST_F(UpdatingContainerTest, LayerUpdatedInPlaceKeepsItsEarlierChanges) {
+  WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  ChangeLayer(layer, deleted_);
+  CMCloseContainer(layer);
+  layer = Open(a_, &error, kUpdateInPlace);
+  ASSERT_NE(layer, nullptr) << error;
+  CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("YY"), 10, 2);
+  const std::string expected = host::Describe(layer);
+  CMWCloseContainer(&error, layer);
+  EXPECT_EQ(error, kCMNoError);
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(host::Describe(r), expected);
+  EXPECT_NE(expected.find("YY"), std::string::npos);
+  EXPECT_NE(expected.find("ZZZZZ"), std::string::npos);
+  EXPECT_EQ(CMGetObject(r, deleted_), nullptr);
+  CMCloseContainer(r);
+}
+
 TEST_F(UpdatingContainerTest, MergingAPlainContainerClosesIt) {
   const size_t size = WriteTarget();
   CMErrorNbr error = 0;
