@@ -55,8 +55,9 @@ CContainerStorage* OpenDocumentStorage(const std::string& name, StorageReuse reu
     return cache.storage.get();
   }
   CloseDocumentStorage();
-  CStream* file = name == kCallbackStreamName ? static_cast<CStream*>(new CCallbackStream)
-                                              : static_cast<CStream*>(new CWin32File(name));
+  // A name that begins with 0xFE 0xFE asks for the host's callback stream.
+  const bool callback = name.compare(0, 2, kCallbackStreamName) == 0;
+  CStream* file = callback ? static_cast<CStream*>(new CCallbackStream) : static_cast<CStream*>(new CWin32File(name));
   auto storage = std::make_unique<CContainerStorage>(file, CContainerStorage::Ownership::kOwned);
   FileStatus result = storage->Open(OpenModeFor(mode));
   bool refused = false;

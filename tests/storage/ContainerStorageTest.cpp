@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ScxApi.h"
+#include "storage/CallbackStream.h"
 #include "storage/ContainerMetaHandler.h"
 #include "storage/DocumentStorageCache.h"
 #include "storage/StorageDirectory.h"
@@ -318,6 +320,50 @@ TEST_F(ContainerStorageTest, ErrorHandlerThrowsEveryCodeButBadMagic) {
   EXPECT_EQ(LastContainerError(), 12);
   ContainerErrorHandler(70);
   EXPECT_EQ(LastContainerError(), 70);
+}
+
+// A host that keeps one document in memory.
+struct HostDocument {
+  Bytes bytes;
+  uint32_t at = 0;
+};
+HostDocument g_document;
+
+SCXStreamCallbacks HostDocumentCallbacks() {
+  SCXStreamCallbacks c{};
+  c.seek = [](uint32_t, intptr_t, int32_t offset, int32_t origin) -> uint16_t {
+    int64_t base = origin == 0 ? 0 : origin == 1 ? g_document.at : static_cast<int64_t>(g_document.bytes.size());
+    if (base + offset < 0) return 8;
+    g_document.at = static_cast<uint32_t>(base + offset);
+    return 0;
+  };
+  c.size = [](uint32_t, intptr_t, uint32_t* size) -> uint16_t {
+    *size = static_cast<uint32_t>(g_document.bytes.size());
+    return 0;
+  };
+  c.read = [](uint32_t, intptr_t, void* buffer, uint32_t length, uint32_t* count) -> uint16_t {
+    uint32_t left = g_document.at < g_document.bytes.size() ? g_document.bytes.size() - g_document.at : 0;
+    *count = std::min(length, left);
+    std::memcpy(buffer, g_document.bytes.data() + g_document.at, *count);
+    g_document.at += *count;
+    return 0;
+  };
+  return c;
+}
+
+TEST_F(ContainerStorageTest, HostCallbackStreamCarriesADocumentStorage) {
+  MakeDocument("/d/host.scx", {{"ScrivexData", Pattern(5000)}, {"FileProtection", Pattern(7)}});
+  g_document = HostDocument{Get("/d/host.scx")};
+  SCXStreamCallbacks callbacks = HostDocumentCallbacks();
+  SetCallbackStreamHandlers(&callbacks, 0);
+  FileStatus status;
+  CContainerStorage* storage =
+      OpenDocumentStorage(kCallbackStreamName, StorageReuse::kAnyMode, StorageMode::kReadOnly, &status);
+  ASSERT_NE(storage, nullptr) << static_cast<int>(status);
+  EXPECT_EQ(ReadStream(*storage, "FileProtection"), Pattern(7));
+  EXPECT_EQ(ReadStream(*storage, "ScrivexData"), Pattern(5000));
+  CloseDocumentStorage();
+  SetCallbackStreamHandlers(nullptr, 0);
 }
 
 TEST_F(ContainerStorageTest, TerminateWithACachedStorageLeavesANewSessionToTheNextStart) {
