@@ -64,7 +64,7 @@ void BindObjectLayerCreators();
 bool ReadObjectByTag(CObjectStream& stream, CObjectHandle& handle, CPersistentObject* newer, uint32_t tag);
 bool ReadObjectByClassId(CObjectStream& stream, CObjectHandle& handle, CPersistentObject* newer, uint32_t classId);
 // Dispatch on the type of the record open in the stream (a tag above
-// 0xFFFF, else a class id), with the handle's current object as the newer
+// kLargestRecordClassId, else a class id), with the handle's current object as the newer
 // version unless it is a tombstone.
 bool ReadObjectFromRecord(CObjectStream& stream, CObjectHandle& handle);
 

@@ -86,9 +86,12 @@ constexpr uint16_t kStreamOk = 0;
 // record call the stream does not carry.
 constexpr uint16_t kStreamShortRecord = 1;
 
+// A record's type word above this is a tag, at most this a class id.
+constexpr uint32_t kLargestRecordClassId = 0xFFFF;
+
 // The header fields of the record being read.
 struct CStreamRecord {
-  // A tag (above 0xFFFF) or a class id.
+  // A tag (above kLargestRecordClassId) or a class id.
   uint32_t type = 0;
   CObjectId id;
   uint32_t versionStamp = 0;
@@ -96,7 +99,7 @@ struct CStreamRecord {
   uint32_t nextPosition = 0xFFFFFFFFu;
   uint32_t bodyLength = 0;
 
-  bool IsTag() const { return type > 0xFFFF; }
+  bool IsTag() const { return type > kLargestRecordClassId; }
 };
 
 // A document's open object stream: the handles load objects through it, and
