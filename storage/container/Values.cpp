@@ -467,6 +467,7 @@ void MoveValue(Value* v, Object* to, uint32_t propertyID) {
   Container* c = v->container;
   if (v->object == to && v->propertyID == propertyID) return;
   if (FindValue(to, propertyID, v->typeID)) FailIn(c, kErrDuplicateType, {NameOrID(c, v->typeID)});
+  TouchValue(v, 0);  // the record keeps where the value was
   FindOrAddEntry(to, propertyID).values.push_back(v);
   Object* from = v->object;
   PropertyEntry* entry = FindEntry(from, v->propertyID);

@@ -294,6 +294,28 @@ TEST_F(UpdatingContainerTest, LayerUpdatedInPlaceKeepsItsEarlierChanges) {
   CMCloseContainer(r);
 }
 
+TEST_F(UpdatingContainerTest, MovesTypesAndGenerationsAreAppliedWhenOpenedAgain) {
+  WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  CMObject first = CMGetObject(layer, 65536);
+  CMMoveValue(ValueOf(layer, deleted_), first, CMRegisterProperty(layer, "Moved"));
+  CMSetValueGeneration(ValueOf(layer, 65536), 9);
+  CMType base = CMRegisterType(layer, "Base");
+  CMAddBaseType(CMRegisterType(layer, "T"), base);
+  const std::string expected = host::Describe(layer);
+  CMWCloseContainer(&error, layer);
+  EXPECT_EQ(error, kCMNoError);
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(host::Describe(r), expected);
+  CMValue moved = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Moved"), CMRegisterType(r, "T"));
+  EXPECT_EQ(ReadAll(moved), "other");
+  EXPECT_EQ(ValueOf(r, deleted_), nullptr);
+  CMCloseContainer(r);
+}
+
 TEST_F(UpdatingContainerTest, MergingAPlainContainerClosesIt) {
   const size_t size = WriteTarget();
   CMErrorNbr error = 0;
