@@ -829,7 +829,15 @@ bool CObjectFile::DecodeStringField(std::vector<uint16_t>* wide, std::vector<cha
   if (count == 0) return true;
   bool mixed = std::find(text.begin(), text.end(), 0) != text.end();
   if (!mixed) {
-    if (narrow) narrow->assign(text.begin(), text.end());
+    if (narrow) {
+      // N characters at most, a lead byte and its trail byte making one.
+      CCodePage* page = AppCodePage();
+      size_t end = 0;
+      for (size_t n = 0; n < count && end < text.size(); ++n) {
+        end += page && page->IsLeadByte(text[end]) && end + 1 < text.size() ? 2 : 1;
+      }
+      narrow->assign(text.begin(), text.begin() + static_cast<ptrdiff_t>(end));
+    }
     return true;
   }
   std::vector<uint16_t> units;

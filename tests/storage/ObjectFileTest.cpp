@@ -185,6 +185,25 @@ TEST_F(FieldBytesTest, TextFieldsReadBack) {
   ReleaseAtom(second);
 }
 
+TEST_F(FieldBytesTest, TextStopsAtItsCharacterCountAndAtTheRoom) {
+  // N = 3 over 6 stored bytes; the room of 3 keeps 2 bytes and the zero.
+  const Bytes field = {0x08, 0x00, 0x03, 0x00, 'a', 'b', 'c', 'd', 'e', 'f'};
+  BodyOf([&](CObjectFile& f) {
+    f.WriteBytes(field.data(), field.size());
+    f.WriteBytes(field.data(), field.size());
+  });
+  CObjectFile file(new CWin32File(kPath), true, true);
+  ASSERT_EQ(file.OpenForRead(0), FileStatus::kDone);
+  ASSERT_EQ(file.ReadRecordAt(0), FileStatus::kDone);
+  char text[8];
+  ASSERT_TRUE(file.ReadStringLimited(text, sizeof text));
+  EXPECT_STREQ(text, "abc");
+  char small[3];
+  ASSERT_TRUE(file.ReadStringLimited(small, sizeof small));
+  EXPECT_STREQ(small, "ab");
+  EXPECT_EQ(file.ReadBody().Remaining(), 0u);
+}
+
 TEST_F(FieldBytesTest, ShortStringFieldsMakeTheRecordUnreadable) {
   // L = 1; L - 2 past the body.
   for (const Bytes& body : {Bytes{0x01, 0x00, 0x01, 0x00, 'x'}, Bytes{0x09, 0x00, 0x02, 0x00, 'x', 'y'}}) {
