@@ -167,8 +167,13 @@ void CNotifyList::FireWhile(bool& keepGoing, const CTextChange& argument) {
     CNotifier* notifier = NotifierOf(at);
     if (!notifier) break;
     cursor_ = notifier->NextHandle();
-    CObjRef hold(at);
-    notifier->Fire(argument);
+    {
+      CObjRef hold(at);
+      notifier->Fire(argument);
+    }
+    // The call that cleared the flag may have deleted the list with its
+    // owner: nothing of it is touched after that call.
+    if (!keepGoing) return;
     at = cursor_;
   }
   cursor_ = outer;

@@ -43,6 +43,7 @@ struct Walk {
   CObjectHandle* removeOnCall = nullptr;
   CObjectHandle* removeOther = nullptr;
   bool* stopFlag = nullptr;
+  CObjRef* dropOnStop = nullptr;
 };
 Walk walk;
 
@@ -52,6 +53,7 @@ int Record(const CObjRef& target, const CTextChange&) {
   if (walk.list && walk.removeOther && target.Handle() == walk.removeOnCall)
     walk.list->Remove(walk.removeOther, &Record);
   if (walk.stopFlag) *walk.stopFlag = false;
+  if (walk.dropOnStop) walk.dropOnStop->Release();
   return 0;
 }
 
@@ -121,6 +123,16 @@ TEST_F(NotifierTest, FireWhileStopsAfterTheCallThatClearedTheFlag) {
   keepGoing = true;
   set.FireWhile(keepGoing, change);
   EXPECT_EQ(walk.called, (std::vector<CObjectHandle*>{a.Handle(), b.Handle(), c.Handle()}));
+
+  // The call that clears the flag deletes the set with its owner: the
+  // walk touches neither afterwards (clean under the address sanitizer).
+  walk = Walk{};
+  keepGoing = true;
+  walk.stopFlag = &keepGoing;
+  walk.dropOnStop = &ownerRef;
+  set.FireWhile(keepGoing, change);
+  EXPECT_EQ(walk.called, (std::vector<CObjectHandle*>{a.Handle()}));
+  EXPECT_TRUE(ownerRef.IsEmpty());
 }
 
 TEST_F(NotifierTest, StoredIndexesAndDeadNotifiers) {
