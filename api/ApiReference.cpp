@@ -54,6 +54,24 @@ bool IsAtOrBelow(const CApiReference* reference, const CApiReference* ancestor) 
   return false;
 }
 
+// Drops a parent's count. A parent that goes takes its own parent with it,
+// and so on up a chain as deep as a host can build: the drops are queued
+// and run one after the other, never nested.
+void ReleaseParent(CRefCounted* parent) {
+  static std::vector<CRefCounted*> queued;
+  static bool draining = false;
+  if (!parent) return;
+  queued.push_back(parent);
+  if (draining) return;
+  draining = true;
+  while (!queued.empty()) {
+    CRefCounted* next = queued.back();
+    queued.pop_back();
+    next->ReleaseRef();
+  }
+  draining = false;
+}
+
 enum class WalkResult { kDone, kRefused, kReselectFailed };
 
 WalkResult MakeCurrent(CApiReference* target) {
@@ -141,7 +159,9 @@ CApiReference::~CApiReference() {
   }
   if (g_floor == this) g_floor = Parent();
   selectRequest_.reset();
-  parent_.Release();
+  CRefCounted* parent = parent_.Get();
+  parent_.Clear();
+  ReleaseParent(parent);
 }
 
 platform::Handle32 CApiReference::AddHostCount() {

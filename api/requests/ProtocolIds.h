@@ -58,8 +58,26 @@ constexpr uint16_t kOpHasNamedProperty = 278;
 
 // Commands (request kind 3).
 constexpr uint16_t kCommandReleaseHostValue = 22;
+// The file commands, which the application command layer runs itself.
+constexpr uint16_t kCommandOpen = 1;
+constexpr uint16_t kCommandInsertFile = 3;
+constexpr uint16_t kCommandClose = 4;
+constexpr uint16_t kCommandSaveAs = 6;
+constexpr uint16_t kCommandOpenInto = 18;
+constexpr uint16_t kCommandSave = 21;
+constexpr uint16_t kCommandCloseAlias = 55;
+constexpr uint16_t kCommandCallbackOpen = 250;
+constexpr uint16_t kCommandCallbackOpenInto = 251;
+// Blocked on a locked document whatever the command table says.
+constexpr uint16_t kCommandAlwaysBlockedFirst = 12;
+constexpr uint16_t kCommandAlwaysBlockedSecond = 51;
 
 // Property ids.
+// A document's lock: reads 1 while locked; setting 0 lowers the lock count
+// by one, setting 1 raises it.
+constexpr uint16_t kPropDocumentLocked = 520;
+// The preferences' mark that an open has run.
+constexpr uint16_t kPropOpenRan = 106;
 constexpr uint16_t kPropStackKey = 42;
 constexpr uint16_t kPropTargetKind = 84;
 constexpr uint16_t kPropProgramDirectory = 183;

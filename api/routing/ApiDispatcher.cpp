@@ -56,9 +56,12 @@ void CApiDispatcher::DeleteUserNameSources() {
 }
 
 void CApiDispatcher::TearDown() {
-  CRequestPool::Destroy();
-  delete commandLayer_;
+  // The layer first: its stack's contexts still talk to the engine on the
+  // way out. Requests routed meanwhile go straight to the engine.
+  CRequestLayer* layer = commandLayer_;
   commandLayer_ = nullptr;
+  delete layer;
+  CRequestPool::Destroy();
 }
 
 }  // namespace scx

@@ -38,7 +38,7 @@ class CApiDispatcher {
  private:
   friend class CApiInstance;
   static void Publish(CApiDispatcher* dispatcher);
-  // The pool, the engine and everything they own, then the layer.
+  // The layer, then the pool, the engine and everything they own.
   void TearDown();
 
   CRequestLayer* commandLayer_ = nullptr;

@@ -23,11 +23,11 @@ void AddShort(CRequest& request, uint16_t value) { request.AddResultShort(static
 // The flag a query answers the host: 1 for yes, 0 for no.
 uint16_t AnswerFlag(Decision decision) { return decision == Decision::kYes ? 1 : 0; }
 
-// Whether an earlier group of the result list names that id. Class groups
-// are two values, property groups four; operation groups are walked by
-// their argument counts.
-bool IsListed(const CRequest& request, uint16_t kind, uint16_t id) {
-  size_t count = request.GetResultCount();
+// Whether a group that an earlier context put into the result list (the
+// first `count` results) names that id. Class groups are two values,
+// property groups four; operation groups are walked by their argument
+// counts. A table that lists an id twice keeps both entries.
+bool IsListed(const CRequest& request, size_t count, uint16_t kind, uint16_t id) {
   size_t pos = 0;
   while (pos + 1 < count) {
     if (ResultShort(request, pos + 1) == id) return true;
@@ -169,8 +169,9 @@ RequestStatus CContext::DescribeTables(CCommandStack& stack, CRequest& request) 
         found = true;
       }
     } else {
+      size_t earlier = request.GetResultCount();
       while (const uint16_t* entry = entries.Next()) {
-        if (!IsListed(request, kind, entry[0])) AppendGroup(request, kind, entries.ApiType(), entry);
+        if (!IsListed(request, earlier, kind, entry[0])) AppendGroup(request, kind, entries.ApiType(), entry);
       }
     }
   }
