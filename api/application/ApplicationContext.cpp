@@ -1,5 +1,8 @@
 #include "api/application/ApplicationContext.h"
 
+#include <new>
+
+#include "api/application/DebugContext.h"
 #include "document/Application.h"
 
 namespace scx {
@@ -86,8 +89,9 @@ const uint16_t* CApplicationContext::PrimitiveTable() { return kPrimitiveTable; 
 const uint16_t* CApplicationContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CApplicationContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  // The other children are the API objects of foundries, documents,
-  // preferences and the debug trace, made as those objects come.
+  // The other children are the API objects of foundries, documents and
+  // preferences, made as those objects come.
+  if (childType == kApiTypeDebugTrace) return new (std::nothrow) CDebugContext();
   return childType == kApiType ? this : nullptr;
 }
 

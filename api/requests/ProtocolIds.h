@@ -46,6 +46,9 @@ constexpr uint16_t kOpContentPlacement = 122;
 constexpr uint16_t kOpIsOverridden = 58;
 constexpr uint16_t kOpGetTocLevelSetting = 70;
 
+// The debug trace's message primitive.
+constexpr uint16_t kOpWriteUserMessage = 5;
+
 // Primitives of the application object.
 constexpr uint16_t kOpListStackKeys = 32;
 constexpr uint16_t kOpMakeStackCurrent = 111;
@@ -76,6 +79,10 @@ constexpr uint16_t kCommandAlwaysBlockedSecond = 51;
 // A document's lock: reads 1 while locked; setting 0 lowers the lock count
 // by one, setting 1 raises it.
 constexpr uint16_t kPropDocumentLocked = 520;
+// The debug trace's switches and file name.
+constexpr uint16_t kPropTraceTimeStamps = 214;
+constexpr uint16_t kPropTraceDeselects = 452;
+constexpr uint16_t kPropTraceFileName = 710;
 // The preferences' mark that an open has run.
 constexpr uint16_t kPropOpenRan = 106;
 constexpr uint16_t kPropStackKey = 42;
