@@ -56,11 +56,23 @@ TEST(ResourcesTest, StringTableHoldsTheEngineTextsAndNotTheHostModules) {
     uint32_t id;
     const char* text;  // null: the table must not have it
   } cases[] = {
-      {6034, "qvrcsn10.dll"},     {6040, "All Others"}, {6092, "Original Version"}, {6552, "YYYY/MM/DD HH:mm:SS"},
-      {10407, "Times New Roman"}, {13695, "OS login"},  {19676, "NichiYoubi"},      {19693, "Heisei"},
-      {30004, "M/D/YY"},          {6079, nullptr},      {10019, nullptr},           {11000, nullptr},
-      {13292, nullptr},           {14135, nullptr},     {18043, nullptr},           {10701, nullptr},
-      {14389, nullptr},
+      {6034, "qvrcsn10.dll"},
+      {6040, "All Others"},
+      {6092, "Original Version"},
+      {6552, "YYYY/MM/DD HH:mm:SS"},
+      {10407, "Times New Roman"},
+      {13695, "OS login"},
+      {19676, "NichiYoubi"},
+      {19693, "Heisei"},
+      {30004, "M/D/YY"},
+      {6079, nullptr},
+      {10019, nullptr},
+      {11000, nullptr},
+      {13292, nullptr},
+      {14135, nullptr},
+      {18043, "Default Header"},
+      {10701, "Default Drop Cap"},
+      {14389, "Default Ruby Text Style"},
   };
   for (const Case& c : cases) {
     auto text = StringResourceText(c.id);
