@@ -6,6 +6,7 @@
 #include "api/LayerHooks.h"
 #include "api/application/CommandLayer.h"
 #include "api/requests/RequestPool.h"
+#include "core/runtime/UserNameSources.h"
 #include "core/strings/AtomTable.h"
 #include "core/values/BorderSides.h"
 #include "core/values/LocaleSettings.h"
@@ -29,7 +30,7 @@ bool CApiInstance::Initialize() {
   instance->dispatcher_.debugLog_ = &instance->debugLog_;
   CApiDispatcher::Publish(&instance->dispatcher_);
   InstallLayerHooks();
-  if (!InitAtomTable()) {
+  if (!InitializeHook() || !InitAtomTable()) {
     Terminate();
     return false;
   }
@@ -44,6 +45,7 @@ bool CApiInstance::Initialize() {
 bool CApiInstance::Terminate() {
   CApiInstance* instance = g_instance;
   if (!instance) return false;
+  TerminateHook();
   delete instance;
   g_instance = nullptr;
   CApiDispatcher::Publish(nullptr);

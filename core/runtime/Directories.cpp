@@ -111,6 +111,11 @@ uint16_t NextTempNumber() {
 
 void SetStringPropertyReader(StringPropertyReader reader) { g_property_reader = reader; }
 
+void ReadStringPropertyOnPath(CDynString& out, uint16_t path, uint16_t property) {
+  out.Empty();
+  if (g_property_reader) g_property_reader(out, path, property);
+}
+
 void GetDirectoryPath(CDynString& out, uint16_t kind) {
   out.Empty();
   if (kind == kCurrentDirectory) {

@@ -34,6 +34,8 @@ inline constexpr uint16_t kTempFileInTempDirectory = 1;
 // the directories set in the preferences are all unset.
 using StringPropertyReader = void (*)(CDynString& out, uint16_t path, uint16_t property);
 void SetStringPropertyReader(StringPropertyReader reader);
+// Through the installed reader; out is empty when none is installed.
+void ReadStringPropertyOnPath(CDynString& out, uint16_t path, uint16_t property);
 
 // Empties out, then fills it with the directory of that kind; kinds without a
 // directory, and directories longer than the path limit, give the empty text.
