@@ -1,6 +1,8 @@
 // Opens a container from arbitrary bytes and walks every object, property,
 // value and reference in it; a container that opens is also changed in place
-// on a copy, closed, and walked again. Nothing may leak or stay open afterwards.
+// on a copy, closed, and walked again. An updating container (its targets are
+// opened through the value-stream handlers) is also merged on the copy and
+// opened again. Nothing may leak or stay open afterwards.
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "CMApi.h"
 #include "support/HostHandlers.h"
+#include "support/ValueStreams.h"
 
 namespace {
 
@@ -81,12 +84,39 @@ void ChangeInPlace(CMSession session, const std::string& path) {
   CMWCloseContainer(&error, c);
 }
 
+bool IsLayer(CMContainer c) {
+  CMObject toc = CMGetObject(c, 1);
+  CMProperty target = CMRegisterProperty(c, "CMLib:Global_Name_TOC_Target");
+  bool layer = toc && target && CMCountProperties(toc, target) == 1;
+  if (toc) CMReleaseObject(toc);
+  return layer;
+}
+
+// Folds the updating container at path into one container, which must open
+// again when the merge reported nothing.
+void Merge(CMSession session, const std::string& path) {
+  host::Attachment a{path};
+  CMErrorNbr error = 0;
+  CMContainer c = CMWOpenContainer(&error, session, &a, host::kTypeName, 4);
+  if (!c) return;
+  const size_t reports = host::state.reports.size();
+  CMMergeContainer(c, nullptr);
+  const bool written = host::state.reports.size() == reports;
+  c = CMWOpenContainer(&error, session, &a, host::kTypeName, 0);
+  if (!c && written) std::abort();
+  if (!c) return;
+  WalkContainer(c);
+  CMWCloseContainer(&error, c);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::Reset();
   CMSession session = host::StartSession();
   if (!session) std::abort();
+  host::RegisterValueStreams(session);
+  host::closedValueStreams.clear();
   host::Attachment a;
   a.bytes = data;
   a.size = size;
@@ -94,12 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMContainer c = CMWOpenContainer(&error, session, &a, host::kTypeName, 0);
   if (c) {
     WalkContainer(c);
+    const bool layer = IsLayer(c);
     CMWCloseContainer(&error, c);
     static const std::string path = "/tmp/fuzz_container_open." + std::to_string(getpid());
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
       std::fwrite(data, 1, size, f);
       std::fclose(f);
       ChangeInPlace(session, path);
+      if (layer) Merge(session, path);
       std::remove(path.c_str());
     }
   }

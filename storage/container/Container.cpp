@@ -540,7 +540,8 @@ void OpenTarget(Container* c, Value* targetValue, CMValue attachment) {
   s->openingTarget = nesting.opening;
   Container* t = c->target;
   TakeOverObjects(c, t);
-  c->minorVersion = std::max(c->minorVersion, t->minorVersion);
+  // The larger minor version of the same format; a 1.x target's says nothing of 2.x.
+  if (t->majorVersion == c->majorVersion) c->minorVersion = std::max(c->minorVersion, t->minorVersion);
 }
 
 // Reopening an updating container: its target, then its new-values TOC in two
@@ -573,6 +574,8 @@ void OpenLayers(Container* c) {
   LoadTocAt(c, nv.offset - c->baseOffset, nv.length, TocPass::kNamesAndUpdates);
   ApplyUpdates(c);
   LoadTocAt(c, nv.offset - c->baseOffset, nv.length, TocPass::kRest);
+  // As for a plain container: the seed may not hand out an ID again.
+  if (c->nextID != 0 && c->nextID <= HighestObjectID(c)) FailIn(c, kErrBadSeed);
 }
 
 // Takes away every dynamic layer still in use, running its release handler.
