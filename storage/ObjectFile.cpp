@@ -787,7 +787,7 @@ bool CObjectFile::ReadChar(uint16_t& character) {
   return true;
 }
 
-bool CObjectFile::ReadText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode) {
+bool CObjectFile::DecodeMixedText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode) {
   size_t i = 0;
   while (i < stored.size()) {
     if (!wideMode) {
@@ -809,6 +809,75 @@ bool CObjectFile::ReadText(std::span<const uint8_t> stored, std::vector<uint16_t
     }
   }
   return true;
+}
+
+bool CObjectFile::ReadText(char* out8, size_t* bytes8, uint16_t* out16, size_t* chars16, size_t storedBytes, bool* lost,
+                           const CCodePage* codePage, bool& wideMode) {
+  if (lost) *lost = false;
+  if (bytes8) *bytes8 = 0;
+  if (chars16) *chars16 = 0;
+  std::span<const uint8_t> stored;
+  if (!read_.cursor.ReadSpan(storedBytes, stored)) return false;
+  const CCodePage* page = codePage ? codePage : AppCodePage();
+  bool plain = !wideMode && std::find(stored.begin(), stored.end(), 0) == stored.end();
+  if (plain) {
+    if (out8 && !stored.empty()) std::memcpy(out8, stored.data(), stored.size());
+    if (bytes8) *bytes8 = stored.size();
+    if (out16 && !stored.empty() && page && stored.size() <= 0xFFFF) {
+      std::vector<uint16_t> units(stored.size() + 1, 0);
+      page->ToUnicode(units.data(), units.size(), reinterpret_cast<const char*>(stored.data()),
+                      static_cast<uint16_t>(stored.size()), 0);
+      size_t n = page->CharCount(reinterpret_cast<const char*>(stored.data()), static_cast<uint16_t>(stored.size()));
+      n = std::min(n, stored.size());
+      std::memcpy(out16, units.data(), n * 2);
+      if (chars16) *chars16 = n;
+    }
+    return true;
+  }
+  std::vector<uint16_t> units;
+  if (!DecodeMixedText(stored, units, wideMode)) {
+    read_.cursor.Skip(read_.cursor.Remaining() + 1);
+    return false;
+  }
+  if (out16 && !units.empty()) std::memcpy(out16, units.data(), units.size() * 2);
+  if (chars16) *chars16 = units.size();
+  if (out8 && page && !units.empty() && units.size() <= 0xFFFF) {
+    // Each stored 16-bit character took two bytes, each 8-bit one one: the
+    // converted text fits the stored size.
+    std::vector<char> narrow(storedBytes + 2, 0);
+    bool lossy = false;
+    page->FromUnicode(narrow.data(), narrow.size() - 1, units.data(), static_cast<uint16_t>(units.size()), 0, &lossy);
+    size_t n = std::min(std::strlen(narrow.data()), storedBytes);
+    std::memcpy(out8, narrow.data(), n);
+    if (bytes8) *bytes8 = n;
+    if (lost) *lost = lossy;
+  }
+  return true;
+}
+
+const char* CObjectFile::ReadTextToWorkBuffer(size_t storedBytes, size_t* bytes8, bool* lost, const CCodePage* codePage,
+                                              bool& wideMode) {
+  if (storedBytes > read_.cursor.Remaining()) {
+    read_.cursor.Skip(read_.cursor.Remaining() + 1);
+    return nullptr;
+  }
+  const size_t at = read_.cursor.Position();
+  const uint8_t* start = read_.body.data() + at;
+  if (!wideMode && std::find(start, start + storedBytes, 0) == start + storedBytes) {
+    // Plain text needs no conversion: the body holds it as it stands.
+    read_.cursor.Skip(storedBytes);
+    if (bytes8) *bytes8 = storedBytes;
+    if (lost) *lost = false;
+    return reinterpret_cast<const char*>(start);
+  }
+  size_t room = (storedBytes + 2 + 127) / 128 * 128;
+  if (narrowWork_.size() < room) narrowWork_.resize(room);
+  if (wideWork_.size() < room) wideWork_.resize(room);
+  size_t chars = 0;
+  if (!ReadText(narrowWork_.data(), bytes8, wideWork_.data(), &chars, storedBytes, lost, codePage, wideMode)) {
+    return nullptr;
+  }
+  return narrowWork_.data();
 }
 
 // Reads the field at the cursor; narrow gets the text in the application's
@@ -842,7 +911,7 @@ bool CObjectFile::DecodeStringField(std::vector<uint16_t>* wide, std::vector<cha
   }
   std::vector<uint16_t> units;
   bool wideMode = false;
-  ReadText(text, units, wideMode);
+  DecodeMixedText(text, units, wideMode);
   if (units.size() > count) units.resize(count);
   if (narrow) {
     CCodePage* page = AppCodePage();

@@ -183,9 +183,24 @@ class CObjectFile : public CObjectStream {
   bool ReadStringInto(char* buffer, size_t room);
   // A new text, none for N = 0.
   bool ReadStringAlloc(std::unique_ptr<char[]>& out);
-  // Decodes stored bytes of encoded text into 16-bit characters; wideMode
-  // carries the mode across pieces.
-  static bool ReadText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode);
+  // Decodes stored bytes of the mixed form into 16-bit characters; wideMode
+  // carries the mode across pieces. False when a 16-bit character is cut.
+  static bool DecodeMixedText(std::span<const uint8_t> stored, std::vector<uint16_t>& out, bool& wideMode);
+  // Reads storedBytes of encoded text at the cursor (text in a framing of
+  // its own). Plain 8-bit text (no zero byte, not continuing in 16-bit mode)
+  // is taken as text of the code page; the mixed form is converted to it,
+  // *lost telling of characters it cannot represent. out8 (room for
+  // storedBytes) gets the 8-bit text and *bytes8 its length; out16 (room for
+  // storedBytes characters), when given, the 16-bit text and *chars16 its
+  // length. Code page none: the application's.
+  bool ReadText(char* out8, size_t* bytes8, uint16_t* out16, size_t* chars16, size_t storedBytes, bool* lost,
+                const CCodePage* codePage, bool& wideMode);
+  // The same into the object file's own work buffers (grown in steps of 128
+  // bytes); plain 8-bit text is answered in place in the record body. None
+  // when the field is short.
+  const char* ReadTextToWorkBuffer(size_t storedBytes, size_t* bytes8, bool* lost, const CCodePage* codePage,
+                                   bool& wideMode);
+  const std::vector<uint16_t>& WideWorkBuffer() const { return wideWork_; }
   bool ReadBytesDirect(void* out, size_t length);
 
   // Zero-run packing of a record body; false when the packed form is not
@@ -265,6 +280,8 @@ class CObjectFile : public CObjectStream {
   bool writeFailed_ = false;
 
   ReadState read_;
+  std::vector<char> narrowWork_;
+  std::vector<uint16_t> wideWork_;
   std::vector<std::vector<uint8_t>> spareBodies_;
 
   CObjectIndex writeIndex_;

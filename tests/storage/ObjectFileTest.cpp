@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/strings/AtomTable.h"
+#include "core/strings/CodePageRegistry.h"
 #include "storage/ObjectFileTestSupport.h"
 #include "storage/Win32File.h"
 
@@ -202,6 +203,42 @@ TEST_F(FieldBytesTest, TextStopsAtItsCharacterCountAndAtTheRoom) {
   ASSERT_TRUE(file.ReadStringLimited(small, sizeof small));
   EXPECT_STREQ(small, "ab");
   EXPECT_EQ(file.ReadBody().Remaining(), 0u);
+}
+
+TEST_F(FieldBytesTest, TextInItsOwnFramingReadsInPieces) {
+  const uint16_t wide[] = {'a', 0x100, 'b'};
+  CCodePage* unicode = GetCodePageObject(1200, 0);
+  ASSERT_NE(unicode, nullptr);
+  Bytes body = BodyOf([&](CObjectFile& f) {
+    EXPECT_EQ(f.TextFieldSize(reinterpret_cast<const char*>(wide), sizeof wide, unicode), 7u);
+    f.WriteText(reinterpret_cast<const char*>(wide), sizeof wide, unicode);
+    f.WriteText("plain", 5, nullptr);
+  });
+  EXPECT_EQ(body, (Bytes{0x61, 0x00, 0x00, 0x01, 0x00, 0x00, 0x62, 'p', 'l', 'a', 'i', 'n'}));
+  CObjectFile file(new CWin32File(kPath), true, true);
+  ASSERT_EQ(file.OpenForRead(0), FileStatus::kDone);
+  ASSERT_EQ(file.ReadRecordAt(0), FileStatus::kDone);
+  // The mixed text in two pieces: the mode goes from one to the next.
+  bool wideMode = false;
+  uint16_t out16[8] = {};
+  char out8[8] = {};
+  size_t bytes8 = 0, chars16 = 0;
+  bool lost = false;
+  ASSERT_TRUE(file.ReadText(out8, &bytes8, out16, &chars16, 4, &lost, nullptr, wideMode));
+  EXPECT_TRUE(wideMode);
+  ASSERT_EQ(chars16, 2u);
+  EXPECT_EQ(out16[1], 0x100);
+  EXPECT_TRUE(lost);
+  ASSERT_TRUE(file.ReadText(out8, &bytes8, out16, &chars16, 3, &lost, nullptr, wideMode));
+  EXPECT_FALSE(wideMode);
+  ASSERT_EQ(chars16, 1u);
+  EXPECT_EQ(out16[0], 'b');
+  EXPECT_EQ(std::string(out8, bytes8), "b");
+  // Plain text is answered in place.
+  const char* text = file.ReadTextToWorkBuffer(5, &bytes8, &lost, nullptr, wideMode);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text, bytes8), "plain");
+  EXPECT_EQ(file.ReadTextToWorkBuffer(1, &bytes8, &lost, nullptr, wideMode), nullptr);
 }
 
 TEST_F(FieldBytesTest, ShortStringFieldsMakeTheRecordUnreadable) {
