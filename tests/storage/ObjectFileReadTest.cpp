@@ -17,8 +17,36 @@ using testing::ObjectFileTest;
 using testing::Reader;
 using testing::U32At;
 
+// 'a', U+0100, 'b' as an atom pair with its exact 16-bit form, made the way a
+// reader makes one.
+CAtomString WidePair() {
+  const char path[] = "/docs/pair.sxo";
+  const uint16_t wide[] = {'a', 0x100, 'b', 0};
+  int32_t first = InternAtom("a");
+  int32_t second = InternAtomWithLength(wide, sizeof wide);
+  {
+    CObjectFile file(new CWin32File(path), true, true);
+    file.BeginWrite();
+    CRecordHeader header;
+    header.type = 300;
+    file.BeginRecordAt(header, 0);
+    file.WriteAtomStringPair(first, second);
+    file.EndRecord(false);
+  }
+  ReleaseAtom(first);
+  ReleaseAtom(second);
+  CAtomString pair;
+  CObjectFile file(new CWin32File(path), true, true);
+  EXPECT_EQ(file.OpenForRead(0), FileStatus::kDone);
+  EXPECT_EQ(file.ReadRecordAt(0), FileStatus::kDone);
+  EXPECT_TRUE(pair.Read(file));
+  EXPECT_NE(pair.GetWideAtom(), kNoAtom);
+  return pair;
+}
+
 // Three notes in a chain; the middle one's text has characters of 128 or
-// more, the last carries a field larger than a record body.
+// more, the last carries an exact 16-bit name and a field larger than a
+// record body.
 struct ThreeNotes {
   explicit ThreeNotes(ObjectFileTest& test) {
     a = test.MakeNote(kRootId, 1);
@@ -29,6 +57,7 @@ struct ThreeNotes {
     NoteOf(a)->text.AssignText("plain text");
     NoteOf(b)->text.AssignText("caf\xE9 \x80");
     NoteOf(b)->name.SetText("second note");
+    NoteOf(c)->name.Assign(WidePair());
     NoteOf(b)->chars.Add('x');
     NoteOf(b)->chars.Add(0xE9);
     NoteOf(c)->large.resize(100000);
@@ -47,6 +76,7 @@ void ExpectSameNote(Note* read, Note* written) {
   EXPECT_EQ(read->value, written->value);
   EXPECT_STREQ(read->text.GetText(), written->text.GetText());
   EXPECT_STREQ(read->name.GetText(), written->name.GetText());
+  EXPECT_EQ(read->name.GetWideAtom(), written->name.GetWideAtom());
   EXPECT_EQ(read->chars.GetCount(), written->chars.GetCount());
   EXPECT_EQ(read->large, written->large);
   EXPECT_EQ(read->StoredCount(), written->StoredCount());
