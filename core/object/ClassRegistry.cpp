@@ -5,6 +5,7 @@
 
 #include "core/object/ContainerList.h"
 #include "core/object/Holders.h"
+#include "core/object/NamedProperty.h"
 #include "core/object/Notifier.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectStream.h"
@@ -224,6 +225,7 @@ void BindObjectLayerCreators() {
   BindReadingCreator(CContainerList::kClassId, &CContainerList::Read);
   BindReadingCreator(CNoteContainerList::kClassId, &CNoteContainerList::Read);
   BindReadingCreator(CNotifier::kClassId, &CNotifier::Read);
+  BindReadingCreator(CNamedProperty::kClassId, &CNamedProperty::Read);
 }
 
 bool ReadObjectByTag(CObjectStream& stream, CObjectHandle& handle, CPersistentObject* newer, uint32_t tag) {
