@@ -25,6 +25,7 @@ enum class HandleKind : uint8_t {
   kText,              // a text buffer handed through a record
   kRequest,           // request records and value lists
   kHost,              // an object a host receives as a 32-bit value
+  kDocumentRecord,    // a record a document hands its API objects as a 32-bit value
 };
 
 class HandleTable {

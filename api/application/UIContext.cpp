@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "api/application/UIDocContext.h"
+
 namespace scx {
 
 namespace {
@@ -76,6 +78,15 @@ const uint16_t* CUIContext::PropertyTable() { return IsSelected() ? kPropertyTab
 CContext* CUIContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
   if (childType == kApiType) return this;
   if (!IsSelected()) return nullptr;
+  if (childType == kApiTypeUIDocument) {
+    // Kept only when the current document has a record.
+    auto* context = new (std::nothrow) CUIDocContext();
+    if (context && !context->FindRecord()) {
+      delete context;
+      context = nullptr;
+    }
+    return context;
+  }
   return nullptr;
 }
 

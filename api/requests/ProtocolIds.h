@@ -83,6 +83,10 @@ constexpr uint16_t kPropDocumentLocked = 520;
 constexpr uint16_t kPropTraceTimeStamps = 214;
 constexpr uint16_t kPropTraceDeselects = 452;
 constexpr uint16_t kPropTraceFileName = 710;
+// The address (a 32-bit handle) of a document's user-interface record.
+constexpr uint16_t kPropUIDocData = 101;
+// The user-interface record's switch that freezes its settings.
+constexpr uint16_t kPropUISettingsFrozen = 26;
 // The preferences' mark that an open has run.
 constexpr uint16_t kPropOpenRan = 106;
 constexpr uint16_t kPropStackKey = 42;

@@ -1,0 +1,312 @@
+#include "api/application/UIDocContext.h"
+
+#include <new>
+
+#include "api/application/AutoRunMacroContext.h"
+#include "api/routing/EngineRequests.h"
+#include "core/runtime/Directories.h"
+#include "core/strings/DynString.h"
+#include "document/UIDocData.h"
+#include "platform/FileSystem.h"
+#include "platform/HandleTable.h"
+
+namespace scx {
+
+namespace {
+
+constexpr uint16_t kLocked = kBlockedWhenLocked;
+constexpr uint16_t kTypeDisplayMode = 0x8091;
+constexpr uint16_t kTypeLength1616 = kValueLong;
+// The list primitive's kind that names the named texts.
+constexpr uint16_t kListNamedTexts = 331;
+
+constexpr uint16_t kPrimGetNamedText = 95;
+constexpr uint16_t kPrimSetNamedText = 96;
+constexpr uint16_t kPrimList = 32;
+constexpr uint16_t kPrimAnswersDone = 192;
+constexpr uint16_t kPrim246 = 246;
+constexpr uint16_t kPrim255 = 255;
+constexpr uint16_t kPrim311 = 311;
+
+constexpr uint16_t kPropIsRecord = 403;
+constexpr uint16_t kPropFileSize = 30;
+constexpr uint16_t kPropMarked = 53;
+constexpr uint16_t kPropFileType = 141;
+constexpr uint16_t kPropSecondFileType = 32865;
+constexpr uint16_t kPropStoredTitle = 285;
+constexpr uint16_t kPropStoredDirectory = 286;
+constexpr uint16_t kPropStoredPath = 284;
+constexpr uint16_t kPropFileTitle = 282;
+constexpr uint16_t kPropFileDirectory = 283;
+constexpr uint16_t kPropFileDirectoryAlias = 459;
+constexpr uint16_t kPropFileName = 281;
+constexpr uint16_t kProp151 = 151;
+constexpr uint16_t kProp9 = 9;
+constexpr uint16_t kProp37 = 37;
+constexpr uint16_t kProp232 = 232;
+constexpr uint16_t kPropHostText = 681;
+constexpr uint16_t kPropHasHostText = 682;
+constexpr uint16_t kProp739 = 739;
+
+constexpr size_t kTitleBytes = 260;
+
+// clang-format off
+constexpr uint16_t kClassTable[] = {
+    CUIDocContext::kApiType,
+    kApiTypeUIDocument, 0, 0,
+    541, 0, 0,
+    kApiTypeAutoRunMacros, 0, 0,
+    612, 0, 0,
+    0};
+
+constexpr uint16_t kPrimitiveTable[] = {
+    CUIDocContext::kApiType,
+    kPrimGetNamedText, 1, kValueText, 0, 0,
+    kPrimSetNamedText, 2, kValueText, kValueText, kLocked, 0,
+    kPrimList, 1, kValueShort, 0, 0,
+    149, 0, kLocked, 0,
+    kPrimAnswersDone, 0, kLocked, 0,
+    182, 1, kValueLong, kLocked, 0,
+    kPrim246, 2, kValueLong, kTypeBoolean, 0, 0,
+    247, 0, kLocked, 0,
+    248, 2, kValueText, kValueText, kLocked, 0,
+    kPrim255, 1, kTypeBoolean, kLocked, 0,
+    kPrim311, 1, kValueLong, kLocked, 0,
+    0};
+
+constexpr uint16_t kPropertyTable[] = {
+    CUIDocContext::kApiType,
+    kPropIsRecord, kTypeBoolean, kAccessRead, kLocked, 0,
+    kPropFileSize, kValueLong, kAccessRead, kLocked, 0,
+    kPropMarked, kTypeBoolean, kAccessReadWrite, kLocked, 0,
+    kPropFileType, kValueText, kAccessReadWrite, kLocked, 0,
+    kPropSecondFileType, kValueText, kAccessReadWrite, kLocked, 0,
+    kPropStoredTitle, kValueText, kAccessRead, kLocked, 0,
+    kPropStoredDirectory, kValueText, kAccessRead, kLocked, 0,
+    kPropStoredPath, kValueText, kAccessReadWrite, kLocked, 0,
+    kPropFileTitle, kValueText, kAccessRead, kLocked, 0,
+    kPropFileDirectory, kValueText, kAccessRead, kLocked, 0,
+    kPropFileDirectoryAlias, kValueText, kAccessRead, kLocked, 0,
+    kPropFileName, kValueText, kAccessReadWrite, kLocked, 0,
+    kProp151, kValueShort, kAccessReadWrite, kLocked, 0,
+    388, kValueText, kAccessRead, kLocked, 0,
+    554, kTypeBoolean, kAccessRead, kLocked, 0,
+    kProp9, kTypeBoolean, kAccessReadWrite, kLocked, 0,
+    kProp37, kTypeBoolean, kAccessReadWrite, kLocked, 0,
+    kProp232, kTypeDisplayMode, kAccessReadWrite, kLocked, 0,
+    635, kValueLong, kAccessRead, kLocked, 0,
+    638, kTypeBoolean, kAccessRead, kLocked, 0,
+    642, kValueLong, kAccessRead, kLocked, 0,
+    kPropHostText, kValueText, kAccessReadWrite, kLocked, 0,
+    kPropHasHostText, kTypeBoolean, kAccessRead, kLocked, 0,
+    kProp739, kTypeLength1616, kAccessReadWrite, kLocked, 0,
+    737, kValueText, kAccessReadWrite, kLocked, 0,
+    0};
+// clang-format on
+
+CAtomString* TextField(CUIDocData& data, uint16_t property) {
+  switch (property) {
+    case kPropFileType:
+      return &data.FileType();
+    case kPropSecondFileType:
+      return &data.SecondFileType();
+    case kPropStoredPath:
+      return &data.StoredPath();
+    case kPropHostText:
+      return &data.HostText();
+    default:
+      return nullptr;
+  }
+}
+
+uint16_t* NumberField(CUIDocData& data, uint16_t property) {
+  switch (property) {
+    case kProp151:
+      return &data.Value151();
+    case kProp37:
+      return &data.Value37();
+    case kProp9:
+      return &data.Value9();
+    case kProp232:
+      return &data.Value232();
+    default:
+      return nullptr;
+  }
+}
+
+RequestStatus AnswerShort(CRequest& request, int16_t value) {
+  request.AddResultShort(1);
+  request.AddResultShort(value);
+  return RequestStatus::kDone;
+}
+
+RequestStatus AnswerText(CRequest& request, const char* text) {
+  request.AddResultShort(1);
+  request.AddResultString(text ? text : "");
+  return RequestStatus::kDone;
+}
+
+RequestStatus AnswerDirectory(CRequest& request, const char* path) {
+  CDynString directory;
+  if (*path) GetDirectoryPartLower(path, directory);
+  return AnswerText(request, directory.GetText());
+}
+
+}  // namespace
+
+bool CUIDocContext::FindRecord() {
+  int32_t handle = 0;
+  if (GetEngineProperty(kApiTypeDocument, kPropUIDocData, kValueLong, &handle, 0, nullptr) != RequestStatus::kDone) {
+    return false;
+  }
+  data_ = platform::HandleTable::Instance().ResolveAs<CUIDocData>(static_cast<platform::Handle32>(handle),
+                                                                  platform::HandleKind::kDocumentRecord);
+  return data_ != nullptr;
+}
+
+void CUIDocContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CUIDocContext", buffer, size); }
+
+const uint16_t* CUIDocContext::ClassTable() { return kClassTable; }
+const uint16_t* CUIDocContext::PrimitiveTable() { return kPrimitiveTable; }
+const uint16_t* CUIDocContext::PropertyTable() { return kPropertyTable; }
+
+RequestStatus CUIDocContext::Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) {
+  int16_t operation = 0;
+  int16_t property = 0;
+  if (data_ && request.GetKind() == kRequestPrimitive && request.GetArgShort(0, &operation) &&
+      operation == kOpSetProperty && request.GetArgShort(1, &property) && property == kPropUISettingsFrozen) {
+    int16_t on = 0;
+    if (!request.GetArgShort(2, &on)) return RequestStatus::kFailed;
+    data_->SetFlag(CUIDocData::kFlagFrozen, on != 0);
+    return RequestStatus::kDone;
+  }
+  return CTransientContext::Dispatch(stack, request, lock);
+}
+
+CContext* CUIDocContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
+  if (childType == kApiType) return this;
+  if (childType == kApiTypeAutoRunMacros && data_) {
+    return new (std::nothrow) CAutoRunMacroContext(&data_->AutoRunMacros());
+  }
+  return nullptr;
+}
+
+Decision CUIDocContext::IsPropertyEnabled(uint16_t id, CRequest&) {
+  if (id == kPropFileName) return data_ && *data_->FileName() ? Decision::kYes : Decision::kNo;
+  return Decision::kYes;
+}
+
+RequestStatus CUIDocContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
+  if (!data_) return RequestStatus::kNotMine;
+  int16_t id = 0;
+  const char* name = nullptr;
+  const char* value = nullptr;
+  switch (operation) {
+    case kOpSetProperty:
+    case kOpGetProperty:
+      if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+      return operation == kOpSetProperty ? SetProperty(static_cast<uint16_t>(id), request)
+                                         : GetProperty(static_cast<uint16_t>(id), request);
+    case kPrimList:
+      return ListNames(request);
+    case kPrimGetNamedText:
+      if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
+      value = data_->NamedTexts().GetItem(name);
+      if (!value) return RequestStatus::kFailed;
+      request.AddResultString(value);
+      return RequestStatus::kDone;
+    case kPrimSetNamedText:
+      if (!request.GetArgString(1, &name) || !request.GetArgString(2, &value)) return RequestStatus::kFailed;
+      if (data_->HasFlag(CUIDocData::kFlagFrozen)) return RequestStatus::kDone;
+      return data_->NamedTexts().SetItem(name, value) ? RequestStatus::kDone : RequestStatus::kFailed;
+    case kPrimAnswersDone:
+      return RequestStatus::kDone;
+    case kPrim246:
+    case kPrim255:
+    case kPrim311:
+      return RequestStatus::kFailed;
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus CUIDocContext::SetProperty(uint16_t property, CRequest& request) {
+  CAtomString* text = TextField(*data_, property);
+  uint16_t* number = NumberField(*data_, property);
+  if (!text && !number && property != kPropMarked && property != kPropFileName) return RequestStatus::kNotMine;
+  if (data_->HasFlag(CUIDocData::kFlagFrozen)) return RequestStatus::kDone;
+  const char* value = nullptr;
+  int16_t word = 0;
+  if (text || property == kPropFileName) {
+    if (!request.GetArgString(2, &value)) return RequestStatus::kFailed;
+    if (text) {
+      text->SetText(value);
+      return RequestStatus::kDone;
+    }
+    return data_->SetFileName(value) ? RequestStatus::kDone : RequestStatus::kFailed;
+  }
+  if (!request.GetArgShort(2, &word)) return RequestStatus::kFailed;
+  if (number) {
+    *number = static_cast<uint16_t>(word);
+  } else {
+    data_->SetFlag(CUIDocData::kFlagMarked, word != 0);
+  }
+  return RequestStatus::kDone;
+}
+
+RequestStatus CUIDocContext::GetProperty(uint16_t property, CRequest& request) {
+  if (CAtomString* text = TextField(*data_, property)) return AnswerText(request, text->GetText());
+  if (uint16_t* number = NumberField(*data_, property)) return AnswerShort(request, static_cast<int16_t>(*number));
+  switch (property) {
+    case kPropMarked:
+      return AnswerShort(request, data_->HasFlag(CUIDocData::kFlagMarked) ? 1 : 0);
+    case kPropFileName:
+      return AnswerText(request, data_->FileName());
+    case kPropFileTitle:
+      return AnswerText(request, data_->FileTitle());
+    case kPropFileDirectory:
+    case kPropFileDirectoryAlias:
+      return AnswerDirectory(request, data_->FileName());
+    case kPropStoredTitle: {
+      char title[kTitleBytes] = "";
+      const char* path = data_->StoredPath().GetText();
+      if (*path) GetFileTitleOrName(path, title, sizeof title, FileTitleKind::kShownTitle);
+      return AnswerText(request, title);
+    }
+    case kPropStoredDirectory:
+      return AnswerDirectory(request, data_->StoredPath().GetText());
+    case kPropFileSize: {
+      platform::FileInfo info;
+      int32_t size = 0;
+      if (*data_->FileName() && platform::CurrentFileSystem().Stat(data_->FileName(), &info) == 0) {
+        size = static_cast<int32_t>(info.size);
+      }
+      request.AddResultShort(1);
+      request.AddResultLong(size);
+      return RequestStatus::kDone;
+    }
+    case kPropIsRecord:
+      return AnswerShort(request, 1);
+    case kPropHasHostText:
+      return AnswerShort(request, *data_->HostText().GetText() ? 1 : 0);
+    case kProp739:
+      request.AddResultShort(1);
+      request.AddResultLong(data_->Value739());
+      return RequestStatus::kDone;
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus CUIDocContext::ListNames(CRequest& request) {
+  int16_t kind = 0;
+  if (!request.GetArgShort(1, &kind)) return RequestStatus::kFailed;
+  if (kind != kListNamedTexts) return RequestStatus::kNotMine;
+  for (CNamedTextItem* item = data_->NamedTexts().FirstItem(); item;
+       item = static_cast<CNamedTextItem*>(item->GetNext())) {
+    request.AddResultString(item->GetName());
+  }
+  return RequestStatus::kDone;
+}
+
+}  // namespace scx

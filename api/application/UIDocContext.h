@@ -1,0 +1,41 @@
+// The user-interface document context (API type 32795): the API object of
+// the current document's user-interface record. It exists only while there
+// is a document whose record it found.
+#ifndef SCX_API_APPLICATION_UIDOCCONTEXT_H
+#define SCX_API_APPLICATION_UIDOCCONTEXT_H
+
+#include "api/routing/Context.h"
+
+namespace scx {
+
+class CUIDocData;
+
+class CUIDocContext : public CTransientContext {
+ public:
+  static constexpr uint16_t kApiType = kApiTypeUIDocument;
+
+  // Asks the current stack's document for its record; false without one.
+  bool FindRecord();
+  CUIDocData* Record() const { return data_; }
+
+  void GetDebugName(char* buffer, size_t size) override;
+  const uint16_t* ClassTable() override;
+  const uint16_t* PrimitiveTable() override;
+  const uint16_t* PropertyTable() override;
+  // The frozen switch is set past the property table: it is always accepted.
+  RequestStatus Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+  Decision IsPropertyEnabled(uint16_t id, CRequest& request) override;
+
+ private:
+  RequestStatus SetProperty(uint16_t property, CRequest& request);
+  RequestStatus GetProperty(uint16_t property, CRequest& request);
+  RequestStatus ListNames(CRequest& request);
+
+  CUIDocData* data_ = nullptr;
+};
+
+}  // namespace scx
+
+#endif
