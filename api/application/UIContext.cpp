@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "api/application/FilterManagerContext.h"
 #include "api/application/UIDocContext.h"
 
 namespace scx {
@@ -87,6 +88,7 @@ CContext* CUIContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType,
     }
     return context;
   }
+  if (childType == kApiTypeFilterManager) return new (std::nothrow) CFilterManagerContext();
   return nullptr;
 }
 
