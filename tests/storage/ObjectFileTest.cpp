@@ -44,6 +44,18 @@ TEST_F(ObjectFileTest, HeaderRecordOfTheCurrentFormat) {
   root.Release();
 }
 
+TEST_F(ObjectFileTest, IndexPositionStaysUnsetUntilTheIndexIsWritten) {
+  // The root's record fails (a body past the limit, unannounced): the save
+  // stops before the index and the header record keeps -1.
+  CObjRef root = MakeNote(kRootId, 7);
+  NoteOf(root)->rawBody.assign(CObjectFile::kBodyLimit + 1, 1);
+  EXPECT_EQ(Save(root, true), FileStatus::kFailed);
+  Bytes bytes = Contents();
+  ASSERT_EQ(bytes.size(), 75u);
+  EXPECT_EQ(Slice(bytes, 46, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+  root.Release();
+}
+
 TEST_F(ObjectFileTest, HeaderRecordAndIndexPagesOfFormat10) {
   CObjRef root = MakeNote(kRootId, 7);
   ASSERT_EQ(Save(root, false), FileStatus::kDone);
