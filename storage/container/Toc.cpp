@@ -191,6 +191,8 @@ class TocLoader {
       references_ = 0;
       return;
     }
+    // What an updating container made lies among the client's objects only.
+    if (pass_ != TocPass::kAll && object_ < kFirstClientID) FailIn(c_, kErrBadNewValuesToc);
     Object* o = DefineOwner(object_);
     Ensure(property_, kObjProperty, property_ >= kFirstClientID);
     // Older writers typed the TOC value 4, the ID of its own property.

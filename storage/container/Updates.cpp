@@ -292,27 +292,28 @@ Value* StoreUpdates(Container* c, Object* o, uint32_t property, UpdateBytes& out
 
 void WriteUpdates(Container* c) {
   RemoveOldUpdates(c);
-  // Objects in the order their first record was made.
-  SVector<uint32_t> objects(SessionAllocator<uint32_t>(c->session, c, kErrNoValueBufferMemory));
+  // The records by object, each object's in the order they were made.
+  SVector<std::pair<uint32_t, const TouchRecord*>> byObject(
+      SessionAllocator<std::pair<uint32_t, const TouchRecord*>>(c->session, c, kErrNoValueBufferMemory));
   for (const TouchRecord* r : c->touches) {
     if (r->flags & kTouchPropertyDeleted) continue;
-    uint32_t id = r->value ? r->value->object->id : r->objectID;
-    if (std::find(objects.begin(), objects.end(), id) == objects.end()) objects.push_back(id);
+    if (r->value && !(r->flags & (kTouchData | kTouchBaseTypes | kTouchSetInfo | kTouchMoved))) continue;
+    byObject.emplace_back(r->value ? r->value->object->id : r->objectID, r);
   }
-  for (uint32_t id : objects) {
+  std::stable_sort(byObject.begin(), byObject.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < byObject.size();) {
+    const uint32_t id = byObject[i].first;
+    size_t end = i;
+    while (end < byObject.size() && byObject[end].first == id) ++end;
     Object* o = FindObject(c, id);
-    if (!o) continue;
-    UpdateBytes out(c);
-    uint32_t lastProperty = 0;
-    for (const TouchRecord* r : c->touches) {
-      if (r->flags & kTouchPropertyDeleted) continue;
-      if ((r->value ? r->value->object->id : r->objectID) != id) continue;
-      if (r->value && !(r->flags & (kTouchData | kTouchBaseTypes | kTouchSetInfo | kTouchMoved))) continue;
-      WriteGroup(c, out, *r, lastProperty);
+    if (o) {
+      UpdateBytes out(c);
+      uint32_t lastProperty = 0;
+      for (size_t k = i; k < end; ++k) WriteGroup(c, out, *byObject[k].second, lastProperty);
+      out.Byte(kEndOfUpdates);
+      StoreUpdates(c, o, kValueUpdatesProperty, out);
     }
-    if (out.Bytes().empty()) continue;
-    out.Byte(kEndOfUpdates);
-    StoreUpdates(c, o, kValueUpdatesProperty, out);
+    i = end;
   }
 
   UpdateBytes list(c);
