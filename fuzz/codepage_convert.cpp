@@ -22,7 +22,7 @@ class NullTarget : public CTextRunTarget {
   uint16_t InsertHalfKatakanaText(const CCharAttributeSet&, const char*, uint16_t) override { return 1; }
   uint16_t InsertKanjiText(const CCharAttributeSet&, const char*, uint16_t) override { return 1; }
   uint16_t MoveByChars(int32_t) override { return 1; }
-  uint16_t GetKindFlags() const override { return 0; }
+  uint32_t GetKindFlags() const override { return 0; }
 };
 
 const CCharAttributeSet& NoAttributes() {

@@ -1,52 +1,615 @@
 #include "text/TextPosition.h"
 
+#include <cstring>
+
+#include "core/object/ObjectHandle.h"
+#include "text/Paragraph.h"
+#include "text/TextChange.h"
+
 namespace scx {
+namespace {
 
-CTextPosition::CTextPosition(const CTextPosition& other)
-    : paragraph(other.paragraph), recordOffset(other.recordOffset), byteOffset(other.byteOffset), flags(other.flags) {}
+bool gKeepEditorStamps = false;
 
-CTextPosition& CTextPosition::operator=(const CTextPosition& other) {
-  paragraph = other.paragraph;
-  recordOffset = other.recordOffset;
-  byteOffset = other.byteOffset;
-  flags = other.flags;
-  return *this;
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void WriteU16(uint8_t* p, uint16_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
 }
 
-CTextPosition::~CTextPosition() = default;
+uint16_t LengthOf(const uint8_t* record) { return ReadU16(record + 2); }
+
+uint16_t AreaOf(const uint8_t* record) {
+  uint16_t length = LengthOf(record);
+  return (record[0] & 0x80) && length ? ReadU16(record + length) : 0;
+}
+
+uint16_t PayloadEndOf(const uint8_t* record) {
+  uint16_t length = LengthOf(record);
+  return length ? static_cast<uint16_t>(length + 2 - AreaOf(record)) : 4;
+}
+
+// An entry's size from its type; unknown types count one byte.
+uint16_t EntrySize(uint8_t type) { return static_cast<uint16_t>(CTextPosition::AttributeValueSize(type) + 1); }
+
+}  // namespace
+
+CTextPosition::~CTextPosition() {
+  if (IsTracked()) Untrack();
+}
+
+void CTextPosition::InitCopy(const CTextPosition& other) {
+  paragraph_ = other.paragraph_;
+  recordOffset_ = other.recordOffset_;
+  byteOffset_ = other.byteOffset_;
+  flags_ = static_cast<uint8_t>(other.flags_ & kCopiedFlags);
+  kind_ = other.kind_;
+}
+
+void CTextPosition::Assign(const CTextPosition& other) {
+  if (this == &other) return;
+  if (!IsTracked()) {
+    InitCopy(other);
+    return;
+  }
+  bool sticky = IsSticky();
+  bool moved = other.paragraph_ != paragraph_;
+  if (moved) Untrack();
+  InitCopy(other);
+  if (moved) {
+    Track(sticky);
+  } else {
+    flags_ = static_cast<uint8_t>(flags_ | kTracked | (sticky ? kSticky : 0));
+  }
+}
+
+CParagraph* CTextPosition::Paragraph() const { return CParagraph::FromHandle(paragraph_); }
+
+void CTextPosition::Detach() {
+  paragraph_ = nullptr;
+  recordOffset_ = byteOffset_ = 0;
+  kind_ = CTextElementKind::Get(0);
+  ClearFlags(kSideFlags | kInBulletText | kHasAttributes);
+}
+
+void CTextPosition::SetParagraph(CObjectHandle* paragraph) {
+  bool retrack = false;
+  bool sticky = IsSticky();
+  if (IsTracked() && paragraph != paragraph_) {
+    Untrack();
+    retrack = true;
+  }
+  paragraph_ = paragraph;
+  ClearFlags(kInBulletText);
+  if (!paragraph_)
+    Detach();
+  else
+    SetRecordAtStart(0);
+  if (retrack) Track(sticky);
+}
+
+void CTextPosition::SetRecord(uint16_t offset) {
+  recordOffset_ = offset;
+  const uint8_t* record = LockRecord();
+  uint8_t kindByte = record ? record[0] : 0;
+  UnlockRecord();
+  kind_ = CTextElementKind::Get(kindByte & 0x7F);
+  if (kindByte & 0x80)
+    SetFlags(kHasAttributes);
+  else
+    ClearFlags(kHasAttributes);
+}
+
+void CTextPosition::SetRecordAtStart(uint16_t offset) {
+  SetRecord(offset);
+  ToRecordStart();
+}
+
+void CTextPosition::ToRecordStart() {
+  byteOffset_ = kind_->FixedSize();
+  ClearFlags(kSideFlags);
+  if (kind_->IsAtomic()) SetFlags(kBeforeElement);
+}
+
+void CTextPosition::ToRecordEnd() {
+  ClearFlags(kSideFlags);
+  if (kind_->IsAtomic()) {
+    byteOffset_ = kind_->FixedSize();
+    SetFlags(kAfterElement);
+  } else {
+    byteOffset_ = PayloadEnd();
+  }
+}
+
+uint8_t* CTextPosition::LockRecord() const {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return nullptr;
+  if (!(flags_ & kNoDelivery)) paragraph->DeliverPendingContent();
+  uint8_t* text = paragraph->LockText();
+  return text ? text + recordOffset_ : nullptr;
+}
+
+void CTextPosition::UnlockRecord() const {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return;
+  paragraph->UnlockText();
+  if (paragraph->Flags() & CParagraph::kModifiedInOperation) {
+    paragraph->ClearFlags(CParagraph::kModifiedInOperation);
+    if (!paragraph->IsLoading()) paragraph->MarkChanged();
+  }
+}
+
+uint16_t CTextPosition::RecordLength() const {
+  const uint8_t* record = LockRecord();
+  uint16_t length = record ? LengthOf(record) : 0;
+  UnlockRecord();
+  return length;
+}
+
+uint16_t CTextPosition::PayloadEnd() const {
+  const uint8_t* record = LockRecord();
+  uint16_t end = record ? PayloadEndOf(record) : 4;
+  UnlockRecord();
+  return end;
+}
+
+uint16_t CTextPosition::AttributeAreaSize() const {
+  const uint8_t* record = LockRecord();
+  uint16_t area = record ? AreaOf(record) : 0;
+  UnlockRecord();
+  return area;
+}
+
+bool CTextPosition::AtRecordStart() const {
+  if (kind_->IsAtomic()) return (flags_ & kBeforeElement) != 0;
+  return byteOffset_ <= kind_->FixedSize();
+}
+
+bool CTextPosition::AtRecordEnd() const {
+  if (kind_->IsAtomic()) return (flags_ & kAfterElement) != 0;
+  return byteOffset_ >= PayloadEnd();
+}
+
+bool CTextPosition::NextRecord() {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return false;
+  uint32_t next = static_cast<uint32_t>(recordOffset_) + RecordSize();
+  if (next >= paragraph->UsedBytes()) return false;
+  SetRecordAtStart(static_cast<uint16_t>(next));
+  return true;
+}
+
+bool CTextPosition::PrevRecord() {
+  if (!paragraph_ || recordOffset_ == 0) return false;
+  CParagraph* paragraph = Paragraph();
+  const uint8_t* text = paragraph->LockText();
+  uint16_t previousLength = ReadU16(text + recordOffset_ - 2);
+  paragraph->UnlockText();
+  SetRecord(static_cast<uint16_t>(recordOffset_ - previousLength - 4));
+  ToRecordEnd();
+  return true;
+}
+
+bool CTextPosition::Equals(const CTextPosition& other) const {
+  if (paragraph_ != other.paragraph_) return false;
+  if (!paragraph_) return true;
+  return recordOffset_ == other.recordOffset_ && byteOffset_ == other.byteOffset_ &&
+         (flags_ & 0x07) == (other.flags_ & 0x07);
+}
+
+bool CTextPosition::IsBefore(const CTextPosition& other) const {
+  // Paragraph order comes with stories; positions of two paragraphs are
+  // not ordered here.
+  if (paragraph_ != other.paragraph_ || !paragraph_) return false;
+  bool inBullet = (flags_ & kInBulletText) != 0;
+  if (inBullet != ((other.flags_ & kInBulletText) != 0)) return inBullet;
+  if (recordOffset_ != other.recordOffset_) return recordOffset_ < other.recordOffset_;
+  if (flags_ & kBeforeElement) return !(other.flags_ & kBeforeElement);
+  return byteOffset_ < other.byteOffset_;
+}
+
+bool CTextPosition::IsBeforeOrAt(const CTextPosition& other) const {
+  if (paragraph_ != other.paragraph_) return false;
+  if (!paragraph_) return true;
+  bool inBullet = (flags_ & kInBulletText) != 0;
+  if (inBullet != ((other.flags_ & kInBulletText) != 0)) return inBullet;
+  if (recordOffset_ != other.recordOffset_) return recordOffset_ < other.recordOffset_;
+  if (flags_ & kAfterElement) return (other.flags_ & kAfterElement) != 0;
+  return other.byteOffset_ >= byteOffset_;
+}
+
+bool CTextPosition::IsAfter(const CAnchorPosition& other) const {
+  const auto* position = dynamic_cast<const CTextPosition*>(&other);
+  return position ? !IsBeforeOrAt(*position) : CAnchorPosition::IsAfter(other);
+}
+
+uint16_t CTextPosition::BytesUntil(const CTextPosition& position) const {
+  if (paragraph_ == position.paragraph_ && recordOffset_ == position.recordOffset_ &&
+      (flags_ & kInBulletText) == (position.flags_ & kInBulletText)) {
+    if (!position.kind_->IsAtomic())
+      return byteOffset_ > position.byteOffset_ ? static_cast<uint16_t>(byteOffset_ - position.byteOffset_) : 0;
+    return (flags_ & kAfterElement) && (position.flags_ & kBeforeElement) ? 1 : 0;
+  }
+  if (position.kind_->IsAtomic()) return (position.flags_ & kBeforeElement) ? 1 : 0;
+  uint16_t end = position.PayloadEnd();
+  return end > position.byteOffset_ ? static_cast<uint16_t>(end - position.byteOffset_) : 0;
+}
+
+int CTextPosition::OnWatchedChange(void* user, void* argument) {
+  return static_cast<CTextPosition*>(user)->DeliverChange(*static_cast<const CTextChange*>(argument));
+}
+
+void CTextPosition::Track(bool sticky) {
+  if (IsTracked()) return;
+  if (CParagraph* paragraph = Paragraph()) {
+    paragraph->Watchers().Add(&OnWatchedChange, this);
+    if (sticky)
+      SetFlags(kSticky);
+    else
+      ClearFlags(kSticky);
+  }
+  SetFlags(kTracked);
+}
+
+void CTextPosition::Untrack() {
+  if (!IsTracked()) return;
+  if (CParagraph* paragraph = Paragraph()) paragraph->Watchers().Remove(&OnWatchedChange, this);
+  ClearFlags(kTracked);
+}
+
+int CTextPosition::DeliverChange(const CTextChange& change) {
+  CParagraph* old = Paragraph();
+  int answer = change.Adjust(*this, NullObjRef());
+  if (answer == CTextChange::kAtEdit && old != Paragraph()) {
+    if (old) old->Watchers().Remove(&OnWatchedChange, this);
+    if (CParagraph* now = Paragraph()) now->Watchers().Add(&OnWatchedChange, this);
+  }
+  return answer;
+}
+
+void CTextPosition::RegisterOwned(size_t list, const CObjRef& owner, NotifyCallback callback, bool sticky) {
+  if (sticky)
+    SetFlags(kSticky);
+  else
+    ClearFlags(kSticky);
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || list > 2) return;
+  CNotifyList& notifiers = paragraph->EnsureNotifierLists().List(list);
+  if (list == 2)
+    notifiers.AddUnsaved(owner.Handle(), callback);
+  else
+    notifiers.Add(owner.Handle(), callback);
+}
+
+void CTextPosition::UnregisterOwned(size_t list, const CObjRef& owner, NotifyCallback callback) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || list > 2 || !paragraph->NotifierLists()) return;
+  paragraph->NotifierLists()->List(list).Remove(owner.Handle(), callback);
+  paragraph->DropEmptyNotifierLists();
+}
+
+int CTextPosition::DeliverChangeToOwned(size_t list, const CTextChange& change, const CObjRef& owner,
+                                        NotifyCallback callback) {
+  CObjectHandle* old = paragraph_;
+  int answer = change.Adjust(*this, owner);
+  if (answer == CTextChange::kAtEdit && old != paragraph_) {
+    CObjectHandle* now = paragraph_;
+    paragraph_ = old;
+    UnregisterOwned(list, owner, callback);
+    paragraph_ = now;
+    if (now) RegisterOwned(list, owner, callback, IsSticky());
+  }
+  return answer;
+}
+
+uint8_t CTextPosition::EditorId() const {
+  const uint8_t* record = LockRecord();
+  uint8_t id = record ? record[1] : 0;
+  UnlockRecord();
+  return id;
+}
+
+void CTextPosition::SetEditorId(uint8_t id) {
+  CParagraph* paragraph = Paragraph();
+  uint8_t* record = LockRecord();
+  if (record) record[1] = id;
+  UnlockRecord();
+  if (paragraph) paragraph->MarkChanged();
+}
+
+// The current editor comes from the paragraph's document; a paragraph of
+// no document has none.
+uint8_t CTextPosition::CurrentEditorId() const { return 0; }
+
+void CTextPosition::StampEditor() {
+  if ((flags_ & kBulkAppend) || gKeepEditorStamps) return;
+  uint8_t* record = LockRecord();
+  if (record) record[1] = CurrentEditorId();
+  UnlockRecord();
+}
+
+bool CTextPosition::HasRoomFor(uint32_t bytes) const {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return false;
+  if (!(flags_ & kNoDelivery)) paragraph->DeliverPendingContent();
+  return paragraph->UsedBytes() + bytes < CParagraph::kTextLimit;
+}
+
+// Hidden text is kept from editing only through a document's division
+// options; a paragraph of no document is editable.
+bool CTextPosition::IsEditable() const { return true; }
+
+uint16_t CTextPosition::AttributeValueSize(uint8_t type) {
+  switch (type) {
+    case 1:
+      return 4;
+    case 2:
+      return 1;
+    case 3:
+      return 4;
+    case 4:
+      return 12;
+    case 5:
+      return 8;
+    case 6:
+      return 96;
+    case 7:
+      return 26;
+    case 8:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+uint16_t CTextPosition::NextAttribute(const uint8_t* record, uint16_t& offset) const {
+  if (!(record[0] & 0x80)) {
+    offset = 0;
+    return 0;
+  }
+  uint16_t end = LengthOf(record);  // the offset of A
+  if (offset == 0)
+    offset = PayloadEndOf(record);
+  else
+    offset = static_cast<uint16_t>(offset + EntrySize(record[offset]));
+  if (offset >= end) {
+    offset = 0;
+    return 0;
+  }
+  return record[offset];
+}
+
+uint16_t CTextPosition::FindAttribute(const uint8_t* record, uint8_t type) const {
+  uint16_t offset = 0;
+  for (uint16_t t = NextAttribute(record, offset); t; t = NextAttribute(record, offset)) {
+    if (t == type) return offset;
+    if (t > type) break;
+  }
+  return 0;
+}
+
+uint16_t CTextPosition::InsertAttribute(bool notify, uint8_t type, const void* value, uint16_t size) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || !IsEditable()) return 0;
+  uint16_t entry = static_cast<uint16_t>(size + 1);
+  const uint8_t* record = LockRecord();
+  uint16_t length = LengthOf(record);
+  uint16_t area = AreaOf(record);
+  uint16_t at = 0;
+  uint16_t added = entry;
+  if (record[0] & 0x80) {
+    at = length;
+    uint16_t offset = 0;
+    for (uint16_t t = NextAttribute(record, offset); t; t = NextAttribute(record, offset)) {
+      if (t > type) {
+        at = offset;
+        break;
+      }
+    }
+  } else if (length) {
+    at = static_cast<uint16_t>(length + 2);
+    added = static_cast<uint16_t>(entry + 2);
+  } else {
+    at = 4;
+    added = static_cast<uint16_t>(entry + 4);
+  }
+  bool hadList = (record[0] & 0x80) != 0;
+  UnlockRecord();
+  if (!HasRoomFor(added)) return 0;
+  if (!paragraph->InsertBytes(static_cast<uint32_t>(recordOffset_) + at, added, false, nullptr)) return 0;
+  uint8_t* bytes = LockRecord();
+  bytes[0] = static_cast<uint8_t>(bytes[0] | 0x80);
+  uint16_t newLength = static_cast<uint16_t>(length + added);
+  WriteU16(bytes + 2, newLength);
+  WriteU16(bytes + newLength + 2, newLength);
+  bytes[at] = type;
+  std::memcpy(bytes + at + 1, value, size);
+  WriteU16(bytes + newLength, hadList ? static_cast<uint16_t>(area + entry) : static_cast<uint16_t>(entry + 2));
+  UnlockRecord();
+  StampEditor();
+  if (notify) CAttributeChange(*this, this, true, type, added, false).Broadcast();
+  SetFlags(kHasAttributes);
+  return 1;
+}
+
+bool CTextPosition::OverwriteAttribute(uint8_t type, const void* value, uint16_t size) {
+  CParagraph* paragraph = Paragraph();
+  const uint8_t* record = LockRecord();
+  uint16_t offset = record ? FindAttribute(record, type) : 0;
+  UnlockRecord();
+  if (!offset) return false;
+  paragraph->PrepareChange();
+  uint8_t* bytes = LockRecord();
+  std::memcpy(bytes + offset + 1, value, size);
+  UnlockRecord();
+  return true;
+}
+
+uint16_t CTextPosition::SetAttribute(bool notify, uint8_t type, const void* value, uint16_t size) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || !IsEditable()) return 1;
+  if (OverwriteAttribute(type, value, size)) {
+    StampEditor();
+    paragraph->MarkChanged();
+    if (notify) CAttributeChange(*this, this, true, type, 0, false).Broadcast();
+    return 1;
+  }
+  return InsertAttribute(notify, type, value, size);
+}
+
+uint16_t CTextPosition::RemoveAttribute(bool notify, uint8_t type) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || !IsEditable()) return 1;
+  const uint8_t* record = LockRecord();
+  uint16_t offset = FindAttribute(record, type);
+  uint16_t length = LengthOf(record);
+  uint16_t area = AreaOf(record);
+  UnlockRecord();
+  if (!offset) return 0;
+  paragraph->PrepareChange();
+  uint16_t entry = EntrySize(type);
+  bool emptied = area - entry == 2;
+  uint16_t removed = entry;
+  if (emptied) removed = static_cast<uint16_t>(entry + (kind_->HasLengthWord() ? 2 : 4));
+  paragraph->RemoveBytes(static_cast<uint32_t>(recordOffset_) + offset, removed);
+  uint16_t newLength = static_cast<uint16_t>(length - removed);
+  uint8_t* bytes = LockRecord();
+  if (!emptied) WriteU16(bytes + newLength, static_cast<uint16_t>(area - entry));
+  WriteU16(bytes + 2, newLength);
+  if (newLength) WriteU16(bytes + newLength + 2, newLength);
+  if (emptied) bytes[0] = static_cast<uint8_t>(bytes[0] & 0x7F);
+  UnlockRecord();
+  if (emptied) ClearFlags(kHasAttributes);
+  StampEditor();
+  if (notify) CAttributeChange(*this, this, false, type, removed, emptied).Broadcast();
+  return 1;
+}
+
+void CTextPosition::RemoveAllAttributes() {
+  for (int guard = 0; guard < 256; ++guard) {
+    const uint8_t* record = LockRecord();
+    uint16_t offset = 0;
+    uint8_t type = record ? static_cast<uint8_t>(NextAttribute(record, offset)) : 0;
+    UnlockRecord();
+    if (!type || !RemoveAttribute(true, type)) return;
+  }
+}
+
+uint16_t CTextPosition::AttributeMask() const {
+  const uint8_t* record = LockRecord();
+  uint16_t mask = 0;
+  uint16_t offset = 0;
+  if (record)
+    for (uint16_t t = NextAttribute(record, offset); t; t = NextAttribute(record, offset))
+      if (t >= 1 && t <= 16) mask = static_cast<uint16_t>(mask | (1u << (t - 1)));
+  UnlockRecord();
+  return mask;
+}
+
+bool CTextPosition::GetAttribute(uint8_t type, void* value, uint16_t size) const {
+  const uint8_t* record = LockRecord();
+  uint16_t offset = record ? FindAttribute(record, type) : 0;
+  if (offset) std::memcpy(value, record + offset + 1, size);
+  UnlockRecord();
+  return offset != 0;
+}
+
+uint16_t CTextPosition::AddFontId(uint32_t id) {
+  uint8_t value[4];
+  for (int i = 0; i < 4; ++i) value[i] = static_cast<uint8_t>(id >> (8 * i));
+  const uint8_t* record = LockRecord();
+  bool present = record && FindAttribute(record, 1);
+  UnlockRecord();
+  return present ? 0 : InsertAttribute(false, 1, value, 4);
+}
+
+uint16_t CTextPosition::SetFontId(uint32_t id) {
+  if (id == 0) {
+    RemoveAttribute(true, 1);
+    return 1;
+  }
+  uint8_t value[4];
+  for (int i = 0; i < 4; ++i) value[i] = static_cast<uint8_t>(id >> (8 * i));
+  return SetAttribute(true, 1, value, 4);
+}
+
+bool CTextPosition::GetFontId(uint32_t& id) const {
+  uint8_t value[4] = {0, 0, 0, 0};
+  bool found = GetAttribute(1, value, 4);
+  id = static_cast<uint32_t>(value[0]) | static_cast<uint32_t>(value[1]) << 8 | static_cast<uint32_t>(value[2]) << 16 |
+       static_cast<uint32_t>(value[3]) << 24;
+  return found;
+}
+
+uint16_t CTextPosition::SetRevision(uint16_t mode, bool notify) {
+  if (mode == 3) return 1;
+  if (mode == 0) {
+    RemoveAttribute(notify, 2);
+    return 1;
+  }
+  uint8_t value = mode == 1 ? 0 : 1;
+  return SetAttribute(notify, 2, &value, 1);
+}
+
+uint16_t CTextPosition::GetRevision() const {
+  uint8_t value = 0;
+  if (!GetAttribute(2, &value, 1)) return 0;
+  return value == 0 ? 1 : 2;
+}
+
+uint16_t CTextPosition::AddCharSet(uint16_t codePage) {
+  uint8_t value[2] = {static_cast<uint8_t>(codePage), static_cast<uint8_t>(codePage >> 8)};
+  const uint8_t* record = LockRecord();
+  bool present = record && FindAttribute(record, 8);
+  UnlockRecord();
+  return present ? 0 : InsertAttribute(false, 8, value, 2);
+}
+
+uint16_t CTextPosition::GetCharSet() const {
+  uint8_t value[2] = {0, 0};
+  GetAttribute(8, value, 2);
+  return ReadU16(value);
+}
 
 void CTextPosition::Clear() {
-  user_ = nullptr;
-  callback_ = nullptr;
-  paragraph.Release();
-  recordOffset = byteOffset = 0;
+  Untrack();
+  Detach();
 }
 
 std::unique_ptr<CAnchorPosition> CTextPosition::InitCopy() const { return std::make_unique<CTextPosition>(*this); }
 
+// Stories come later; a position finds none yet.
 const CObjRef& CTextPosition::GetStory() const { return NullObjRef(); }
 
 void CTextPosition::TrackWithCallback(const CObjRef& user, AnchorChangeCallback callback, uint16_t trackFlags) {
-  user_ = user.Get();
-  callback_ = callback;
-  flags = static_cast<uint16_t>((flags & ~kSticky) | (trackFlags & kSticky));
+  RegisterOwned(0, user, callback, (trackFlags & kSticky) != 0);
 }
 
 int CTextPosition::UntrackCallback(const CObjRef& user, AnchorChangeCallback callback) {
-  if (!callback_ || user_ != user.Get() || callback_ != callback) return 0;
-  user_ = nullptr;
-  callback_ = nullptr;
-  return 1;
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || !paragraph->NotifierLists()) return 0;
+  bool removed = paragraph->NotifierLists()->List(0).Remove(user.Handle(), callback);
+  paragraph->DropEmptyNotifierLists();
+  return removed ? 1 : 0;
 }
 
-int CTextPosition::ForwardChange(const CTextChange&, const CObjRef&, AnchorChangeCallback) { return 0; }
+int CTextPosition::ForwardChange(const CTextChange& change, const CObjRef& user, AnchorChangeCallback callback) {
+  return DeliverChangeToOwned(0, change, user, callback);
+}
 
+// Deleting elements comes with deletion.
 int CTextPosition::DeleteElementAt(const CObjRef&, uint16_t) { return 0; }
 
-void CTextPosition::ToFirstRecord() { recordOffset = byteOffset = 0; }
+void CTextPosition::ToFirstRecord() {
+  if (paragraph_) SetRecordAtStart(0);
+}
 
-int CTextPosition::NextRecordInParagraph() { return 0; }
+int CTextPosition::NextRecordInParagraph() { return NextRecord() ? 1 : 0; }
 
 const CObjRef& CTextPosition::ObjectRef() const { return NullObjRef(); }
+
+void CTextPosition::SetKeepEditorStamps(bool keep) { gKeepEditorStamps = keep; }
+bool CTextPosition::KeepEditorStamps() { return gKeepEditorStamps; }
 
 }  // namespace scx

@@ -1,6 +1,8 @@
-// A place in a story's text. Until paragraphs and their records exist, a
-// position only carries its fields and its tracking registration: it holds
-// no records, finds no story and deletes nothing.
+// A place in a story's text: the paragraph's handle, the record inside the
+// paragraph's records, the byte inside that record. A position is a value
+// that owns nothing; one that must survive edits is tracked by its
+// paragraph and moved by every edit. A tracked position is untracked before
+// it goes away.
 #ifndef SCX_TEXT_TEXTPOSITION_H
 #define SCX_TEXT_TEXTPOSITION_H
 
@@ -8,21 +10,135 @@
 #include <memory>
 
 #include "core/object/AnchorableObject.h"
+#include "core/object/Notifier.h"
 #include "core/object/ObjRef.h"
+#include "core/object/ObjectHandle.h"
+#include "text/TextElementKind.h"
 
 namespace scx {
 
+class CParagraph;
+
 class CTextPosition : public CAnchorPosition {
  public:
-  static constexpr uint16_t kSticky = 0x10;
+  static constexpr uint8_t kBeforeElement = 0x01;
+  static constexpr uint8_t kAfterElement = 0x02;
+  static constexpr uint8_t kInBulletText = 0x04;
+  static constexpr uint8_t kNoDelivery = 0x08;
+  static constexpr uint8_t kSticky = 0x10;
+  static constexpr uint8_t kTracked = 0x20;
+  static constexpr uint8_t kBulkAppend = 0x40;
+  static constexpr uint8_t kHasAttributes = 0x80;
+  static constexpr uint8_t kCopiedFlags = 0x8F;
+  static constexpr uint8_t kSideFlags = kBeforeElement | kAfterElement;
 
   CTextPosition() = default;
-  // Copies are untracked.
-  CTextPosition(const CTextPosition& other);
-  CTextPosition& operator=(const CTextPosition& other);
+  // Copies are neither tracked nor sticky.
+  CTextPosition(const CTextPosition& other) { InitCopy(other); }
+  // A tracked position stays tracked, with its own sticky bit.
+  CTextPosition& operator=(const CTextPosition& other) {
+    Assign(other);
+    return *this;
+  }
   ~CTextPosition() override;
 
-  bool IsEmpty() const override { return paragraph.IsEmpty(); }
+  void InitCopy(const CTextPosition& other);
+  void Assign(const CTextPosition& other);
+
+  // The paragraph's first record; a null handle detaches.
+  void SetParagraph(CObjectHandle* paragraph);
+  // Stores the record offset and reads the record's kind byte.
+  void SetRecord(uint16_t offset);
+  void SetRecordAtStart(uint16_t offset);
+  // The first character of the record, or before its element.
+  void ToRecordStart();
+  void ToRecordEnd();
+
+  CObjectHandle* ParagraphHandle() const { return paragraph_; }
+  CParagraph* Paragraph() const;
+  uint16_t RecordOffset() const { return recordOffset_; }
+  uint16_t ByteOffset() const { return byteOffset_; }
+  void SetByteOffset(uint16_t offset) { byteOffset_ = offset; }
+  uint8_t Flags() const { return flags_; }
+  void SetFlags(uint8_t bits) { flags_ = static_cast<uint8_t>(flags_ | bits); }
+  void ClearFlags(uint8_t bits) { flags_ = static_cast<uint8_t>(flags_ & ~bits); }
+  bool IsSticky() const { return (flags_ & kSticky) != 0; }
+  bool IsTracked() const { return (flags_ & kTracked) != 0; }
+  const CTextElementKind* Kind() const { return kind_; }
+  uint32_t KindFlags() const { return kind_->Flags(this); }
+
+  // The current record's first byte, the text block locked, pending
+  // content delivered first unless the position asks not to; null when
+  // detached. Brackets nest.
+  uint8_t* LockRecord() const;
+  void UnlockRecord() const;
+
+  // Record sizes read from the paragraph's bytes.
+  uint16_t RecordLength() const;  // L
+  uint16_t RecordSize() const { return static_cast<uint16_t>(RecordLength() + 4); }
+  uint16_t PayloadEnd() const;
+  uint16_t AttributeAreaSize() const;  // A, 0 without attributes
+  bool AtRecordStart() const;
+  bool AtRecordEnd() const;
+  bool AtParagraphEnd() const { return kind_->Code() == CTextElementKind::kParagraphEnd; }
+  // Moves to the next or previous record of the paragraph; false when
+  // there is none.
+  bool NextRecord();
+  bool PrevRecord();
+
+  bool Equals(const CTextPosition& other) const;
+  bool NotEquals(const CTextPosition& other) const { return !Equals(other); }
+  bool IsBefore(const CTextPosition& other) const;
+  bool IsBeforeOrAt(const CTextPosition& other) const;
+  bool IsAfter(const CAnchorPosition& other) const override;
+  bool IsAtOrAfter(const CTextPosition& other) const { return !IsBefore(other); }
+  // Called on the limit with the moving position.
+  uint16_t BytesUntil(const CTextPosition& position) const;
+
+  // Tracking with the paragraph's watcher list.
+  void Track(bool sticky);
+  void Untrack();
+  int DeliverChange(const CTextChange& change);
+  // An owner that keeps a position registers itself in one of the
+  // paragraph's notifier lists: 0 stored, 1 stored and fired first, 2 not
+  // stored.
+  void RegisterOwned(size_t list, const CObjRef& owner, NotifyCallback callback, bool sticky);
+  void UnregisterOwned(size_t list, const CObjRef& owner, NotifyCallback callback);
+  int DeliverChangeToOwned(size_t list, const CTextChange& change, const CObjRef& owner, NotifyCallback callback);
+
+  // Editor ids and room.
+  uint8_t EditorId() const;
+  void SetEditorId(uint8_t id);
+  uint8_t CurrentEditorId() const;
+  void StampEditor();
+  bool HasRoomFor(uint32_t bytes) const;
+  bool IsEditable() const;
+
+  // The attribute list of the current record; offsets count from the
+  // record start.
+  uint16_t NextAttribute(const uint8_t* record, uint16_t& offset) const;
+  uint16_t FindAttribute(const uint8_t* record, uint8_t type) const;
+  uint16_t InsertAttribute(bool notify, uint8_t type, const void* value, uint16_t size);
+  bool OverwriteAttribute(uint8_t type, const void* value, uint16_t size);
+  uint16_t SetAttribute(bool notify, uint8_t type, const void* value, uint16_t size);
+  uint16_t RemoveAttribute(bool notify, uint8_t type);
+  void RemoveAllAttributes();
+  uint16_t AttributeMask() const;
+  // The value of an entry; false when the record has none.
+  bool GetAttribute(uint8_t type, void* value, uint16_t size) const;
+  static uint16_t AttributeValueSize(uint8_t type);
+
+  uint16_t AddFontId(uint32_t id);
+  uint16_t SetFontId(uint32_t id);
+  bool GetFontId(uint32_t& id) const;
+  // 0 removes the mark, 1 inserted, 2 deleted, 3 leaves it.
+  uint16_t SetRevision(uint16_t mode, bool notify = true);
+  uint16_t GetRevision() const;
+  uint16_t AddCharSet(uint16_t codePage);
+  uint16_t GetCharSet() const;
+
+  // The anchor operations of the object layer.
+  bool IsEmpty() const override { return paragraph_ == nullptr; }
   void Clear() override;
   std::unique_ptr<CAnchorPosition> InitCopy() const override;
   const CObjRef& GetStory() const override;
@@ -34,16 +150,21 @@ class CTextPosition : public CAnchorPosition {
   int NextRecordInParagraph() override;
   const CObjRef& ObjectRef() const override;
 
-  bool IsTracked() const { return callback_ != nullptr; }
-
-  CObjRef paragraph;
-  uint16_t recordOffset = 0;
-  uint16_t byteOffset = 0;
-  uint16_t flags = 0;
+  // The keep-editor-stamps switch: while on, edits keep the records'
+  // editor ids.
+  static void SetKeepEditorStamps(bool keep);
+  static bool KeepEditorStamps();
 
  private:
-  const CRefCounted* user_ = nullptr;
-  AnchorChangeCallback callback_ = nullptr;
+  friend struct CTextChange;
+  void Detach();
+  static int OnWatchedChange(void* user, void* argument);
+
+  CObjectHandle* paragraph_ = nullptr;
+  uint16_t recordOffset_ = 0;
+  uint16_t byteOffset_ = 0;
+  uint8_t flags_ = 0;
+  const CTextElementKind* kind_ = CTextElementKind::Get(0);
 };
 
 }  // namespace scx

@@ -24,8 +24,8 @@ class CTextRunTarget {
   virtual uint16_t MoveByChars(int32_t count) = 0;
   // The flags word of the element kind at the position; kDoubleByteKind is
   // set for the kinds that take two bytes a character.
-  static constexpr uint16_t kDoubleByteKind = 0x1000;
-  virtual uint16_t GetKindFlags() const = 0;
+  static constexpr uint32_t kDoubleByteKind = 0x1000;
+  virtual uint32_t GetKindFlags() const = 0;
 };
 
 }  // namespace scx

@@ -51,10 +51,10 @@ class RecordingTarget : public CTextRunTarget {
     return 1;
   }
   // As a text store would: the position sits in the record last inserted.
-  uint16_t GetKindFlags() const override { return kindFlags; }
+  uint32_t GetKindFlags() const override { return kindFlags; }
 
   std::vector<std::string> calls;
-  uint16_t kindFlags = 0;
+  uint32_t kindFlags = 0;
 
  private:
   static std::string Hex(const char* bytes, uint16_t count) {

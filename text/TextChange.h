@@ -1,0 +1,110 @@
+// Edits of a paragraph's records announce themselves to every position
+// and owner registered with the paragraph: the change adjusts each and
+// answers where it stood. 0 other paragraph, 1 before the edit, 2 at the
+// edit or moved onto it, 3 after it and shifted.
+#ifndef SCX_TEXT_TEXTCHANGE_H
+#define SCX_TEXT_TEXTCHANGE_H
+
+#include <cstdint>
+
+#include "core/object/ObjRef.h"
+#include "text/TextPosition.h"
+
+namespace scx {
+
+struct CTextChange {
+  static constexpr int kOtherParagraph = 0;
+  static constexpr int kBefore = 1;
+  static constexpr int kAtEdit = 2;
+  static constexpr int kShifted = 3;
+
+  // The origin is the position that makes the edit; it answers 2 unchanged.
+  CTextChange(const CTextPosition& at, const CTextPosition* origin) : position(at), origin_(origin) {}
+  CTextChange(const CTextChange&) = delete;
+  CTextChange& operator=(const CTextChange&) = delete;
+  virtual ~CTextChange();
+
+  // Runs the owner's before-modify hook first when it changes the position.
+  int Adjust(CTextPosition& target, const CObjRef& owner) const;
+  virtual bool AffectsLayout() const { return false; }
+  // To the paragraph the position names: notifier list 1, the other
+  // notifier lists, then the watchers; then the paragraph's mark is cleared
+  // when the clear-mark-on-edit switch is on.
+  void Broadcast() const;
+
+  // The clear-mark-on-edit switch (on at load).
+  static void SetClearMarkOnEdit(bool on);
+  static bool ClearMarkOnEdit();
+
+  CTextPosition position;
+
+ protected:
+  virtual int AdjustPosition(CTextPosition& target) const = 0;
+  // Same paragraph and the same text (bullet text or the paragraph's own).
+  bool SameText(const CTextPosition& target) const;
+  bool SameRecord(const CTextPosition& target) const {
+    return SameText(target) && target.recordOffset_ == position.recordOffset_;
+  }
+  static void Touch(const CObjRef& owner);
+  static void SetOffsets(CTextPosition& target, uint16_t record, uint16_t byte) {
+    target.recordOffset_ = record;
+    target.byteOffset_ = byte;
+  }
+  static void DetachTarget(CTextPosition& target) { target.Detach(); }
+  static void SetKindAndFlags(CTextPosition& target, const CTextElementKind* kind, uint8_t flags) {
+    target.kind_ = kind;
+    target.flags_ = flags;
+  }
+
+ private:
+  const CTextPosition* origin_;
+};
+
+// Bytes inserted (delta > 0) or removed inside a record.
+struct CBytesChange : CTextChange {
+  CBytesChange(const CTextPosition& at, const CTextPosition* origin, int32_t d) : CTextChange(at, origin), delta(d) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  int32_t delta;
+};
+
+// A new record of that size and kind opened at the position's record
+// offset; the record before it starts at previousOffset.
+struct CRecordOpenedChange : CTextChange {
+  CRecordOpenedChange(const CTextPosition& at, const CTextPosition* origin, uint16_t s, uint8_t k, uint16_t previous)
+      : CTextChange(at, origin), size(s), kindByte(k), previousOffset(previous) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  uint16_t size;
+  uint8_t kindByte;
+  uint16_t previousOffset;
+};
+
+// An attribute entry set (added) or removed in the position's record.
+struct CAttributeChange : CTextChange {
+  CAttributeChange(const CTextPosition& at, const CTextPosition* origin, bool set, uint8_t t, uint16_t b, bool e)
+      : CTextChange(at, origin), added(set), type(t), bytes(b), emptied(e) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  bool added;
+  uint8_t type;
+  uint16_t bytes;
+  bool emptied;
+};
+
+// A record split at the position into records of sizes first and second.
+struct CRecordSplitChange : CTextChange {
+  CRecordSplitChange(const CTextPosition& at, const CTextPosition* origin, uint16_t f, uint16_t g, uint16_t s)
+      : CTextChange(at, origin), firstSize(f), secondSize(g), oldSize(s) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  uint16_t firstSize;
+  uint16_t secondSize;
+  uint16_t oldSize;
+};
+
+// The paragraph goes: positions in it are detached.
+struct CParagraphDestroyedChange : CTextChange {
+  using CTextChange::CTextChange;
+  int AdjustPosition(CTextPosition& target) const override;
+};
+
+}  // namespace scx
+
+#endif

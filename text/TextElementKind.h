@@ -1,0 +1,101 @@
+// What each kind of text record is: the handler of a kind code says how big
+// the record's fixed part is, whether it holds characters or is one atomic
+// element, and what its flags are. One handler per code, shared by the
+// process; a position carries the handler of its record.
+#ifndef SCX_TEXT_TEXTELEMENTKIND_H
+#define SCX_TEXT_TEXTELEMENTKIND_H
+
+#include <cstdint>
+
+namespace scx {
+
+class CTextPosition;
+
+class CTextElementKind {
+ public:
+  static constexpr uint32_t kCharacter = 0x1;
+  static constexpr uint32_t kWordPart = 0x2;
+  static constexpr uint32_t kLengthWord = 0x4;
+  static constexpr uint32_t kAtomic = 0x8;
+  static constexpr uint32_t kMergeable = 0x10;
+  static constexpr uint32_t kAnchorKind4 = 0x20;
+  static constexpr uint32_t kNote = 0x40;
+  static constexpr uint32_t kCursorStop = 0x80;
+  static constexpr uint32_t kCodePageText = 0x200;
+  static constexpr uint32_t kLayoutObject = 0x400;
+  static constexpr uint32_t kAnchorsObject = 0x800;
+  static constexpr uint32_t kTwoByteChars = 0x1000;
+  static constexpr uint32_t kFieldFlag4 = 0x2000;
+  static constexpr uint32_t kMarkerElement = 0x8000;
+  static constexpr uint32_t kClickHere = 0x10000;
+  static constexpr uint32_t kAnchorKind3 = 0x40000;
+
+  enum Code : uint8_t {
+    kNone = 0,
+    kParagraphEnd = 1,
+    kText = 2,
+    kTable = 3,
+    kTab = 4,
+    kPageBreak = 5,
+    kAnchoredFrame = 6,
+    kFootnoteMark = 7,
+    kColumnBreak = 8,
+    kLineBreak = 9,
+    kHardSpace = 10,
+    kSoftHyphen = 11,
+    kParaNumber = 12,
+    kUnicode = 13,
+    kKanji = 14,
+    kHalfKatakana = 15,
+    kSeparator = 16,
+    kSection = 17,
+    kTombstone = 18,
+    kSpecialTab = 19,
+    kPageNumber = 20,
+    kNoteElement = 21,
+    kDocVariable = 22,
+    kBookMark = 23,
+    kDde = 24,
+    kPowerField = 25,
+    kClickHereBlock = 26,
+    kFlowBreak = 27,
+    kRubyMarker = 28,
+    kRubyFrame = 29,
+  };
+  static constexpr uint8_t kKindCount = 30;
+
+  // Codes 30 to 255 answer the handler of kind 0; never null.
+  static const CTextElementKind* Get(uint8_t code);
+
+  CTextElementKind(uint8_t code, const char* name, uint16_t fixedSize, uint32_t flags)
+      : code_(code), name_(name), fixedSize_(fixedSize), flags_(flags) {}
+  CTextElementKind(const CTextElementKind&) = delete;
+  CTextElementKind& operator=(const CTextElementKind&) = delete;
+  virtual ~CTextElementKind() = default;
+
+  uint16_t FixedSize() const { return fixedSize_; }
+  uint8_t Code() const { return code_; }
+  // The flag word; without a position the bits that depend on the element
+  // are left out.
+  virtual uint32_t Flags(const CTextPosition* position) const;
+  // Null for kind 0.
+  const char* Name() const { return name_; }
+
+  bool HasLengthWord() const { return (flags_ & kLengthWord) != 0; }
+  bool IsAtomic() const { return (flags_ & kAtomic) != 0; }
+  bool IsTwoByte() const { return (flags_ & kTwoByteChars) != 0; }
+  bool IsMarker() const { return (flags_ & kMarkerElement) != 0; }
+
+ protected:
+  uint32_t StaticFlags() const { return flags_; }
+
+ private:
+  uint8_t code_;
+  const char* name_;
+  uint16_t fixedSize_;
+  uint32_t flags_;
+};
+
+}  // namespace scx
+
+#endif
