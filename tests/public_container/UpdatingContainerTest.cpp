@@ -18,6 +18,16 @@ using host::ReadAll;
 
 constexpr CMContainerUseMode kUpdateInPlace = 4;
 
+// Changes 5 bytes of 65536, deletes the other object and adds one.
+void ChangeLayer(CMContainer layer, CMObjectID deleted) {
+  CMValue v = CMUseValue(CMGetObject(layer, 65536), CMRegisterProperty(layer, "P"), CMRegisterType(layer, "T"));
+  CMWriteValueData(v, const_cast<char*>("ZZZZZ"), 50, 5);
+  CMObject gone = CMGetObject(layer, deleted);
+  CMReleaseObject(gone);
+  CMDeleteObject(gone);
+  NewValueWith(layer, CMNewObject(layer), "R", "T", "added by the layer");
+}
+
 class UpdatingContainerTest : public host::ContainerFileTest {
  protected:
   void SetUp() override {
@@ -48,6 +58,15 @@ class UpdatingContainerTest : public host::ContainerFileTest {
 
   CMContainer NewLayer(CMErrorNbr* error) {
     return CMWOpenNewContainer(error, session_, &a_, host::kTypeName, kCMUpdateByAppend, 0, 1);
+  }
+  // The target, then a layer over it that ChangeLayer changed, closed.
+  void WriteChangedLayer() {
+    WriteTarget();
+    CMErrorNbr error = 0;
+    CMContainer layer = NewLayer(&error);
+    ASSERT_NE(layer, nullptr) << error;
+    ChangeLayer(layer, deleted_);
+    CMCloseContainer(layer);
   }
   CMValue ValueOf(CMContainer c, CMObjectID id) {
     return CMUseValue(CMGetObject(c, id), CMRegisterProperty(c, "P"), CMRegisterType(c, "T"));
@@ -225,16 +244,6 @@ TEST_F(UpdatingContainerTest, LayerOverADynamicTargetValue) {
   EXPECT_EQ(host::state.openStreams, 0);
 }
 
-// Changes 5 bytes of 65536, deletes the other object and adds one.
-void ChangeLayer(CMContainer layer, CMObjectID deleted) {
-  CMValue v = CMUseValue(CMGetObject(layer, 65536), CMRegisterProperty(layer, "P"), CMRegisterType(layer, "T"));
-  CMWriteValueData(v, const_cast<char*>("ZZZZZ"), 50, 5);
-  CMObject gone = CMGetObject(layer, deleted);
-  CMReleaseObject(gone);
-  CMDeleteObject(gone);
-  NewValueWith(layer, CMNewObject(layer), "R", "T", "added by the layer");
-}
-
 TEST_F(UpdatingContainerTest, MergedLayerIsOnePlainContainer) {
   for (bool reopened : {true, false}) {
     SCOPED_TRACE(reopened ? "merging a layer opened again" : "merging a new layer");
@@ -273,13 +282,9 @@ TEST_F(UpdatingContainerTest, MergedLayerIsOnePlainContainer) {
 
 // Opened again in place, the layer writes the updates it applied and its new changes.
 TEST_F(UpdatingContainerTest, LayerUpdatedInPlaceKeepsItsEarlierChanges) {
-  WriteTarget();
+  WriteChangedLayer();
   CMErrorNbr error = 0;
-  CMContainer layer = NewLayer(&error);
-  ASSERT_NE(layer, nullptr) << error;
-  ChangeLayer(layer, deleted_);
-  CMCloseContainer(layer);
-  layer = Open(a_, &error, kUpdateInPlace);
+  CMContainer layer = Open(a_, &error, kUpdateInPlace);
   ASSERT_NE(layer, nullptr) << error;
   CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("YY"), 10, 2);
   const std::string expected = host::Describe(layer);
@@ -540,20 +545,13 @@ TEST_F(CloseFaultTest, LayerCloseOpensAsTheTargetOrAsTheWholeLayer) {
 }
 
 TEST_F(CloseFaultTest, MergeOpensAsTheLayerOrAsTheMergedContainer) {
-  WriteTarget();
-  CMErrorNbr error = 0;
-  CMContainer layer = NewLayer(&error);
-  ASSERT_NE(layer, nullptr) << error;
-  ChangeLayer(layer, deleted_);
-  CMCloseContainer(layer);
+  WriteChangedLayer();
   const Bytes before = host::ReadFile(a_.path);
   const std::string layered = Shown();
   EveryFault(before, layered, [&] {
     CMErrorNbr e = 0;
     CMContainer c = Open(a_, &e, kUpdateInPlace);
     if (!c) return e;
-    CMErrorNbr* word = &e;
-    *word = kCMNoError;
     host::state.reports.clear();
     CMMergeContainer(c, nullptr);
     return host::state.reports.empty() ? CMErrorNbr(kCMNoError) : host::state.reports.front().code;
@@ -578,12 +576,8 @@ TEST_F(CloseFaultTest, CloseInPlaceOpensAsBeforeOrAfter) {
 
 // A layer that fails to open at any allocation frees its whole chain.
 TEST_F(CloseFaultTest, LayerOpenFailingAtEveryAllocationLeaksNothing) {
-  WriteTarget();
+  WriteChangedLayer();
   CMErrorNbr error = 0;
-  CMContainer layer = NewLayer(&error);
-  ASSERT_NE(layer, nullptr) << error;
-  ChangeLayer(layer, deleted_);
-  CMCloseContainer(layer);
   const long live = host::state.liveBlocks;
   for (long n = 0;; ++n) {
     host::state.allocationsLeft = n;
