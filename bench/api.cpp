@@ -6,6 +6,12 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "api/requests/ProtocolIds.h"
+#include "api/routing/CommandEngine.h"
+#include "api/routing/ObjectPath.h"
+#include "api/routing/RequestCall.h"
+#include "document/UIDocData.h"
+#include "platform/HandleTable.h"
 
 namespace {
 
@@ -56,5 +62,76 @@ void BM_SwitchBetweenReferences(benchmark::State& state) {
   SCXTerminate();
 }
 BENCHMARK(BM_SwitchBetweenReferences)->Arg(1)->Arg(4)->Arg(16);
+
+}  // namespace
+
+namespace {
+
+// A document API object that hands out a user-interface record, so that the
+// two-step path to the record's context can be walked.
+class BenchDocument : public scx::CContext {
+ public:
+  explicit BenchDocument(scx::platform::Handle32 record) : record_(record) {}
+  const uint16_t* ClassTable() override { return kClasses; }
+  const uint16_t* PropertyTable() override { return kProperties; }
+  scx::CContext* CreateChild(scx::CCommandStack&, scx::CRequest&, uint16_t childType, bool*) override {
+    return childType == scx::kApiTypeDocument ? this : nullptr;
+  }
+  scx::RequestStatus Handle(uint16_t operation, scx::CCommandStack&, scx::CRequest& request) override {
+    if (operation != scx::kOpGetProperty) return scx::RequestStatus::kNotMine;
+    request.AddResultShort(1);
+    request.AddResultLong(static_cast<int32_t>(record_));
+    return scx::RequestStatus::kDone;
+  }
+
+ private:
+  static constexpr uint16_t kClasses[] = {scx::kApiTypeDocument, scx::kApiTypeDocument, 0, 0, 0};
+  static constexpr uint16_t kProperties[] = {
+      scx::kApiTypeDocument, scx::kPropUIDocData, scx::kValueLong, scx::kAccessRead, 0, 0};
+  scx::platform::Handle32 record_;
+};
+
+// Always 1 on a user-interface record.
+constexpr uint16_t kPropIsRecord = 403;
+
+struct RecordSession {
+  scx::CUIDocData data;
+  scx::platform::Handle32 handle = scx::platform::kNoHandle;
+  RecordSession() {
+    SCXInitialize();
+    handle = scx::platform::HandleTable::Instance().Add(&data, scx::platform::HandleKind::kDocumentRecord);
+    scx::CCommandEngine::Instance()->StackSet().CurrentStack()->Push(*new BenchDocument(handle), scx::StackHooks::kRun);
+  }
+  ~RecordSession() {
+    SCXTerminate();
+    scx::platform::HandleTable::Instance().Remove(handle, scx::platform::HandleKind::kDocumentRecord);
+  }
+};
+
+// The get with its two selects and two deselects, from the root.
+void BM_GetPropertyAlongTwoStepPath(benchmark::State& state) {
+  RecordSession session;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scx::ReadShortPropertyOnPath(scx::kPathUserInterfaceDocument, kPropIsRecord, nullptr));
+  }
+}
+BENCHMARK(BM_GetPropertyAlongTwoStepPath);
+
+// The same property read by a host on the reference that is current.
+void BM_GetPropertyOnCurrentRecordReference(benchmark::State& state) {
+  RecordSession session;
+  SCXREF root = SCXGetRefId();
+  SCXREF ui = SCXSelect(root, scx::kApiTypeUserInterface);
+  SCXREF doc = SCXSelect(ui, scx::kApiTypeUIDocument);
+  int16_t value = 0;
+  for (auto _ : state) {
+    SCXGetProperty(doc, kPropIsRecord, &value, SCX_TYPE_SHORT);
+    benchmark::DoNotOptimize(value);
+  }
+  SCXRelease(doc);
+  SCXRelease(ui);
+  SCXRelease(root);
+}
+BENCHMARK(BM_GetPropertyOnCurrentRecordReference);
 
 }  // namespace

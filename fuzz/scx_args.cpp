@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "api/requests/Request.h"
+#include "api/requests/RequestPool.h"
+#include "api/routing/ApiDispatcher.h"
+#include "platform/MemFileSystem.h"
 
 namespace {
 
@@ -28,7 +32,10 @@ class Input {
 // Ids the engine knows, so that most calls get past the tables.
 constexpr uint16_t kOperations[] = {1, 2, 9, 10, 25, 30, 32, 74, 75, 58, 70, 122, 164, 165, 314, 32, 111};
 constexpr uint16_t kProperties[] = {84, 237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662};
-constexpr uint16_t kApiTypes[] = {1, 2, 84, 602, 670, 522};
+constexpr uint16_t kApiTypes[] = {1, 2, 84, 602, 670, 522, 101, 32795, 181, 122, 539, 45};
+// The commands the layer runs, the two it always blocks on a locked
+// document, and some from the table it does not run.
+constexpr uint16_t kCommands[] = {1, 3, 4, 6, 18, 21, 55, 250, 251, 12, 51, 56, 197, 15, 69, 2};
 
 template <size_t N>
 uint16_t Pick(Input& in, const uint16_t (&ids)[N]) {
@@ -49,13 +56,39 @@ class Host {
  private:
   void Start() {
     if (SCXInitialize() != 1) std::abort();
+    // The pool fills to its four cached requests; every lease must come back.
+    scx::PooledRequest held[scx::CRequestPool::kCacheEntries];
+    for (scx::PooledRequest& request : held) request = scx::AcquireRequest(scx::kRequestSelect);
     refs_.push_back(SCXGetRefId());
   }
 
   void Stop() {
     for (SCXREF ref : refs_) SCXRelease(ref);
     refs_.clear();
+    if (scx::CRequestPool::CachedCount() != scx::CRequestPool::kCacheEntries) std::abort();
     if (SCXTerminate() != 1) std::abort();
+  }
+
+  // A command with any arguments, straight into the routing entry, as the
+  // engine's own nested commands arrive.
+  void RoutedCommand() {
+    scx::PooledRequest request = scx::AcquireRequest(scx::kRequestCommand);
+    if (!request) return;
+    request->AddArgShort(static_cast<int16_t>(Pick(in_, kCommands)));
+    for (uint8_t n = in_.Byte() % 8; n > 0; --n) {
+      switch (in_.Byte() % 3) {
+        case 0:
+          request->AddArgShort(static_cast<int16_t>(in_.Word()));
+          break;
+        case 1:
+          request->AddArgLong(static_cast<int32_t>(in_.Long()));
+          break;
+        default:
+          request->AddArgString(reinterpret_cast<const char*>(Text()));
+          break;
+      }
+    }
+    scx::CApiDispatcher::Route(*request);
   }
 
   SCXREF Ref() {
@@ -134,7 +167,7 @@ class Host {
     char** list = nullptr;
     int16_t count = static_cast<int16_t>(in_.Byte());
     int32_t answer = 0;
-    switch (what % 16) {
+    switch (what % 17) {
       case 0:
         SCXPrimitive4(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3]);
         break;
@@ -159,7 +192,8 @@ class Host {
         FreeList(answer, list, count);
         break;
       case 5:
-        SCXCommand6(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4], v[5], t[5]);
+        SCXCommand6(ref, in_.Byte() & 1 ? op : Pick(in_, kCommands), v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3],
+                    v[4], t[4], v[5], t[5]);
         break;
       case 6:
         if (SCXCommandWithComplexReturn(ref, op, &text, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4],
@@ -198,6 +232,9 @@ class Host {
         // The host gives back a count it may or may not hold.
         SCXRelease(ref);
         break;
+      case 15:
+        RoutedCommand();
+        break;
       default:
         // Mistakes around the session: a second start, calls after the end.
         SCXInitialize();
@@ -221,6 +258,9 @@ class Host {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The trace and the file commands may name any file: none reaches the disk.
+  scx::platform::MemFileSystem fs;
+  scx::platform::ScopedFileSystem scoped(fs);
   Input in(data, size);
   Host(in).Run();
   return 0;

@@ -66,16 +66,16 @@ RequestStatus CCommandLayer::HandleCommand(CRequest& request) {
 
 RequestStatus CCommandLayer::HandleOther(CRequest& request) {
   if (!stack_) return RequestStatus::kNotMine;
-  if (request.GetKind() == kRequestSelect) {
-    int16_t operation = 0;
-    int16_t table = 0;
-    request.GetArgShort(0, &operation);
-    if (operation == kOpDescribeEntry ||
-        (operation == kOpDescribeTables && request.GetArgShort(1, &table) && table == kTableCommand)) {
-      return DispatchDescribe(request);
-    }
-    if (operation == kOpDeselect && EngineHoldsNewerSelection()) return RequestStatus::kNotMine;
+  // Only selects change the layer's selections; nested ones pass here too.
+  if (request.GetKind() != kRequestSelect) return stack_->Dispatch(request, nullptr, DocumentLock::kUnlocked);
+  int16_t operation = 0;
+  int16_t table = 0;
+  request.GetArgShort(0, &operation);
+  if (operation == kOpDescribeEntry ||
+      (operation == kOpDescribeTables && request.GetArgShort(1, &table) && table == kTableCommand)) {
+    return DispatchDescribe(request);
   }
+  if (operation == kOpDeselect && EngineHoldsNewerSelection()) return RequestStatus::kNotMine;
   RequestStatus status = stack_->Dispatch(request, nullptr, DocumentLock::kUnlocked);
   TrackSelections();
   return status;

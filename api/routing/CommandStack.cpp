@@ -182,7 +182,7 @@ void CCommandStack::Clear() {
   while (records_) {
     CCommandStackElement* child = nullptr;
     if (PopSelectRecord(&child) != PoppedRecord::kChildReleased) continue;
-    if (auto* context = dynamic_cast<CContext*>(child)) context->OnDeselected(*this, deselect);
+    if (CContext* context = child ? child->AsContext() : nullptr) context->OnDeselected(*this, deselect);
   }
   while (CStackElement* element = Pop(StackHooks::kRun)) delete element;
   // An element that refuses to be popped still goes when the stack is cleared.

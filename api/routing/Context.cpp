@@ -251,7 +251,7 @@ bool CContext::DeselectTop(CCommandStack& stack, CRequest& request) {
   PoppedRecord popped = stack.PopSelectRecord(&child);
   if (popped == PoppedRecord::kNone) return false;
   if (popped == PoppedRecord::kChildReleased) {
-    if (auto* context = dynamic_cast<CContext*>(child)) context->OnDeselected(stack, request);
+    if (CContext* context = child ? child->AsContext() : nullptr) context->OnDeselected(stack, request);
   }
   return true;
 }

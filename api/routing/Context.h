@@ -17,6 +17,7 @@
 namespace scx {
 
 class CCommandStack;
+class CContext;
 class CFoundry;
 
 // Table kinds of the query and describe operations.
@@ -71,6 +72,8 @@ class CCommandStackElement : public CStackElement {
   // Writes the class's name, cut to fit, into a buffer of `size` bytes.
   virtual void GetDebugName(char* buffer, size_t size);
   virtual bool IsEnabled();
+  // The element as a context, or null; cheaper than a cast on every deselect.
+  virtual CContext* AsContext() { return nullptr; }
 
   uint16_t UseCount() const { return useCount_; }
   void AddUse() { ++useCount_; }
@@ -93,6 +96,7 @@ void CopyDebugName(const char* name, char* buffer, size_t size);
 
 class CContext : public CCommandStackElement {
  public:
+  CContext* AsContext() override { return this; }
   RequestStatus Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) override;
   CObjRef* GetDocumentRefSlot() override { return &documentRef_; }
   void SetDocumentCore(CFoundry* core) override { documentCore_ = core; }

@@ -120,9 +120,9 @@ bool CObjectSelector::Select(uint16_t apiType, SelectKey key) {
 }
 
 void CObjectSelector::Deselect() {
-  call_.ReleaseRequest();
-  CSelectCall deselect(kOpDeselect);
-  deselect.SendBy(route_);
+  // The select's own request, emptied, carries the deselect.
+  call_.Restart(kOpDeselect);
+  call_.SendBy(route_);
   status_ = RequestStatus::kFailed;
 }
 

@@ -46,6 +46,17 @@ CSelectCall::CSelectCall(uint16_t operation) : CRequestCall(kRequestSelect) {
   if (request_) request_->AddArgShort(static_cast<int16_t>(operation));
 }
 
+void CSelectCall::Restart(uint16_t operation) {
+  status_ = RequestStatus::kFailed;
+  if (request_) {
+    request_->Reset();
+    request_->SetKind(kRequestSelect);
+  } else {
+    request_ = AcquireRequest(kRequestSelect);
+  }
+  if (request_) request_->AddArgShort(static_cast<int16_t>(operation));
+}
+
 CPrimitiveCall::CPrimitiveCall(uint16_t primitive) : CRequestCall(kRequestPrimitive) {
   if (request_) request_->AddArgShort(static_cast<int16_t>(primitive));
 }

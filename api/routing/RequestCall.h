@@ -45,6 +45,9 @@ class CRequestCall {
 class CSelectCall : public CRequestCall {
  public:
   explicit CSelectCall(uint16_t operation);
+  // Empties the held request (taking a new one when none is held) for
+  // another select-family operation.
+  void Restart(uint16_t operation);
 };
 
 class CPrimitiveCall : public CRequestCall {
