@@ -6,6 +6,9 @@
 #include "api/application/SourceName.h"
 #include "api/routing/CommandStackSet.h"
 #include "api/routing/RequestCall.h"
+#include "apiobjects/application/AppPrefContext.h"
+#include "apiobjects/application/FileProtectContext.h"
+#include "apiobjects/application/FoundryContext.h"
 #include "apiobjects/document/DocumentContext.h"
 #include "core/object/ClassRegistry.h"
 #include "core/runtime/Directories.h"
@@ -36,6 +39,17 @@ void InstallLayerHooks() {
   };
   parts.newDocumentContext = []() -> CContext* { return new (std::nothrow) CDocumentContext(); };
   SetStackSetParts(parts);
+  ApplicationChildParts children;
+  children.newFoundryContext = [](CFoundry* foundry) -> CContext* {
+    return new (std::nothrow) CFoundryContext(foundry);
+  };
+  children.newAppPrefContext = [](CAppDefaults* defaults) -> CContext* {
+    return new (std::nothrow) CAppPrefContext(defaults);
+  };
+  children.newFileProtectContext = [](CApplication* application) -> CContext* {
+    return new (std::nothrow) CFileProtectContext(application);
+  };
+  SetApplicationChildParts(children);
 }
 
 }  // namespace scx

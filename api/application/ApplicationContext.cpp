@@ -3,6 +3,11 @@
 #include <new>
 
 #include "api/application/DebugContext.h"
+#include "api/routing/CommandEngine.h"
+#include "api/routing/CommandStackSet.h"
+#include "core/runtime/Directories.h"
+#include "core/strings/DynString.h"
+#include "document/AppDefaults.h"
 #include "document/Application.h"
 
 namespace scx {
@@ -14,6 +19,16 @@ constexpr uint16_t kReleaseMajor = 97;
 constexpr uint16_t kReleaseMinor = 0;
 
 constexpr uint16_t kLocked = kBlockedWhenLocked;
+
+// Primitives 32 and 111 know the open documents' stacks by this selector.
+constexpr int16_t kStackSelectorDocuments = 2;
+
+ApplicationChildParts g_childParts;
+
+CCommandStackSet* StackSet() {
+  CCommandEngine* engine = CCommandEngine::Instance();
+  return engine ? &engine->StackSet() : nullptr;
+}
 
 // Help ids live in a resource module outside the library; none are known
 // here. The children 165, 70, 217, 218, 31, 670 and 602 and the properties
@@ -80,6 +95,8 @@ constexpr uint16_t kPropertyTable[] = {
 
 }  // namespace
 
+void SetApplicationChildParts(const ApplicationChildParts& parts) { g_childParts = parts; }
+
 void CApplicationContext::GetDebugName(char* buffer, size_t size) {
   CopyDebugName("CApplicationContext", buffer, size);
 }
@@ -89,11 +106,35 @@ const uint16_t* CApplicationContext::PrimitiveTable() { return kPrimitiveTable; 
 const uint16_t* CApplicationContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CApplicationContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  // The other children are the API objects of foundries, documents and
-  // preferences, made as those objects come.
+  if (childType == kApiType) return this;
   if (childType == kApiTypeDebugTrace) return new (std::nothrow) CDebugContext();
-  return childType == kApiType ? this : nullptr;
+  if (!application_) return nullptr;
+  SetDocumentCore(application_->GetDefaultFoundry());
+  switch (childType) {
+    case kApiTypeFoundry:
+    case kApiTypeDefaultFoundry:
+      return g_childParts.newFoundryContext ? g_childParts.newFoundryContext(GetDocumentCore()) : nullptr;
+    case kApiTypeScratchFoundry:
+      SetDocumentCore(application_->GetScratchFoundry());
+      return g_childParts.newFoundryContext ? g_childParts.newFoundryContext(GetDocumentCore()) : nullptr;
+    case kApiTypeActiveFoundry: {
+      CFoundry* active = application_->ActiveFoundry();
+      if (!active || !g_childParts.newFoundryContext) return nullptr;
+      SetDocumentCore(active);
+      return g_childParts.newFoundryContext(active);
+    }
+    case kApiTypeAppPreferences:
+      return g_childParts.newAppPrefContext ? g_childParts.newAppPrefContext(&application_->Defaults()) : nullptr;
+    case kApiTypeFileProtection:
+      return g_childParts.newFileProtectContext ? g_childParts.newFileProtectContext(application_) : nullptr;
+    default:
+      // A document's API object comes with the document model; the other
+      // listed children are answered by no object of this library.
+      return nullptr;
+  }
 }
+
+bool CApplicationContext::AbsorbChild(CCommandStack&, CCommandStackElement*, uint16_t) { return true; }
 
 RequestStatus CApplicationContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
   switch (operation) {
@@ -101,6 +142,20 @@ RequestStatus CApplicationContext::Handle(uint16_t operation, CCommandStack&, CR
       return SetProperty(request);
     case kOpGetProperty:
       return GetProperty(request);
+    case kOpListStackKeys:
+      return ListStackKeys(request);
+    case kOpMakeStackCurrent:
+      return MakeStackCurrent(request);
+    case kOpClearScratchFoundry:
+      // Emptying the scratch foundry comes with the foundry; none is made
+      // before then.
+      return RequestStatus::kDone;
+    case kOpGetNamedProperty:
+    case kOpSetNamedProperty:
+    case kOpListNamedProperties:
+    case kOpRemoveNamedProperty:
+    case kOpHasNamedProperty:
+      return NamedProperty(operation, request);
     default:
       return RequestStatus::kNotMine;
   }
@@ -114,7 +169,7 @@ RequestStatus CApplicationContext::SetProperty(CRequest& request) {
   switch (static_cast<uint16_t>(id)) {
     case kPropLanguage:
       if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
-      application_->SetLanguage(static_cast<uint16_t>(value));
+      application_->SetStoredLanguage(static_cast<uint16_t>(value));
       return RequestStatus::kDone;
     case kPropTargetKind:
       if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
@@ -124,6 +179,22 @@ RequestStatus CApplicationContext::SetProperty(CRequest& request) {
       return RequestStatus::kNotMine;
   }
 }
+
+namespace {
+
+RequestStatus AnswerText(CRequest& request, const char* text) {
+  request.AddResultShort(1);
+  request.AddResultString(text ? text : "");
+  return RequestStatus::kDone;
+}
+
+RequestStatus AnswerDirectory(CRequest& request, uint16_t kind) {
+  CDynString path;
+  GetDirectoryPath(path, kind);
+  return AnswerText(request, path.GetLength() ? path.GetText() : "");
+}
+
+}  // namespace
 
 RequestStatus CApplicationContext::GetProperty(CRequest& request) {
   int16_t id = 0;
@@ -138,7 +209,7 @@ RequestStatus CApplicationContext::GetProperty(CRequest& request) {
       value = application_->HasDocumentJustRead() ? 1 : 0;
       break;
     case kPropLanguage:
-      value = application_->Language();
+      value = application_->StoredLanguage();
       break;
     case kPropReleaseMajor:
       value = kReleaseMajor;
@@ -146,13 +217,78 @@ RequestStatus CApplicationContext::GetProperty(CRequest& request) {
     case kPropReleaseMinor:
       value = kReleaseMinor;
       break;
+    case kPropProgramDirectory:
+      return AnswerDirectory(request, kProgramDirectory);
+    case kPropCurrentDirectory:
+    case kPropCurrentDirectoryAlias:
+      return AnswerDirectory(request, kCurrentDirectory);
+    case kPropWindowsDirectory:
+      return AnswerDirectory(request, kWindowsDirectory);
+    case kPropLibraryFileName: {
+      char path[kPathBufferSize] = {};
+      if (!GetProgramModulePath(path, sizeof path)) path[0] = 0;
+      return AnswerText(request, path);
+    }
     default:
-      // Directory paths and the library's file name come with their services.
       return RequestStatus::kNotMine;
   }
   request.AddResultShort(1);
   request.AddResultShort(static_cast<int16_t>(value));
   return RequestStatus::kDone;
+}
+
+RequestStatus CApplicationContext::ListStackKeys(CRequest& request) {
+  int16_t selector = 0;
+  if (!request.GetArgShort(1, &selector)) return RequestStatus::kFailed;
+  if (selector != kStackSelectorDocuments) return RequestStatus::kNotMine;
+  if (CCommandStackSet* set = StackSet()) {
+    for (CEngineCommandStack* stack = set->FirstStack(); stack; stack = stack->NextStack()) {
+      if (stack->KeyValue()) request.AddResultLong(static_cast<int32_t>(stack->KeyValue()));
+    }
+  }
+  return RequestStatus::kDone;
+}
+
+RequestStatus CApplicationContext::MakeStackCurrent(CRequest& request) {
+  int16_t selector = 0;
+  int32_t key = 0;
+  if (!request.GetArgShort(1, &selector) || !request.GetArgLong(2, &key)) return RequestStatus::kFailed;
+  if (selector != kStackSelectorDocuments) return RequestStatus::kNotMine;
+  CCommandStackSet* set = StackSet();
+  CEngineCommandStack* stack = set ? set->FindStackByKeyValue(static_cast<uint32_t>(key)) : nullptr;
+  if (!stack || !set->SetCurrentStack(stack->Key())) return RequestStatus::kFailed;
+  return RequestStatus::kDone;
+}
+
+RequestStatus CApplicationContext::NamedProperty(uint16_t operation, CRequest& request) {
+  if (!application_) return RequestStatus::kNotMine;
+  if (operation == kOpListNamedProperties) {
+    for (const char* name = application_->NextNamedPropertyName(nullptr); name;
+         name = application_->NextNamedPropertyName(name)) {
+      request.AddResultString(name);
+    }
+    return RequestStatus::kDone;
+  }
+  const char* name = nullptr;
+  if (!request.GetArgString(1, &name) || !name) return RequestStatus::kFailed;
+  switch (operation) {
+    case kOpGetNamedProperty: {
+      const char* value = application_->GetNamedProperty(name);
+      request.AddResultString(value ? value : "");
+      return RequestStatus::kDone;
+    }
+    case kOpSetNamedProperty: {
+      const char* value = nullptr;
+      if (!request.GetArgString(2, &value) || !value) return RequestStatus::kFailed;
+      return application_->SetNamedProperty(name, value) ? RequestStatus::kDone : RequestStatus::kFailed;
+    }
+    case kOpRemoveNamedProperty:
+      application_->RemoveNamedProperty(name);
+      return RequestStatus::kDone;
+    default:
+      request.AddResultShort(application_->HasNamedProperty(name) ? 1 : 0);
+      return RequestStatus::kDone;
+  }
 }
 
 RequestStatus CApplicationContext::AfterDescribe(CCommandStack&, CRequest& request) {

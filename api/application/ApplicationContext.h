@@ -7,7 +7,17 @@
 
 namespace scx {
 
+class CAppDefaults;
 class CApplication;
+
+// The API objects of foundries, preferences and file-protection settings
+// live in the layer above; the composition root installs their makers.
+struct ApplicationChildParts {
+  CContext* (*newFoundryContext)(CFoundry* foundry) = nullptr;
+  CContext* (*newAppPrefContext)(CAppDefaults* defaults) = nullptr;
+  CContext* (*newFileProtectContext)(CApplication* application) = nullptr;
+};
+void SetApplicationChildParts(const ApplicationChildParts& parts);
 
 class CApplicationContext : public CContext {
  public:
@@ -25,12 +35,16 @@ class CApplicationContext : public CContext {
   RequestStatus AfterDescribe(CCommandStack& stack, CRequest& request) override;
   Decision IsPrimitiveEnabled(uint16_t id, CRequest& request) override;
   Decision IsPropertyEnabled(uint16_t id, CRequest& request) override;
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
 
   CApplication* Application() const { return application_; }
 
  private:
   RequestStatus GetProperty(CRequest& request);
   RequestStatus SetProperty(CRequest& request);
+  RequestStatus ListStackKeys(CRequest& request);
+  RequestStatus MakeStackCurrent(CRequest& request);
+  RequestStatus NamedProperty(uint16_t operation, CRequest& request);
 
   CApplication* application_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/containers/BlockCache.h"
+#include "platform/HandleTable.h"
 
 namespace scx {
 
@@ -190,6 +191,19 @@ void CCommandStack::Clear() {
   std::vector<CCommandStackElement*> handlers;
   handlers.swap(frontHandlers_);
   for (CCommandStackElement* handler : handlers) delete handler;
+}
+
+CEngineCommandStack::~CEngineCommandStack() {
+  if (keyValue_) platform::HandleTable::Instance().Remove(keyValue_, platform::HandleKind::kObject);
+}
+
+void CEngineCommandStack::SetKey(const CObjRef& key) {
+  if (key.Get() == key_.Get()) return;
+  auto& handles = platform::HandleTable::Instance();
+  if (keyValue_) handles.Remove(keyValue_, platform::HandleKind::kObject);
+  keyValue_ = 0;
+  key_.AssignFrom(key);
+  if (!key_.IsEmpty()) keyValue_ = handles.Add(key_.Get(), platform::HandleKind::kObject);
 }
 
 }  // namespace scx

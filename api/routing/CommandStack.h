@@ -88,13 +88,22 @@ class CCommandStack : public CStack {
 // One open document's stack, found by the document's reference.
 class CEngineCommandStack : public CCommandStack {
  public:
+  CEngineCommandStack() = default;
+  ~CEngineCommandStack() override;
+  CEngineCommandStack(const CEngineCommandStack&) = delete;
+  CEngineCommandStack& operator=(const CEngineCommandStack&) = delete;
+
   const CObjRef& Key() const { return key_; }
-  void SetKey(const CObjRef& key) { key_.AssignFrom(key); }
+  void SetKey(const CObjRef& key);
+  // The key as hosts see it: a 32-bit handle of the key's object while the
+  // stack has that key; 0 without a key.
+  uint32_t KeyValue() const { return keyValue_; }
   CEngineCommandStack* NextStack() const { return nextStack_; }
   void SetNextStack(CEngineCommandStack* next) { nextStack_ = next; }
 
  private:
   CObjRef key_;
+  uint32_t keyValue_ = 0;
   CEngineCommandStack* nextStack_ = nullptr;
 };
 

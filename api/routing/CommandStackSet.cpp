@@ -53,6 +53,14 @@ CEngineCommandStack* CCommandStackSet::FindStack(const CObjRef& key) const {
   return nullptr;
 }
 
+CEngineCommandStack* CCommandStackSet::FindStackByKeyValue(uint32_t value) const {
+  if (!value) return nullptr;
+  for (CEngineCommandStack* stack = stacks_; stack; stack = stack->NextStack()) {
+    if (stack->KeyValue() == value) return stack;
+  }
+  return nullptr;
+}
+
 bool CCommandStackSet::DeleteStack(const CObjRef& key) {
   CEngineCommandStack* previous = nullptr;
   CEngineCommandStack* stack = stacks_;

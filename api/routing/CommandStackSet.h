@@ -40,6 +40,8 @@ class CCommandStackSet {
   bool ClearStack(const CObjRef& key);
   bool SetCurrentStack(const CObjRef& key);
   CEngineCommandStack* FindStack(const CObjRef& key) const;
+  // The stack whose key hosts know by that value; none for 0.
+  CEngineCommandStack* FindStackByKeyValue(uint32_t value) const;
 
   RequestStatus Dispatch(CRequest& request, DocumentLock lock);
 

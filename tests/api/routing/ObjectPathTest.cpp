@@ -146,9 +146,10 @@ TEST_F(PooledTest, PathsThroughTheRealEngine) {
   EXPECT_EQ(ReadShortPropertyOnPath(kPathApplication, kPropTargetKind, nullptr), kApiTypeActiveFoundry);
   EXPECT_TRUE(SetShortPropertyOnPath(kPathApplication, kPropTargetKind, 332, nullptr));
   EXPECT_EQ(ReadShortPropertyOnPath(0, kPropTargetKind, nullptr), 332);
-  // Row 1 stops at the preferences, which nothing creates yet.
-  EXPECT_FALSE(SetShortPropertyOnPath(kPathAppPreferences, kPropTargetKind, 1, nullptr));
-  EXPECT_EQ(GetShortProperty(kPropTargetKind), 332);
+  // Row 1 reaches the preferences; a property they do not list goes on down
+  // to the application.
+  EXPECT_TRUE(SetShortPropertyOnPath(kPathAppPreferences, kPropTargetKind, 1, nullptr));
+  EXPECT_EQ(GetShortProperty(kPropTargetKind), 1);
   EXPECT_EQ(CCommandEngine::Instance()->StackSet().CurrentStack()->SelectRecordCount(), 0u);
   // A property the application's table does not list fails and clears.
   int16_t value = 9;
