@@ -384,9 +384,11 @@ class TocWriter {
       uint32_t offset = s.offset;
       if (offset != kEmptySegmentOffset && offset != kNameNotWritten) offset += c->baseOffset;
       Entry(last ? kSegmentEntry : kContinuedSegmentEntry, {offset, s.length});
-      if (o->id == kTocObjectID && property == kTocProperty) tocPatch = out_.size() - 8;
-      if (o->id == kTocObjectID && property == kContainerProperty) containerPatch = out_.size() - 8;
-      if (o->id == kTocObjectID && property == kNewValuesTocProperty) newValuesPatch = out_.size() - 8;
+      // The values the container reads back as its TOC, whole container and
+      // new-values TOC, not others a damaged file gave the same property.
+      if (v == c->tocValue) tocPatch = out_.size() - 8;
+      if (v == c->containerValue) containerPatch = out_.size() - 8;
+      if (v == c->newValuesTocValue) newValuesPatch = out_.size() - 8;
     }
   }
 
@@ -452,6 +454,9 @@ enum class TocPart { kAll, kOwnObjects, kNewValues };
 
 TocWriter BuildToc(Container* c, TocPart part = TocPart::kAll) {
   if (part != TocPart::kNewValues) {
+    // One segment each, patched once the TOC's place is known.
+    for (Value* v : {c->tocValue, c->containerValue, c->newValuesTocValue})
+      if (v && v->segments.size() != 1) SetSingleSegment(v, 0, 0);
     StoreFreeList(c);
     if (c->deletedBytesValue) SetImmediateNumber(c->deletedBytesValue, c->freeSpace.DeletedBytes());
   }
