@@ -62,4 +62,8 @@ void CVersionManager::FinalReleaseWithoutRecording(CPersistentObject& object) {
   --busyCount;
 }
 
+void CVersionManager::Release() {
+  // No entries are kept yet; nothing to let go of.
+}
+
 }  // namespace scx

@@ -33,12 +33,26 @@ class CVersionManager : public CVersionHistory {
   void ResumeStamping() override;
   CHistoryEntry* FindVersionEntry(uint32_t versionNumber) override;
 
+  // Flags word bit 0x200: new entries are dropped at once (the owner goes).
+  static constexpr uint32_t kDiscarding = 0x200;
+  // The foundries that keep this history as their own count their uses.
+  void AddUse() { ++uses_; }
+  // The uses left.
+  uint32_t ReleaseUse() { return uses_ ? --uses_ : 0; }
+  uint32_t Uses() const { return uses_; }
+  void SetDiscarding() { flags_ |= kDiscarding; }
+  uint32_t Flags() const { return flags_; }
+  // Lets go of every entry before the manager is freed.
+  void Release();
+
  private:
   CHistoryState state_;
   CHistoryEntry* newest_ = nullptr;
   CHistoryEntry* current_ = nullptr;
   uint32_t stampingSuspensions_ = 0;
   bool stampingWasOn_ = false;
+  uint32_t uses_ = 0;
+  uint32_t flags_ = 0;
 };
 
 // Counts internal moves and releases in progress, process-wide; object

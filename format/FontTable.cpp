@@ -4,4 +4,6 @@ namespace scx {
 
 void CFontTable::ResetWriteMarks() { writeMarks_.fill(0); }
 
+void CFontTable::Destroy() { writeMarks_.fill(0); }
+
 }  // namespace scx

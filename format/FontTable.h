@@ -16,6 +16,8 @@ class CFontTable : public CFontTableMarks {
   static constexpr int kPoolCount = 3;
 
   void ResetWriteMarks() override;
+  // Frees the table's pools before the foundry frees the table.
+  void Destroy();
 
   // The next write-order mark of a pool: how many of its entries the
   // current save has written.

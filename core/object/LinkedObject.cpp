@@ -239,6 +239,12 @@ void CObjectList::ReleaseFirst() {
   borrowedFirst_ = false;
 }
 
+void CObjectList::Forget() {
+  first_.Forget();
+  last_ = nullptr;
+  borrowedFirst_ = false;
+}
+
 void CObjectList::LinkFirst(CLinkedObject* element) { InsertFirst(element, LinkNotice::kSilent); }
 
 void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, LinkNotice::kSilent); }

@@ -92,6 +92,9 @@ class CObjectList {
   // outer links. The answer holds the run's first element.
   CObjRef DetachRun(CLinkedObject* from, CLinkedObject* to);
   void ReleaseFirst();
+  // Forgets first and last without counting down (the store is being torn
+  // down and frees the elements itself).
+  void Forget();
   // Links the element first without notification.
   void LinkFirst(CLinkedObject* element);
   void UnlinkRef(CLinkedObject* element);

@@ -1,0 +1,43 @@
+#include "core/object/ObjectRefHolders.h"
+
+#include "core/object/ObjectHandle.h"
+
+namespace scx {
+namespace {
+
+template <typename T>
+void CreateHolderInto(CPinnedObjRef& out) {
+  CObjRef made;
+  made.AttachPointer((new T)->Handle());
+  out.Assign(made.Handle());
+}
+
+}  // namespace
+
+void CObjectRef::CreateInto(CPinnedObjRef& out) { CreateHolderInto<CObjectRef>(out); }
+
+uint16_t CObjectRef::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CPersistentObject::Write(stream, WriteForm::kFields);
+    stream.WriteRef(HeldRef());
+    stream.WriteEndOfBlocks();
+  });
+}
+
+void CWeakObjectRef::CreateInto(CPinnedObjRef& out) { CreateHolderInto<CWeakObjectRef>(out); }
+
+uint16_t CWeakObjectRef::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CPersistentObject::Write(stream, WriteForm::kFields);
+    stream.WriteRef(held_);
+    stream.WriteEndOfBlocks();
+  });
+}
+
+void CWeakObjectRef::SetHeld(CObjectHandle* held) {
+  if (held == held_) return;
+  BeforeModify();
+  held_ = held;
+}
+
+}  // namespace scx

@@ -1,0 +1,42 @@
+// Stored holders of one reference that a foundry keeps in fixed places: a
+// counted one ('VPtr', the default-style holders) and an uncounted one
+// ('VQtr', the ends of the layout and content chains).
+#ifndef SCX_CORE_OBJECT_OBJECTREFHOLDERS_H
+#define SCX_CORE_OBJECT_OBJECTREFHOLDERS_H
+
+#include <cstdint>
+
+#include "core/object/Holders.h"
+
+namespace scx {
+
+class CObjectRef : public CRefHolder {
+ public:
+  static constexpr uint16_t kClassId = 205;
+  static constexpr uint32_t kTag = RecordTag("VPtr");
+  CObjectRef() = default;
+  static void CreateInto(CPinnedObjRef& out);
+  uint16_t GetClassId() const override { return kClassId; }
+  // The held reference, then u16 0.
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+};
+
+class CWeakObjectRef : public CPersistentObject {
+ public:
+  static constexpr uint16_t kClassId = 40;
+  static constexpr uint32_t kTag = RecordTag("VQtr");
+  CWeakObjectRef() = default;
+  static void CreateInto(CPinnedObjRef& out);
+  uint16_t GetClassId() const override { return kClassId; }
+  // The held reference, then u16 0.
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  CObjectHandle* Held() const { return held_; }
+  void SetHeld(CObjectHandle* held);
+
+ private:
+  CObjectHandle* held_ = nullptr;
+};
+
+}  // namespace scx
+
+#endif

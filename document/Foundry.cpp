@@ -1,0 +1,438 @@
+#include "document/Foundry.h"
+
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "api/routing/CommandStack.h"
+#include "api/routing/EngineRequests.h"
+#include "core/object/ChainedObject.h"
+#include "core/object/Holders.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectId.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/ObjectRefHolders.h"
+#include "core/strings/AtomTable.h"
+#include "document/Document.h"
+#include "document/VersionManager.h"
+#include "format/FontTable.h"
+#include "format/PiecePool.h"
+#include "layout/RootLayout.h"
+#include "platform/Heap.h"
+
+namespace scx {
+namespace {
+
+// The members the foundry relies on once it is initialised come from the
+// platform heap, so that running out of memory is seen (and tested) here.
+template <typename T>
+T* HeapNew() {
+  void* block = platform::HeapAllocate(sizeof(T));
+  return block ? new (block) T() : nullptr;
+}
+
+template <typename T>
+void HeapDelete(T*& object) {
+  if (!object) return;
+  object->~T();
+  platform::HeapFree(object);
+  object = nullptr;
+}
+
+// Division trees read from a file may loop: walks up stop after this many.
+constexpr int kMaxDepth = 1024;
+
+void NewRefHolder(CPinnedObjRef& out) {
+  CObjRef made;
+  made.AttachPointer((new CRefHolder)->Handle());
+  out.Assign(made.Handle());
+}
+
+void ReleaseItemsOf(const CPinnedObjRef& holder) {
+  if (holder.Get()) CListHolder::ReleaseItems(CObjRef(holder.Get()));
+}
+
+// Unpins and counts down a reference and clears the word, so that no later
+// release counts it down again.
+void UnpinAndForget(CPinnedObjRef& ref) {
+  ReleasePinnedCopy(ref.Get());
+  ref.Forget();
+}
+
+CObjectHandle* NextElement(CObjectHandle* handle) {
+  CChainedObject* element = CChainedObject::Of(handle);
+  return element ? element->NextHandle() : nullptr;
+}
+
+}  // namespace
+
+CFoundry::CFoundry() {
+  CListHolder::CreateInto(holdList_);
+  NewRefHolder(markerListHolder_);
+  NewRefHolder(dependencyRecords_);
+  NewRefHolder(textStyleList_);
+  NewRefHolder(bookmarks_);
+  NewRefHolder(uniqueNames_);
+  NewRefHolder(dirtBags_);
+  NewRefHolder(outlineSequences_);
+}
+
+CFoundry::~CFoundry() {
+  if (!released_) Release(owner_);
+}
+
+bool CFoundry::OwnerTakesData() const { return owner_ && owner_->TakesDataFromOwner(); }
+
+void CFoundry::Bind(const CPinnedObjRef& ref) {
+  if (CObjectHandle* handle = ref.Get()) handle->SetOwner(this);
+}
+
+CObjectManager* CFoundry::NewObjectManager() { return HeapNew<CObjectManager>(); }
+
+void CFoundry::SetObjectManager(CObjectManager* manager) {
+  if (manager == objectManager_) return;
+  DestroyObjectManager();
+  objectManager_ = manager;
+}
+
+void CFoundry::DestroyObjectManager() { HeapDelete(objectManager_); }
+
+FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
+  if (stream) return FoundryInitStatus::kStreamNotSupported;
+  fontTable_ = HeapNew<CFontTable>();
+  if (!fontTable_) return FoundryInitStatus::kOutOfMemory;
+  bool takesData = owner && owner->TakesDataFromOwner();
+  if (!takesData) {
+    piecePool_ = HeapNew<CPiecePool>();
+    if (!piecePool_) return FoundryInitStatus::kOutOfMemory;
+  }
+  owner_ = owner;
+  if (owner_) owner_->SetFoundry(this);
+  if (takesData) {
+    // A division that takes its data from its owner shares the history of
+    // its parent division, without counting a use of it.
+    CDocument* parent = owner->GetParentDocument();
+    CFoundry* parentFoundry = parent ? parent->GetFoundry() : nullptr;
+    versionManager_ = parentFoundry ? parentFoundry->versionManager_ : nullptr;
+  } else {
+    versionManager_ = HeapNew<CVersionManager>();
+    if (!versionManager_) return FoundryInitStatus::kOutOfMemory;
+    ownsVersionManager_ = true;
+    versionManager_->AddUse();
+  }
+  if (!objectManager_) {
+    objectManager_ = NewObjectManager();
+    if (!objectManager_) return FoundryInitStatus::kOutOfMemory;
+  }
+  for (CPinnedObjRef& end : layoutChain_) CWeakObjectRef::CreateInto(end);
+  if (owner_ && !takesData) owner_->SetOwnerFoundry(this);
+  if (owner_) objectManager_->AttachDocument(owner_->SelfRef());
+  clickHereCounter_ = 0;
+  if (owner_) owner_->SetHolderOwner(this);
+  AttachOwnedObjects();
+  CreateStructure();
+  contentRegistry_.Init(this);
+  if (piecePool_) piecePool_->Attach(this);
+  listingFilter_ = kListMarked | kListUnmarked;
+  return FoundryInitStatus::kOk;
+}
+
+void CFoundry::AttachOwnedObjects() {
+  Bind(markerListHolder_);
+  Bind(sectionManager_.Holder());
+  Bind(bookmarks_);
+  Bind(uniqueNames_);
+  Bind(dirtBags_);
+  Bind(dependencyRecords_);
+  Bind(holdList_);
+  Bind(textStyleList_);
+  Bind(endnoteManager_.Holder());
+  Bind(bulletSchemes_.Holder());
+  Bind(outlineSequences_);
+  for (const CPinnedObjRef& end : layoutChain_) Bind(end);
+  if (piecePool_) piecePool_->Attach(this);
+}
+
+void CFoundry::CreateStructure() {
+  CRootLayout::CreateInto(rootLayout_);
+  Bind(rootLayout_);
+  reserved_.Release();
+  for (CPinnedObjRef& list : styleLists_) {
+    CRootLayout::CreateInto(list);
+    Bind(list);
+  }
+  for (CPinnedObjRef& holder : defaultHolders_) {
+    CObjectRef::CreateInto(holder);
+    Bind(holder);
+  }
+}
+
+void CFoundry::Clear(CDocument* other, Finality final, Unloading unloading) {
+  (void)other;
+  bool reported = owner_ && owner_->HasFlag(CDocument::kFlagReportChanges);
+  if (owner_) owner_->SetFlags(owner_->GetFlags() & ~CDocument::kFlagReportChanges);
+
+  ClearLists();
+  if (auto* root = rootLayout_.Get() ? dynamic_cast<CRootLayout*>(rootLayout_.Get()->GetObject()) : nullptr)
+    root->DetachChildren();
+  // The styles come out of their lists.
+  for (const CPinnedObjRef& list : styleLists_) {
+    if (auto* styles = list.Get() ? dynamic_cast<CRootLayout*>(list.Get()->GetObject()) : nullptr)
+      styles->DetachChildren();
+  }
+  endnoteManager_.ReleaseItems();
+  bulletSchemes_.ClearSilverBulletList();
+  sectionManager_.ReleaseItems();
+  ReleaseItemsOf(bookmarks_);
+  ReleaseItemsOf(uniqueNames_);
+  contentRegistry_.Clear(final == Finality::kFinal, unloading == Unloading::kYes);
+  documentList_.ReleaseFirst();
+  ReleaseItemsOf(dirtBags_);
+  ReleaseItemsOf(markerListHolder_);
+  if (unloading == Unloading::kNo) plainMarkerList_.Release();
+  ReleaseItemsOf(outlineSequences_);
+  for (int which : {kDefaultClickHereStyle, kDefaultParagraphStyle}) ReleaseItemsOf(defaultHolders_[which]);
+  ReleaseItemsOf(textStyleList_);
+  if (piecePool_) piecePool_->Purge(CPiecePool::PurgeScope::kAll);
+  if (final == Finality::kFinal && unloading == Unloading::kNo) {
+    rootLayout_.Release();
+    styleLists_[kFrameKindStyles].Release();
+    styleLists_[kPageStyles].Release();
+    styleLists_[kTableStyles].Release();
+    styleLists_[kCellStyles].Release();
+    for (CPinnedObjRef& holder : defaultHolders_) holder.Release();
+  }
+
+  if (owner_ && reported) owner_->SetFlags(owner_->GetFlags() | CDocument::kFlagReportChanges);
+}
+
+void CFoundry::Unload(CDocument* document) {
+  DetachApiContexts();
+  Clear(document, Finality::kFinal, Unloading::kYes);
+  UnpinAndForget(reserved_);
+  UnpinAndForget(outlineSequences_);
+  UnpinAndForget(dirtBags_);
+  UnpinAndForget(uniqueNames_);
+  UnpinAndForget(bookmarks_);
+  for (int which = kDefaultHolderCount; which-- > 0;) UnpinAndForget(defaultHolders_[which]);
+  for (CPinnedObjRef& list : styleLists_) UnpinAndForget(list);
+  UnpinAndForget(textStyleList_);
+  UnpinAndForget(rootLayout_);
+  UnpinAndForget(sectionManager_.Holder());
+  UnpinAndForget(bulletSchemes_.Holder());
+  UnpinAndForget(dependencyRecords_);
+  UnpinAndForget(endnoteManager_.Holder());
+  contentRegistry_.UnpinAll();
+  UnpinAndForget(markerListHolder_);
+  UnpinAndForget(plainMarkerList_);
+  for (CPinnedObjRef& end : layoutChain_) UnpinAndForget(end);
+  UnpinAndForget(holdList_);
+  if (piecePool_) piecePool_->UnpinAll();
+}
+
+template <typename Visit>
+void CFoundry::ForEachHeldReference(Visit&& visit) {
+  visit(holdList_);
+  visit(markerListHolder_);
+  visit(plainMarkerList_);
+  visit(endnoteManager_.Holder());
+  visit(dependencyRecords_);
+  visit(bulletSchemes_.Holder());
+  visit(sectionManager_.Holder());
+  visit(rootLayout_);
+  visit(textStyleList_);
+  for (CPinnedObjRef& list : styleLists_) visit(list);
+  for (CPinnedObjRef& holder : defaultHolders_) visit(holder);
+  visit(bookmarks_);
+  visit(uniqueNames_);
+  visit(dirtBags_);
+  visit(outlineSequences_);
+  for (CPinnedObjRef& end : layoutChain_) visit(end);
+  visit(reserved_);
+}
+
+void CFoundry::ForgetAll() {
+  ForEachHeldReference([](CPinnedObjRef& ref) { ref.Forget(); });
+  contentRegistry_.ForgetAll();
+  documentList_.Forget();
+  if (piecePool_) piecePool_->Clear();
+}
+
+void CFoundry::Release(CDocument* other) {
+  if (released_) return;
+  released_ = true;
+  DetachApiContexts();
+  Clear(other, Finality::kFinal, Unloading::kNo);
+  if (versionManager_ && !OwnerTakesData()) {
+    versionManager_->SetDiscarding();
+    // The application's foundries own their history as well: it is freed
+    // with its last use, owner or not.
+    if (ownsVersionManager_ && versionManager_->ReleaseUse() == 0) {
+      versionManager_->Release();
+      HeapDelete(versionManager_);
+    }
+  }
+  versionManager_ = nullptr;
+  HeapDelete(piecePool_);
+  ForEachHeldReference([](CPinnedObjRef& ref) { ref.Release(); });
+  documentList_.ReleaseFirst();
+  contentRegistry_.Release();
+  ClearLists();
+  if (!owner_) DestroyObjectManager();
+  if (fontTable_) fontTable_->Destroy();
+  HeapDelete(fontTable_);
+  if (owner_ && owner_->GetFoundry() == this) owner_->SetFoundry(nullptr);
+}
+
+uint16_t CFoundry::CountReferences(CRecountWorkList& work) const {
+  auto* self = const_cast<CFoundry*>(this);
+  self->ForEachHeldReference([&](CPinnedObjRef& ref) { CountPinnedReference(ref, work); });
+  contentRegistry_.CountReferences(work);
+  documentList_.CountReferences(work);
+  if (piecePool_) piecePool_->CountReferences(work);
+  return 0;
+}
+
+const CFoundryList* CFoundry::GetList(int list) const {
+  if (list < 1 || list > kListCount) return nullptr;
+  return &lists_[static_cast<size_t>(list - 1)];
+}
+
+CFoundryListEntry* CFoundry::AddToList(int list, const CObjRef& ref) {
+  if (list < 1 || list > kListCount || ref.IsEmpty()) return nullptr;
+  CFoundryList& target = lists_[static_cast<size_t>(list - 1)];
+  if (CFoundryListEntry* found = target.Find(ref.Handle())) return found;
+  return target.Prepend(ref.Handle());
+}
+
+CFoundryListEntry* CFoundry::AppendToList(int list, const CObjRef& ref) {
+  if (list < 1 || list > kListCount || ref.IsEmpty()) return nullptr;
+  return lists_[static_cast<size_t>(list - 1)].Append(ref.Handle());
+}
+
+void CFoundry::RemoveFromList(int list, const CObjRef& ref) {
+  if (list < 1 || list > kListCount || ref.IsEmpty()) return;
+  // The layout list may hold an object more than once: a dying object must
+  // leave no entry behind.
+  CFoundryList& target = lists_[static_cast<size_t>(list - 1)];
+  while (CFoundryListEntry* entry = target.Find(ref.Handle())) delete entry;
+}
+
+CObjRef CFoundry::NextInList(int list, const CObjRef& ref) const {
+  const CFoundryList* target = GetList(list);
+  if (!target) return CObjRef();
+  if (ref.IsEmpty()) return CObjRef(target->First() ? target->First()->Object() : nullptr);
+  CFoundryListEntry* entry = target->Find(ref.Handle());
+  CFoundryListEntry* next = entry ? entry->Next() : nullptr;
+  return CObjRef(next ? next->Object() : nullptr);
+}
+
+void CFoundry::ClearLists() {
+  for (CFoundryList& list : lists_) list.Clear();
+}
+
+void CFoundry::AddNamedObject(const CObjRef& ref) {
+  if (ref.IsEmpty() || !holdList_.Get()) return;
+  CObjRef hold = CHold::Create(ref.Handle());
+  hold.Handle()->SetOwner(this);
+  CListHolder::AddItem(CObjRef(holdList_.Get()), CLinkedObject::Of(hold.Handle()));
+}
+
+void CFoundry::RemoveNamedObject(const CObjRef& ref) {
+  if (ref.IsEmpty() || !holdList_.Get()) return;
+  auto* holder = dynamic_cast<CListHolder*>(holdList_.Get()->GetObject());
+  if (!holder) return;
+  CObjectHandle* found = FindInRun(holder->List().FirstHandle(), NextElement, [&](CObjectHandle* at) {
+    auto* hold = dynamic_cast<CHoldBase*>(CLinkedObject::Of(at));
+    return hold && hold->Held() == ref.Handle();
+  });
+  if (found) holder->List().Remove(CLinkedObject::Of(found));
+}
+
+void CFoundry::AddNamedObject(CNamedTreeObject& object) { AddNamedObject(object.SelfRef()); }
+
+void CFoundry::RemoveNamedObject(CNamedTreeObject& object) { RemoveNamedObject(object.SelfRef()); }
+
+CObjRef CFoundry::FindHeldObjectByName(const char* name) const {
+  auto* holder = holdList_.Get() ? dynamic_cast<CListHolder*>(holdList_.Get()->GetObject()) : nullptr;
+  if (!holder) return CObjRef();
+  int32_t atom = name ? InternAtom(name) : kNoAtom;
+  CObjectHandle* found = FindInRun(holder->List().FirstHandle(), NextElement, [&](CObjectHandle* at) {
+    auto* hold = dynamic_cast<CHoldBase*>(CLinkedObject::Of(at));
+    if (!hold || !hold->Held()) return false;
+    auto* named = dynamic_cast<CNamedTreeObject*>(hold->Held()->GetObject());
+    int32_t held = named ? named->NameAtom() : kNoAtom;
+    return held == atom;
+  });
+  if (atom != kNoAtom) ReleaseAtom(atom);
+  auto* hold = found ? dynamic_cast<CHoldBase*>(CLinkedObject::Of(found)) : nullptr;
+  return CObjRef(hold ? hold->Held() : nullptr);
+}
+
+CObjRef CFoundry::FindObject(const char* key) const {
+  if (!key) return FindHeldObjectByName(nullptr);
+  if (key[0] != kObjectIdTextMark) return FindHeldObjectByName(key);
+  CDocument* root = owner_ ? owner_->GetRootDocument() : nullptr;
+  CFoundry* rootFoundry = root ? root->GetFoundry() : nullptr;
+  CObjectManager* rootManager = rootFoundry ? rootFoundry->objectManager_ : nullptr;
+  // The parse checks the length and the digits; a short key is never read
+  // past its terminator.
+  CQualifiedObjectId parsed = CQualifiedObjectId::FromText(std::string_view(key), rootManager);
+  if (parsed.id.IsNull()) return CObjRef();
+  CObjectManager* manager = parsed.manager ? parsed.manager : objectManager_;
+  CObjRef found;
+  if (manager) manager->GetRefById(parsed.id, found);
+  return found;
+}
+
+CObjRef CFoundry::GetRootLayoutChildren(const CObjRef& current) const {
+  if (!current.IsEmpty()) return CObjRef(NextElement(current.Handle()));
+  auto* root = rootLayout_.Get() ? dynamic_cast<CRootLayout*>(rootLayout_.Get()->GetObject()) : nullptr;
+  return CObjRef(root ? root->Children().FirstHandle() : nullptr);
+}
+
+void CFoundry::AddDocument(const CObjRef& document) {
+  if (CLinkedObject* element = CLinkedObject::Of(document.Handle())) documentList_.LinkFirst(element);
+}
+
+CPiecePool* CFoundry::GetPiecePool() {
+  CFoundry* at = this;
+  for (int depth = 0; at && depth < kMaxDepth; ++depth) {
+    if (at->piecePool_) return at->piecePool_;
+    CDocument* dataOwner = at->owner_ ? at->owner_->GetDataOwner() : nullptr;
+    CFoundry* next = dataOwner ? dataOwner->GetFoundry() : nullptr;
+    if (next == at) {
+      // The data owner is this foundry's own document: ask its parent's.
+      CDocument* parent = at->owner_->GetParentDocument();
+      next = parent ? parent->GetFoundry() : nullptr;
+    }
+    at = next;
+  }
+  return nullptr;
+}
+
+CFoundry* CFoundry::FindPiecePoolOwner() {
+  if (piecePool_) return this;
+  CDocument* at = owner_;
+  for (int depth = 0; at && depth < kMaxDepth; ++depth) {
+    if (!at->HasFlag(CDocument::kFlagTakesDataFromOwner)) return at->GetFoundry();
+    at = at->GetParentDocument();
+  }
+  return nullptr;
+}
+
+void CFoundry::DetachApiContexts() {
+  if (CEngineCommandStack* stack = GetCurrentCommandStack()) stack->ForgetDocumentCore(this);
+}
+
+uint16_t CFoundry::CheckObjects(std::string* report, IntegrityRepair repair) {
+  return objectManager_ ? objectManager_->CheckAll(report, repair) : 0;
+}
+
+CVersionHistory* CFoundry::GetVersionHistory() { return versionManager_; }
+
+const CObjRef& CFoundry::GetDocumentRef() { return owner_ ? owner_->SelfRef() : NullObjRef(); }
+
+CFontTableMarks* CFoundry::GetFontTable() { return fontTable_; }
+
+}  // namespace scx

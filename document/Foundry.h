@@ -1,0 +1,215 @@
+// The registry and factory of one document's (or the application's) named
+// styles, layouts, markers, content objects and small records. It owns the
+// document's font table, object manager, edit history and piece pool, and
+// every persistent object it makes or holds has its handle bound to it.
+#ifndef SCX_DOCUMENT_FOUNDRY_H
+#define SCX_DOCUMENT_FOUNDRY_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/object/LinkedObject.h"
+#include "core/object/NamedTreeObject.h"
+#include "core/object/ObjRef.h"
+#include "core/object/ObjectOwner.h"
+#include "core/object/PersistentObject.h"
+#include "core/strings/DynString.h"
+#include "document/ContentRegistry.h"
+#include "document/FoundryList.h"
+#include "format/BulletSchemeList.h"
+#include "layout/ContainerManager.h"
+
+namespace scx {
+
+class CDocument;
+class CFontTable;
+class CObjectManager;
+class CPiecePool;
+class CRecountWorkList;
+class CVersionManager;
+
+enum class FoundryInitStatus : uint8_t {
+  kOk,
+  kOutOfMemory,
+  // Reading a foundry from a stream comes with the document record.
+  kStreamNotSupported,
+};
+
+class CFoundry : public CObjectOwner, public CNamedObjectList {
+ public:
+  // The thirteen foundry lists, numbered from 1.
+  enum ListKind : int {
+    kDivisionList = 1,
+    kContentList,
+    kLayoutList,
+    kTextStyleList,
+    kPageStyleList,
+    kHeaderStyleList,
+    kFooterStyleList,
+    kFrameStyleList,
+    kDropCapStyleList,
+    kTableStyleList,
+    kCellStyleList,
+    // Read by the transfers; nothing fills it.
+    kTransferList,
+    kBulletSchemeList,
+  };
+  static constexpr int kListCount = 13;
+
+  enum DefaultHolder : int {
+    kDefaultParagraphStyle,
+    kDefaultClickHereStyle,
+    kDefaultPageStyle,
+    kDefaultFrameStyle,
+    kDefaultHeaderStyle,
+    kDefaultFooterStyle,
+    kDefaultDropCapStyle,
+    kDefaultTableStyle,
+    kDefaultCellStyle,
+    kDefaultColumnStyle,
+    kDefaultLeftColumnStyle,
+    kDefaultRightColumnStyle,
+  };
+  static constexpr int kDefaultHolderCount = 12;
+
+  enum StyleList : int { kFrameKindStyles, kPageStyles, kTableStyles, kCellStyles };
+  static constexpr int kStyleListCount = 4;
+
+  // Listing filter bits: list marked objects, list unmarked ones.
+  static constexpr uint16_t kListMarked = 0x1;
+  static constexpr uint16_t kListUnmarked = 0x2;
+
+  enum class Finality : uint8_t { kKeepStructure, kFinal };
+  enum class Unloading : uint8_t { kNo, kYes };
+
+  CFoundry();
+  // Releases the foundry when Release has not run.
+  ~CFoundry() override;
+  CFoundry(const CFoundry&) = delete;
+  CFoundry& operator=(const CFoundry&) = delete;
+
+  // Sets the foundry up for a new document (no stream). Reports a failed
+  // allocation of the font table, piece pool, version manager or object
+  // manager; Release then frees what was made.
+  FoundryInitStatus Init(CDocument* owner, CObjectStream* stream = nullptr);
+  // Destroys the current object manager and takes the given one (made by
+  // NewObjectManager); the document reader calls it before Init.
+  void SetObjectManager(CObjectManager* manager);
+  static CObjectManager* NewObjectManager();
+  // Destroys the object manager (the owner document does so with itself).
+  void DestroyObjectManager();
+  void AttachOwnedObjects();
+  void CreateStructure();
+
+  void Clear(CDocument* other, Finality final, Unloading unloading);
+  void Unload(CDocument* document);
+  void ForgetAll();
+  void Release(CDocument* other);
+  uint16_t CountReferences(CRecountWorkList& work) const;
+
+  // Foundry lists (kind 1 to 13; others answer none and change nothing).
+  CFoundryListEntry* AddToList(int list, const CObjRef& ref);
+  CFoundryListEntry* AppendToList(int list, const CObjRef& ref);
+  void RemoveFromList(int list, const CObjRef& ref);
+  CObjRef NextInList(int list, const CObjRef& ref) const;
+  void ClearLists();
+  const CFoundryList* GetList(int list) const;
+
+  void AddNamedObject(const CObjRef& ref);
+  void RemoveNamedObject(const CObjRef& ref);
+  CObjRef FindHeldObjectByName(const char* name) const;
+  // A key starting with byte 1 is the text form of an object id; any other
+  // key is a name of a held object.
+  CObjRef FindObject(const char* key) const;
+
+  CObjRef GetRootLayoutChildren(const CObjRef& current) const;
+  CObjRef NextContentObject(const CObjRef& current) const { return contentRegistry_.NextContent(current); }
+  CObjRef NextNote(const CObjRef& current) const { return endnoteManager_.Next(current); }
+  CObjRef NextSection(const CObjRef& current) const { return sectionManager_.Next(current); }
+
+  void AddDocument(const CObjRef& document);
+  CPiecePool* GetPiecePool() override;
+  CFoundry* FindPiecePoolOwner();
+  void DetachApiContexts();
+  uint16_t CheckObjects(std::string* report, IntegrityRepair repair);
+
+  // CObjectOwner
+  CObjectManager* GetObjectManager() override { return objectManager_; }
+  CVersionHistory* GetVersionHistory() override;
+  const CObjRef& GetDocumentRef() override;
+  CFontTableMarks* GetFontTable() override;
+  CObjectStream* GetObjectStream() override { return nullptr; }
+
+  // CNamedObjectList
+  void AddNamedObject(CNamedTreeObject& object) override;
+  void RemoveNamedObject(CNamedTreeObject& object) override;
+
+  CDocument* GetOwnerDocument() const { return owner_; }
+  CVersionManager* GetVersionManager() const { return versionManager_; }
+  bool OwnsVersionManager() const { return ownsVersionManager_; }
+  CPiecePool* OwnPiecePool() const { return piecePool_; }
+  CFontTable* FontTable() const { return fontTable_; }
+  uint16_t GetListingFilter() const { return listingFilter_; }
+  void SetListingFilter(uint16_t filter) { listingFilter_ = filter; }
+  uint32_t GetClickHereCounter() const { return clickHereCounter_; }
+  const CPinnedObjRef& HoldList() const { return holdList_; }
+  const CPinnedObjRef& RootLayout() const { return rootLayout_; }
+  const CPinnedObjRef& TextStyleList() const { return textStyleList_; }
+  const CPinnedObjRef& StyleListRef(int which) const { return styleLists_[static_cast<size_t>(which)]; }
+  const CPinnedObjRef& DefaultHolder(int which) const { return defaultHolders_[static_cast<size_t>(which)]; }
+  const CPinnedObjRef& MarkerListHolder() const { return markerListHolder_; }
+  const CPinnedObjRef& BookmarkTable() const { return bookmarks_; }
+  const CPinnedObjRef& UniqueNameTable() const { return uniqueNames_; }
+  const CPinnedObjRef& DirtBagList() const { return dirtBags_; }
+  const CPinnedObjRef& OutlineSequenceList() const { return outlineSequences_; }
+  const CPinnedObjRef& DependencyRecordList() const { return dependencyRecords_; }
+  const CPinnedObjRef& LayoutChainEnd(int which) const { return layoutChain_[static_cast<size_t>(which)]; }
+  CEndnoteManager& EndnoteManager() { return endnoteManager_; }
+  CContainerManager& SectionManager() { return sectionManager_; }
+  CBulletSchemeList& BulletSchemes() { return bulletSchemes_; }
+  CContentRegistry& ContentRegistry() { return contentRegistry_; }
+  CObjectList& DocumentList() { return documentList_; }
+
+ private:
+  bool OwnerTakesData() const;
+  void Bind(const CPinnedObjRef& ref);
+  template <typename Visit>
+  void ForEachHeldReference(Visit&& visit);
+  void FreeOwnedMembers();
+
+  CDocument* owner_ = nullptr;
+  CPinnedObjRef holdList_;
+  CFontTable* fontTable_ = nullptr;
+  CPinnedObjRef markerListHolder_;
+  CPinnedObjRef plainMarkerList_;
+  CContentRegistry contentRegistry_;
+  CEndnoteManager endnoteManager_;
+  CPinnedObjRef dependencyRecords_;
+  CBulletSchemeList bulletSchemes_;
+  CContainerManager sectionManager_;
+  std::array<CFoundryList, kListCount> lists_;
+  CObjectList documentList_{nullptr};
+  CPinnedObjRef rootLayout_;
+  CPinnedObjRef textStyleList_;
+  std::array<CPinnedObjRef, kStyleListCount> styleLists_;
+  std::array<CPinnedObjRef, kDefaultHolderCount> defaultHolders_;
+  uint16_t listingFilter_ = 0;
+  uint32_t clickHereCounter_ = 0;
+  CObjectManager* objectManager_ = nullptr;
+  CVersionManager* versionManager_ = nullptr;
+  bool ownsVersionManager_ = false;
+  CPinnedObjRef bookmarks_;
+  CDynString bookmarkWork_[2];
+  CPinnedObjRef uniqueNames_;
+  CPinnedObjRef dirtBags_;
+  CPinnedObjRef outlineSequences_;
+  std::array<CPinnedObjRef, 2> layoutChain_;
+  CPinnedObjRef reserved_;
+  CPiecePool* piecePool_ = nullptr;
+  bool released_ = false;
+};
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,34 @@
+// The managers of a foundry's notes and sections: each keeps its elements in
+// the list of a holder that the foundry binds. For now they hold the list;
+// the containers' behaviour comes with the layout classes.
+#ifndef SCX_LAYOUT_CONTAINERMANAGER_H
+#define SCX_LAYOUT_CONTAINERMANAGER_H
+
+#include "core/object/ObjRef.h"
+
+namespace scx {
+
+class CObjectHandle;
+class CRecountWorkList;
+
+class CContainerManager {
+ public:
+  CContainerManager();
+  CContainerManager(const CContainerManager&) = delete;
+  CContainerManager& operator=(const CContainerManager&) = delete;
+  CPinnedObjRef& Holder() { return holder_; }
+  // The first element of the holder's list, or none.
+  CObjectHandle* First() const;
+  // The element after the given one, the first for none.
+  CObjRef Next(const CObjRef& current) const;
+  void ReleaseItems();
+
+ private:
+  CPinnedObjRef holder_;
+};
+
+class CEndnoteManager : public CContainerManager {};
+
+}  // namespace scx
+
+#endif
