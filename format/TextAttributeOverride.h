@@ -1,38 +1,73 @@
-// An override of boolean text attributes: value flags with set and touched
-// masks, a 16-bit value and a reference. For now it holds what the editor
-// markup changes; the stored form comes with the text styles.
+// Text attributes of a run: nine on/off flags, a number and a length, each
+// set or inherited level by level, and their resolved twin.
 #ifndef SCX_FORMAT_TEXTATTRIBUTEOVERRIDE_H
 #define SCX_FORMAT_TEXTATTRIBUTEOVERRIDE_H
 
+#include <cstddef>
 #include <cstdint>
 
-#include "core/object/ObjRef.h"
+#include "core/object/OverrideMask.h"
 
 namespace scx {
+
+class CObjectStream;
+class CTextAttributeOverride;
+
+class CTextAttributes {
+ public:
+  void Init() { *this = CTextAttributes(); }
+  void SetFromOverride(const CTextAttributeOverride& value);
+
+  // Override bits 0-3 are flag bits 0-3, override bits 5-9 flag bits 4-8.
+  uint16_t flags = 0;
+  uint16_t number = 0;
+  int32_t length = 0;
+};
 
 class CTextAttributeOverride {
  public:
   // The flags the deletion markup uses.
   static constexpr uint32_t kStrikeOut = 0x01;
   static constexpr uint32_t kDoubleStrikeOut = 0x80;
+  static constexpr uint16_t kNumber = 0x10;
+  static constexpr uint16_t kLength = 0x400;
+  static constexpr uint16_t kOnOffFields = 0x3EF;
+  static constexpr uint16_t kFields = 0x7FF;
+  static constexpr uint16_t kFlags5to9 = 0x3E0;
+  static constexpr size_t kPackedSize = 12;
 
-  CTextAttributeOverride() = default;
-  // Clears the masks, the value and the reference.
+  CTextAttributeOverride() { Init(); }
   void Init();
-  void SetFlags(uint32_t mask, bool on);
-  uint32_t Flags() const { return flags_; }
-  uint32_t SetMask() const { return setMask_; }
-  uint32_t TouchedMask() const { return touchedMask_; }
-  bool AreFlagsOn(uint32_t mask) const { return (flags_ & setMask_ & mask) == mask; }
-  uint16_t Value() const { return value_; }
-  const CObjRef& Reference() const { return reference_; }
+  void Reset() { Init(); }
+  // Sets on/off flags (override bits) on or off.
+  void SetFlags(uint32_t bits, bool on);
+  bool AreFlagsOn(uint32_t bits) const { return (mask.values & mask.setHere & bits) == static_cast<uint16_t>(bits); }
+  uint32_t Flags() const { return mask.values; }
+  uint32_t SetMask() const { return mask.setHere; }
+  uint32_t TouchedMask() const { return mask.touched; }
+  void SetNumber(uint16_t value);
+  void SetLength(int32_t value);
 
- private:
-  uint32_t flags_ = 0;
-  uint32_t setMask_ = 0;
-  uint32_t touchedMask_ = 0;
-  uint16_t value_ = 0;
-  CObjRef reference_;
+  void GetValues(CTextAttributes& plain) const;
+  void MergeInto(CTextAttributeOverride& target) const;
+  void MergeIntoUnmarked(CTextAttributeOverride& target) const;
+  void DropEqual(const CTextAttributeOverride& base);
+  bool Equals(const CTextAttributeOverride& other) const;
+  // Flags 5 to 9 inherited and untouched.
+  void ForgetFlags5to9();
+  // Flags 5 to 9 inherited and touched.
+  void InheritFlags5to9();
+
+  // The length is stored only in format 11 and later.
+  void Write(CObjectStream& stream) const;
+  bool Read(CObjectStream& stream);
+  size_t GetStoredSize(uint16_t format) const;
+  void Pack(uint8_t* bytes) const;
+  void Unpack(const uint8_t* bytes);
+
+  COverrideMask mask;
+  uint16_t number = 0;
+  int32_t length = 0;
 };
 
 }  // namespace scx
