@@ -134,4 +134,55 @@ void BM_GetPropertyOnCurrentRecordReference(benchmark::State& state) {
 }
 BENCHMARK(BM_GetPropertyOnCurrentRecordReference);
 
+// Stands in for the application preferences (API type 45) until they are
+// built, so that path 1 (the application, then its preferences) can be
+// walked with two plain steps.
+class BenchPreferences : public scx::CContext {
+ public:
+  const uint16_t* ClassTable() override { return kClasses; }
+  const uint16_t* PropertyTable() override { return kProperties; }
+  scx::CContext* CreateChild(scx::CCommandStack&, scx::CRequest&, uint16_t childType, bool*) override {
+    return childType == scx::kApiTypeAppPreferences ? this : nullptr;
+  }
+  scx::RequestStatus Handle(uint16_t operation, scx::CCommandStack&, scx::CRequest& request) override {
+    if (operation != scx::kOpGetProperty) return scx::RequestStatus::kNotMine;
+    request.AddResultShort(1);
+    request.AddResultShort(1);
+    return scx::RequestStatus::kDone;
+  }
+
+ private:
+  static constexpr uint16_t kClasses[] = {scx::kApiTypeAppPreferences, scx::kApiTypeAppPreferences, 0, 0, 0};
+  static constexpr uint16_t kProperties[] = {
+      scx::kApiTypeAppPreferences, scx::kPropOpenRan, scx::kValueShort, scx::kAccessReadWrite, 0, 0};
+};
+
+void BM_GetPropertyAlongPreferencesPath(benchmark::State& state) {
+  SCXInitialize();
+  scx::CCommandEngine::Instance()->StackSet().CurrentStack()->Push(*new BenchPreferences(), scx::StackHooks::kRun);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scx::ReadShortPropertyOnPath(scx::kPathAppPreferences, scx::kPropOpenRan, nullptr));
+  }
+  SCXTerminate();
+}
+BENCHMARK(BM_GetPropertyAlongPreferencesPath);
+
+void BM_GetPropertyOnCurrentPreferencesReference(benchmark::State& state) {
+  SCXInitialize();
+  scx::CCommandEngine::Instance()->StackSet().CurrentStack()->Push(*new BenchPreferences(), scx::StackHooks::kRun);
+  SCXREF root = SCXGetRefId();
+  SCXREF app = SCXSelect(root, scx::kApiTypeApplication);
+  SCXREF prefs = SCXSelect(app, scx::kApiTypeAppPreferences);
+  int16_t value = 0;
+  for (auto _ : state) {
+    SCXGetProperty(prefs, scx::kPropOpenRan, &value, SCX_TYPE_SHORT);
+    benchmark::DoNotOptimize(value);
+  }
+  SCXRelease(prefs);
+  SCXRelease(app);
+  SCXRelease(root);
+  SCXTerminate();
+}
+BENCHMARK(BM_GetPropertyOnCurrentPreferencesReference);
+
 }  // namespace
