@@ -787,10 +787,11 @@ void RemoveTocValue(Container* c, uint32_t property) {
   }
 }
 
-// Folds a layer over targets in its own stream into one plain container.
-void MergeIntoStream(Container* c) {
+// What every merge does: the objects and values are this container's own,
+// nothing is recorded any more, the TOC object keeps none of the layer's
+// values, the min seed is the target's, and the target goes unwritten.
+void FoldLayer(Container* c) {
   Container* t = c->target;
-  // The target's bytes now belong to this container; its data stays where it is.
   c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
     o->flags &= ~kObjFromTarget;
     for (PropertyEntry& e : o->properties)
@@ -802,32 +803,102 @@ void MergeIntoStream(Container* c) {
   });
   FreeTouchRecords(c);
   c->deletedTargetObjects.clear();
-  // The target value covers the target's whole data: it goes without freeing it.
-  c->targetValue->segments.clear();
-  c->targetValue->size = 0;
-  c->targetValue->flags &= ~kValProtected;
+  c->target = nullptr;
+  FreeContainer(t);
+  Value* target = c->targetValue;
+  if (Value* top = target->outermost) ReleaseLayers(top);
+  // The target value covers the target's data: it goes without freeing it.
+  target->segments.clear();
+  target->size = 0;
+  target->flags &= ~kValProtected;
   if (c->newValuesTocValue) c->newValuesTocValue->flags &= ~kValProtected;
   c->targetValue = nullptr;
   c->newValuesTocValue = nullptr;
   for (uint32_t property : {kNewValuesTocProperty, kTargetProperty, kDeleteListProperty}) RemoveTocValue(c, property);
-  uint32_t minSeed = t->minSeed;
-  c->minSeed = minSeed;
-  if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
-  // The target's own TOC and label are dead once the merged TOC is written.
+  c->useFlags &= ~(kModeUpdateByAppend | kModeUpdateTarget);
+}
+
+// Folds a layer over targets in its own stream into one plain container.
+void MergeIntoStream(Container* c) {
+  Container* t = c->target;
+  const uint32_t minSeed = t->minSeed;
+  // The targets' own TOCs and labels are dead once the merged TOC is written.
   for (Container* l = t; l; l = l->target)
     c->freeSpace.AddPending(l->tocOffset, static_cast<uint32_t>(uint64_t{l->tocSize} + kLabelSize));
-  c->useFlags &= ~(kModeUpdateByAppend | kModeUpdateTarget);
-  c->target = nullptr;
-  FreeContainer(t);
+  FoldLayer(c);
+  c->minSeed = minSeed;
+  if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
+}
+
+// Bit 16: the layer lives in a value of a parent container, its target in
+// targetValue of the same parent. The layer's own bytes are copied after the
+// target's in targetValue, which becomes the stream of the one container left.
+bool CanMergeIntoValue(Container* c, Value* targetValue) {
+  Value* parent = c->parentValue;
+  return targetValue && parent && targetValue != parent && targetValue->container == parent->container &&
+         targetValue->size > 0 && c->target && !c->target->target && (c->useFlags & kModeUpdateTarget);
+}
+
+void MergeIntoValue(Container* c, Value* into) {
+  Container* t = c->target;
+  const uint32_t minSeed = t->minSeed;
+  const FreeRange oldToc{t->tocOffset, static_cast<uint32_t>(uint64_t{t->tocSize} + kLabelSize)};
+  // The layer's file segments get their bytes again at the end of targetValue.
+  SVector<uint8_t> bytes(SessionAllocator<uint8_t>(c->session, c, kErrNoValueBufferMemory));
+  c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
+    for (PropertyEntry& e : o->properties)
+      for (Value* v : e.values)
+        for (Segment& s : v->segments) {
+          if (s.container != c || s.IsImmediate()) continue;
+          if (s.flags & kSegGlobalName) {
+            s.offset = kNameNotWritten;  // written again into the new stream
+            continue;
+          }
+          bytes.resize(s.length);
+          if (StreamRead(c, s.offset, bytes.data(), s.length) != s.length) FailIn(c, kErrDataWrite);
+          const uint32_t at = into->size;
+          WriteValueBytes(into, bytes.data(), at, s.length);
+          s.offset = at;
+        }
+    return true;
+  });
+  FoldLayer(c);
+  // The layer's old stream is given up and its value emptied; targetValue is the stream now.
+  Value* old = c->parentValue;
+  c->handlers.closeStream(c->stream);
+  c->streamOpen = false;
+  std::erase(c->parent->embedded, c);
+  old->flags &= ~kValEmbedded;
+  DeleteValueBytes(old, 0, old->size);
+  c->parentValue = nullptr;
+  c->parent = nullptr;
+  c->stream = c->handlers.openStream(ToHandle(into), "rb+");
+  if (!c->stream) throw CallAbort{};
+  c->streamOpen = true;
+  into->container->embedded.push_back(c);
+  into->flags |= kValEmbedded;
+  c->parent = into->container;
+  c->parentValue = into;
+  c->physicalEnd = c->logicalEnd = c->sizeAtOpen = into->size;
+  c->oldTocPending = false;
+  c->freeSpace = FreeSpace(c->session, c);
+  c->freeSpace.AddPending(oldToc.offset, oldToc.length);
+  c->minSeed = minSeed;
+  if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
 }
 
 }  // namespace
 
-void MergeContainerRecord(Container* c, Value*) {
-  // Only a layer over targets in its own stream merges; any other is closed.
-  if (c->IsLayer() && c->Writable() && !c->session->aborting && LayersShareTheStream(c)) {
+void MergeContainerRecord(Container* c, Value* targetValue) {
+  // Only a layer over targets in its own stream, or one in a value of the
+  // container that holds its target, merges; any other is closed.
+  if (c->IsLayer() && c->Writable() && !c->session->aborting) {
     try {
-      MergeIntoStream(c);
+      if (LayersShareTheStream(c)) {
+        MergeIntoStream(c);
+      } else if (targetValue && CanMergeIntoValue(c, BaseOf(targetValue))) {
+        MergeIntoValue(c, BaseOf(targetValue));
+      }
     } catch (const CallAbort&) {
       FreeContainer(c);
       throw;

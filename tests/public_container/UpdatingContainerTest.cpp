@@ -321,6 +321,48 @@ TEST_F(UpdatingContainerTest, MovesTypesAndGenerationsAreAppliedWhenOpenedAgain)
   CMCloseContainer(r);
 }
 
+// Bit 16 inside one parent: the layer in one value, its target in another,
+// merged into the target's value.
+TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoItsTargetsValue) {
+  host::RegisterFileTargets(session_);
+  CMErrorNbr error = 0;
+  CMContainer parent = Create(a_);
+  CMObject holder = CMNewObject(parent);
+  CMType container = CMRegisterType(parent, "Container");
+  CMValue targetValue = CMNewValue(holder, CMRegisterProperty(parent, "Target"), container);
+  CMValue layerValue = CMNewValue(holder, CMRegisterProperty(parent, "Layer"), container);
+  CMContainer target = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
+  ASSERT_NE(target, nullptr) << error;
+  NewValueWith(target, CMNewObject(target), "P", "T", target_ = std::string(100, 't'));
+  NewValueWith(target, CMNewObject(target), "P", "T", "second");
+  CMCloseContainer(target);
+
+  CMContainer layer = CMWOpenNewContainer(&error, session_, layerValue, host::kEmbeddedLayerTypeName, kCMUpdateTarget,
+                                          0, 1, targetValue);
+  ASSERT_NE(layer, nullptr) << error;
+  ChangeLayer(layer, 65537);
+  const std::string layered = host::Describe(layer);
+  host::state.reports.clear();
+  CMMergeContainer(layer, targetValue);
+  EXPECT_TRUE(host::state.reports.empty());
+  EXPECT_EQ(CMGetValueSize(layerValue), 0u) << "the layer's bytes moved into the target's value";
+  CMWCloseContainer(&error, parent);
+  EXPECT_EQ(error, kCMNoError);
+
+  // The target's value holds one plain container with the layered view.
+  CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  CMValue merged = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
+  ASSERT_NE(merged, nullptr);
+  CMContainer inside = CMWOpenContainer(&error, session_, merged, host::kEmbeddedTypeName, 0);
+  ASSERT_NE(inside, nullptr) << error;
+  EXPECT_EQ(host::Describe(inside), layered);
+  EXPECT_NE(layered.find("ZZZZZ"), std::string::npos);
+  CMCloseContainer(inside);
+  CMCloseContainer(r);
+}
+
 TEST_F(UpdatingContainerTest, MergingAPlainContainerClosesIt) {
   const size_t size = WriteTarget();
   CMErrorNbr error = 0;

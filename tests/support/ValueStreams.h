@@ -209,7 +209,51 @@ inline CMHandlerAddr PlainLayerMetaHandler(CMType type, const char* op) {
   return ContainerMetaHandler(type, op);
 }
 
+// "HostValueTarget": a new value takes a value of the same session ("%p");
+// its layer reads that value, so a layer in one value can have its target in
+// another. "HostEmbeddedLayer" puts such a layer in a value.
+inline CMValue ValueTargetOf(CMValue layer) { return static_cast<CMValue>(CMGetValueRefCon(layer)); }
+inline CMSize ValueTargetSize(CMValue layer) { return CMGetValueSize(ValueTargetOf(layer)); }
+inline CMSize ValueTargetRead(CMValue layer, CMPtr buffer, CMCount offset, CMSize maxSize) {
+  return CMReadValueData(ValueTargetOf(layer), buffer, offset, maxSize);
+}
+inline CMHandlerAddr ValueTargetOperations(CMType, const char* op) {
+  if (!std::strcmp(op, "CMLib:CMGetValueSize")) return reinterpret_cast<CMHandlerAddr>(&ValueTargetSize);
+  if (!std::strcmp(op, "CMLib:CMReadValueData")) return reinterpret_cast<CMHandlerAddr>(&ValueTargetRead);
+  return nullptr;
+}
+inline const char* ValueTargetMetaData(CMType) { return "%p"; }
+inline CMBoolean ValueTargetNew(CMValue base, CMType, CMPtr data) {
+  CMWriteValueData(base, data, 0, sizeof(void*));
+  return 1;
+}
+inline CMBoolean ValueTargetUse(CMValue base, CMType, CMMetaHandler* operations, CMRefCon* refCon) {
+  void* target = nullptr;
+  CMReadValueData(base, &target, 0, sizeof(target));
+  *operations = &ValueTargetOperations;
+  *refCon = target;
+  return 1;
+}
+inline CMHandlerAddr ValueTargetMetaHandler(CMType, const char* op) {
+  if (!std::strcmp(op, "CMLib:UseValue")) return reinterpret_cast<CMHandlerAddr>(&ValueTargetUse);
+  if (!std::strcmp(op, "CMLib:NewValue")) return reinterpret_cast<CMHandlerAddr>(&ValueTargetNew);
+  if (!std::strcmp(op, "CMLib:DefineMetaData")) return reinterpret_cast<CMHandlerAddr>(&ValueTargetMetaData);
+  return nullptr;
+}
+constexpr const char* kValueTargetType = "HostValueTarget";
+constexpr const char* kEmbeddedLayerTypeName = "HostEmbeddedLayer";
+inline CMType EmbeddedLayerTargetType(CMRefCon, CMContainer container) {
+  return CMRegisterType(container, kValueTargetType);
+}
+inline CMHandlerAddr EmbeddedLayerMetaHandler(CMType type, const char* op) {
+  if (!std::strcmp(op, "CMLib:TargetContainerDynamicValueType"))
+    return reinterpret_cast<CMHandlerAddr>(&EmbeddedLayerTargetType);
+  return EmbeddedMetaHandler(type, op);
+}
+
 inline void RegisterFileTargets(CMSession session) {
+  CMSetMetaHandler(session, kValueTargetType, &ValueTargetMetaHandler);
+  CMSetMetaHandler(session, kEmbeddedLayerTypeName, &EmbeddedLayerMetaHandler);
   CMSetMetaHandler(session, kFileTargetType, &FileTargetMetaHandler);
   CMSetMetaHandler(session, kLayerTypeName, &LayerMetaHandler);
   CMSetMetaHandler(session, kPlainLayerTypeName, &PlainLayerMetaHandler);
