@@ -12,6 +12,7 @@
 #include "api/routing/RequestCall.h"
 #include "document/UIDocData.h"
 #include "platform/HandleTable.h"
+#include "support/ApiDoubles.h"
 
 namespace {
 
@@ -67,30 +68,6 @@ BENCHMARK(BM_SwitchBetweenReferences)->Arg(1)->Arg(4)->Arg(16);
 
 namespace {
 
-// A document API object that hands out a user-interface record, so that the
-// two-step path to the record's context can be walked.
-class BenchDocument : public scx::CContext {
- public:
-  explicit BenchDocument(scx::platform::Handle32 record) : record_(record) {}
-  const uint16_t* ClassTable() override { return kClasses; }
-  const uint16_t* PropertyTable() override { return kProperties; }
-  scx::CContext* CreateChild(scx::CCommandStack&, scx::CRequest&, uint16_t childType, bool*) override {
-    return childType == scx::kApiTypeDocument ? this : nullptr;
-  }
-  scx::RequestStatus Handle(uint16_t operation, scx::CCommandStack&, scx::CRequest& request) override {
-    if (operation != scx::kOpGetProperty) return scx::RequestStatus::kNotMine;
-    request.AddResultShort(1);
-    request.AddResultLong(static_cast<int32_t>(record_));
-    return scx::RequestStatus::kDone;
-  }
-
- private:
-  static constexpr uint16_t kClasses[] = {scx::kApiTypeDocument, scx::kApiTypeDocument, 0, 0, 0};
-  static constexpr uint16_t kProperties[] = {
-      scx::kApiTypeDocument, scx::kPropUIDocData, scx::kValueLong, scx::kAccessRead, 0, 0};
-  scx::platform::Handle32 record_;
-};
-
 // Always 1 on a user-interface record.
 constexpr uint16_t kPropIsRecord = 403;
 
@@ -100,7 +77,8 @@ struct RecordSession {
   RecordSession() {
     SCXInitialize();
     handle = scx::platform::HandleTable::Instance().Add(&data, scx::platform::HandleKind::kDocumentRecord);
-    scx::CCommandEngine::Instance()->StackSet().CurrentStack()->Push(*new BenchDocument(handle), scx::StackHooks::kRun);
+    scx::CCommandEngine::Instance()->StackSet().CurrentStack()->Push(*new scx::testing::RecordDocument(handle),
+                                                                     scx::StackHooks::kRun);
   }
   ~RecordSession() {
     SCXTerminate();

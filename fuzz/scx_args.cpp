@@ -12,6 +12,7 @@
 #include "api/requests/RequestPool.h"
 #include "api/routing/ApiDispatcher.h"
 #include "platform/MemFileSystem.h"
+#include "support/ApiDoubles.h"
 
 namespace {
 
@@ -57,15 +58,14 @@ class Host {
   void Start() {
     if (SCXInitialize() != 1) std::abort();
     // The pool fills to its four cached requests; every lease must come back.
-    scx::PooledRequest held[scx::CRequestPool::kCacheEntries];
-    for (scx::PooledRequest& request : held) request = scx::AcquireRequest(scx::kRequestSelect);
+    scx::testing::FillRequestPool();
     refs_.push_back(SCXGetRefId());
   }
 
   void Stop() {
     for (SCXREF ref : refs_) SCXRelease(ref);
     refs_.clear();
-    if (scx::CRequestPool::CachedCount() != scx::CRequestPool::kCacheEntries) std::abort();
+    if (!scx::testing::RequestPoolIsFull()) std::abort();
     if (SCXTerminate() != 1) std::abort();
   }
 

@@ -15,6 +15,7 @@
 #include "api/routing/ApiDispatcher.h"
 #include "api/routing/CommandEngine.h"
 #include "api/routing/CommandStack.h"
+#include "support/ApiDoubles.h"
 
 namespace scx {
 namespace {
@@ -60,12 +61,11 @@ class CommandLayerTest : public ::testing::Test {
     ASSERT_EQ(SCXInitialize(), 1);
     layer_ = dynamic_cast<CCommandLayer*>(CApiDispatcher::Current()->CommandLayer());
     ASSERT_NE(layer_, nullptr);
-    PooledRequest held[CRequestPool::kCacheEntries];
-    for (PooledRequest& request : held) request = AcquireRequest(kRequestSelect);
+    testing::FillRequestPool();
     Log().clear();
   }
   void TearDown() override {
-    EXPECT_EQ(CRequestPool::CachedCount(), CRequestPool::kCacheEntries);
+    EXPECT_TRUE(testing::RequestPoolIsFull());
     SCXTerminate();
   }
 
@@ -201,11 +201,10 @@ class EngineWatcher : public CContext {
 TEST_F(CommandLayerTest, LayerGoesBeforeTheEngine) {
   EngineWatcher::SawEngine() = false;
   ASSERT_TRUE(layer_->Stack()->Push(*new EngineWatcher(), StackHooks::kRun));
-  PooledRequest held[CRequestPool::kCacheEntries];
   SCXTerminate();
   EXPECT_TRUE(EngineWatcher::SawEngine());
   ASSERT_EQ(SCXInitialize(), 1);
-  for (PooledRequest& request : held) request = AcquireRequest(kRequestSelect);
+  testing::FillRequestPool();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "api/routing/ApiDispatcher.h"
 #include "platform/GlobalMemory.h"
 #include "storage/StorageFixtures.h"
+#include "support/ApiDoubles.h"
 
 namespace scx {
 namespace {
@@ -48,10 +49,7 @@ class FilterManagerTest : public testing::MemStorageTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(SCXInitialize(), 1);
-    {
-      PooledRequest held[CRequestPool::kCacheEntries];
-      for (PooledRequest& request : held) request = AcquireRequest(kRequestSelect);
-    }
+    testing::FillRequestPool();
     root_ = SCXGetRefId();
     ui_ = SCXSelect(root_, kApiTypeUserInterface);
     ASSERT_NE(ui_, nullptr);
@@ -62,7 +60,7 @@ class FilterManagerTest : public testing::MemStorageTest {
     SCXRelease(filters_);
     SCXRelease(ui_);
     SCXRelease(root_);
-    EXPECT_EQ(CRequestPool::CachedCount(), CRequestPool::kCacheEntries);
+    EXPECT_TRUE(testing::RequestPoolIsFull());
     EXPECT_EQ(CFilterManagerContext::OutstandingPreviews(), 0u);
     SCXTerminate();
   }

@@ -10,33 +10,13 @@
 #include "api/routing/CommandEngine.h"
 #include "document/UIDocData.h"
 #include "platform/HandleTable.h"
+#include "support/ApiDoubles.h"
 
 namespace scx {
 namespace {
 
 using platform::HandleKind;
 using platform::HandleTable;
-
-class DocumentWithRecord : public CContext {
- public:
-  explicit DocumentWithRecord(platform::Handle32 record) : record_(record) {}
-  const uint16_t* ClassTable() override { return kClasses; }
-  const uint16_t* PropertyTable() override { return kProperties; }
-  CContext* CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) override {
-    return childType == kApiTypeDocument ? this : nullptr;
-  }
-  RequestStatus Handle(uint16_t operation, CCommandStack&, CRequest& request) override {
-    if (operation != kOpGetProperty) return RequestStatus::kNotMine;
-    request.AddResultShort(1);
-    request.AddResultLong(static_cast<int32_t>(record_));
-    return RequestStatus::kDone;
-  }
-
- private:
-  static constexpr uint16_t kClasses[] = {kApiTypeDocument, kApiTypeDocument, 0, 0, 0};
-  static constexpr uint16_t kProperties[] = {kApiTypeDocument, kPropUIDocData, kValueLong, kAccessRead, 0, 0};
-  platform::Handle32 record_;
-};
 
 intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
 
@@ -52,10 +32,7 @@ class UIDocContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(SCXInitialize(), 1);
-    {
-      PooledRequest held[CRequestPool::kCacheEntries];
-      for (PooledRequest& request : held) request = AcquireRequest(kRequestSelect);
-    }
+    testing::FillRequestPool();
     handle_ = HandleTable::Instance().Add(&data_, HandleKind::kDocumentRecord);
     root_ = SCXGetRefId();
     ui_ = SCXSelect(root_, kApiTypeUserInterface);
@@ -64,12 +41,12 @@ class UIDocContextTest : public ::testing::Test {
   void TearDown() override {
     SCXRelease(ui_);
     SCXRelease(root_);
-    EXPECT_EQ(CRequestPool::CachedCount(), CRequestPool::kCacheEntries);
+    EXPECT_TRUE(testing::RequestPoolIsFull());
     SCXTerminate();
     HandleTable::Instance().Remove(handle_, HandleKind::kDocumentRecord);
   }
   void AddDocument() {
-    ASSERT_TRUE(CCommandEngine::Instance()->StackSet().CurrentStack()->Push(*new DocumentWithRecord(handle_),
+    ASSERT_TRUE(CCommandEngine::Instance()->StackSet().CurrentStack()->Push(*new testing::RecordDocument(handle_),
                                                                             StackHooks::kRun));
   }
 

@@ -13,6 +13,7 @@
 #include "api/routing/ObjectPath.h"
 #include "api/routing/RequestCall.h"
 #include "core/strings/DynString.h"
+#include "support/ApiDoubles.h"
 
 namespace scx::testing {
 namespace {
@@ -23,11 +24,10 @@ class PooledTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(SCXInitialize(), 1);
-    PooledRequest held[CRequestPool::kCacheEntries];
-    for (PooledRequest& request : held) request = AcquireRequest(kRequestSelect);
+    FillRequestPool();
   }
   void TearDown() override {
-    EXPECT_EQ(CRequestPool::CachedCount(), CRequestPool::kCacheEntries);
+    EXPECT_TRUE(RequestPoolIsFull());
     SCXTerminate();
   }
 };
@@ -186,8 +186,7 @@ TEST_F(PooledTest, HoldersWithoutAnEngineFail) {
   EXPECT_FALSE(SendPrimitiveToEngine(kOpGiveSelection));
   EXPECT_EQ(GetLongProperty(kPropTargetKind), 0);
   ASSERT_EQ(SCXInitialize(), 1);
-  PooledRequest held[CRequestPool::kCacheEntries];
-  for (PooledRequest& request : held) request = AcquireRequest(kRequestSelect);
+  FillRequestPool();
 }
 
 }  // namespace
