@@ -1,0 +1,7 @@
+#include "layout/SelectionCount.h"
+
+namespace scx {
+
+CSelectionCount::~CSelectionCount() = default;
+
+}  // namespace scx
