@@ -15,6 +15,7 @@ class CDocumentContext : public CPersistentContext {
   CDocumentContext() = default;
   void GetDebugName(char* buffer, size_t size) override;
   const uint16_t* ClassTable() override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
 };
 
 }  // namespace scx

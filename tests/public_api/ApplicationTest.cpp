@@ -141,6 +141,13 @@ TEST_F(ApplicationTest, MakesItsChildren) {
   EXPECT_EQ(SCXSelect(app_, 522), nullptr);
   // Listed children that no object of the library answers.
   EXPECT_EQ(SCXSelect(app_, 165), nullptr);
+  // No document was read: the document object at the bottom of the stack
+  // answers, still without a document.
+  SCXREF document = SCXSelect(app_, 2);
+  ASSERT_NE(document, nullptr);
+  char* name = nullptr;
+  EXPECT_EQ(SCXGetComplexProperty(document, 29, &name), 0);
+  SCXRelease(document);
 }
 
 }  // namespace
