@@ -9,6 +9,7 @@ namespace scx {
 namespace {
 
 CCommandEngine* g_engine = nullptr;
+CCommandEngine::DocumentLockTest g_lockTest = nullptr;
 
 constexpr uint16_t kPreparedOperations[2] = {kOpHistoryMoved, kOpHistoryMovedFollowUp};
 
@@ -64,9 +65,16 @@ RequestStatus CCommandEngine::SendRequest(CRequest& request) {
   return engine->Forward(request, lock);
 }
 
-// A stack without a document is never locked, and no stack adopts a
-// document yet.
-bool CCommandEngine::IsCurrentDocumentLocked() { return false; }
+void CCommandEngine::SetDocumentLockTest(DocumentLockTest test) { g_lockTest = test; }
+
+// A stack without a document is never locked.
+bool CCommandEngine::IsCurrentDocumentLocked() {
+  CCommandEngine* engine = g_engine;
+  if (!engine || !g_lockTest) return false;
+  CEngineCommandStack* stack = engine->stackSet_.CurrentStack();
+  if (!stack || stack->Key().IsEmpty()) return false;
+  return g_lockTest(stack->Key());
+}
 
 RequestStatus CCommandEngine::Forward(CRequest& request, DocumentLock lock) {
   RequestStatus status = stackSet_.Dispatch(request, lock);

@@ -22,6 +22,10 @@ class CCommandEngine {
   RequestStatus Forward(CRequest& request, DocumentLock lock);
   // Whether the current stack's document is locked (its lock count is not 0).
   static bool IsCurrentDocumentLocked();
+  // The document model answers whether the document a stack key names is
+  // locked; the composition root installs it. Without it nothing is locked.
+  using DocumentLockTest = bool (*)(const CObjRef& key);
+  static void SetDocumentLockTest(DocumentLockTest test);
 
   CCommandStackSet& StackSet() { return stackSet_; }
 
