@@ -14,6 +14,7 @@
 #include "core/runtime/Directories.h"
 #include "core/values/SourceRecord.h"
 #include "document/Application.h"
+#include "document/VersionManager.h"
 #include "layout/LayoutHintBase.h"
 #include "table/TableHint.h"
 #include "text/Marker.h"
@@ -33,7 +34,18 @@ void InstallLayerHooks() {
   CTableHint::InstallNotifyCallbacks();
   StackSetParts parts;
   parts.newApplication = []() -> CApplication* { return new (std::nothrow) CApplication(); };
-  parts.deleteApplication = [](CApplication* application) { delete application; };
+  parts.deleteApplication = [](CApplication* application) {
+    // The histories of the application's two foundries outlive it by one
+    // count each; asking for the foundries makes them when never used.
+    CVersionManager* histories[2] = {nullptr, nullptr};
+    if (CFoundry* scratch = application->GetScratchFoundry()) histories[0] = scratch->GetVersionManager();
+    if (CFoundry* own = application->GetDefaultFoundry()) histories[1] = own->GetVersionManager();
+    for (CVersionManager* history : histories) {
+      if (history) history->AddUse();
+    }
+    delete application;
+    for (CVersionManager* history : histories) CFoundry::DropVersionManagerUse(history);
+  };
   parts.newApplicationContext = [](CApplication* application) -> CContext* {
     return new (std::nothrow) CApplicationContext(application);
   };

@@ -123,6 +123,26 @@ CApplication::~CApplication() {
   properties_.Remove(nullptr);
   while (PopSettings()) {}
   documentJustRead_.Release();
+  // The scratch foundry goes with the application; the histories of both
+  // foundries may outlive it (shut-down holds a count on them).
+  scratch_.reset();
+  Release(nullptr);
+}
+
+CFoundry* CApplication::GetDefaultFoundry() {
+  if (!(flags_ & kFlagDefaultFoundryReady)) {
+    if (Init(nullptr) != FoundryInitStatus::kOk) return nullptr;
+    flags_ |= kFlagDefaultFoundryReady;
+  }
+  return this;
+}
+
+CFoundry* CApplication::GetScratchFoundry() {
+  if (scratch_) return scratch_.get();
+  auto foundry = std::unique_ptr<CFoundry>(new (std::nothrow) CFoundry());
+  if (!foundry || foundry->Init(nullptr) != FoundryInitStatus::kOk) return nullptr;
+  scratch_ = std::move(foundry);
+  return scratch_.get();
 }
 
 void CApplication::TakeDocumentJustRead(CObjRef& into) { into.Attach(documentJustRead_); }

@@ -14,11 +14,11 @@
 #include "core/object/ObjRef.h"
 #include "core/strings/AtomString.h"
 #include "core/strings/AtomTable.h"
+#include "document/Foundry.h"
 
 namespace scx {
 
 class CAppDefaults;
-class CFoundry;
 
 // One record of the settings stack: what the open-time protection check
 // compares, finds and reports.
@@ -55,7 +55,9 @@ struct FileProtectionData {
   std::unique_ptr<char[]> secondText;
 };
 
-class CApplication {
+// The application is itself a foundry: its own part holds the defaults that
+// new documents copy.
+class CApplication : public CFoundry {
  public:
   // Target kinds are the API types of the foundry an operation works on.
   static constexpr uint16_t kTargetKindDocument = kApiTypeActiveFoundry;
@@ -93,18 +95,19 @@ class CApplication {
   };
 
   CApplication();
-  ~CApplication();
+  ~CApplication() override;
   CApplication(const CApplication&) = delete;
   CApplication& operator=(const CApplication&) = delete;
 
   CAppDefaults& Defaults() { return *defaults_; }
 
-  // The application's own foundry, the scratch foundry and the foundry of
-  // the document being worked on. The foundry classes are not built yet:
-  // until they are, the application has none of the three.
-  CFoundry* GetDefaultFoundry() { return nullptr; }
-  CFoundry* GetScratchFoundry() { return nullptr; }
-  CFoundry* ScratchFoundryIfMade() const { return nullptr; }
+  // The application's own foundry part, set up on first use.
+  CFoundry* GetDefaultFoundry();
+  // The foundry for transferred content, made on first use; none when it
+  // cannot be made.
+  CFoundry* GetScratchFoundry();
+  CFoundry* ScratchFoundryIfMade() const { return scratch_.get(); }
+  // The foundry of the document being worked on; set by others.
   CFoundry* ActiveFoundry() const { return activeFoundry_; }
   void SetActiveFoundry(CFoundry* foundry) { activeFoundry_ = foundry; }
 
@@ -144,6 +147,7 @@ class CApplication {
                                     std::unique_ptr<char[]>* secondText);
 
  private:
+  std::unique_ptr<CFoundry> scratch_;
   CFoundry* activeFoundry_ = nullptr;
   std::unique_ptr<CAppDefaults> defaults_;
   uint16_t language_ = 0;

@@ -97,6 +97,12 @@ void CFoundry::SetObjectManager(CObjectManager* manager) {
 
 void CFoundry::DestroyObjectManager() { HeapDelete(objectManager_); }
 
+void CFoundry::DropVersionManagerUse(CVersionManager* manager) {
+  if (!manager || manager->ReleaseUse() != 0) return;
+  manager->Release();
+  HeapDelete(manager);
+}
+
 FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
   if (stream) return FoundryInitStatus::kStreamNotSupported;
   fontTable_ = HeapNew<CFontTable>();

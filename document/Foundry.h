@@ -99,6 +99,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   static CObjectManager* NewObjectManager();
   // Destroys the object manager (the owner document does so with itself).
   void DestroyObjectManager();
+  // Gives back a use taken on a foundry's history (AddUse) by one that lets
+  // it outlive its foundry; the last use frees it.
+  static void DropVersionManagerUse(CVersionManager* manager);
   void AttachOwnedObjects();
   void CreateStructure();
 

@@ -147,8 +147,9 @@ RequestStatus CApplicationContext::Handle(uint16_t operation, CCommandStack&, CR
     case kOpMakeStackCurrent:
       return MakeStackCurrent(request);
     case kOpClearScratchFoundry:
-      // Emptying the scratch foundry comes with the foundry; none is made
-      // before then.
+      if (CFoundry* scratch = application_ ? application_->ScratchFoundryIfMade() : nullptr) {
+        scratch->Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
+      }
       return RequestStatus::kDone;
     case kOpGetNamedProperty:
     case kOpSetNamedProperty:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/strings/AtomTable.h"
+#include "document/VersionManager.h"
 #include "storage/StorageFixtures.h"
 
 namespace scx {
@@ -123,6 +124,42 @@ TEST_F(ApplicationTest, FileWithoutProtectionStreamAnswers2AndLeavesOutputs) {
   EXPECT_STREQ(first.get(), "z");
   // A missing file answers the storage's status.
   EXPECT_NE(application.ReadFileProtectionStream("/d/none.scx", &value, nullptr, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace scx
+
+namespace scx {
+namespace {
+
+TEST_F(ApplicationTest, FoundriesAreMadeOnceAndTheirHistoriesCanOutliveThem) {
+  auto* application = new CApplication();
+  EXPECT_EQ(application->ScratchFoundryIfMade(), nullptr);
+  CFoundry* own = application->GetDefaultFoundry();
+  ASSERT_EQ(own, application);
+  EXPECT_TRUE(application->Flags() & CApplication::kFlagDefaultFoundryReady);
+  CVersionManager* ownHistory = own->GetVersionManager();
+  ASSERT_NE(ownHistory, nullptr);
+  EXPECT_EQ(application->GetDefaultFoundry(), own);
+  EXPECT_EQ(own->GetVersionManager(), ownHistory);
+
+  CFoundry* scratch = application->GetScratchFoundry();
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_NE(scratch, own);
+  EXPECT_EQ(application->GetScratchFoundry(), scratch);
+  CVersionManager* scratchHistory = scratch->GetVersionManager();
+  ASSERT_NE(scratchHistory, nullptr);
+
+  // Shut-down holds a count on both histories around deleting the
+  // application; they are freed with the last count.
+  ownHistory->AddUse();
+  scratchHistory->AddUse();
+  delete application;
+  EXPECT_EQ(ownHistory->Uses(), 1u);
+  EXPECT_TRUE(ownHistory->Flags() & CVersionManager::kDiscarding);
+  EXPECT_EQ(scratchHistory->Uses(), 1u);
+  CFoundry::DropVersionManagerUse(ownHistory);
+  CFoundry::DropVersionManagerUse(scratchHistory);
 }
 
 }  // namespace

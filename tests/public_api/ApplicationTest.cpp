@@ -125,6 +125,11 @@ TEST_F(ApplicationTest, KeepsNamedProperties) {
 
 TEST_F(ApplicationTest, ListsAndSwitchesOpenDocuments) {
   EXPECT_EQ(SCXPrimitive(app_, 302), 1);
+  // Once the scratch foundry was made, 302 empties it.
+  SCXREF scratch = SCXSelect(app_, 332);
+  ASSERT_NE(scratch, nullptr);
+  SCXRelease(scratch);
+  EXPECT_EQ(SCXPrimitive(app_, 302), 1);
   EXPECT_EQ(StackKeyCount(), 0);
   // No stack has the key: nothing changes.
   EXPECT_EQ(SCXPrimitive2(app_, 111, 2, SCX_TYPE_SHORT, 12345, SCX_TYPE_LONG), 0);
