@@ -157,4 +157,10 @@ typedef struct SCXStreamCallbacks {
   uint16_t (*write)(uint32_t stream, intptr_t hostValue, const void* buffer, uint32_t length);
 } SCXStreamCallbacks;
 
+/* File protection is advisory, not security. A document's protection text
+ * (mode 3) is stored in the file as it was typed and compared as it stands,
+ * and the user names the check compares may come from the host. Anyone who
+ * can read the file can read the text; the engine never logs or shows it.
+ * Protect documents that need it with the file system's own access rights. */
+
 #endif

@@ -57,6 +57,10 @@ struct Pipe {
 CCompressedObjectFile::CCompressedObjectFile(CStream* stream, bool ownsStream, bool currentFormat)
     : CObjectFile(stream, ownsStream, currentFormat) {}
 
+CCompressedObjectFile::CCompressedObjectFile(CStream* file, bool ownsFile, CContainerStorage* storage,
+                                             uint32_t openFlags, ContainerMode mode, bool currentFormat)
+    : CObjectFile(file, ownsFile, storage, openFlags, mode, currentFormat) {}
+
 CCompressedObjectFile::~CCompressedObjectFile() { RestoreStream(); }
 
 void CCompressedObjectFile::RestoreStream() {
@@ -71,9 +75,11 @@ void CCompressedObjectFile::RestoreStream() {
 }
 
 FileStatus CCompressedObjectFile::BeginWrite() {
+  // A stream read through its exploded copy goes back first, so the write
+  // can close it.
+  RestoreStream();
   FileStatus status = CObjectFile::BeginWrite();
   if (!IsDone(status)) return status;
-  RestoreStream();
   temp_ = std::make_unique<CTempFile>();
   if (!IsDone(temp_->Open(kStreamCreateReadWrite | kStreamCreateTemp))) {
     temp_.reset();

@@ -16,6 +16,8 @@ class CTempFile;
 class CCompressedObjectFile : public CObjectFile {
  public:
   CCompressedObjectFile(CStream* stream, bool ownsStream, bool currentFormat);
+  CCompressedObjectFile(CStream* file, bool ownsFile, CContainerStorage* storage, uint32_t openFlags,
+                        ContainerMode mode, bool currentFormat);
   ~CCompressedObjectFile() override;
 
   bool IsCompressed() const override { return true; }

@@ -117,8 +117,9 @@ FileStatus CContainerStorage::Create(uint16_t mode) {
     AbandonOpen();
     return IsDone(recorded) ? FileStatus::kCannotCreate : recorded;
   }
-  RegisterNames();
+  // The document's object is the container's first.
   document_ = CMWNewObject(&error, container_);
+  RegisterNames();
   if (!document_ || !names_.scrivexData) {
     AbandonOpen();
     return FileStatus::kCannotCreate;

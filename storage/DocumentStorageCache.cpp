@@ -78,6 +78,14 @@ bool IsCachedDocumentStorage(const std::string& name, StorageReuse reuse, Storag
   return Matches(Cache(), name, reuse, mode);
 }
 
+std::unique_ptr<CContainerStorage> TakeDocumentStorage() {
+  CachedStorage& cache = Cache();
+  std::unique_ptr<CContainerStorage> storage = std::move(cache.storage);
+  cache.name.clear();
+  cache.readOnlyAfterRefusal = false;
+  return storage;
+}
+
 void CloseDocumentStorage() {
   CachedStorage& cache = Cache();
   cache.storage.reset();

@@ -4,6 +4,7 @@
 #define SCX_STORAGE_DOCUMENTSTORAGECACHE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "storage/FileStatus.h"
@@ -30,6 +31,9 @@ enum class StorageReuse : uint8_t { kAnyMode, kSameMode };
 CContainerStorage* OpenDocumentStorage(const std::string& name, StorageReuse reuse, StorageMode mode,
                                        FileStatus* status);
 bool IsCachedDocumentStorage(const std::string& name, StorageReuse reuse, StorageMode mode);
+// Takes the cached storage out of the cache (it stays open); none when
+// nothing is cached.
+std::unique_ptr<CContainerStorage> TakeDocumentStorage();
 // Both close the cached storage and delete it with its file object.
 void CloseDocumentStorage();
 void ReleaseDocumentStorage();

@@ -12,6 +12,13 @@
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
+#include "storage/ContainerStorage.h"
+#include "storage/DocumentStorageCache.h"
+#include "storage/ProtectionCheck.h"
+#include "storage/RootStorage.h"
+#include "storage/Storage.h"
+#include "storage/StorageEvents.h"
+#include "storage/StoredDocument.h"
 #include "storage/Stream.h"
 
 namespace scx {
@@ -71,7 +78,8 @@ uint16_t Format10OrCurrent(bool current) { return current ? kCurrentFormat : COb
 }  // namespace
 
 CObjectFile::CObjectFile(CStream* stream, bool ownsStream, bool currentFormat)
-    : stream_(stream),
+    : CDocumentTranslator(stream, false),
+      stream_(stream),
       ownsStream_(ownsStream),
       format_(Format10OrCurrent(currentFormat)),
       mode_(currentFormat ? uint32_t{kWriteCurrentFormat} : 0u),
@@ -79,9 +87,26 @@ CObjectFile::CObjectFile(CStream* stream, bool ownsStream, bool currentFormat)
       writeIndex_(*this, format_),
       readIndex_(*this, format_) {}
 
+CObjectFile::CObjectFile(CStream* file, bool ownsFile, CContainerStorage* storage, uint32_t openFlags,
+                         ContainerMode mode, bool currentFormat)
+    : CObjectFile(mode == ContainerMode::kStream ? file : nullptr, mode == ContainerMode::kStream && ownsFile,
+                  currentFormat) {
+  containerMode_ = mode;
+  openFlags_ = openFlags;
+  if (mode == ContainerMode::kContainer) SetFile(file, ownsFile);
+  UseStorage(storage);
+}
+
 CObjectFile::~CObjectFile() {
   if (stream_ && stream_->IsOpen()) CloseStream();
   if (ownsStream_) delete stream_;
+  stream_ = nullptr;
+  ownsStream_ = false;
+  objectStream_.reset();
+  document_.Release();
+  // The storage goes before the file under it.
+  if (cached_) cached_->Close(StorageClose::kAbort);
+  cached_.reset();
 }
 
 void CObjectFile::ReplaceStream(CStream* stream, bool owns) {
@@ -1042,10 +1067,17 @@ FileStatus CObjectFile::WriteHeaderRecord(uint32_t indexPosition) {
 }
 
 FileStatus CObjectFile::OpenForRead(uint32_t flags) {
-  if (!stream_) return FileStatus::kNotOpen;
+  fresh_ = false;
   bool compressed = IsCompressed();
-  FileStatus status = stream_->Open(kStreamOpenShared);
-  if (!IsDone(status)) return status;
+  FileStatus status = FileStatus::kDone;
+  if (IsContainerMode()) {
+    status = OpenContainerStreams(compressed);
+    if (!IsDone(status)) return status;
+  } else {
+    if (!stream_) return FileStatus::kNotOpen;
+    status = stream_->Open(kStreamOpenShared);
+    if (!IsDone(status)) return status;
+  }
   sizeKnown_ = false;
   window_.clear();
   status = PrepareObjectStream(compressed, FileStatus::kDone);
@@ -1053,6 +1085,46 @@ FileStatus CObjectFile::OpenForRead(uint32_t flags) {
   if (flags & 0x200) mode_ |= kOpenedReadOnly;
   if (flags & 0x800) mode_ |= kOpenedKeepStorage;
   if (compressed) mode_ |= kWasCompressed | kWasCompressedToo;
+  return FileStatus::kDone;
+}
+
+FileStatus CObjectFile::OpenContainerStreams(bool& compressed) {
+  if (!cached_ && !supplied_) {
+    CStream* file = GetFile();
+    if (!file) return FileStatus::kNotOpen;
+    FileStatus status = FileStatus::kFailed;
+    StorageMode mode = StorageModeFromFlags((openFlags_ & 0x200) != 0, openFlags_);
+    if (!OpenDocumentStorage(file->GetName(), StorageReuse::kAnyMode, mode, &status)) return status;
+    // The storage leaves the process cache with its own file, which stands
+    // in for ours.
+    cached_ = TakeDocumentStorage();
+    SetFile(cached_->GetFile(), false);
+  }
+  CStorage* root = GetRootStorage();
+  if (!root) return FileStatus::kNotOpen;
+  // Anything but the compressed stream's first ten bytes reads as plain.
+  compressed = false;
+  {
+    std::unique_ptr<CStream> header;
+    if (IsDone(root->OpenStream(kHeaderStream, &header)) && IsDone(header->Open(kStreamOpenForRead))) {
+      uint8_t bytes[16] = {};
+      uint32_t got = 0;
+      if (IsDone(header->Read(bytes, sizeof bytes, &got)) && got >= sizeof kCompressedHeader) {
+        compressed = std::memcmp(bytes, kCompressedHeader, sizeof kCompressedHeader) == 0;
+      }
+      header->Close();
+    }
+  }
+  std::unique_ptr<CStream> data;
+  FileStatus status = root->OpenStream(kDataStream, &data);
+  if (!IsDone(status)) return status;
+  status = data->Open(kStreamOpenForRead);
+  // An empty stream is kept as none: a packed one cannot explode.
+  if (status == FileStatus::kNotFound && compressed) return FileStatus::kCompressionFailed;
+  if (!IsDone(status)) return status;
+  objectStream_ = std::move(data);
+  ReplaceStream(objectStream_.get(), false);
+  readStreamClosed_ = false;
   return FileStatus::kDone;
 }
 
@@ -1116,8 +1188,98 @@ FileStatus CObjectFile::ReadDocument(CObjRef& out) {
   return FileStatus::kDone;
 }
 
+FileStatus CObjectFile::ReadDocument(DocumentRead& read) {
+  FileStatus status = LoadObjectIndex();
+  if (!IsDone(status)) return status;
+  if (!CheckOpenProtection(*this, CurrentFileProtectSettings(), read.modeWord)) return FileStatus::kDataRefused;
+  CObjRef root;
+  status = ReadDocument(root);
+  if (!IsDone(status)) return status;
+  read.rootRead = true;
+  SetDocument(root);
+  CStoredDocument* stored = StoredDocumentOf(root);
+  if (stored) stored->FetchCurrentEditor();
+  if (read.modeWord == 0 && stored && stored->WasReadOpenProtected()) return FileStatus::kDataRefused;
+  read.result.AssignFrom(root);
+  if (CDocumentFileApplication* application = GetDocumentFileApplication()) application->SetLastReadDocument(root);
+  if (stored && stored->ClearsListAfterRead()) stored->ClearListItems();
+  if ((mode_ & kWasCompressed) && (mode_ & kOpenedKeepStorage) && cached_) {
+    CloseStorage();
+    SecondReaderHook();
+  }
+  return FileStatus::kDone;
+}
+
+FileStatus CObjectFile::Open(const std::string&, uint32_t) { return FileStatus::kDone; }
+
+const char* CObjectFile::GetFormatName() { return "Orvel Scrivex 97"; }
+
+void CObjectFile::SetDocument(const CObjRef& document) { document_.AssignFrom(document); }
+
+void CObjectFile::UseStorage(CContainerStorage* storage) {
+  supplied_ = storage;
+  hasSupplied_ = storage != nullptr;
+}
+
+CContainerStorage* CObjectFile::GetContainerStorage() { return supplied_ ? supplied_ : cached_.get(); }
+
+CStorage* CObjectFile::GetRootStorage() {
+  CContainerStorage* storage = GetContainerStorage();
+  return storage ? storage->GetRootStorage() : nullptr;
+}
+
+bool CObjectFile::IsStorageOpen() const {
+  if (supplied_) return true;
+  return cached_ && cached_->IsOpen() && cached_->GetRootStorage();
+}
+
+FileStatus CObjectFile::OpenStorage() {
+  if (IsStorageOpen()) return FileStatus::kDone;
+  if (!cached_) return FileStatus::kFailed;
+  return cached_->Open((mode_ & kOpenedReadOnly) ? kStorageModeReadOnly : kStorageModeReadWrite);
+}
+
+void CObjectFile::CloseStorage() {
+  if (!IsStorageOpen() || !cached_) return;
+  // A compressed stream is read from its exploded copy, which stays.
+  if (!(mode_ & kWasCompressed) && objectStream_) {
+    uint32_t position = 0;
+    if (stream_ == objectStream_.get() && IsDone(objectStream_->GetPosition(&position))) readStreamPosition_ = position;
+    CloseStream();
+    ReleaseObjectStream();
+    readStreamClosed_ = true;
+  }
+  cached_->Close(StorageClose::kAbort);
+}
+
+void CObjectFile::CloseStorageIfOpen() {
+  if ((mode_ & kOpenedKeepStorage) && !(mode_ & kWasCompressed)) CloseStorage();
+}
+
+void CObjectFile::ReleaseObjectStream() {
+  if (!objectStream_) return;
+  if (stream_ == objectStream_.get()) TakeStream();
+  if (objectStream_->IsOpen()) objectStream_->Close();
+  objectStream_.reset();
+}
+
+void CObjectFile::LoadEveryObject() {
+  CObjectManager* manager = GetObjectManager();
+  if (!manager) return;
+  for (const CObjectId& id : readIndex_.AllIds()) {
+    CObjectHandle* handle = manager->FindHandle(id);
+    if (handle && !handle->Current()) handle->LoadWith(*this);
+  }
+}
+
+FileStatus CObjectFile::Detach() {
+  SecondReaderHook();
+  return FileStatus::kDone;
+}
+
 FileStatus CObjectFile::BeginWrite() {
   writeIndex_.Reset(format_);
+  if (IsContainerMode()) return BeginContainerWrite();
   if (!stream_) return FileStatus::kNotOpen;
   FileStatus status = stream_->Open(kStreamCreateReadWrite);
   sizeKnown_ = false;
@@ -1126,16 +1288,81 @@ FileStatus CObjectFile::BeginWrite() {
   return status;
 }
 
+FileStatus CObjectFile::BeginContainerWrite() {
+  if (objectStream_) {
+    // The read stream goes; where it was is kept, so that a failed save can
+    // let the document go on loading from it.
+    uint32_t position = 0;
+    if (stream_ == objectStream_.get() && IsDone(objectStream_->GetPosition(&position))) readStreamPosition_ = position;
+    if (stream_ == objectStream_.get()) CloseStream();
+    ReleaseObjectStream();
+    readStreamClosed_ = true;
+  }
+  bool created = false;
+  if (!cached_ && !supplied_) {
+    if (!GetFile()) return FileStatus::kNotOpen;
+    auto storage = std::make_unique<CContainerStorage>(GetFile(), CContainerStorage::Ownership::kBorrowed);
+    FileStatus status = storage->Create(kStreamCreateContainer);
+    if (!IsDone(status)) return status;
+    cached_ = std::move(storage);
+    created = true;
+  }
+  auto undo = [&](FileStatus status) {
+    if (created) {
+      cached_->Close(StorageClose::kAbort);
+      cached_.reset();
+    }
+    return status;
+  };
+  CStorage* root = GetRootStorage();
+  if (!root) return undo(FileStatus::kNotOpen);
+  auto nameOf = [&](const char* name) { return fresh_ ? std::string(name) : MakeTempStreamName(name); };
+  std::unique_ptr<CStream> header;
+  FileStatus status = root->OpenStream(nameOf(kHeaderStream), &header);
+  if (IsDone(status)) status = header->Open(kStreamCreateReadWrite);
+  if (!IsDone(status)) return undo(status);
+  uint8_t bytes[16] = {'S', 'c', 'r', 'i', 'v', 'e', 'x'};
+  if (IsCompressed()) std::memcpy(bytes, kCompressedHeader, sizeof kCompressedHeader);
+  status = header->Write(bytes, sizeof bytes);
+  FileStatus closed = header->Close();
+  if (IsDone(status)) status = closed;
+  if (!IsDone(status)) return undo(status);
+  std::unique_ptr<CStream> data;
+  status = root->OpenStream(nameOf(kDataStream), &data);
+  if (IsDone(status)) status = data->Open(kStreamCreateReadWrite);
+  if (!IsDone(status)) return undo(status);
+  objectStream_ = std::move(data);
+  ReplaceStream(objectStream_.get(), false);
+  writeBuffer_.clear();
+  return FileStatus::kDone;
+}
+
 FileStatus CObjectFile::WriteDocument(uint16_t kind, const CObjRef& document) {
-  (void)kind;
   CObjectHandle* handle = document.Handle();
   CPersistentObject* root = handle ? handle->GetObject() : nullptr;
+  CStoredDocument* stored = StoredDocumentOf(document);
+  if (stored) ClearStorageMarks(*stored);
   FileStatus status = StartObjects(handle ? handle->Id() : CObjectId{});
   if (IsDone(status) && root) {
     uint16_t written = root->Write(*this, WriteForm::kRecord);
     if (written != 0) status = static_cast<FileStatus>(written);
   }
-  return FinishObjects(status);
+  status = FinishObjects(status);
+  if (!IsContainerMode()) return status;
+  ReleaseObjectStream();
+  if (!IsDone(status)) return status;
+  CStorage* storage = GetRootStorage();
+  if (!storage) return FileStatus::kNotOpen;
+  if (stored) status = WriteSideStreams(*stored, *this, *storage, fresh_, kind);
+  if (IsDone(status) && !fresh_) status = CommitContainerStreams(*storage);
+  if (IsDone(status) && !fresh_ && stored) status = ReplaceSideStreams(*stored, *this, *storage);
+  return status;
+}
+
+FileStatus CObjectFile::CommitContainerStreams(CStorage& root) {
+  FileStatus status = CommitTempStream(root, kDataStream);
+  // The header says how the new data stream is packed: it goes with it.
+  return IsDone(status) ? CommitTempStream(root, kHeaderStream) : status;
 }
 
 FileStatus CObjectFile::StartObjects(const CObjectId& root) {
@@ -1154,13 +1381,74 @@ FileStatus CObjectFile::FinishObjects(FileStatus status) {
   return FinishCompressedWrite(status);
 }
 
-void CObjectFile::EndWrite(const CObjRef& document) { (void)document; }
+void CObjectFile::EndWrite(const CObjRef& document) {
+  if (endWriteDone_) return;
+  endWriteDone_ = true;
+  if (objectStream_ && !readStreamClosed_) {
+    uint32_t position = 0;
+    if (stream_ == objectStream_.get() && IsDone(objectStream_->GetPosition(&position))) readStreamPosition_ = position;
+    ReleaseObjectStream();
+    readStreamClosed_ = true;
+  }
+  if (CStoredDocument* stored = StoredDocumentOf(document)) SendEndWriteEvent(*stored);
+  supplied_ = nullptr;
+}
 
-FileStatus CObjectFile::Commit(uint16_t kind, FileStatus status, bool haveTarget, const CObjRef& document) {
-  (void)kind;
-  (void)document;
-  if (IsDone(status) && haveTarget && stream_) return stream_->Commit(0);
-  return status;
+FileStatus CObjectFile::Commit(uint16_t kind, FileStatus status, bool haveTarget, CDocumentTranslator*,
+                               const CObjRef& document) {
+  if (!IsContainerMode()) {
+    if (IsDone(status) && haveTarget && stream_) return stream_->Commit(0);
+    return status;
+  }
+  CStoredDocument* stored = StoredDocumentOf(document);
+  if (!IsDone(status)) {
+    if (kind == 1) EndWrite(document);
+    CommitCleanup(kind, status, document);
+    return status;
+  }
+  if (cached_) {
+    if (kind == 1) EndWrite(document);
+    FileStatus committed = cached_->CommitAndReopen(haveTarget ? 1 : 0, 0);
+    if (committed == FileStatus::kReopenedReadOnly) {
+      if (stored) stored->MarkReopenedReadOnly();
+      committed = FileStatus::kDone;
+    }
+    if (!IsDone(committed)) {
+      CommitCleanup(kind, committed, document);
+      return committed;
+    }
+  }
+  ReleaseObjectStream();
+  readStreamClosed_ = false;
+  if (stored) SendCommitEvent(*stored, FileStatus::kDone, kind);
+  endWriteDone_ = false;
+  fresh_ = false;
+  return FileStatus::kDone;
+}
+
+void CObjectFile::CommitCleanup(uint16_t kind, FileStatus status, const CObjRef& document) {
+  if (cached_) {
+    if (kind == 1) {
+      cached_->Revert();
+    } else {
+      cached_->Close(StorageClose::kAbort);
+      cached_.reset();
+    }
+  }
+  // The document goes on loading its objects from the stream it was read from.
+  if (readStreamClosed_ && !(mode_ & kWasCompressed)) {
+    if (CStorage* root = GetRootStorage()) {
+      std::unique_ptr<CStream> data;
+      if (IsDone(root->OpenStream(kDataStream, &data)) && IsDone(data->Open(kStreamOpenForRead))) {
+        objectStream_ = std::move(data);
+        ReplaceStream(objectStream_.get(), false);
+        readStreamClosed_ = false;
+      }
+    }
+  }
+  if (kind != 3) {
+    if (CStoredDocument* stored = StoredDocumentOf(document)) SendCommitEvent(*stored, status, kind);
+  }
 }
 
 // ---- loading objects ----

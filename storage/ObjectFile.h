@@ -16,12 +16,14 @@
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectId.h"
 #include "core/object/ObjectStream.h"
+#include "storage/DocumentTranslator.h"
 #include "storage/FileStatus.h"
 #include "storage/ObjectIndex.h"
 
 namespace scx {
 
 class CCodePage;
+class CContainerStorage;
 class CObjectHandle;
 class CObjectManager;
 class CPersistentObject;
@@ -44,8 +46,17 @@ struct CRecordHeader {
 // handle (the class registry); false when nothing was made.
 using RecordObjectReader = bool (*)(CObjectStream& stream, CObjectHandle& handle);
 
-class CObjectFile : public CObjectStream {
+class CObjectFile : public CObjectStream, public CDocumentTranslator {
  public:
+  // Whether the object stream lives in a container storage ("ScrivexData"
+  // beside "Header" and the side streams) or is the file itself.
+  enum class ContainerMode : uint8_t { kStream, kContainer };
+  static constexpr char kHeaderStream[] = "Header";
+  static constexpr char kDataStream[] = "ScrivexData";
+  static constexpr uint16_t kDocumentDataClass = 137;
+  static constexpr uint32_t kDocumentDataTag = RecordTag("DocD");
+  // The first ten bytes of a compressed stream's "Header".
+  static constexpr uint8_t kCompressedHeader[10] = {0x53, 0x63, 0x72, 0x69, 0x76, 0x65, 0x78, 0x0D, 0xFB, 0x00};
   static constexpr uint32_t kBodyLimit = 0xFF00;
   static constexpr uint32_t kNoPosition = CRecordHeader::kNoPosition;
   static constexpr uint32_t kHeaderTag = RecordTag("SCX7");
@@ -71,6 +82,10 @@ class CObjectFile : public CObjectStream {
   // The file itself is the object stream (no container). With ownsStream the
   // stream is deleted with the object file.
   CObjectFile(CStream* stream, bool ownsStream, bool currentFormat);
+  // A document file: the file (owned or not), a storage to use or none, the
+  // open flags kept for the storage events.
+  CObjectFile(CStream* file, bool ownsFile, CContainerStorage* storage, uint32_t openFlags, ContainerMode mode,
+              bool currentFormat);
   ~CObjectFile() override;
   CObjectFile(const CObjectFile&) = delete;
   CObjectFile& operator=(const CObjectFile&) = delete;
@@ -89,17 +104,45 @@ class CObjectFile : public CObjectStream {
   // Loads the index and the root document; answers 0, 6 without a root
   // document, or the status of a step. The document is put into out.
   FileStatus ReadDocument(CObjRef& out);
-  virtual FileStatus BeginWrite();
+  // The same with the open-time protection check and the steps after the
+  // read: 26 when the check refuses.
+  FileStatus ReadDocument(DocumentRead& read) override;
+  FileStatus Open(const std::string& formatName, uint32_t mode) override;
+  FileStatus BeginWrite() override;
   // Writes the header record, the root object and everything it writes, the
-  // index and the header record again. kind is kept for later callers.
-  FileStatus WriteDocument(uint16_t kind, const CObjRef& document);
-  void EndWrite(const CObjRef& document);
+  // index and the header record again; in container mode then the side
+  // streams, and a save beside a read document's streams takes their names.
+  FileStatus WriteDocument(uint16_t kind, const CObjRef& document) override;
+  void EndWrite(const CObjRef& document) override;
+  FileStatus Commit(uint16_t kind, FileStatus status, bool haveTarget, CDocumentTranslator* previous,
+                    const CObjRef& document) override;
+  void UseStorage(CContainerStorage* storage) override;
+  CStorage* GetRootStorage() override;
+  CContainerStorage* GetContainerStorage() override;
+  void LoadEveryObject() override;
+  FileStatus Detach() override;
+  const CObjRef& GetDocument() const override { return document_; }
+  void SetDocument(const CObjRef& document) override;
+  bool IsNativeFormat() const override { return true; }
+  // "Orvel Scrivex 97".
+  static const char* GetFormatName();
+  bool IsContainerMode() const { return containerMode_ == ContainerMode::kContainer; }
+  // 1 until the object file has read or committed a document.
+  bool IsFresh() const { return fresh_; }
+  uint32_t GetOpenFlags() const { return openFlags_; }
+  // Side-stream access of a reader.
+  bool IsStorageOpen() const;
+  FileStatus OpenStorage();
+  void CloseStorage();
+  void CloseStorageIfOpen();
   // The two ends of WriteDocument, for writers of their own records: the
   // header record and the empty index; then the index, the header record
   // naming it, and the close (with the implode of the compressed variant).
   FileStatus StartObjects(const CObjectId& root);
   FileStatus FinishObjects(FileStatus status);
-  FileStatus Commit(uint16_t kind, FileStatus status, bool haveTarget, const CObjRef& document);
+  FileStatus Commit(uint16_t kind, FileStatus status, bool haveTarget, const CObjRef& document) {
+    return Commit(kind, status, haveTarget, nullptr, document);
+  }
 
   // Where objects read from the stream are registered: the document's
   // manager, or one made on first use.
@@ -223,9 +266,9 @@ class CObjectFile : public CObjectStream {
  protected:
   // The compressed variant's steps; the plain file answers the status.
   virtual FileStatus FinishCompressedWrite(FileStatus status) { return status; }
+  // A packed stream needs the compressed variant.
   virtual FileStatus PrepareObjectStream(bool compressed, FileStatus status) {
-    (void)compressed;
-    return status;
+    return compressed && IsDone(status) ? FileStatus::kCompressionFailed : status;
   }
   void ReplaceStream(CStream* stream, bool owns);
   bool OwnsStream() const { return ownsStream_; }
@@ -246,6 +289,12 @@ class CObjectFile : public CObjectStream {
   };
 
   CCodePage* AppCodePage() const;
+  FileStatus OpenContainerStreams(bool& compressed);
+  FileStatus BeginContainerWrite();
+  FileStatus CommitContainerStreams(CStorage& root);
+  void ReleaseObjectStream();
+  void CommitTail(bool success, uint16_t kind);
+  void CommitCleanup(uint16_t kind, FileStatus status, const CObjRef& document);
   FileStatus FlushRecordHeader();
   void PutPendingHeader(std::vector<uint8_t>& out, uint32_t length, bool packed);
   FileStatus ReadRecordHeaderAt(uint64_t position, CRecordHeader& header, uint64_t& bodyAt);
@@ -256,6 +305,18 @@ class CObjectFile : public CObjectStream {
 
   CStream* stream_;
   bool ownsStream_;
+  ContainerMode containerMode_ = ContainerMode::kStream;
+  uint32_t openFlags_ = 0;
+  std::unique_ptr<CContainerStorage> cached_;
+  CContainerStorage* supplied_ = nullptr;
+  bool hasSupplied_ = false;
+  std::unique_ptr<CStream> objectStream_;
+  bool fresh_ = true;
+  bool endWriteDone_ = false;
+  // The read stream of "ScrivexData" was closed for a write at this position.
+  bool readStreamClosed_ = false;
+  uint32_t readStreamPosition_ = 0;
+  CObjRef document_;
   uint16_t format_;
   uint32_t mode_ = 0;
   CObjectOwner* owner_ = nullptr;
