@@ -1242,18 +1242,20 @@ FileStatus CObjectFile::OpenStorage() {
 void CObjectFile::CloseStorage() {
   if (!IsStorageOpen() || !cached_) return;
   // A compressed stream is read from its exploded copy, which stays.
-  if (!(mode_ & kWasCompressed) && objectStream_) {
-    uint32_t position = 0;
-    if (stream_ == objectStream_.get() && IsDone(objectStream_->GetPosition(&position))) readStreamPosition_ = position;
-    CloseStream();
-    ReleaseObjectStream();
-    readStreamClosed_ = true;
-  }
+  if (!(mode_ & kWasCompressed)) CloseReadStream();
   cached_->Close(StorageClose::kAbort);
 }
 
 void CObjectFile::CloseStorageIfOpen() {
   if ((mode_ & kOpenedKeepStorage) && !(mode_ & kWasCompressed)) CloseStorage();
+}
+
+void CObjectFile::CloseReadStream() {
+  if (!objectStream_) return;
+  // Every record is read at its own position: nothing of the old place is kept.
+  if (stream_ == objectStream_.get()) CloseStream();
+  ReleaseObjectStream();
+  readStreamClosed_ = true;
 }
 
 void CObjectFile::ReleaseObjectStream() {
@@ -1289,15 +1291,9 @@ FileStatus CObjectFile::BeginWrite() {
 }
 
 FileStatus CObjectFile::BeginContainerWrite() {
-  if (objectStream_) {
-    // The read stream goes; where it was is kept, so that a failed save can
-    // let the document go on loading from it.
-    uint32_t position = 0;
-    if (stream_ == objectStream_.get() && IsDone(objectStream_->GetPosition(&position))) readStreamPosition_ = position;
-    if (stream_ == objectStream_.get()) CloseStream();
-    ReleaseObjectStream();
-    readStreamClosed_ = true;
-  }
+  // The read stream goes; a failed save opens it again, so that the
+  // document can go on loading from it.
+  CloseReadStream();
   bool created = false;
   if (!cached_ && !supplied_) {
     if (!GetFile()) return FileStatus::kNotOpen;
@@ -1384,12 +1380,7 @@ FileStatus CObjectFile::FinishObjects(FileStatus status) {
 void CObjectFile::EndWrite(const CObjRef& document) {
   if (endWriteDone_) return;
   endWriteDone_ = true;
-  if (objectStream_ && !readStreamClosed_) {
-    uint32_t position = 0;
-    if (stream_ == objectStream_.get() && IsDone(objectStream_->GetPosition(&position))) readStreamPosition_ = position;
-    ReleaseObjectStream();
-    readStreamClosed_ = true;
-  }
+  if (!readStreamClosed_) CloseReadStream();
   if (CStoredDocument* stored = StoredDocumentOf(document)) SendEndWriteEvent(*stored);
   supplied_ = nullptr;
 }

@@ -293,6 +293,7 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   FileStatus BeginContainerWrite();
   FileStatus CommitContainerStreams(CStorage& root);
   void ReleaseObjectStream();
+  void CloseReadStream();
   void CommitTail(bool success, uint16_t kind);
   void CommitCleanup(uint16_t kind, FileStatus status, const CObjRef& document);
   FileStatus FlushRecordHeader();
@@ -313,9 +314,8 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   std::unique_ptr<CStream> objectStream_;
   bool fresh_ = true;
   bool endWriteDone_ = false;
-  // The read stream of "ScrivexData" was closed for a write at this position.
+  // The read stream of "ScrivexData" was closed for a write.
   bool readStreamClosed_ = false;
-  uint32_t readStreamPosition_ = 0;
   CObjRef document_;
   uint16_t format_;
   uint32_t mode_ = 0;
