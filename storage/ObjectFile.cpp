@@ -1191,7 +1191,12 @@ FileStatus CObjectFile::ReadDocument(CObjRef& out) {
 FileStatus CObjectFile::ReadDocument(DocumentRead& read) {
   FileStatus status = LoadObjectIndex();
   if (!IsDone(status)) return status;
-  if (!CheckOpenProtection(*this, CurrentFileProtectSettings(), read.modeWord)) return FileStatus::kDataRefused;
+  ProtectionSettings settings = CurrentProtectionSettings();
+  bool allowed = CheckOpenProtection(*this, settings, read.modeWord);
+  StoreProtectionSettings(settings);
+  // The mode-3 text is not kept past the check.
+  settings.text1.assign(settings.text1.size(), '\0');
+  if (!allowed) return FileStatus::kDataRefused;
   CObjRef root;
   status = ReadDocument(root);
   if (!IsDone(status)) return status;

@@ -41,7 +41,7 @@ bool FindUserEditor(const CProtectionData& data, uint16_t kind, CProtectionData:
   return data.FindEditor(name, editor) || data.FindEditor(kAllOthers, editor);
 }
 
-int16_t CheckMode(const CProtectionData& data, CFileProtectSettings& settings, int16_t mode, uint16_t kind) {
+int16_t CheckMode(const CProtectionData& data, ProtectionSettings& settings, int16_t mode, uint16_t kind) {
   const CProtectionData::Control& control = data.GetControl();
   switch (mode) {
     case 0:
@@ -77,7 +77,7 @@ int16_t CheckMode(const CProtectionData& data, CFileProtectSettings& settings, i
 
 }  // namespace
 
-bool CheckOpenProtection(CObjectFile& file, CFileProtectSettings& settings, int16_t& modeWord) {
+bool CheckOpenProtection(CObjectFile& file, ProtectionSettings& settings, int16_t& modeWord) {
   modeWord = settings.mode;
   if (file.FormatVersion() >= kFirstCompactFormat && settings.mode == 0 && settings.requirement1 == 0 &&
       settings.requirement2 == 0) {

@@ -10,7 +10,7 @@
 namespace scx {
 
 class CObjectFile;
-struct CFileProtectSettings;
+struct ProtectionSettings;
 
 // Results left in the settings.
 enum ProtectionResult : int16_t {
@@ -24,7 +24,7 @@ enum ProtectionResult : int16_t {
 
 // True when the document may be opened; the result is in the settings and
 // the requested mode in modeWord.
-bool CheckOpenProtection(CObjectFile& file, CFileProtectSettings& settings, int16_t& modeWord);
+bool CheckOpenProtection(CObjectFile& file, ProtectionSettings& settings, int16_t& modeWord);
 
 }  // namespace scx
 

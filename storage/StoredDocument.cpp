@@ -35,10 +35,23 @@ bool ResolveDocument(uint32_t reference, CObjRef& out) {
 void SetDocumentFileApplication(CDocumentFileApplication* application) { g_application = application; }
 CDocumentFileApplication* GetDocumentFileApplication() { return g_application; }
 
-CFileProtectSettings& CurrentFileProtectSettings() {
-  if (g_application) return g_application->GetFileProtectSettings();
-  static CFileProtectSettings* own = new CFileProtectSettings;
+namespace {
+ProtectionSettings& OwnSettings() {
+  static ProtectionSettings* own = new ProtectionSettings;
   return *own;
+}
+}  // namespace
+
+ProtectionSettings CurrentProtectionSettings() {
+  return g_application ? g_application->GetProtectionSettings() : OwnSettings();
+}
+
+void StoreProtectionSettings(const ProtectionSettings& settings) {
+  if (g_application) {
+    g_application->SetProtectionSettings(settings);
+  } else {
+    OwnSettings() = settings;
+  }
 }
 
 }  // namespace scx

@@ -112,9 +112,10 @@ using DocumentResolver = bool (*)(uint32_t reference, CObjRef& out);
 void SetDocumentResolver(DocumentResolver resolver);
 bool ResolveDocument(uint32_t reference, CObjRef& out);
 
-// The file-protection settings of the application: the open-time check
-// takes the requested mode from here and leaves its result.
-struct CFileProtectSettings {
+// What the open-time check takes from the application's current
+// file-protection settings and leaves there: result, requested mode, two
+// requirement words and three texts.
+struct ProtectionSettings {
   int16_t result = 0;
   int16_t mode = 0;
   uint16_t requirement1 = 0;
@@ -128,7 +129,8 @@ struct CFileProtectSettings {
 class CDocumentFileApplication {
  public:
   virtual ~CDocumentFileApplication();
-  virtual CFileProtectSettings& GetFileProtectSettings() = 0;
+  virtual ProtectionSettings GetProtectionSettings() const = 0;
+  virtual void SetProtectionSettings(const ProtectionSettings& settings) = 0;
   virtual void SetLastReadDocument(const CObjRef& document) = 0;
   virtual uint16_t GetFormatSelector() const = 0;
   // 522 and 331 release the reader of a document before it is saved.
@@ -144,7 +146,8 @@ class CDocumentFileApplication {
 void SetDocumentFileApplication(CDocumentFileApplication* application);
 CDocumentFileApplication* GetDocumentFileApplication();
 // The settings the check uses: the application's, or the process's own.
-CFileProtectSettings& CurrentFileProtectSettings();
+ProtectionSettings CurrentProtectionSettings();
+void StoreProtectionSettings(const ProtectionSettings& settings);
 
 }  // namespace scx
 

@@ -313,7 +313,8 @@ class FakeApplication : public CDocumentFileApplication {
   }
   FakeApplication(const FakeApplication&) = delete;
   FakeApplication& operator=(const FakeApplication&) = delete;
-  CFileProtectSettings& GetFileProtectSettings() override { return settings; }
+  ProtectionSettings GetProtectionSettings() const override { return settings; }
+  void SetProtectionSettings(const ProtectionSettings& s) override { settings = s; }
   void SetLastReadDocument(const CObjRef& document) override { lastRead.AssignFrom(document); }
   uint16_t GetFormatSelector() const override { return 0; }
   uint16_t GetModeWord() const override { return modeWord; }
@@ -325,7 +326,7 @@ class FakeApplication : public CDocumentFileApplication {
     return true;
   }
 
-  CFileProtectSettings settings;
+  ProtectionSettings settings;
   CObjRef lastRead;
   uint16_t modeWord = 0;
   bool plainWriter = false;
