@@ -11,6 +11,9 @@
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
+#include "format/CharAttributeSet.h"
+#include "text/Paragraph.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 namespace {
@@ -145,6 +148,49 @@ void BM_ConvertJapaneseText(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ConvertJapaneseText)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// Typing into a paragraph one character at a time: every character extends
+// the one text record, so the region grows in place or moves now and then.
+void BM_TypeIntoParagraph(benchmark::State& state) {
+  const auto count = static_cast<uint16_t>(state.range(0));
+  CCharAttributeSet plain;
+  for (auto _ : state) {
+    CObjRef paragraph = CParagraph::Create();
+    CTextPosition at;
+    at.InitEmptyParagraph(paragraph.Handle());
+    for (uint16_t i = 0; i < count; ++i) {
+      at.InsertText(plain, "x", 1);
+      at.MoveByChars(1);
+    }
+    state.PauseTiming();
+    at.Clear();
+    paragraph.Release();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_TypeIntoParagraph)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// One character at the start of a paragraph: the cost per byte moved shows
+// between short and long paragraphs.
+void BM_InsertAtParagraphStart(benchmark::State& state) {
+  const auto size = static_cast<uint16_t>(state.range(0));
+  CCharAttributeSet plain;
+  CObjRef paragraph = CParagraph::Create();
+  CTextPosition at;
+  at.InitEmptyParagraph(paragraph.Handle());
+  std::string text(size - 10u, 'y');
+  at.InsertText(plain, text.data(), static_cast<uint16_t>(text.size()));
+  for (auto _ : state) {
+    at.SetRecordAtStart(0);
+    at.InsertText(plain, "x", 1);
+    state.PauseTiming();
+    at.DeleteBytes(1);
+    state.ResumeTiming();
+  }
+  at.Clear();
+}
+BENCHMARK(BM_InsertAtParagraphStart)->Arg(100)->Arg(60000);
 
 }  // namespace
 }  // namespace scx

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/containers/ByteCoding.h"
 #include "core/object/ObjectStream.h"
 #include "format/OverrideForm.h"
 
@@ -83,6 +84,41 @@ bool CAmikakeOverride::Read(CObjectStream& stream) {
   std::vector<uint8_t> rest(length);
   if (length && !stream.ReadBytes(rest.data(), length)) return false;
   return stream.SkipExtensionBlocks();
+}
+
+namespace {
+
+void PackColor(uint8_t* bytes, const CColor& color) {
+  EncodeU16(bytes, color.GetRed());
+  EncodeU16(bytes + 2, color.GetGreen());
+  EncodeU16(bytes + 4, color.GetBlue());
+  EncodeU16(bytes + 6, color.GetKind());
+}
+
+CColor UnpackColor(const uint8_t* bytes) {
+  return CColor(DecodeU16(bytes), DecodeU16(bytes + 2), DecodeU16(bytes + 4), DecodeU16(bytes + 6));
+}
+
+}  // namespace
+
+void CAmikakeOverride::Pack(uint8_t* bytes) const {
+  EncodeU16(bytes, mask.values);
+  EncodeU16(bytes + 2, mask.setHere);
+  EncodeU16(bytes + 4, mask.touched);
+  EncodeU16(bytes + 6, fill.GetPattern());
+  PackColor(bytes + 8, fill.First());
+  PackColor(bytes + 16, fill.Second());
+  EncodeU16(bytes + 24, kind);
+}
+
+void CAmikakeOverride::Unpack(const uint8_t* bytes) {
+  mask.values = DecodeU16(bytes);
+  mask.setHere = DecodeU16(bytes + 2);
+  mask.touched = DecodeU16(bytes + 4);
+  fill.SetPattern(DecodeU16(bytes + 6));
+  fill.First() = UnpackColor(bytes + 8);
+  fill.Second() = UnpackColor(bytes + 16);
+  kind = DecodeU16(bytes + 24);
 }
 
 }  // namespace scx

@@ -31,6 +31,8 @@ class CAmikakeOverride {
   static constexpr uint16_t kFill = 0x1;
   static constexpr uint16_t kKind = 0x2;
   static constexpr uint16_t kFields = 0x3;
+  // The bytes of a text record's amikake entry.
+  static constexpr size_t kPackedSize = 26;
 
   CAmikakeOverride() { Init(); }
   void Init();
@@ -48,6 +50,8 @@ class CAmikakeOverride {
   void Write(CObjectStream& stream) const;
   bool Read(CObjectStream& stream);
   size_t GetStoredSize(uint16_t) const { return mask.setHere ? 36 : 8; }
+  void Pack(uint8_t* bytes) const;
+  void Unpack(const uint8_t* bytes);
 
   COverrideMask mask;
   CFill fill;

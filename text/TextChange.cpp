@@ -152,6 +152,41 @@ int CRecordSplitChange::AdjustPosition(CTextPosition& target) const {
   return kBefore;
 }
 
+int CRecordsMergedChange::AdjustPosition(CTextPosition& target) const {
+  if (&target == second) return kAtEdit;
+  if (target.ParagraphHandle() != position.ParagraphHandle()) return kOtherParagraph;
+  if (!SameText(target)) return kBefore;
+  if (target.RecordOffset() != second->RecordOffset()) {
+    if (target.RecordOffset() <= position.RecordOffset()) return kBefore;
+    SetOffsets(target, static_cast<uint16_t>(target.RecordOffset() - removed), target.ByteOffset());
+    return kShifted;
+  }
+  SetOffsets(target, position.RecordOffset(), static_cast<uint16_t>(target.ByteOffset() + firstSize - removed));
+  return kAtEdit;
+}
+
+int CRecordRemovedChange::AdjustPosition(CTextPosition& target) const {
+  if (target.ParagraphHandle() != position.ParagraphHandle()) return kOtherParagraph;
+  if (!SameText(target)) return kBefore;
+  if (target.RecordOffset() != position.RecordOffset()) {
+    if (target.RecordOffset() < position.RecordOffset()) return kBefore;
+    SetOffsets(target, static_cast<uint16_t>(target.RecordOffset() - size), target.ByteOffset());
+    return kShifted;
+  }
+  // The bytes are still there: the next record is read where it stands now
+  // and slides to this offset.
+  CTextPosition next(target);
+  if (!next.NextRecord()) {
+    target.PrevRecord();
+    return kAtEdit;
+  }
+  uint8_t flags = static_cast<uint8_t>((target.Flags() & ~(CTextPosition::kSideFlags | CTextPosition::kHasAttributes)) |
+                                       (next.Flags() & (CTextPosition::kSideFlags | CTextPosition::kHasAttributes)));
+  SetKindAndFlags(target, next.Kind(), flags);
+  SetOffsets(target, position.RecordOffset(), next.ByteOffset());
+  return kAtEdit;
+}
+
 int CParagraphDestroyedChange::AdjustPosition(CTextPosition& target) const {
   if (!SameText(target)) return kOtherParagraph;
   DetachTarget(target);

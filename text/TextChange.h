@@ -99,6 +99,28 @@ struct CRecordSplitChange : CTextChange {
   uint16_t oldSize;
 };
 
+// The record after the position's record, named by second, joins it: r
+// bytes go, the first record was t bytes before.
+struct CRecordsMergedChange : CTextChange {
+  CRecordsMergedChange(const CTextPosition& at, const CTextPosition* origin, const CTextPosition* q, uint16_t r,
+                       uint16_t t)
+      : CTextChange(at, origin), second(q), removed(r), firstSize(t) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  const CTextPosition* second;
+  uint16_t removed;
+  uint16_t firstSize;
+};
+
+// The record of that size at the position goes; positions in it take the
+// place of the next record (the end of the previous one for a last record).
+struct CRecordRemovedChange : CTextChange {
+  CRecordRemovedChange(const CTextPosition& at, const CTextPosition* origin, uint16_t s)
+      : CTextChange(at, origin), size(s) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  bool AffectsLayout() const override { return position.Kind()->Code() == CTextElementKind::kPageBreak; }
+  uint16_t size;
+};
+
 // The paragraph goes: positions in it are detached.
 struct CParagraphDestroyedChange : CTextChange {
   using CTextChange::CTextChange;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/object/ObjectHandle.h"
+#include "format/CharAttributeSet.h"
+#include "layout/ListCursor.h"
 #include "text/Paragraph.h"
 #include "text/TextChange.h"
 
@@ -186,6 +188,7 @@ bool CTextPosition::PrevRecord() {
   const uint8_t* text = paragraph->LockText();
   uint16_t previousLength = ReadU16(text + recordOffset_ - 2);
   paragraph->UnlockText();
+  if (previousLength + 4 > recordOffset_) return false;
   SetRecord(static_cast<uint16_t>(recordOffset_ - previousLength - 4));
   ToRecordEnd();
   return true;
@@ -570,6 +573,482 @@ uint16_t CTextPosition::GetCharSet() const {
   uint8_t value[2] = {0, 0};
   GetAttribute(8, value, 2);
   return ReadU16(value);
+}
+
+void CTextPosition::GetCharAttributes(CCharAttributeSet& set, bool resetFirst) const {
+  if (resetFirst) set.Reset();
+  const uint8_t* record = LockRecord();
+  uint16_t offset = 0;
+  if (record) {
+    for (uint16_t t = NextAttribute(record, offset); t; t = NextAttribute(record, offset)) {
+      const uint8_t* value = record + offset + 1;
+      switch (t) {
+        case 1:
+          set.fontId = static_cast<uint32_t>(value[0]) | static_cast<uint32_t>(value[1]) << 8 |
+                       static_cast<uint32_t>(value[2]) << 16 | static_cast<uint32_t>(value[3]) << 24;
+          break;
+        case 2:
+          set.revision = value[0] == 0 ? CCharAttributeSet::kInserted : CCharAttributeSet::kDeleted;
+          break;
+        case 4:
+          set.textAttributes.Unpack(value);
+          break;
+        case 5:
+          set.language.Unpack(value);
+          break;
+        case 6:
+          set.border.mask.values = ReadU16(value);
+          set.border.mask.setHere = ReadU16(value + 2);
+          set.border.mask.touched = ReadU16(value + 4);
+          break;
+        case 7:
+          set.amikake.Unpack(value);
+          break;
+        case 8:
+          set.characterSet = ReadU16(value);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  UnlockRecord();
+}
+
+uint16_t CTextPosition::AddCharAttributes(const CCharAttributeSet& attributes) {
+  if (attributes.fontId && !AddFontId(attributes.fontId)) return 0;
+  uint32_t revision = attributes.EffectiveRevision();
+  if (revision == CCharAttributeSet::kInserted || revision == CCharAttributeSet::kDeleted) {
+    uint8_t mark = revision == CCharAttributeSet::kInserted ? 0 : 1;
+    if (!InsertAttribute(false, 2, &mark, 1)) return 0;
+  }
+  if (attributes.textAttributes.mask.setHere) {
+    uint8_t value[CTextAttributeOverride::kPackedSize];
+    attributes.textAttributes.Pack(value);
+    if (!InsertAttribute(false, 4, value, sizeof value)) return 0;
+  }
+  if (attributes.language.mask.setHere) {
+    uint8_t value[CTextLanguageOverride::kPackedSize];
+    attributes.language.Pack(value);
+    if (!InsertAttribute(false, 5, value, sizeof value)) return 0;
+  }
+  if (attributes.border.mask.setHere) {
+    // The entry keeps the border's masks; its lines come with the border
+    // entry's own layout.
+    uint8_t value[96] = {};
+    WriteU16(value, attributes.border.mask.values);
+    WriteU16(value + 2, attributes.border.mask.setHere);
+    WriteU16(value + 4, attributes.border.mask.touched);
+    if (!InsertAttribute(false, 6, value, sizeof value)) return 0;
+  }
+  if (attributes.amikake.mask.setHere) {
+    uint8_t value[CAmikakeOverride::kPackedSize];
+    attributes.amikake.Pack(value);
+    if (!InsertAttribute(false, 7, value, sizeof value)) return 0;
+  }
+  if (attributes.characterSet && !AddCharSet(attributes.characterSet)) return 0;
+  return 1;
+}
+
+int CTextPosition::RecordMatches(const CCharAttributeSet& attributes, uint8_t kind) const {
+  if (kind_->Code() != kind || EditorId() != CurrentEditorId()) return 1;
+  CCharAttributeSet here;
+  GetCharAttributes(here, true);
+  return attributes.Equals(here) ? 0 : 1;
+}
+
+int CTextPosition::CanAppendHere(const CCharAttributeSet& attributes, uint8_t kind) {
+  if (flags_ & kBulkAppend) return 1;
+  if (RecordMatches(attributes, kind) == 0) return 0;
+  if (recordOffset_ == 0 || !AtRecordStart()) return 1;
+  CTextPosition previous(*this);
+  if (!previous.PrevRecord() || previous.RecordMatches(attributes, kind) != 0) return 1;
+  SetRecord(previous.recordOffset_);
+  ToRecordEnd();
+  return 0;
+}
+
+uint16_t CTextPosition::OpenRecord(const CCharAttributeSet* attributes, uint8_t kind, uint16_t payload) {
+  SplitMade made;
+  return OpenRecord(attributes, kind, payload, &made);
+}
+
+uint16_t CTextPosition::OpenRecord(const CCharAttributeSet* attributes, uint8_t kind, uint16_t payload,
+                                   SplitMade* made) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return 0;
+  bool bulk = (flags_ & kBulkAppend) != 0;
+  const CTextElementKind* handler = CTextElementKind::Get(kind);
+  if (!bulk) {
+    if (!HasRoomFor(static_cast<uint32_t>(payload) + 6) || !IsEditable()) return 0;
+    if (AtRecordEnd()) {
+      if (!AtParagraphEnd() && !NextRecord()) {
+        recordOffset_ = static_cast<uint16_t>(recordOffset_ + RecordSize());
+        kind_ = CTextElementKind::Get(0);
+      }
+    } else if (!SplitRecord(made)) {
+      return 0;
+    }
+    paragraph->PrepareChange();
+  } else {
+    recordOffset_ = paragraph->UsedBytes();
+    if (kind_ != handler) {
+      paragraph->SetFlags(CParagraph::kLayoutMayDiffer);
+      paragraph->SetLayoutWord(0, 0);
+      paragraph->SetLayoutWord(1, 0);
+    }
+  }
+  uint16_t previousOffset = 0;
+  if (recordOffset_) {
+    const uint8_t* text = paragraph->LockText();
+    previousOffset = static_cast<uint16_t>(recordOffset_ - ReadU16(text + recordOffset_ - 2) - 4);
+    paragraph->UnlockText();
+  }
+  uint16_t bytes = static_cast<uint16_t>(payload + 4 + (handler->HasLengthWord() ? 2 : 0));
+  if (!paragraph->InsertBytes(recordOffset_, bytes, !(flags_ & kNoDelivery), nullptr)) {
+    JoinSplit(*made);
+    return 0;
+  }
+  kind_ = handler;
+  ClearFlags(kHasAttributes);
+  ToRecordStart();
+  uint8_t* record = LockRecord();
+  record[0] = kind;
+  if (bulk)
+    record[1] = attributes ? attributes->stateByte : 0;
+  else if (!gKeepEditorStamps)
+    record[1] = CurrentEditorId();
+  if (handler->HasLengthWord()) {
+    WriteU16(record + 2, static_cast<uint16_t>(payload + 2));
+    WriteU16(record + payload + 4, static_cast<uint16_t>(payload + 2));
+  } else {
+    WriteU16(record + 2, 0);
+  }
+  UnlockRecord();
+  paragraph->MarkChanged();
+  if (attributes && (!bulk || (flags_ & kHasAttributes)) && !AddCharAttributes(*attributes)) {
+    // Nobody was told of the record yet: it goes again unseen.
+    paragraph->RemoveBytes(recordOffset_, RecordSize());
+    JoinSplit(*made);
+    return 0;
+  }
+  if (!bulk) CRecordOpenedChange(*this, this, RecordSize(), kind, previousOffset).Broadcast();
+  return 1;
+}
+
+uint16_t CTextPosition::AppendBytes(const uint8_t* bytes, uint16_t count) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return 0;
+  bool bulk = (flags_ & kBulkAppend) != 0;
+  if (!bulk) {
+    if (!HasRoomFor(count) || !IsEditable()) return 0;
+    paragraph->PrepareChange();
+  }
+  if (!paragraph->InsertBytes(static_cast<uint32_t>(recordOffset_) + byteOffset_, count, false, bytes)) return 0;
+  // Told once the bytes are in: a failed memory request moves nobody.
+  if (!bulk) CBytesChange(*this, this, count).Broadcast();
+  uint8_t* record = LockRecord();
+  uint16_t length = static_cast<uint16_t>(LengthOf(record) + count);
+  WriteU16(record + 2, length);
+  WriteU16(record + length + 2, length);
+  UnlockRecord();
+  paragraph->MarkChanged();
+  return 1;
+}
+
+uint16_t CTextPosition::SplitRecord() { return SplitRecord(nullptr); }
+
+uint16_t CTextPosition::SplitRecord(SplitMade* made) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || !(kind_->Flags(this) & CTextElementKind::kMergeable)) return 1;
+  uint16_t end = PayloadEnd();
+  uint16_t fixed = kind_->FixedSize();
+  if (byteOffset_ <= fixed || byteOffset_ >= end) return 1;
+  const uint8_t* record = LockRecord();
+  uint16_t length = LengthOf(record);
+  uint16_t area = AreaOf(record);
+  UnlockRecord();
+  uint16_t size = static_cast<uint16_t>(length + 4);
+  uint16_t b = byteOffset_;
+  uint16_t rest = static_cast<uint16_t>(length + 2 - b);
+  uint16_t first = static_cast<uint16_t>(b + area + 2);
+  uint16_t second = static_cast<uint16_t>(rest + fixed + 2);
+  uint16_t growth = static_cast<uint16_t>(first + second - size);
+  if (!HasRoomFor(growth) || !IsEditable()) return 0;
+  paragraph->PrepareChange();
+  // The bytes move only once room is had, so a failure tells nobody.
+  if (!paragraph->InsertBytes(static_cast<uint32_t>(recordOffset_) + size, growth, false, nullptr)) return 0;
+  CRecordSplitChange(*this, this, first, second, size).Broadcast();
+  uint8_t* bytes = LockRecord();
+  uint8_t* next = bytes + first;
+  // The rest with the attribute area, from the back, then the new head.
+  std::memmove(next + fixed, bytes + b, rest);
+  next[0] = bytes[0];
+  next[1] = bytes[1];
+  std::memset(next + 4, 0, fixed - 4);
+  WriteU16(next + 2, static_cast<uint16_t>(second - 4));
+  WriteU16(next + second - 2, static_cast<uint16_t>(second - 4));
+  if (area) std::memcpy(bytes + b, next + fixed + (rest - area), area);
+  WriteU16(bytes + 2, static_cast<uint16_t>(first - 4));
+  WriteU16(bytes + first - 2, static_cast<uint16_t>(first - 4));
+  UnlockRecord();
+  paragraph->MarkChanged();
+  if (made) *made = SplitMade{true, recordOffset_, first, second, size};
+  SetRecordAtStart(static_cast<uint16_t>(recordOffset_ + first));
+  return 1;
+}
+
+void CTextPosition::JoinSplit(const SplitMade& made) {
+  CParagraph* paragraph = Paragraph();
+  if (!made.done || !paragraph) return;
+  CTextPosition first(*this);
+  first.SetRecordAtStart(made.at);
+  CTextPosition second(*this);
+  second.SetRecordAtStart(static_cast<uint16_t>(made.at + made.first));
+  uint16_t fixed = second.Kind()->FixedSize();
+  const uint8_t* record = first.LockRecord();
+  uint16_t area = AreaOf(record);
+  first.UnlockRecord();
+  uint16_t removed = static_cast<uint16_t>(made.first + made.second - made.size);
+  first.ToRecordEnd();
+  CRecordsMergedChange(first, this, &second, removed, made.first).Broadcast();
+  // The head of the first record, then the second's rest with the area.
+  uint8_t* bytes = first.LockRecord();
+  uint16_t b = static_cast<uint16_t>(made.first - area - 2);
+  uint16_t rest = static_cast<uint16_t>(made.second - fixed - 2);
+  std::memmove(bytes + b, bytes + made.first + fixed, rest);
+  uint16_t length = static_cast<uint16_t>(made.size - 4);
+  WriteU16(bytes + 2, length);
+  WriteU16(bytes + length + 2, length);
+  first.UnlockRecord();
+  paragraph->RemoveBytes(static_cast<uint32_t>(made.at) + made.size, removed);
+  SetRecord(made.at);
+  byteOffset_ = b;
+  ClearFlags(kSideFlags);
+  paragraph->MarkChanged();
+}
+
+uint16_t CTextPosition::RemoveRecord() {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || !IsEditable()) return 0;
+  uint16_t size = RecordSize();
+  paragraph->PrepareChange();
+  CRecordRemovedChange(*this, this, size).Broadcast();
+  paragraph->RemoveBytes(recordOffset_, size);
+  if (recordOffset_ < paragraph->UsedBytes())
+    SetRecordAtStart(recordOffset_);
+  else if (recordOffset_ && PrevRecord())
+    return 1;
+  return 1;
+}
+
+uint16_t CTextPosition::DeleteBytes(uint16_t count) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || !IsEditable() || kind_->IsAtomic()) return 0;
+  uint16_t end = PayloadEnd();
+  if (byteOffset_ >= end || count == 0) return 0;
+  if (count > end - byteOffset_) count = static_cast<uint16_t>(end - byteOffset_);
+  paragraph->PrepareChange();
+  CBytesChange(*this, this, -static_cast<int32_t>(count)).Broadcast();
+  paragraph->RemoveBytes(static_cast<uint32_t>(recordOffset_) + byteOffset_, count);
+  uint8_t* record = LockRecord();
+  uint16_t length = static_cast<uint16_t>(LengthOf(record) - count);
+  WriteU16(record + 2, length);
+  WriteU16(record + length + 2, length);
+  UnlockRecord();
+  paragraph->MarkChanged();
+  return 1;
+}
+
+uint16_t CTextPosition::InsertCharacters(const CCharAttributeSet& attributes, uint8_t kind, const char* bytes,
+                                         uint16_t count) {
+  // Two-byte kinds never take half a character.
+  if (CTextElementKind::Get(kind)->IsTwoByte()) count = static_cast<uint16_t>(count & ~1u);
+  if (!paragraph_ || count == 0) return 0;
+  bool opened = false;
+  SplitMade made;
+  if (CanAppendHere(attributes, kind) != 0) {
+    // Room for the whole insertion first, so that a record is never opened
+    // only to stay behind empty.
+    if (!(flags_ & kBulkAppend) && !HasRoomFor(static_cast<uint32_t>(count) + 6)) return 0;
+    if (!OpenRecord(&attributes, kind, 0, &made)) return 0;
+    opened = true;
+  }
+  if (AppendBytes(reinterpret_cast<const uint8_t*>(bytes), count)) return 1;
+  if (opened) {
+    RemoveRecord();
+    JoinSplit(made);
+  }
+  return 0;
+}
+
+uint16_t CTextPosition::InsertText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) {
+  return InsertCharacters(attributes, CTextElementKind::kText, bytes, count);
+}
+
+uint16_t CTextPosition::InsertUnicodeText(const CCharAttributeSet& attributes, const char* bytes, uint16_t byteCount) {
+  return InsertCharacters(attributes, CTextElementKind::kUnicode, bytes, byteCount);
+}
+
+uint16_t CTextPosition::InsertHalfKatakanaText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) {
+  return InsertCharacters(attributes, CTextElementKind::kHalfKatakana, bytes, count);
+}
+
+uint16_t CTextPosition::InsertKanjiText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) {
+  return InsertCharacters(attributes, CTextElementKind::kKanji, bytes, count);
+}
+
+uint16_t CTextPosition::InsertElement(const CCharAttributeSet& attributes, uint8_t kind, const uint8_t* payload,
+                                      uint16_t size) {
+  if (!OpenRecord(&attributes, kind, size)) return 0;
+  if (size && payload) {
+    uint8_t* record = LockRecord();
+    std::memcpy(record + 4, payload, size);
+    UnlockRecord();
+  }
+  return 1;
+}
+
+uint16_t CTextPosition::InsertParagraphEnd(const CCharAttributeSet& attributes) {
+  return InsertElement(attributes, CTextElementKind::kParagraphEnd, nullptr, 0);
+}
+uint16_t CTextPosition::InsertTab(const CCharAttributeSet& attributes) {
+  return InsertElement(attributes, CTextElementKind::kTab, nullptr, 0);
+}
+uint16_t CTextPosition::InsertColumnBreak(const CCharAttributeSet& attributes) {
+  return InsertElement(attributes, CTextElementKind::kColumnBreak, nullptr, 0);
+}
+uint16_t CTextPosition::InsertLineBreak(const CCharAttributeSet& attributes) {
+  return InsertElement(attributes, CTextElementKind::kLineBreak, nullptr, 0);
+}
+uint16_t CTextPosition::InsertHardSpace(const CCharAttributeSet& attributes) {
+  return InsertElement(attributes, CTextElementKind::kHardSpace, nullptr, 0);
+}
+uint16_t CTextPosition::InsertSoftHyphen(const CCharAttributeSet& attributes) {
+  return InsertElement(attributes, CTextElementKind::kSoftHyphen, nullptr, 0);
+}
+uint16_t CTextPosition::InsertSeparator(const CCharAttributeSet& attributes) {
+  return InsertElement(attributes, CTextElementKind::kSeparator, nullptr, 0);
+}
+uint16_t CTextPosition::InsertFlowBreak(const CCharAttributeSet& attributes, uint8_t value) {
+  return InsertElement(attributes, CTextElementKind::kFlowBreak, &value, 1);
+}
+
+uint16_t CTextPosition::InsertTombstone(const CCharAttributeSet& attributes, uint8_t editor, uint16_t value1,
+                                        uint16_t value2) {
+  uint8_t payload[5] = {editor};
+  WriteU16(payload + 1, value1);
+  WriteU16(payload + 3, value2);
+  if (!InsertElement(attributes, CTextElementKind::kTombstone, payload, sizeof payload)) return 0;
+  if (editor && !(flags_ & kBulkAppend) && !gKeepEditorStamps) {
+    uint8_t* record = LockRecord();
+    record[1] = editor;
+    UnlockRecord();
+  }
+  return 1;
+}
+
+uint16_t CTextPosition::InsertSpecialTab(const CCharAttributeSet& attributes, uint32_t value, const uint8_t kinds[3],
+                                         uint16_t value2) {
+  uint8_t payload[9];
+  for (int i = 0; i < 4; ++i) payload[i] = static_cast<uint8_t>(value >> (8 * i));
+  std::memcpy(payload + 4, kinds, 3);
+  WriteU16(payload + 7, value2);
+  return InsertElement(attributes, CTextElementKind::kSpecialTab, payload, sizeof payload);
+}
+
+uint16_t CTextPosition::InsertParaNumber(const CCharAttributeSet& attributes, const uint16_t values[4]) {
+  uint8_t payload[8];
+  for (int i = 0; i < 4; ++i) WriteU16(payload + 2 * i, values[i]);
+  return InsertElement(attributes, CTextElementKind::kParaNumber, payload, sizeof payload);
+}
+
+uint16_t CTextPosition::AppendParagraphEnd(const CCharAttributeSet& attributes, uint16_t offset) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || !HasRoomFor(4) || (offset && !IsEditable())) return 0;
+  if (!paragraph->InsertBytes(offset, 4, !(flags_ & kNoDelivery), nullptr)) return 0;
+  recordOffset_ = offset;
+  kind_ = CTextElementKind::Get(CTextElementKind::kParagraphEnd);
+  ClearFlags(kHasAttributes);
+  uint8_t* record = LockRecord();
+  record[0] = CTextElementKind::kParagraphEnd;
+  record[1] = (flags_ & kBulkAppend) ? attributes.stateByte : (gKeepEditorStamps ? 0 : CurrentEditorId());
+  UnlockRecord();
+  paragraph->MarkChanged();
+  if (!AddCharAttributes(attributes)) {
+    paragraph->RemoveBytes(offset, RecordSize());
+    return 0;
+  }
+  ToRecordStart();
+  return 1;
+}
+
+uint16_t CTextPosition::EnsureParagraphEnd(const CCharAttributeSet& attributes) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return 0;
+  if (paragraph->UsedBytes()) {
+    SetRecord(0);
+    while (NextRecord()) {}
+    if (AtParagraphEnd()) return 1;
+  }
+  return AppendParagraphEnd(attributes, paragraph->UsedBytes());
+}
+
+uint16_t CTextPosition::InitEmptyParagraph(CObjectHandle* paragraph) {
+  paragraph_ = paragraph;
+  ClearFlags(kInBulletText);
+  CParagraph* target = Paragraph();
+  if (!target) {
+    Detach();
+    return 0;
+  }
+  if (target->UsedBytes() == 0) {
+    CCharAttributeSet reset;
+    if (!AppendParagraphEnd(reset, 0)) return 0;
+  }
+  SetRecordAtStart(0);
+  return 1;
+}
+
+uint16_t CTextPosition::MoveByChars(int32_t count) {
+  if (!paragraph_) return 0;
+  while (count > 0) {
+    if (kind_->IsAtomic()) {
+      if (flags_ & kBeforeElement) {
+        ClearFlags(kBeforeElement);
+        SetFlags(kAfterElement);
+        --count;
+        continue;
+      }
+    } else {
+      uint16_t unit = kind_->IsTwoByte() ? 2 : 1;
+      uint16_t left = static_cast<uint16_t>((PayloadEnd() - byteOffset_) / unit);
+      uint16_t step = static_cast<uint16_t>(count < left ? count : left);
+      byteOffset_ = static_cast<uint16_t>(byteOffset_ + step * unit);
+      count -= step;
+      if (count == 0) break;
+    }
+    if (!NextRecord()) return 0;
+  }
+  while (count < 0) {
+    if (kind_->IsAtomic()) {
+      if (flags_ & kAfterElement) {
+        ClearFlags(kAfterElement);
+        SetFlags(kBeforeElement);
+        ++count;
+        continue;
+      }
+    } else {
+      uint16_t unit = kind_->IsTwoByte() ? 2 : 1;
+      uint16_t left = static_cast<uint16_t>((byteOffset_ - kind_->FixedSize()) / unit);
+      uint16_t step = static_cast<uint16_t>(-count < left ? -count : left);
+      byteOffset_ = static_cast<uint16_t>(byteOffset_ - step * unit);
+      count += step;
+      if (count == 0) break;
+    }
+    if (!PrevRecord()) return 0;
+  }
+  return 1;
 }
 
 void CTextPosition::Clear() {

@@ -13,13 +13,15 @@
 #include "core/object/Notifier.h"
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/TextRunTarget.h"
 #include "text/TextElementKind.h"
 
 namespace scx {
 
+class CCharAttributeSet;
 class CParagraph;
 
-class CTextPosition : public CAnchorPosition {
+class CTextPosition : public CAnchorPosition, public CTextRunTarget {
  public:
   static constexpr uint8_t kBeforeElement = 0x01;
   static constexpr uint8_t kAfterElement = 0x02;
@@ -136,6 +138,55 @@ class CTextPosition : public CAnchorPosition {
   uint16_t GetRevision() const;
   uint16_t AddCharSet(uint16_t codePage);
   uint16_t GetCharSet() const;
+  // Copies every entry of the record into the set.
+  void GetCharAttributes(CCharAttributeSet& set, bool resetFirst) const;
+  // Adds the set's attributes to the current record, without notices.
+  uint16_t AddCharAttributes(const CCharAttributeSet& attributes);
+
+  // Insertion. Each answers 1, or 0 with the text unchanged.
+  uint16_t InsertText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) override;
+  uint16_t InsertUnicodeText(const CCharAttributeSet& attributes, const char* bytes, uint16_t byteCount) override;
+  uint16_t InsertHalfKatakanaText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) override;
+  uint16_t InsertKanjiText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) override;
+  uint16_t InsertParagraphEnd(const CCharAttributeSet& attributes);
+  uint16_t InsertTab(const CCharAttributeSet& attributes);
+  uint16_t InsertColumnBreak(const CCharAttributeSet& attributes);
+  uint16_t InsertLineBreak(const CCharAttributeSet& attributes);
+  uint16_t InsertHardSpace(const CCharAttributeSet& attributes);
+  uint16_t InsertSoftHyphen(const CCharAttributeSet& attributes);
+  uint16_t InsertSeparator(const CCharAttributeSet& attributes);
+  uint16_t InsertFlowBreak(const CCharAttributeSet& attributes, uint8_t value);
+  uint16_t InsertTombstone(const CCharAttributeSet& attributes, uint8_t editor, uint16_t value1, uint16_t value2);
+  uint16_t InsertSpecialTab(const CCharAttributeSet& attributes, uint32_t value, const uint8_t kinds[3],
+                            uint16_t value2);
+  uint16_t InsertParaNumber(const CCharAttributeSet& attributes, const uint16_t values[4]);
+  // An element of any kind with its payload bytes after the header.
+  uint16_t InsertElement(const CCharAttributeSet& attributes, uint8_t kind, const uint8_t* payload, uint16_t size);
+  // A paragraph end at the offset, the position at its start.
+  uint16_t AppendParagraphEnd(const CCharAttributeSet& attributes, uint16_t offset);
+  uint16_t EnsureParagraphEnd(const CCharAttributeSet& attributes);
+  // Points at the paragraph; an empty one gets its paragraph end.
+  uint16_t InitEmptyParagraph(CObjectHandle* paragraph);
+
+  // 0 when the record has the kind, the current editor and the attributes.
+  int RecordMatches(const CCharAttributeSet& attributes, uint8_t kind) const;
+  // 0 when characters can go into a record here (the position may move to
+  // the end of the previous record); 1 when a record must be opened.
+  int CanAppendHere(const CCharAttributeSet& attributes, uint8_t kind);
+  uint16_t OpenRecord(const CCharAttributeSet* attributes, uint8_t kind, uint16_t payload);
+  // Into the current record at the position; the position stays before them.
+  uint16_t AppendBytes(const uint8_t* bytes, uint16_t count);
+  // Splits a mergeable record strictly inside it; the position ends at the
+  // second record's start. 0 only without room.
+  uint16_t SplitRecord();
+  // Takes the record at the position out, telling the tracked positions.
+  uint16_t RemoveRecord();
+  // Removes bytes of the current record after the position.
+  uint16_t DeleteBytes(uint16_t count);
+
+  // Moves by characters within the paragraph; an element counts one.
+  uint16_t MoveByChars(int32_t count) override;
+  uint32_t GetKindFlags() const override { return KindFlags(); }
 
   // The anchor operations of the object layer.
   bool IsEmpty() const override { return paragraph_ == nullptr; }
@@ -158,6 +209,18 @@ class CTextPosition : public CAnchorPosition {
  private:
   friend struct CTextChange;
   void Detach();
+  // What a split made, so that a later failure can join it again.
+  struct SplitMade {
+    bool done = false;
+    uint16_t at = 0;
+    uint16_t first = 0;
+    uint16_t second = 0;
+    uint16_t size = 0;
+  };
+  uint16_t SplitRecord(SplitMade* made);
+  uint16_t OpenRecord(const CCharAttributeSet* attributes, uint8_t kind, uint16_t payload, SplitMade* made);
+  void JoinSplit(const SplitMade& made);
+  uint16_t InsertCharacters(const CCharAttributeSet& attributes, uint8_t kind, const char* bytes, uint16_t count);
   static int OnWatchedChange(void* user, void* argument);
 
   CObjectHandle* paragraph_ = nullptr;

@@ -1,0 +1,50 @@
+// The complete character formatting at one place in the text: revision
+// state, character style, font, language, text attributes, character border,
+// amikake and character set, with the view that says whether edits are
+// recorded as revisions. Text records are read into one; inserted text
+// receives one. Applying a set to a whole content comes with the appliers.
+#ifndef SCX_FORMAT_CHARATTRIBUTESET_H
+#define SCX_FORMAT_CHARATTRIBUTESET_H
+
+#include <cstdint>
+
+#include "format/AmikakeOverride.h"
+#include "format/CharacterBorderOverride.h"
+#include "format/TextAttributeOverride.h"
+#include "format/TextLanguageOverride.h"
+
+namespace scx {
+
+class CListCursor;
+class CObjectHandle;
+
+class CCharAttributeSet {
+ public:
+  static constexpr uint32_t kInserted = 1;
+  static constexpr uint32_t kDeleted = 2;
+  static constexpr uint32_t kNotStated = 3;
+
+  CCharAttributeSet() { Reset(); }
+  void Reset();
+  // The view, the state byte and the border lines are not compared; this
+  // set's state 3 counts as 1 when its view records revisions.
+  bool Equals(const CCharAttributeSet& other) const;
+  // The revision state new text takes: 3 becomes 1 under a recording view.
+  uint32_t EffectiveRevision() const;
+
+  // Borrowed: no counts are held.
+  const CListCursor* view = nullptr;
+  uint32_t revision = kNotStated;
+  CObjectHandle* characterStyle = nullptr;
+  uint32_t fontId = 0;
+  CTextLanguageOverride language;
+  CTextAttributeOverride textAttributes;
+  CCharacterBorderOverride border;
+  CAmikakeOverride amikake;
+  uint16_t characterSet = 0;
+  uint8_t stateByte = 0;
+};
+
+}  // namespace scx
+
+#endif
