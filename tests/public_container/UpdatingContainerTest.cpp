@@ -432,6 +432,7 @@ TEST_F(CraftedUpdateTest, EachFaultFailsTheOpenWithItsCodeAnd102) {
       {"unknown instruction", updates_, Cat({group, {0x2A}}), 111},
       {"insert past the end", updates_, Cat({group, {10}, Le(1000), Le(0), Le(1), {0xFF}}), 116},
       {"insert of no segments", updates_, Cat({group, {11}, Le(0), Le(0), {0xFF}}), 115},
+      {"insert from past the stream", updates_, Cat({group, {10}, Le(0), Le(0xFFFFFF00), Le(5), {0xFF}}), 20},
       {"move from a missing object", updates_, Cat({group, {7}, Le(99999), Le(property_), Le(type_), {0xFF}}), 109},
       {"move from a missing property", updates_, Cat({group, {7}, Le(65536), Le(99999), Le(type_), {0xFF}}), 110},
       {"move of a missing value", updates_, Cat({group, {7}, Le(65536), Le(property_), Le(99999), {0xFF}}), 112},
