@@ -4,6 +4,7 @@
 
 #include "api/application/ApplicationContext.h"
 #include "api/application/SourceName.h"
+#include "api/routing/CommandEngine.h"
 #include "api/routing/CommandStackSet.h"
 #include "api/routing/RequestCall.h"
 #include "apiobjects/application/AppPrefContext.h"
@@ -14,6 +15,7 @@
 #include "core/runtime/Directories.h"
 #include "core/values/SourceRecord.h"
 #include "document/Application.h"
+#include "document/DocStamp.h"
 #include "document/VersionManager.h"
 #include "layout/LayoutHintBase.h"
 #include "table/TableHint.h"
@@ -62,6 +64,8 @@ void InstallLayerHooks() {
     return new (std::nothrow) CFileProtectContext(application);
   };
   SetApplicationChildParts(children);
+  CCommandEngine::SetDocumentLockTest(&CDocumentContext::IsKeyDocumentLocked);
+  BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
 }
 
 }  // namespace scx

@@ -2,6 +2,8 @@
 
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "document/DocStamp.h"
+#include "document/Foundry.h"
 
 namespace scx {
 namespace {
@@ -15,7 +17,58 @@ CDocument::CDocument(uint32_t flags, const CObjRef& parent) : flags_(flags), par
   CListHolder::CreateInto(listHolder_);
 }
 
-CDocument::~CDocument() = default;
+CDocument::~CDocument() { ReleaseOwnData(); }
+
+CObjRef CDocument::Create() {
+  CObjRef made;
+  made.AttachPointer((new CDocument(kNewDocumentFlags))->Handle());
+  return made;
+}
+
+CDocument* CDocument::FromRef(const CObjRef& ref) {
+  CObjectHandle* handle = ref.Handle();
+  return handle ? dynamic_cast<CDocument*>(handle->GetObject()) : nullptr;
+}
+
+bool CDocument::Init() {
+  if (ownFoundry_) return true;
+  ownFoundry_.reset(new (std::nothrow) CFoundry());
+  if (!ownFoundry_ || ownFoundry_->Init(this) != FoundryInitStatus::kOk) {
+    ReleaseOwnData();
+    return false;
+  }
+  stamp_ = CDocStamp::Create();
+  if (CObjectHandle* handle = stamp_.Handle()) handle->SetOwner(ownFoundry_.get());
+  liveUpdate_ = 0;
+  property49_ = 0;
+  // No reader: nothing is left to read.
+  flags_ |= kFlagInitialised | kFlagReaderDone;
+  flags_ &= ~(kFlagChanged | kFlagChangedToo);
+  return true;
+}
+
+void CDocument::ReleaseOwnData() {
+  if (CObjectHandle* handle = stamp_.Handle()) handle->SetOwner(nullptr);
+  stamp_.Release();
+  if (!ownFoundry_) return;
+  ownFoundry_->Release(this);
+  if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);
+  SetHolderOwner(nullptr);
+  ownFoundry_->DestroyObjectManager();
+  ownFoundry_.reset();
+  foundry_ = nullptr;
+}
+
+bool CDocument::IsLockedForEngine() {
+  CDocument* owner = GetDataOwner();
+  if (!owner) owner = this;
+  return owner->HasFlag(kFlagInitialised) && owner->lockCount_ != 0;
+}
+
+CDocStamp* CDocument::GetStamp() const {
+  CObjectHandle* handle = stamp_.Handle();
+  return handle ? dynamic_cast<CDocStamp*>(handle->GetObject()) : nullptr;
+}
 
 CDocument* CDocument::GetParentDocument() const {
   CObjectHandle* handle = parent_.Handle();

@@ -5,6 +5,8 @@
 #define SCX_DOCUMENT_DOCUMENT_H
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectOwner.h"
@@ -13,6 +15,7 @@
 namespace scx {
 
 class CFoundry;
+class CDocStamp;
 
 class CDocument : public CPropertyCarrier, public CDocumentLink {
  public:
@@ -21,13 +24,47 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   static constexpr uint32_t kFlagReportChanges = 0x10;
   // The division takes its data from its data owner.
   static constexpr uint32_t kFlagTakesDataFromOwner = 0x800;
+  // Set at the end of Init: the document is ready (the same bit as above).
+  static constexpr uint32_t kFlagInitialised = 0x10;
+  static constexpr uint32_t kFlagChanged = 0x2;
+  static constexpr uint32_t kFlagChangedToo = 0x100000;
+  static constexpr uint32_t kFlagReaderDone = 0x20000000;
+  static constexpr uint32_t kNewDocumentFlags = 0x2000004;
 
   explicit CDocument(uint32_t flags = 0, const CObjRef& parent = NullObjRef());
+  // A counted reference to a new top document (flags 0x2000004), not yet
+  // initialised.
+  static CObjRef Create();
+  // Sets a new document up without a stream: a foundry of its own and a
+  // stamp; answers false when the foundry cannot be made.
+  bool Init();
+  // Lets go of what Init made (the foundry and the stamp) while the
+  // document is still alive; the destructor does it when nobody did.
+  void ReleaseOwnData();
   ~CDocument() override;
   uint16_t GetClassId() const override { return kClassId; }
   CDocumentLink* AsDocumentLink() override { return this; }
 
+  static CDocument* FromRef(const CObjRef& ref);
+
   uint32_t GetFlags() const { return flags_; }
+  bool IsChanged() const { return (flags_ & (kFlagChanged | kFlagChangedToo)) != 0; }
+  // The lock count: while above 0 (and the document is initialised) the
+  // API blocks the operations its tables mark.
+  uint16_t LockCount() const { return lockCount_; }
+  void RaiseLock() {
+    if (lockCount_ < UINT16_MAX) ++lockCount_;
+  }
+  void LowerLock() {
+    if (lockCount_) --lockCount_;
+  }
+  // Locked for the engine: the data owner is initialised and its lock count
+  // is not 0.
+  bool IsLockedForEngine();
+  uint16_t LiveUpdateWord() const { return liveUpdate_; }
+  uint32_t Property49() const { return property49_; }
+  void SetProperty49(uint32_t value) { property49_ = value; }
+  CDocStamp* GetStamp() const;
   void SetFlags(uint32_t flags) { flags_ = flags; }
   bool HasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
 
@@ -59,6 +96,11 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   CObjRef parent_;
   CPinnedObjRef listHolder_;
   CFoundry* foundry_ = nullptr;
+  std::unique_ptr<CFoundry> ownFoundry_;
+  CObjRef stamp_;
+  uint16_t lockCount_ = 0;
+  uint16_t liveUpdate_ = 0;
+  uint32_t property49_ = 0;
 };
 
 }  // namespace scx

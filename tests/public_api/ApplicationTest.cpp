@@ -155,4 +155,85 @@ TEST_F(ApplicationTest, MakesItsChildren) {
   SCXRelease(document);
 }
 
+TEST_F(ApplicationTest, RootMakesADocumentLocksItAndClosesIt) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  EXPECT_EQ(StackKeyCount(), 1);
+  auto rootLong = [&](intptr_t property) {
+    int32_t value = -1;
+    EXPECT_EQ(SCXGetProperty(root_, property, &value, SCX_TYPE_LONG), 1) << property;
+    return value;
+  };
+  auto rootShort = [&](intptr_t property) {
+    int16_t value = -1;
+    EXPECT_EQ(SCXGetProperty(root_, property, &value, SCX_TYPE_SHORT), 1) << property;
+    return value;
+  };
+  EXPECT_EQ(rootLong(93), 2359296);
+  EXPECT_EQ(rootShort(129), 0);
+  EXPECT_EQ(rootShort(315), 1);
+  EXPECT_EQ(rootShort(110), 0);
+  EXPECT_EQ(rootShort(520), 0);
+
+  // Locked: sets count as done and change nothing, the application's named
+  // properties are not set.
+  ASSERT_EQ(SCXSetProperty(root_, 520, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(rootShort(520), 1);
+  EXPECT_EQ(SCXSetProperty(root_, 93, 100, SCX_TYPE_LONG), 1);
+  EXPECT_EQ(rootLong(93), 2359296);
+  EXPECT_EQ(SCXPrimitive2(app_, 96, Text("k"), SCX_TYPE_TEXT, Text("v"), SCX_TYPE_TEXT), 1);
+  EXPECT_TRUE(List(98).empty());
+
+  // Lowered twice: never below 0, and sets work again.
+  ASSERT_EQ(SCXSetProperty(root_, 520, 0, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(root_, 520, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(rootShort(520), 0);
+  EXPECT_EQ(SCXSetProperty(root_, 93, 100, SCX_TYPE_LONG), 1);
+  EXPECT_EQ(rootLong(93), 100);
+  ASSERT_EQ(SCXSetProperty(root_, 129, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(rootShort(129), 1);
+  EXPECT_EQ(SCXPrimitive2(app_, 96, Text("k"), SCX_TYPE_TEXT, Text("v"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(List(98), (std::vector<std::string>{"k"}));
+
+  EXPECT_EQ(SCXPrimitive(root_, 22), 1);
+  EXPECT_EQ(StackKeyCount(), 0);
+  // The fresh stack's document object has no document.
+  EXPECT_EQ(SCXSetProperty(root_, 93, 5, SCX_TYPE_LONG), 0);
+}
+
+TEST_F(ApplicationTest, SecondAdoptionOpensAnotherStackAndStacksSwitchByKey) {
+  int32_t first = 0;
+  ASSERT_EQ(SCXPrimitiveWithReturn(root_, 21, &first, SCX_TYPE_LONG), 1);
+  int32_t second = 0;
+  ASSERT_EQ(SCXPrimitiveWithReturn(root_, 21, &second, SCX_TYPE_LONG), 1);
+  EXPECT_NE(first, 0);
+  EXPECT_NE(second, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(StackKeyCount(), 2);
+  // The current stack is the newest; locking it leaves the first one free.
+  ASSERT_EQ(SCXSetProperty(root_, 520, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXPrimitive2(app_, 111, 2, SCX_TYPE_SHORT, first, SCX_TYPE_LONG), 1);
+  int16_t locked = -1;
+  ASSERT_EQ(SCXGetProperty(root_, 520, &locked, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(locked, 0);
+  EXPECT_EQ(SCXPrimitive2(app_, 111, 2, SCX_TYPE_SHORT, second, SCX_TYPE_LONG), 1);
+  ASSERT_EQ(SCXGetProperty(root_, 520, &locked, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(locked, 1);
+  // Closing a locked document counts as done and closes nothing.
+  EXPECT_EQ(SCXPrimitive(root_, 22), 1);
+  EXPECT_EQ(StackKeyCount(), 2);
+  ASSERT_EQ(SCXSetProperty(root_, 520, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXPrimitive(root_, 22), 1);
+  EXPECT_EQ(StackKeyCount(), 1);
+  // The remaining document is current again and can be closed too.
+  EXPECT_EQ(SCXPrimitive(root_, 22), 1);
+  EXPECT_EQ(StackKeyCount(), 0);
+}
+
+TEST_F(ApplicationTest, DocumentsLeftOpenGoAtTermination) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  ASSERT_EQ(SCXSetProperty(root_, 520, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(StackKeyCount(), 2);
+}
+
 }  // namespace
