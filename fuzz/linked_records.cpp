@@ -10,6 +10,7 @@
 #include "core/object/NamedTreeObject.h"
 #include "core/object/Notifier.h"
 #include "core/object/ObjectManager.h"
+#include "core/object/PropertyCarrier.h"
 #include "core/strings/AtomTable.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
@@ -27,7 +28,14 @@ class Branch : public CNamedTreeObject {
   uint16_t GetClassId() const override { return 204; }
 };
 
-constexpr uint16_t kClasses[] = {133, 90, 169, 100, 93, 129, 119, 204};
+// A property carrier of the fuzzer's own, in row 209.
+class Carrier : public CPropertyCarrier {
+ public:
+  Carrier(CObjectStream& stream, CObjectHandle& handle) : CPropertyCarrier(stream, handle) {}
+  uint16_t GetClassId() const override { return 209; }
+};
+
+constexpr uint16_t kClasses[] = {133, 90, 169, 100, 93, 129, 119, 204, 165, 209};
 
 void Walk(CPersistentObject* object) {
   if (auto* tree = dynamic_cast<CTreeObject*>(object)) {
@@ -44,6 +52,14 @@ void Walk(CPersistentObject* object) {
           "\x01"
           "000100000001");
     }
+  }
+  if (auto* carrier = dynamic_cast<CPropertyCarrier*>(object)) {
+    carrier->HasProperty("k");
+    carrier->GetProperty("v");
+    // A looped list comes back to a name: the walk is cut short.
+    int steps = 0;
+    for (const char* name = carrier->NextPropertyName(nullptr); name && steps < 64; ++steps)
+      name = carrier->NextPropertyName(name);
   }
   if (auto* holder = dynamic_cast<CListHolder*>(object)) holder->List().Count();
   if (auto* list = dynamic_cast<CContainerList*>(object)) list->Elements().Count();
@@ -64,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BindObjectLayerCreators();
     InstallTombstoneFactory();
     BindReadingCreator(204, &CreateFromStreamOf<Branch>);
+    BindReadingCreator(209, &CreateFromStreamOf<Carrier>);
     return true;
   }();
   if (!ready || size == 0) return 0;

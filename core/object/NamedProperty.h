@@ -56,6 +56,8 @@ class CNamedPropertyList {
   CObjRef Find(const char* name) const;
   // Sets the value of the entry of that name, or links a new entry in front.
   bool Set(const char* name, const char* value);
+  // Whether an entry has that name (no reference is taken).
+  bool Contains(const char* name) const { return FindEntry(name) != nullptr; }
   // The value's text; none when there is no such entry.
   const char* GetValue(const char* name) const;
   // With a name, unlinks that entry (false when absent); without one,

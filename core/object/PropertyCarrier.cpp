@@ -85,7 +85,7 @@ const char* CPropertyCarrier::NextPropertyName(const char* name) const {
   return properties_ ? properties_->NextName(name) : nullptr;
 }
 
-bool CPropertyCarrier::HasProperty(const char* name) const { return properties_ && properties_->Find(name); }
+bool CPropertyCarrier::HasProperty(const char* name) const { return properties_ && properties_->Contains(name); }
 
 void CPropertyCarrier::CopyPropertiesTo(const CObjRef& other) const {
   CObjectHandle* handle = other.Handle();

@@ -107,6 +107,8 @@ TEST_P(NamedPropertyTest, LonePropertyRecord) {
   if (Compact()) { EXPECT_EQ(Bytes(body.end() - 6, body.end()), tail); }
 
   CObjRef read = ReadBack(carrier);
+  EXPECT_TRUE(CarrierOf(read)->HasProperty("k"));
+  EXPECT_FALSE(CarrierOf(read)->Properties()->Find("k").IsEmpty());
   EXPECT_STREQ(CarrierOf(read)->GetProperty("k"), "v");
   EXPECT_EQ(Names(*CarrierOf(read)), std::vector<std::string>{"k"});
 }
