@@ -1,12 +1,14 @@
 #include "format/FontOverride.h"
 
+#include "core/object/ObjectStream.h"
+
 namespace scx {
 
 void CFontOverride::Init() {
   attributeValue_ = attributeSet_ = attributeTouched_ = 0;
-  underlineKind_ = byteSet_ = byteTouched_ = 0;
+  underlineKind_ = secondSelector_ = byteSet_ = byteTouched_ = 0;
   colorSet_ = colorTouched_ = secondColorSet_ = secondColorTouched_ = 0;
-  sizeField_ = 0;
+  sizeField_ = fieldB_ = 0;
   size_ = 0;
   firstColor_ = CColor(0, 0, 0, CColor::kAbsentSide);
   secondColor_ = CColor(0, 0, 0, CColor::kAbsentSide);
@@ -72,6 +74,67 @@ void CFontOverride::SetFaceName(const char* name) {
   faceName_.SetText(name);
   colorSet_ |= kFaceName;
   colorTouched_ |= kFaceName;
+}
+
+// The font part keeps one set mask and one touched mask; field A's bit lives
+// in the second colour masks here.
+void CFontOverride::Write(CObjectStream& stream) const {
+  stream.WriteU16(static_cast<uint16_t>(attributeValue_));
+  stream.WriteU16(static_cast<uint16_t>(attributeSet_));
+  stream.WriteU16(static_cast<uint16_t>(attributeTouched_));
+  stream.WriteU8(byteSet_);
+  stream.WriteU8(byteTouched_);
+  stream.WriteU8(underlineKind_);
+  stream.WriteU8(secondSelector_);
+  stream.WriteEndOfBlocks();
+  stream.WriteU8(static_cast<uint8_t>(colorSet_ | secondColorSet_));
+  stream.WriteU8(static_cast<uint8_t>(colorTouched_ | secondColorTouched_));
+  stream.WriteU32(static_cast<uint32_t>(size_));
+  stream.WriteU16(sizeField_);
+  stream.WriteU16(fieldB_);
+  firstColor_.Write(stream);
+  secondColor_.Write(stream);
+  stream.WriteEndOfBlocks();
+  faceName_.Write(stream);
+  secondFaceName_.Write(stream);
+  stream.WriteEndOfBlocks();
+}
+
+bool CFontOverride::Read(CObjectStream& stream) {
+  Init();
+  uint16_t value = 0, set = 0, touched = 0;
+  uint8_t fontSet = 0, fontTouched = 0;
+  bool ok = stream.ReadU16(value) && stream.ReadU16(set) && stream.ReadU16(touched) && stream.ReadU8(byteSet_) &&
+            stream.ReadU8(byteTouched_) && stream.ReadU8(underlineKind_) && stream.ReadU8(secondSelector_) &&
+            stream.SkipExtensionBlocks() && stream.ReadU8(fontSet) && stream.ReadU8(fontTouched) &&
+            stream.ReadI32(size_) && stream.ReadU16(sizeField_) && stream.ReadU16(fieldB_) &&
+            firstColor_.Read(stream) && secondColor_.Read(stream) && stream.SkipExtensionBlocks() &&
+            faceName_.Read(stream) && secondFaceName_.Read(stream) && stream.SkipExtensionBlocks();
+  attributeValue_ = value;
+  attributeSet_ = set;
+  attributeTouched_ = touched;
+  colorSet_ = static_cast<uint8_t>(fontSet & ~kSizeField);
+  colorTouched_ = static_cast<uint8_t>(fontTouched & ~kSizeField);
+  secondColorSet_ = static_cast<uint8_t>(fontSet & kSizeField);
+  secondColorTouched_ = static_cast<uint8_t>(fontTouched & kSizeField);
+  if (!ok) Init();
+  return ok;
+}
+
+size_t CFontOverride::StoredSize(CObjectStream& stream) const {
+  return 12 + 28 + faceName_.StoredSize(stream) + secondFaceName_.StoredSize(stream) + 2;
+}
+
+bool CFontOverride::Equals(const CFontOverride& other) const {
+  return attributeValue_ == other.attributeValue_ && attributeSet_ == other.attributeSet_ &&
+         attributeTouched_ == other.attributeTouched_ && underlineKind_ == other.underlineKind_ &&
+         secondSelector_ == other.secondSelector_ && byteSet_ == other.byteSet_ && byteTouched_ == other.byteTouched_ &&
+         colorSet_ == other.colorSet_ && colorTouched_ == other.colorTouched_ &&
+         secondColorSet_ == other.secondColorSet_ && secondColorTouched_ == other.secondColorTouched_ &&
+         sizeField_ == other.sizeField_ && fieldB_ == other.fieldB_ && size_ == other.size_ &&
+         firstColor_.Equals(other.firstColor_) && secondColor_.Equals(other.secondColor_) &&
+         faceName_.GetAtom() == other.faceName_.GetAtom() &&
+         secondFaceName_.GetAtom() == other.secondFaceName_.GetAtom();
 }
 
 }  // namespace scx

@@ -1,16 +1,19 @@
 // A font override: the font settings a style or a markup changes, each with
 // a set bit (the value applies) and a touched bit (the setting was handled).
 // For now it holds what the editor markup and the foundry's default font
-// change; the stored form comes with the text styles.
+// change, and its stored form.
 #ifndef SCX_FORMAT_FONTOVERRIDE_H
 #define SCX_FORMAT_FONTOVERRIDE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/strings/AtomString.h"
 #include "core/values/Color.h"
 
 namespace scx {
+
+class CObjectStream;
 
 enum class AttributeState : uint8_t { kOff = 0, kOn = 1, kInherit = 2 };
 
@@ -69,11 +72,20 @@ class CFontOverride {
   uint8_t ColorSet() const { return colorSet_; }
   uint8_t ColorTouched() const { return colorTouched_; }
 
+  // Attribute part, font part, the two face names, u16 0; each part ends
+  // with its extension blocks. False when the stream ends early.
+  void Write(CObjectStream& stream) const;
+  bool Read(CObjectStream& stream);
+  // 50 bytes without face names.
+  size_t StoredSize(CObjectStream& stream) const;
+  bool Equals(const CFontOverride& other) const;
+
  private:
   uint32_t attributeValue_ = 0;
   uint32_t attributeSet_ = 0;
   uint32_t attributeTouched_ = 0;
   uint8_t underlineKind_ = 0;
+  uint8_t secondSelector_ = 0;
   uint8_t byteSet_ = 0;
   uint8_t byteTouched_ = 0;
   uint8_t colorSet_ = 0;
@@ -81,6 +93,7 @@ class CFontOverride {
   uint8_t secondColorSet_ = 0;
   uint8_t secondColorTouched_ = 0;
   uint16_t sizeField_ = 0;
+  uint16_t fieldB_ = 0;
   int32_t size_ = 0;
   CColor firstColor_;
   CColor secondColor_;
