@@ -24,6 +24,12 @@ CParagraph::~CParagraph() {
     start.SetParagraph(Handle());
     start.SetFlags(CTextPosition::kNoDelivery);
     CParagraphDestroyedChange(start, nullptr).Broadcast();
+    // Elements give back the objects they hold.
+    CTextPosition record;
+    record.SetParagraph(Handle());
+    record.SetFlags(CTextPosition::kNoDelivery);
+    do record.Kind()->OnRemove(record);
+    while (record.NextRecord());
   }
   ReleaseText();
   notifiers_.reset();

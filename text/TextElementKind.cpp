@@ -1,45 +1,304 @@
 #include "text/TextElementKind.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "api/requests/Request.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/CodePage.h"
+#include "core/strings/CodePageRegistry.h"
+#include "core/strings/DynString.h"
+#include "layout/BaseLayout.h"
+#include "platform/HandleTable.h"
+#include "text/Paragraph.h"
+#include "text/TextPosition.h"
 
 namespace scx {
+namespace {
+
+using platform::HandleKind;
+using platform::HandleTable;
+
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The handle-table handle in the four bytes after the header.
+CObjectHandle* ResolveElementObject(const CTextPosition& position) {
+  const uint8_t* record = position.LockRecord();
+  uint32_t word = record ? ReadU32(record + 4) : 0;
+  position.UnlockRecord();
+  return word ? HandleTable::Instance().ResolveAs<CObjectHandle>(word, HandleKind::kObject) : nullptr;
+}
+
+void AppendWide(uint8_t* buffer, uint32_t& used, uint16_t c) {
+  buffer[used] = static_cast<uint8_t>(c);
+  buffer[used + 1] = static_cast<uint8_t>(c >> 8);
+  used += 2;
+}
+
+// Kinds whose element holds a pinned reference to an object.
+class CObjectElementKind : public CTextElementKind {
+ public:
+  using CTextElementKind::CTextElementKind;
+  CObjectHandle* ObjectAt(const CTextPosition& position) const override { return ResolveElementObject(position); }
+  void OnRemove(CTextPosition& position) const override {
+    uint8_t* record = position.LockRecord();
+    uint32_t word = record ? ReadU32(record + 4) : 0;
+    if (record) std::memset(record + 4, 0, 4);
+    position.UnlockRecord();
+    if (!word) return;
+    auto* handle = HandleTable::Instance().ResolveAs<CObjectHandle>(word, HandleKind::kObject);
+    HandleTable::Instance().Remove(word, HandleKind::kObject);
+    if (handle) handle->ReleaseRef();
+  }
+};
+
+// Tables, page breaks, frames, notes and ruby frames: the object is a
+// layout whose anchor kind adds to the flags.
+class CLayoutElementKind : public CObjectElementKind {
+ public:
+  using CObjectElementKind::CObjectElementKind;
+  uint32_t Flags(const CTextPosition* position) const override {
+    uint32_t flags = StaticFlags();
+    CObjectHandle* handle = position ? ObjectAt(*position) : nullptr;
+    auto* layout = handle ? dynamic_cast<CBaseLayout*>(handle->GetObject()) : nullptr;
+    if (!layout) return flags;
+    bool ruby = Code() == kRubyFrame;
+    switch (layout->AnchorKind()) {
+      case 2:
+      case 6:
+        flags |= kWordPart;
+        break;
+      case 3:
+        if (!ruby) flags |= kAnchorKind3;
+        break;
+      case 4:
+        flags |= kAnchorKind4;
+        break;
+      default:
+        break;
+    }
+    if (ruby) flags &= ~(kCursorStop | kAnchorKind3);
+    return flags;
+  }
+};
+
+// Marker ends: the marker's reference, then the side byte.
+class CMarkerElementKind : public CObjectElementKind {
+ public:
+  using CObjectElementKind::CObjectElementKind;
+};
+
+// A field element without a field marker is a plain character.
+class CFieldElementKind : public CMarkerElementKind {
+ public:
+  using CMarkerElementKind::CMarkerElementKind;
+  uint32_t Flags(const CTextPosition* position) const override {
+    if (position && !ObjectAt(*position)) return 0x4898D;
+    return StaticFlags();
+  }
+};
+
+// Elements that stand for one character of interface text.
+class CCharElementKind : public CTextElementKind {
+ public:
+  CCharElementKind(uint8_t code, const char* name, uint16_t fixedSize, uint32_t flags, uint8_t plain, uint16_t apiChar)
+      : CTextElementKind(code, name, fixedSize, flags), plain_(plain), apiChar_(apiChar) {}
+  void AppendPlainText(const CTextPosition&, CDynString& out) const override {
+    if (plain_) out.AppendChar(static_cast<char>(plain_));
+  }
+  uint32_t ApiTextSize(const CTextPosition&) const override { return apiChar_ ? 2 : 0; }
+  uint16_t WriteApiText(CTextPosition&, uint8_t* buffer, uint32_t& used, uint32_t size) const override {
+    if (!apiChar_) return 1;
+    if (size < used + 2) return 0;
+    AppendWide(buffer, used, apiChar_);
+    return 1;
+  }
+
+ private:
+  uint8_t plain_;
+  uint16_t apiChar_;
+};
+
+// Elements whose fixed part the interface reads as values.
+class CValueElementKind : public CTextElementKind {
+ public:
+  using CTextElementKind::CTextElementKind;
+  void PutApiData(const CTextPosition& position, CRequest& request, bool, uint16_t, bool shortForm) const override {
+    const uint8_t* record = position.LockRecord();
+    if (!record) return;
+    if (Code() == kParaNumber) {
+      if (shortForm) {
+        request.AddResultString(reinterpret_cast<const char*>(record + 4), 8);
+      } else {
+        for (int i = 0; i < 4; ++i) request.AddResultShort(static_cast<int16_t>(ReadU16(record + 4 + 2 * i)));
+      }
+    } else if (Code() == kTombstone) {
+      uint8_t bytes[4] = {record[4], 0, record[5], record[6]};
+      if (shortForm) {
+        request.AddResultString(reinterpret_cast<const char*>(bytes), 4);
+      } else {
+        request.AddResultShort(record[4]);
+        request.AddResultShort(static_cast<int16_t>(ReadU16(record + 5)));
+      }
+    } else if (Code() == kFlowBreak) {
+      request.AddResultShort(record[4] == 1 ? 43 : record[4] == 2 ? 7 : 37);
+    }
+    position.UnlockRecord();
+  }
+};
+
+// Runs of characters.
+class CTextRunKind : public CTextElementKind {
+ public:
+  using CTextElementKind::CTextElementKind;
+  void PutApiData(const CTextPosition& position, CRequest& request, bool hasEnd, uint16_t byteCount,
+                  bool shortForm) const override {
+    if (Code() == kHalfKatakana) return;
+    // The characters left from the byte offset, never the whole payload.
+    uint32_t count = Remaining(position);
+    if (hasEnd) count = std::min<uint32_t>(count, byteCount);
+    const uint8_t* record = position.LockRecord();
+    const char* from = reinterpret_cast<const char*>(record + position.ByteOffset());
+    if (shortForm && Code() != kText) {
+      std::string bytes(from, count);
+      bytes.append(2, '\0');
+      request.AddResultString(bytes.data(), bytes.size());
+    } else if (count == 0) {
+      request.AddResultString("");
+    } else {
+      request.AddResultString(from, count);
+    }
+    position.UnlockRecord();
+  }
+  uint16_t CharCodeAt(const uint8_t* bytes) const override {
+    return IsTwoByte() ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1]) : bytes[0];
+  }
+  void AppendPlainText(const CTextPosition& position, CDynString& out) const override {
+    const uint8_t* record = position.LockRecord();
+    uint16_t end = position.PayloadEnd();
+    if (record && end > position.ByteOffset())
+      out.AppendBytes(record + position.ByteOffset(), end - position.ByteOffset());
+    position.UnlockRecord();
+  }
+  uint32_t ApiTextSize(const CTextPosition& position) const override {
+    uint32_t bytes = Remaining(position);
+    switch (Code()) {
+      case kUnicode:
+      case kKanji:
+        return std::min(bytes, kMaxApiTextBytes);
+      default:
+        return 2 * std::min(bytes, kMaxApiTextChars);
+    }
+  }
+  uint16_t WriteApiText(CTextPosition& position, uint8_t* buffer, uint32_t& used, uint32_t size) const override {
+    uint32_t total = ApiTextSize(position);
+    uint32_t room = size > used ? size - used : 0;
+    bool fits = total <= room;
+    uint32_t take = fits ? total : room & ~1u;
+    if (take == 0) return fits ? 1 : 0;
+    const uint8_t* record = position.LockRecord();
+    const uint8_t* from = record + position.ByteOffset();
+    uint32_t chars = 0;
+    if (Code() == kUnicode) {
+      std::memcpy(buffer + used, from, take);
+      used += take;
+      chars = take / 2;
+    } else if (Code() == kKanji) {
+      CCodePage* page = GetCodePageObject(GetJapaneseCodePage(), 0);
+      for (uint32_t i = 0; i + 2 <= take; i += 2, ++chars)
+        AppendWide(buffer, used, page ? page->CharToUnicode(CharCodeAt(from + i)) : 0);
+    } else {
+      CCodePage* page =
+          GetCodePageObject(Code() == kHalfKatakana ? GetJapaneseCodePage() : GetDefaultTextCodePage(), 0);
+      for (uint32_t i = 0; i < take / 2; ++i, ++chars)
+        AppendWide(buffer, used, page ? page->CharToUnicode(from[i]) : 0);
+    }
+    position.UnlockRecord();
+    if (fits) return 1;
+    position.MoveByChars(static_cast<int32_t>(chars));
+    return 0;
+  }
+
+ private:
+  static uint32_t Remaining(const CTextPosition& position) {
+    uint16_t end = position.PayloadEnd();
+    return end > position.ByteOffset() ? static_cast<uint32_t>(end - position.ByteOffset()) : 0;
+  }
+};
+
+}  // namespace
 
 uint32_t CTextElementKind::Flags(const CTextPosition*) const { return flags_; }
+void CTextElementKind::OnRemove(CTextPosition&) const {}
+uint16_t CTextElementKind::CharCodeAt(const uint8_t*) const { return 0; }
+void CTextElementKind::AppendPlainText(const CTextPosition&, CDynString&) const {}
+CObjectHandle* CTextElementKind::ObjectAt(const CTextPosition&) const { return nullptr; }
+void CTextElementKind::PutApiData(const CTextPosition& position, CRequest& request, bool, uint16_t, bool) const {
+  // A paragraph stands alone until stories chain them: its end is the end.
+  if (code_ == kParagraphEnd) {
+    CTextPosition next(position);
+    request.AddResultShort(next.NextRecord() ? 0 : 1);
+  }
+}
+
+uint32_t CTextElementKind::ApiTextSize(const CTextPosition&) const { return 0; }
+uint16_t CTextElementKind::WriteApiText(CTextPosition&, uint8_t*, uint32_t&, uint32_t) const { return 1; }
+
+CObjectHandle* CTextElementKind::LayoutAt(const CTextPosition& position) const {
+  switch (code_) {
+    case kTable:
+    case kPageBreak:
+    case kAnchoredFrame:
+    case kNoteElement:
+    case kRubyFrame:
+      return ObjectAt(position);
+    default:
+      return nullptr;
+  }
+}
 
 const CTextElementKind* CTextElementKind::Get(uint8_t code) {
-  static const std::array<CTextElementKind, kKindCount> kinds{{
-      {kNone, nullptr, 4, 0},
-      {kParagraphEnd, "EOP", 4, 0x89},
-      {kText, "Text", 4, 0x44295},
-      {kTable, "Table", 8, 0x40D8C},
-      {kTab, "Tab", 4, 0x44089},
-      {kPageBreak, "PageBreak", 8, 0x90C},
-      {kAnchoredFrame, "AnchoredFrame", 8, 0xD8C},
-      {kFootnoteMark, "FootnoteMark", 8, 0x6098D},
-      {kColumnBreak, "ColumnBreak", 4, 0x8},
-      {kLineBreak, "LineBreak", 4, 0x8},
-      {kHardSpace, "HardSpace", 4, 0x64089},
-      {kSoftHyphen, "SoftHyphen", 4, 0x4408A},
-      {kParaNumber, "ParaNumber", 12, 0x4008D},
-      {kUnicode, "Unicode", 4, 0x45295},
-      {kKanji, "Kanji", 4, 0x45295},
-      {kHalfKatakana, "HKatakana", 4, 0x44295},
-      {kSeparator, "Separator", 4, 0x88},
-      {kSection, "Section", 8, 0x90C},
-      {kTombstone, "Tombstone", 9, 0x4018C},
-      {kSpecialTab, "SpecialTab", 13, 0x4408D},
-      {kPageNumber, "PageNumber", 28, 0x4018D},
-      {kNoteElement, "Note", 8, 0x94E},
-      {kDocVariable, "DocVariable", 14, 0x4018D},
-      {kBookMark, "BookMark", 9, 0x890E},
-      {kDde, "DDE", 9, 0x890E},
-      {kPowerField, "PowerField", 9, 0x890E},
-      {kClickHereBlock, "ClickHereBlock", 9, 0x1890C},
-      {kFlowBreak, "FlowBreak", 5, 0xC},
-      {kRubyMarker, "RubyMarker", 9, 0x890C},
-      {kRubyFrame, "RubyFrame", 8, 0x90E},
-  }};
-  return &kinds[code < kKindCount ? code : 0];
+  static const CTextElementKind none(kNone, nullptr, 4, 0);
+  static const CCharElementKind paragraphEnd(kParagraphEnd, "EOP", 4, 0x89, 10, 10);
+  static const CTextRunKind text(kText, "Text", 4, 0x44295);
+  static const CLayoutElementKind table(kTable, "Table", 8, 0x40D8C);
+  static const CCharElementKind tab(kTab, "Tab", 4, 0x44089, 9, 9);
+  static const CLayoutElementKind pageBreak(kPageBreak, "PageBreak", 8, 0x90C);
+  static const CLayoutElementKind frame(kAnchoredFrame, "AnchoredFrame", 8, 0xD8C);
+  static const CObjectElementKind footnoteMark(kFootnoteMark, "FootnoteMark", 8, 0x6098D);
+  static const CTextElementKind columnBreak(kColumnBreak, "ColumnBreak", 4, 0x8);
+  static const CTextElementKind lineBreak(kLineBreak, "LineBreak", 4, 0x8);
+  static const CCharElementKind hardSpace(kHardSpace, "HardSpace", 4, 0x64089, 32, 0);
+  static const CTextElementKind softHyphen(kSoftHyphen, "SoftHyphen", 4, 0x4408A);
+  static const CValueElementKind paraNumber(kParaNumber, "ParaNumber", 12, 0x4008D);
+  static const CTextRunKind unicode(kUnicode, "Unicode", 4, 0x45295);
+  static const CTextRunKind kanji(kKanji, "Kanji", 4, 0x45295);
+  static const CTextRunKind katakana(kHalfKatakana, "HKatakana", 4, 0x44295);
+  static const CTextElementKind separator(kSeparator, "Separator", 4, 0x88);
+  static const CObjectElementKind section(kSection, "Section", 8, 0x90C);
+  static const CValueElementKind tombstone(kTombstone, "Tombstone", 9, 0x4018C);
+  static const CCharElementKind specialTab(kSpecialTab, "SpecialTab", 13, 0x4408D, 9, 9);
+  static const CTextElementKind pageNumber(kPageNumber, "PageNumber", 28, 0x4018D);
+  static const CLayoutElementKind note(kNoteElement, "Note", 8, 0x94E);
+  static const CTextElementKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D);
+  static const CMarkerElementKind bookMark(kBookMark, "BookMark", 9, 0x890E);
+  static const CMarkerElementKind dde(kDde, "DDE", 9, 0x890E);
+  static const CFieldElementKind field(kPowerField, "PowerField", 9, 0x890E);
+  static const CMarkerElementKind clickHere(kClickHereBlock, "ClickHereBlock", 9, 0x1890C);
+  static const CValueElementKind flowBreak(kFlowBreak, "FlowBreak", 5, 0xC);
+  static const CMarkerElementKind rubyMarker(kRubyMarker, "RubyMarker", 9, 0x890C);
+  static const CLayoutElementKind rubyFrame(kRubyFrame, "RubyFrame", 8, 0x90E);
+  static const CTextElementKind* const kinds[kKindCount] = {
+      &none,        &paragraphEnd, &text,      &table,      &tab,        &pageBreak, &frame,       &footnoteMark,
+      &columnBreak, &lineBreak,    &hardSpace, &softHyphen, &paraNumber, &unicode,   &kanji,       &katakana,
+      &separator,   &section,      &tombstone, &specialTab, &pageNumber, &note,      &docVariable, &bookMark,
+      &dde,         &field,        &clickHere, &flowBreak,  &rubyMarker, &rubyFrame};
+  return kinds[code < kKindCount ? code : 0];
 }
 
 }  // namespace scx

@@ -9,6 +9,9 @@
 
 namespace scx {
 
+class CDynString;
+class CRequest;
+class CObjectHandle;
 class CTextPosition;
 
 class CTextElementKind {
@@ -80,6 +83,27 @@ class CTextElementKind {
   virtual uint32_t Flags(const CTextPosition* position) const;
   // Null for kind 0.
   const char* Name() const { return name_; }
+  // The element leaves the text: a pinned reference goes with it.
+  virtual void OnRemove(CTextPosition& position) const;
+  // The character at a byte of the record.
+  virtual uint16_t CharCodeAt(const uint8_t* bytes) const;
+  virtual void AppendPlainText(const CTextPosition& position, CDynString& out) const;
+  // The object the element refers to; none for kinds without one and for
+  // a reference that no longer resolves.
+  virtual CObjectHandle* ObjectAt(const CTextPosition& position) const;
+  CObjectHandle* LayoutAt(const CTextPosition& position) const;
+  // Bytes of 16-bit text the element gives the interface, and the writer of
+  // them into a buffer of that size at `used`. The writer answers 0 when
+  // more is to come (the position moved past what it wrote), 1 when done.
+  virtual uint32_t ApiTextSize(const CTextPosition& position) const;
+  virtual uint16_t WriteApiText(CTextPosition& position, uint8_t* buffer, uint32_t& used, uint32_t size) const;
+  // The element's data as request results, full or short form; with an
+  // end, byteCount bytes up to it.
+  virtual void PutApiData(const CTextPosition& position, CRequest& request, bool hasEnd, uint16_t byteCount,
+                          bool shortForm) const;
+  // Character count limits of one interface string.
+  static constexpr uint32_t kMaxApiTextChars = 32640;
+  static constexpr uint32_t kMaxApiTextBytes = 65280;
 
   bool HasLengthWord() const { return (flags_ & kLengthWord) != 0; }
   bool IsAtomic() const { return (flags_ & kAtomic) != 0; }

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "api/requests/Request.h"
 #include "core/object/ObjectHandle.h"
 #include "format/CharAttributeSet.h"
 #include "layout/ListCursor.h"
+#include "platform/HandleTable.h"
 #include "text/Paragraph.h"
 #include "text/TextChange.h"
 
@@ -834,6 +836,7 @@ uint16_t CTextPosition::RemoveRecord() {
   uint16_t size = RecordSize();
   paragraph->PrepareChange();
   CRecordRemovedChange(*this, this, size).Broadcast();
+  kind_->OnRemove(*this);
   paragraph->RemoveBytes(recordOffset_, size);
   if (recordOffset_ < paragraph->UsedBytes())
     SetRecordAtStart(recordOffset_);
@@ -961,6 +964,51 @@ uint16_t CTextPosition::InsertParaNumber(const CCharAttributeSet& attributes, co
   uint8_t payload[8];
   for (int i = 0; i < 4; ++i) WriteU16(payload + 2 * i, values[i]);
   return InsertElement(attributes, CTextElementKind::kParaNumber, payload, sizeof payload);
+}
+
+uint16_t CTextPosition::InsertReferenceElement(const CCharAttributeSet& attributes, CObjectHandle* object, uint8_t kind,
+                                               uint16_t size, uint8_t side) {
+  uint8_t payload[5] = {0, 0, 0, 0, side};
+  if (!InsertElement(attributes, kind, payload, size)) return 0;
+  if (!object) return 1;
+  // The record holds a handle of the handle table and a count on the object.
+  uint32_t word = platform::HandleTable::Instance().Add(object, platform::HandleKind::kObject);
+  object->AddRef();
+  uint8_t* record = LockRecord();
+  for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(word >> (8 * i));
+  UnlockRecord();
+  return 1;
+}
+
+uint16_t CTextPosition::InsertObjectElement(const CCharAttributeSet& attributes, CObjectHandle* object, uint8_t kind) {
+  return InsertReferenceElement(attributes, object, kind, 4, 0);
+}
+
+uint16_t CTextPosition::InsertMarkerElement(const CCharAttributeSet& attributes, CObjectHandle* marker, uint8_t side,
+                                            uint8_t kind) {
+  return InsertReferenceElement(attributes, marker, kind, 5, side);
+}
+
+uint16_t CTextPosition::PutApiData(CRequest& request, const CTextPosition* end, bool shortForm) const {
+  if (!shortForm) {
+    request.AddResultString(kind_->Name() ? kind_->Name() : "");
+    request.AddResultShort(static_cast<int16_t>(AttributeMask()));
+  }
+  uint16_t count = 0;
+  if (end) {
+    if (IsAtOrAfter(*end)) return 0;
+    count = end->BytesUntil(*this);
+  }
+  kind_->PutApiData(*this, request, end != nullptr, count, shortForm);
+  return 1;
+}
+
+uint16_t CTextPosition::MarkerSide() const {
+  if (!kind_->IsMarker()) return 2;
+  const uint8_t* record = LockRecord();
+  uint16_t side = record ? record[8] : 2;
+  UnlockRecord();
+  return side;
 }
 
 uint16_t CTextPosition::AppendParagraphEnd(const CCharAttributeSet& attributes, uint16_t offset) {

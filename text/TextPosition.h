@@ -20,6 +20,7 @@ namespace scx {
 
 class CCharAttributeSet;
 class CParagraph;
+class CRequest;
 
 class CTextPosition : public CAnchorPosition, public CTextRunTarget {
  public:
@@ -162,6 +163,18 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t InsertParaNumber(const CCharAttributeSet& attributes, const uint16_t values[4]);
   // An element of any kind with its payload bytes after the header.
   uint16_t InsertElement(const CCharAttributeSet& attributes, uint8_t kind, const uint8_t* payload, uint16_t size);
+  // An element of an object kind holding a pinned reference to the
+  // object's handle; a marker element adds its side (0 start, 1 end).
+  uint16_t InsertObjectElement(const CCharAttributeSet& attributes, CObjectHandle* object, uint8_t kind);
+  uint16_t InsertMarkerElement(const CCharAttributeSet& attributes, CObjectHandle* marker, uint8_t side, uint8_t kind);
+  // The element's object; none when it has none or it no longer resolves.
+  CObjectHandle* ElementObject() const { return kind_->ObjectAt(*this); }
+  CObjectHandle* ElementLayout() const { return kind_->LayoutAt(*this); }
+  // The kind's name and the attribute mask (unless the short form), then
+  // the element's data; with an end, 0 when the position is at or after it.
+  uint16_t PutApiData(CRequest& request, const CTextPosition* end, bool shortForm) const;
+  // 0 start, 1 end for marker elements; 2 for other kinds.
+  uint16_t MarkerSide() const;
   // A paragraph end at the offset, the position at its start.
   uint16_t AppendParagraphEnd(const CCharAttributeSet& attributes, uint16_t offset);
   uint16_t EnsureParagraphEnd(const CCharAttributeSet& attributes);
@@ -220,6 +233,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t SplitRecord(SplitMade* made);
   uint16_t OpenRecord(const CCharAttributeSet* attributes, uint8_t kind, uint16_t payload, SplitMade* made);
   void JoinSplit(const SplitMade& made);
+  uint16_t InsertReferenceElement(const CCharAttributeSet& attributes, CObjectHandle* object, uint8_t kind,
+                                  uint16_t size, uint8_t side);
   uint16_t InsertCharacters(const CCharAttributeSet& attributes, uint8_t kind, const char* bytes, uint16_t count);
   static int OnWatchedChange(void* user, void* argument);
 
