@@ -15,6 +15,7 @@
 #include "core/runtime/Directories.h"
 #include "core/values/SourceRecord.h"
 #include "document/Application.h"
+#include "document/DivOpts.h"
 #include "document/DocStamp.h"
 #include "document/VersionManager.h"
 #include "layout/LayoutHintBase.h"
@@ -66,6 +67,7 @@ void InstallLayerHooks() {
   SetApplicationChildParts(children);
   CCommandEngine::SetDocumentLockTest(&CDocumentContext::IsKeyDocumentLocked);
   BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
+  BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
 }
 
 }  // namespace scx

@@ -2,6 +2,7 @@
 
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "document/DivOpts.h"
 #include "document/DocStamp.h"
 #include "document/Foundry.h"
 
@@ -37,8 +38,12 @@ bool CDocument::Init() {
     ReleaseOwnData();
     return false;
   }
+  // The division options and the stamp live in this document's foundry.
+  divOpts_ = CDivOpts::Create();
   stamp_ = CDocStamp::Create();
-  if (CObjectHandle* handle = stamp_.Handle()) handle->SetOwner(ownFoundry_.get());
+  for (const CObjRef* made : {&divOpts_, &stamp_}) {
+    if (CObjectHandle* handle = made->Handle()) handle->SetOwner(ownFoundry_.get());
+  }
   liveUpdate_ = 0;
   property49_ = 0;
   // No reader: nothing is left to read.
@@ -48,8 +53,10 @@ bool CDocument::Init() {
 }
 
 void CDocument::ReleaseOwnData() {
-  if (CObjectHandle* handle = stamp_.Handle()) handle->SetOwner(nullptr);
-  stamp_.Release();
+  for (CObjRef* made : {&divOpts_, &stamp_}) {
+    if (CObjectHandle* handle = made->Handle()) handle->SetOwner(nullptr);
+    made->Release();
+  }
   if (!ownFoundry_) return;
   ownFoundry_->Release(this);
   if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);

@@ -65,6 +65,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   uint32_t Property49() const { return property49_; }
   void SetProperty49(uint32_t value) { property49_ = value; }
   CDocStamp* GetStamp() const;
+  const CObjRef& DivOptsRef() const { return divOpts_; }
   void SetFlags(uint32_t flags) { flags_ = flags; }
   bool HasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
 
@@ -98,6 +99,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   CFoundry* foundry_ = nullptr;
   std::unique_ptr<CFoundry> ownFoundry_;
   CObjRef stamp_;
+  CObjRef divOpts_;
   uint16_t lockCount_ = 0;
   uint16_t liveUpdate_ = 0;
   uint32_t property49_ = 0;
