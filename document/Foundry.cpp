@@ -143,6 +143,15 @@ FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
   return FoundryInitStatus::kOk;
 }
 
+FoundryInitStatus CFoundry::InitFromTemplate(CFoundry& target, CDocument* owner) const {
+  if (&target == this) return FoundryInitStatus::kOk;
+  FoundryInitStatus status = target.Init(owner);
+  if (status != FoundryInitStatus::kOk) return status;
+  target.listingFilter_ = listingFilter_;
+  target.clickHereCounter_ = clickHereCounter_;
+  return FoundryInitStatus::kOk;
+}
+
 void CFoundry::AttachOwnedObjects() {
   Bind(markerListHolder_);
   Bind(sectionManager_.Holder());

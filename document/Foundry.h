@@ -93,6 +93,10 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // allocation of the font table, piece pool, version manager or object
   // manager; Release then frees what was made.
   FoundryInitStatus Init(CDocument* owner, CObjectStream* stream = nullptr);
+  // Called on the template foundry: sets the target up for a new document
+  // made from the template and takes the template's listing filter and
+  // click-here counter. Copying the styles comes with the styles.
+  FoundryInitStatus InitFromTemplate(CFoundry& target, CDocument* owner) const;
   // Destroys the current object manager and takes the given one (made by
   // NewObjectManager); the document reader calls it before Init.
   void SetObjectManager(CObjectManager* manager);

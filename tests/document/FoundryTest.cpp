@@ -89,6 +89,19 @@ TEST_F(FoundryTest, NewFoundryWithoutOwnerHoldsAndOwnsItsStructure) {
   EXPECT_EQ(foundry.Init(nullptr, reinterpret_cast<CObjectStream*>(&foundry)), FoundryInitStatus::kStreamNotSupported);
 }
 
+TEST_F(FoundryTest, TemplateGivesItsListingFilter) {
+  CFoundry templateFoundry;
+  ASSERT_EQ(templateFoundry.Init(nullptr), FoundryInitStatus::kOk);
+  templateFoundry.SetListingFilter(CFoundry::kListMarked);
+  CFoundry target;
+  ASSERT_EQ(templateFoundry.InitFromTemplate(target, nullptr), FoundryInitStatus::kOk);
+  EXPECT_EQ(target.GetListingFilter(), CFoundry::kListMarked);
+  EXPECT_EQ(target.GetClickHereCounter(), 0u);
+  EXPECT_NE(target.GetObjectManager(), templateFoundry.GetObjectManager());
+  EXPECT_NE(target.GetVersionManager(), templateFoundry.GetVersionManager());
+  EXPECT_TRUE(OwnedBy(target.RootLayout(), target));
+}
+
 TEST_F(FoundryTest, ListsKeepOneEntryPerAddAndLoseDeadObjects) {
   CFoundry foundry;
   ASSERT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
