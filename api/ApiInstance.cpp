@@ -11,6 +11,7 @@
 #include "core/values/BorderSides.h"
 #include "core/values/LocaleSettings.h"
 #include "storage/ContainerSession.h"
+#include "storage/NativeDocHandler.h"
 
 namespace scx {
 
@@ -35,6 +36,8 @@ bool CApiInstance::Initialize() {
     return false;
   }
   instance->dispatcher_.CreateUserNameSources();
+  // The native document handler is made on first use.
+  ForgetNativeDocHandler();
   if (CRequestPool::Create()) {
     CreateRootReferences();
     instance->dispatcher_.InstallCommandLayer(new (std::nothrow) CCommandLayer());
@@ -62,6 +65,7 @@ CApiInstance::~CApiInstance() {
   // The references go before the pool and the engine, as they came after.
   if (CRequestPool::Exists()) DestroyRootReferences();
   dispatcher_.TearDown();
+  DeleteNativeDocHandler();
   // Documents are gone: the container session and its cached storage go too,
   // so a later SCXInitialize starts a new one.
   EndContainerSession();

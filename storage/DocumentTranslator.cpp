@@ -23,6 +23,12 @@ CStream* CDocumentTranslator::ReleaseFile() {
   return file;
 }
 
+void CDocumentTranslator::AdoptFile(std::unique_ptr<CStream> file) {
+  if (!file || file.get() != file_) return;
+  ownsFile_ = true;
+  file.release();
+}
+
 FileStatus CDocumentTranslator::Open(const std::string&, uint32_t) { return FileStatus::kFailed; }
 FileStatus CDocumentTranslator::BeginWrite() { return FileStatus::kFailed; }
 FileStatus CDocumentTranslator::WriteDocument(uint16_t, const CObjRef&) { return FileStatus::kFailed; }

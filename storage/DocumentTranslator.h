@@ -5,6 +5,7 @@
 #define SCX_STORAGE_DOCUMENTTRANSLATOR_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/object/ObjRef.h"
@@ -65,6 +66,9 @@ class CDocumentTranslator {
   bool OwnsFile() const { return ownsFile_; }
   // Hands the file on (the translator no longer deletes it).
   CStream* ReleaseFile();
+  // Takes ownership of the file it already works on; another file is left
+  // to its holder.
+  void AdoptFile(std::unique_ptr<CStream> file);
 
  protected:
   void SetFile(CStream* file, bool owns);

@@ -1155,15 +1155,19 @@ FileStatus CObjectFile::ReadHeaderRecord() {
 }
 
 FileStatus CObjectFile::LoadObjectIndex() {
+  // Loaded once: a format-10 index is found by reading from the start.
+  if (indexLoaded_) return FileStatus::kDone;
   FileStatus status = ReadHeaderRecord();
   if (!IsDone(status)) return status;
   uint32_t position = indexPosition_;
   if (position == kNoPosition) {
-    status = SeekRecordByTag(kOldIndexTag, CObjectIndex::kRootInnerType, false);
+    status = SeekRecordByTag(kOldIndexTag, CObjectIndex::kRootInnerType, true);
     if (!IsDone(status)) return status;
     position = read_.position;
   }
-  return readIndex_.Load(position) ? FileStatus::kDone : FileStatus::kFailed;
+  if (!readIndex_.Load(position)) return FileStatus::kFailed;
+  indexLoaded_ = true;
+  return FileStatus::kDone;
 }
 
 CObjectManager* CObjectFile::GetObjectManager() {

@@ -15,6 +15,7 @@
 #include "core/containers/ByteCoding.h"
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectId.h"
+#include "core/object/ObjectManager.h"
 #include "core/object/ObjectStream.h"
 #include "storage/DocumentTranslator.h"
 #include "storage/FileStatus.h"
@@ -148,6 +149,9 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   // manager, or one made on first use.
   CObjectManager* GetObjectManager() override;
   void SetObjectManager(CObjectManager* manager) { manager_ = manager; }
+  // The manager the object file made for what it read; none when it read
+  // into another's.
+  std::unique_ptr<CObjectManager> TakeObjectManager() { return std::move(ownManager_); }
   CObjectHandle* CreateObjectFromRecord(const CObjectId& id);
   // The class factories that records go through (by tag in old streams, by
   // class id in newer ones).
@@ -314,6 +318,7 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   std::unique_ptr<CStream> objectStream_;
   bool fresh_ = true;
   bool endWriteDone_ = false;
+  bool indexLoaded_ = false;
   // The read stream of "ScrivexData" was closed for a write.
   bool readStreamClosed_ = false;
   CObjRef document_;

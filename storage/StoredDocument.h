@@ -18,6 +18,7 @@ namespace scx {
 class CDocumentTranslator;
 class CObjRef;
 class CObjectFile;
+class CObjectManager;
 class CStorage;
 
 // An embedded picture or OLE object whose own storage follows the document
@@ -94,6 +95,9 @@ class CStoredDocument : public CProtectionData {
   // streams can be reached; the document owns it.
   virtual void SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader) = 0;
   virtual CDocumentTranslator* GetSideStreamReader() = 0;
+  // The manager the document's objects were read into, when the reader that
+  // made it goes.
+  virtual void AdoptObjectManager(std::unique_ptr<CObjectManager> manager) = 0;
   // Detaches the reader, loading every object first and finishing it when asked.
   virtual void ReleaseReader(bool load, bool finish) = 0;
   // Every embedded object of every stored version, in the document and its

@@ -100,9 +100,7 @@ TEST_P(StoredKindsTest, EveryKindReadsBackOnFirstUseAndWritesTheSameRecord) {
     const CObjectId id = item.Handle()->Id();
     CObjRef read(reader.manager.FindOrCreateHandle(id, &reader.owner));
     // Pending until asked for (old lists load a neighbour as they link up).
-    if (GetParam() || id.high != 3) {
-      EXPECT_EQ(read.Handle()->Current(), nullptr) << id.high;
-    }
+    if (GetParam() || id.high != 3) { EXPECT_EQ(read.Handle()->Current(), nullptr) << id.high; }
     CPersistentObject* copy = read.Handle()->GetObject();
     ASSERT_NE(copy, nullptr) << id.high;
     CPersistentObject* original = item.Handle()->GetObject();

@@ -17,7 +17,9 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
 #include "core/object/PersistentObject.h"
+#include "core/runtime/Exception.h"
 #include "storage/DocumentTranslator.h"
 #include "storage/ObjectFile.h"
 #include "storage/StoredDocument.h"
@@ -183,6 +185,10 @@ class FakeDocument : public CPersistentObject, public CStoredDocument {
     auto& file = static_cast<CObjectFile&>(stream);
     if (failWrite) return failWrite;
     if (throwOnWrite) throw std::bad_alloc();
+    if (raiseOnWrite) {
+      CMemoryException raised(kMemoryCodeAllocation);
+      ThrowException(raised);
+    }
     // The record keeps the first 16,000 bytes of a long description.
     const std::string stored = description.substr(0, 16000);
     uint16_t status = file.BeginRecord(kTag, *this);
@@ -237,6 +243,11 @@ class FakeDocument : public CPersistentObject, public CStoredDocument {
     }
   }
   void MarkReopenedReadOnly() override { reopenedReadOnly = true; }
+  void AdoptObjectManager(std::unique_ptr<CObjectManager> m) override {
+    // Managers of earlier readers stay until the document goes.
+    if (manager) earlierManagers.push_back(std::move(manager));
+    manager = std::move(m);
+  }
 
   // Takes the readers away, so that the document can go before them.
   std::vector<std::unique_ptr<CDocumentTranslator>> TakeReaders() {
@@ -259,9 +270,13 @@ class FakeDocument : public CPersistentObject, public CStoredDocument {
   bool reopenedReadOnly = false;
   uint16_t failWrite = 0;
   bool throwOnWrite = false;
+  bool raiseOnWrite = false;
+  static inline bool throwOnRead = false;
   bool readOk = false;
   std::unique_ptr<CDocumentTranslator> reader;
   std::vector<std::unique_ptr<CDocumentTranslator>> released;
+  std::unique_ptr<CObjectManager> manager;
+  std::vector<std::unique_ptr<CObjectManager>> earlierManagers;
 };
 
 inline FakeDocument* FakeOf(const CObjRef& ref) {
@@ -269,6 +284,7 @@ inline FakeDocument* FakeOf(const CObjRef& ref) {
 }
 
 inline CPersistentObject* CreateFakeDocument(CReadContext& context) {
+  if (FakeDocument::throwOnRead) throw std::bad_alloc();
   auto* document = new FakeDocument(static_cast<CObjectFile&>(context.stream), context.handle);
   GiveBackConstructionCount(context.handle);
   return document;

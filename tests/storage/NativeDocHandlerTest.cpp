@@ -1,0 +1,229 @@
+// The native document handler through the file sources: opens and saves of
+// the fake document, its statuses, and what is left on disk.
+#include "storage/NativeDocHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/runtime/Exception.h"
+#include "core/strings/AtomTable.h"
+#include "platform/FaultInjection.h"
+#include "storage/ContainerStorage.h"
+#include "storage/FileSource.h"
+#include "storage/StorageFixtures.h"
+#include "support/FakeDocument.h"
+
+namespace scx {
+namespace {
+
+using testing::Bytes;
+using testing::FakeDocument;
+using testing::FakeOf;
+
+constexpr char kF1[] = "/docs/f1.scx";
+constexpr char kF2[] = "/docs/f2.scx";
+constexpr uint32_t kDocRef = 7;
+constexpr CObjectId kDocId{0x5F5E1000, 1};
+
+// The document references the tests hand to the sources.
+std::map<uint32_t, CObjRef>& Documents() {
+  static std::map<uint32_t, CObjRef> documents;
+  return documents;
+}
+
+bool ResolveTestDocument(uint32_t reference, CObjRef& out) {
+  auto it = Documents().find(reference);
+  if (it == Documents().end()) return false;
+  out.AssignFrom(it->second);
+  return true;
+}
+
+// A source that has no stream to give.
+class NoStreamSource final : public CFileSource {
+ public:
+  NoStreamSource() : CFileSource("", 0) {}
+  FileSourceKind GetKind() const override { return FileSourceKind::kNamed; }
+  std::unique_ptr<CStream> MakeStream() const override { return nullptr; }
+};
+
+class NativeDocHandlerTest : public testing::MemStorageTest {
+ protected:
+  void SetUp() override {
+    InitAtomTable();
+    SetDocumentResolver(ResolveTestDocument);
+    doc = testing::TakeCreation(new FakeDocument);
+    doc.Handle()->SetId(kDocId);
+    CObjRef data = testing::TakeCreation(new testing::FakePart);
+    data.Handle()->SetId(CObjectId{kDocId.low, 2});
+    dynamic_cast<testing::FakePart*>(data.Handle()->GetObject())->payload = testing::Pattern(5000);
+    FakeOf(doc)->parts.push_back(data);
+    FakeOf(doc)->description = "new";
+    FakeOf(doc)->protection.editors["All Others"] = {1, 0};
+    Documents()[kDocRef].AssignFrom(doc);
+  }
+  void TearDown() override {
+    Forget(doc);
+    for (CObjRef& read : opened) Forget(read);
+    Documents().clear();
+    SetDocumentResolver(nullptr);
+    DeleteNativeDocHandler();
+  }
+  // The document goes before the readers and the manager that hold its objects.
+  static void Forget(CObjRef& ref) {
+    FakeDocument* fake = FakeOf(ref);
+    if (!fake) return;
+    auto readers = fake->TakeReaders();
+    std::unique_ptr<CObjectManager> manager = std::move(fake->manager);
+    auto earlier = std::move(fake->earlierManagers);
+    ref.Release();
+    readers.clear();
+    manager.reset();
+    earlier.clear();
+  }
+
+  FileStatus SaveAs(const char* path, uint16_t kind, uint32_t ref = kDocRef, const std::string& format = "",
+                    uint32_t flags = 0) {
+    CNamedFileSource source(path, format, 0);
+    return source.SaveDocument(kind, flags, ref, 0);
+  }
+  // Opens the file; the document read is kept in opened.
+  FileStatus Open(const char* path, uint32_t flags = 0x101) {
+    CNamedFileSource source(path, "", 0);
+    FileStatus status = source.OpenDocument(0, flags, 0, 0, 0, 0);
+    if (IsDone(status)) {
+      opened.emplace_back();
+      opened.back().AssignFrom(app.lastRead);
+    }
+    app.lastRead.Release();
+    return status;
+  }
+  Bytes DataStream(const char* path) {
+    CWin32File file(path);
+    CContainerStorage storage(&file, CContainerStorage::Ownership::kBorrowed);
+    if (!IsDone(storage.Open(kStorageModeReadOnly))) return {};
+    Bytes bytes = testing::ReadStream(storage, "ScrivexData");
+    storage.Close(StorageClose::kAbort);
+    return bytes;
+  }
+  // Attached readers of packed files keep their exploded copies ("sx7").
+  void ExpectNoTempFiles(bool readersAttached = false) {
+    for (const std::string& path : fs_.Paths()) {
+      if (!readersAttached) { EXPECT_EQ(path.find("sx7"), std::string::npos) << path; }
+      EXPECT_EQ(path.find("scxsav"), std::string::npos) << path;
+    }
+  }
+
+  testing::FakeDocumentClasses classes;
+  testing::FakeApplication app;
+  CObjRef doc;
+  std::vector<CObjRef> opened;
+};
+
+TEST_F(NativeDocHandlerTest, OpenRunsOnlyWithBitZeroAndNeedsAFile) {
+  ASSERT_EQ(SaveAs(kF1, 2), FileStatus::kDone);
+  const Bytes before = Get(kF1);
+  const uint64_t changes = fs_.ChangeCount();
+  CNamedFileSource source(kF1, "", 0);
+  EXPECT_EQ(source.OpenDocument(0, 0x100, 0, 0, 0, 0), FileStatus::kNativeOpenNotRun);
+  EXPECT_EQ(source.GetStream(), nullptr);
+  EXPECT_EQ(fs_.ChangeCount(), changes);
+  EXPECT_EQ(Get(kF1), before);
+
+  NoStreamSource none;
+  EXPECT_EQ(none.OpenDocument(0, 0x101, 0, 0, 0, 0), FileStatus::kNativeOpenNotRun);
+  EXPECT_EQ(none.SaveDocument(2, 0, kDocRef, 0), FileStatus::kNativeSaveNoFile);
+  EXPECT_EQ(SaveAs(kF2, 2, 99), FileStatus::kNativeSaveNoFile);
+  EXPECT_FALSE(Has(kF2));
+}
+
+TEST_F(NativeDocHandlerTest, SavedOpenedAndSavedAgainInPlace) {
+  ASSERT_EQ(SaveAs(kF1, 2), FileStatus::kDone);
+  ASSERT_EQ(Open(kF1), FileStatus::kDone);
+  FakeDocument* read = FakeOf(opened.back());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->description, "new");
+  EXPECT_EQ(read->recordingSuspended, 0);
+  ASSERT_NE(read->GetSideStreamReader(), nullptr);
+  EXPECT_EQ(read->GetSideStreamReader()->GetFile()->GetName(), kF1);
+
+  // In place with the reader attached: the old reader goes, the writer stays
+  // attached to the new file.
+  read->description = "changed";
+  Documents()[8].AssignFrom(opened.back());
+  ASSERT_EQ(SaveAs(kF1, 1, 8), FileStatus::kDone);
+  ASSERT_EQ(read->released.size(), 0u);
+  ASSERT_NE(read->GetSideStreamReader(), nullptr);
+  ExpectNoTempFiles(true);
+  ASSERT_EQ(Open(kF1), FileStatus::kDone);
+  EXPECT_EQ(FakeOf(opened.back())->description, "changed");
+  EXPECT_FALSE(Has(std::string(kF1) + ".bak"));
+
+  // A save of another kind to the reader's own file is refused; without the
+  // reader's name it is another file (names compare exactly).
+  EXPECT_EQ(SaveAs(kF1, 4, 8), FileStatus::kFailed);
+  EXPECT_EQ(SaveAs("/docs/F1.scx", 4, 8), FileStatus::kDone);
+  EXPECT_TRUE(Has("/docs/F1.scx"));
+  ExpectNoTempFiles(true);
+}
+
+TEST_F(NativeDocHandlerTest, TheOldFormatNameWritesFormatTen) {
+  app.plainWriter = true;
+  ASSERT_EQ(SaveAs(kF1, 2, kDocRef, CNativeDocHandler::kOldFormatName), FileStatus::kDone);
+  ASSERT_EQ(SaveAs(kF2, 2, kDocRef, "Orvel Scrivex 97"), FileStatus::kDone);
+  const Bytes old = DataStream(kF1);
+  const Bytes current = DataStream(kF2);
+  ASSERT_GT(old.size(), 40u);
+  // The header record: a 30-byte header, then writer 0x0700 and format 10.
+  EXPECT_EQ(Bytes(old.begin() + 30, old.begin() + 34), (Bytes{0x00, 0x07, 0x0A, 0x00}));
+  EXPECT_EQ(Bytes(current.begin() + 30, current.begin() + 34), (Bytes{0x01, 0x07, 0x0F, 0x00}));
+  const std::string text(old.begin(), old.end());
+  EXPECT_TRUE(text.find("ONdx") != std::string::npos || text.find("xdNO") != std::string::npos);
+  ASSERT_EQ(Open(kF1), FileStatus::kDone);
+  EXPECT_EQ(FakeOf(opened.back())->description, "new");
+}
+
+TEST_F(NativeDocHandlerTest, FailuresAndExceptionsLeaveTheTargetAsItWas) {
+  ASSERT_EQ(SaveAs(kF1, 2), FileStatus::kDone);
+  const Bytes before = Get(kF1);
+  FakeDocument* fake = FakeOf(doc);
+
+  fake->failWrite = static_cast<uint16_t>(FileStatus::kAccessDenied);
+  EXPECT_EQ(SaveAs(kF1, 2), FileStatus::kAccessDenied);
+  fake->failWrite = 0;
+  fake->throwOnWrite = true;
+  EXPECT_EQ(SaveAs(kF1, 2), FileStatus::kNewerReader);
+  fake->throwOnWrite = false;
+  fake->raiseOnWrite = true;
+  EXPECT_EQ(SaveAs(kF1, 2), FileStatus::kNewerReader);
+  fake->raiseOnWrite = false;
+  EXPECT_EQ(Get(kF1), before);
+  ExpectNoTempFiles();
+
+  // A raise while reading: 13, and nothing of the read is left.
+  FakeDocument::throwOnRead = true;
+  const int live = FakeDocument::live;
+  EXPECT_EQ(Open(kF1), FileStatus::kNewerReader);
+  FakeDocument::throwOnRead = false;
+  EXPECT_EQ(FakeDocument::live, live);
+  ExpectNoTempFiles();
+}
+
+TEST_F(NativeDocHandlerTest, ProtectedOpenIsRefusedWithItsStatus) {
+  FakeOf(doc)->protection.control.protectionText = "pw";
+  FakeOf(doc)->protection.editors["All Others"] = {1, 0};
+  ASSERT_EQ(SaveAs(kF1, 2), FileStatus::kDone);
+  app.settings.mode = 3;
+  app.settings.text1 = "no";
+  EXPECT_EQ(Open(kF1), FileStatus::kDataRefused);
+  EXPECT_EQ(app.settings.result, 2);
+  app.settings.mode = 3;
+  app.settings.text1 = "pw";
+  EXPECT_EQ(Open(kF1), FileStatus::kDone);
+}
+
+}  // namespace
+}  // namespace scx
