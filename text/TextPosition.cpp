@@ -1,9 +1,12 @@
 #include "text/TextPosition.h"
 
 #include <cstring>
+#include <vector>
 
 #include "api/requests/Request.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/CodePage.h"
+#include "core/strings/CodePageRegistry.h"
 #include "format/CharAttributeSet.h"
 #include "layout/ListCursor.h"
 #include "platform/HandleTable.h"
@@ -899,6 +902,23 @@ uint16_t CTextPosition::InsertHalfKatakanaText(const CCharAttributeSet& attribut
 
 uint16_t CTextPosition::InsertKanjiText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) {
   return InsertCharacters(attributes, CTextElementKind::kKanji, bytes, count);
+}
+
+uint16_t CTextPosition::InsertWideText(const CCharAttributeSet& attributes, const uint16_t* text, uint16_t byteCount) {
+  CParagraph* paragraph = Paragraph();
+  uint16_t units = static_cast<uint16_t>(byteCount / 2);
+  if (!paragraph || !text || units == 0) return 0;
+  CCodePage* page = GetCodePageObject(GetSystemCodePage(), 8);
+  if (!page) return 0;
+  std::vector<char> converted(byteCount + 1u, 0);
+  bool lossy = false;
+  if (!page->FromUnicode(converted.data(), byteCount, text, units, 0, &lossy)) return 0;
+  uint16_t bytes = static_cast<uint16_t>(strnlen(converted.data(), byteCount));
+  uint16_t chars = page->CharCount(converted.data(), bytes);
+  uint16_t before = paragraph->UsedBytes();
+  page->InsertTextRuns(attributes, converted.data(), text, chars, DefaultCharCheckIf(lossy), *this);
+  // Nothing that went in is no success.
+  return paragraph->UsedBytes() != before ? 1 : 0;
 }
 
 uint16_t CTextPosition::InsertElement(const CCharAttributeSet& attributes, uint8_t kind, const uint8_t* payload,

@@ -149,6 +149,9 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t InsertUnicodeText(const CCharAttributeSet& attributes, const char* bytes, uint16_t byteCount) override;
   uint16_t InsertHalfKatakanaText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) override;
   uint16_t InsertKanjiText(const CCharAttributeSet& attributes, const char* bytes, uint16_t count) override;
+  // 16-bit text through the system code page, in runs of the right kinds;
+  // 0 when nothing was inserted.
+  uint16_t InsertWideText(const CCharAttributeSet& attributes, const uint16_t* text, uint16_t byteCount);
   uint16_t InsertParagraphEnd(const CCharAttributeSet& attributes);
   uint16_t InsertTab(const CCharAttributeSet& attributes);
   uint16_t InsertColumnBreak(const CCharAttributeSet& attributes);

@@ -265,3 +265,30 @@ TEST(TextInsertionTest, AFailedAllocationInsertsNothing) {
 
 }  // namespace
 }  // namespace scx
+
+namespace scx {
+namespace {
+
+TEST(TextInsertionTest, WideTextAnswersWhetherAnythingWentIn) {
+  Para para(kEnd);
+  CTextPosition at = para.At(0);
+  const uint16_t abc[] = {'a', 'b', 'c'};
+  ASSERT_EQ(at.InsertWideText(CCharAttributeSet(), abc, sizeof abc), 1);
+  EXPECT_EQ(para.p->CopyText(), (Bytes{0x02, 0, 5, 0, 'a', 'b', 'c', 5, 0, 0x01, 0, 0, 0}));
+  EXPECT_EQ(at.InsertWideText(CCharAttributeSet(), abc, 0), 0);
+
+  // A paragraph without room takes nothing, and says so.
+  std::string fill(61420, 'x');
+  CTextPosition start = para.At(0);
+  ASSERT_EQ(start.InsertText(CCharAttributeSet(), fill.data(), static_cast<uint16_t>(fill.size())), 1);
+  uint16_t used = para.p->UsedBytes();
+  CCharAttributeSet font;
+  font.fontId = 3;
+  CTextPosition end = para.At(0);
+  ASSERT_TRUE(end.NextRecord());
+  EXPECT_EQ(end.InsertWideText(font, abc, sizeof abc), 0);
+  EXPECT_EQ(para.p->UsedBytes(), used);
+}
+
+}  // namespace
+}  // namespace scx
