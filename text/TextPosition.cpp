@@ -1023,6 +1023,89 @@ uint16_t CTextPosition::PutApiData(CRequest& request, const CTextPosition* end, 
   return 1;
 }
 
+bool CTextPosition::GetParaNumberValue(uint16_t& value) const {
+  if (kind_->Code() != CTextElementKind::kParaNumber) return false;
+  const uint8_t* record = LockRecord();
+  if (record) value = ReadU16(record + 8);
+  UnlockRecord();
+  return record != nullptr;
+}
+
+bool CTextPosition::GetTombstoneData(uint8_t& editor, uint16_t& value1, uint16_t& value2) const {
+  if (kind_->Code() != CTextElementKind::kTombstone) return false;
+  const uint8_t* record = LockRecord();
+  if (record) {
+    editor = record[4];
+    value1 = ReadU16(record + 5);
+    value2 = ReadU16(record + 7);
+  }
+  UnlockRecord();
+  return record != nullptr;
+}
+
+bool CTextPosition::GetParagraphMark() const {
+  CParagraph* paragraph = Paragraph();
+  return paragraph && (paragraph->Flags() & CParagraph::kMarked);
+}
+
+void CTextPosition::SetParagraphMark(bool on) {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph || GetParagraphMark() == on) return;
+  paragraph->BeforeModify();
+  if (on)
+    paragraph->SetFlags(CParagraph::kMarked);
+  else
+    paragraph->ClearFlags(CParagraph::kMarked);
+  paragraph->SetLayoutWord(0, 0);
+  paragraph->SetLayoutWord(1, 0);
+}
+
+bool CTextPosition::AttributeListsEqual(const uint8_t* a, const uint8_t* b) {
+  if (AreaOf(a) != AreaOf(b)) return false;
+  CTextPosition reader;
+  for (uint8_t type = 1; type <= 8; ++type) {
+    uint16_t at = reader.FindAttribute(a, type);
+    uint16_t bt = reader.FindAttribute(b, type);
+    if ((at == 0) != (bt == 0)) return false;
+    if (!at) continue;
+    const uint8_t* av = a + at + 1;
+    const uint8_t* bv = b + bt + 1;
+    switch (type) {
+      case 2:
+        if ((av[0] == 0) != (bv[0] == 0)) return false;
+        break;
+      case 6:
+        if (std::memcmp(av, bv, 6) != 0) return false;
+        break;
+      case 7: {
+        CAmikakeOverride x, y;
+        x.Unpack(av);
+        y.Unpack(bv);
+        if (x.Differs(y)) return false;
+        break;
+      }
+      default:
+        if (std::memcmp(av, bv, AttributeValueSize(type)) != 0) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+bool CTextPosition::RecordsEqual(const CTextPosition& other, bool ignoreAttributes) const {
+  const uint8_t* a = LockRecord();
+  const uint8_t* b = other.LockRecord();
+  bool equal = false;
+  if (a && b && (a[0] & 0x7F) == (b[0] & 0x7F)) {
+    uint16_t la = static_cast<uint16_t>(LengthOf(a) - (ignoreAttributes ? AreaOf(a) : 0));
+    uint16_t lb = static_cast<uint16_t>(LengthOf(b) - (ignoreAttributes ? AreaOf(b) : 0));
+    equal = la == lb && std::memcmp(a + 4, b + 4, la) == 0;
+  }
+  other.UnlockRecord();
+  UnlockRecord();
+  return equal;
+}
+
 uint16_t CTextPosition::MarkerSide() const {
   if (!kind_->IsMarker()) return 2;
   const uint8_t* record = LockRecord();

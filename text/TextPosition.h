@@ -176,6 +176,18 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   // The kind's name and the attribute mask (unless the short form), then
   // the element's data; with an end, 0 when the position is at or after it.
   uint16_t PutApiData(CRequest& request, const CTextPosition* end, bool shortForm) const;
+  // The third value of a paragraph-number element; false for other kinds.
+  bool GetParaNumberValue(uint16_t& value) const;
+  // The editor byte and the two values of a tombstone element.
+  bool GetTombstoneData(uint8_t& editor, uint16_t& value1, uint16_t& value2) const;
+  // The paragraph's mark flag.
+  bool GetParagraphMark() const;
+  void SetParagraphMark(bool on);
+  // Same attribute area size and, type by type, the same values (character
+  // borders by their masks only).
+  static bool AttributeListsEqual(const uint8_t* a, const uint8_t* b);
+  // Same kind, same L (less the attributes when asked) and the same bytes.
+  bool RecordsEqual(const CTextPosition& other, bool ignoreAttributes) const;
   // 0 start, 1 end for marker elements; 2 for other kinds.
   uint16_t MarkerSide() const;
   // A paragraph end at the offset, the position at its start.

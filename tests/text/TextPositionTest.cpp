@@ -6,6 +6,7 @@
 
 #include "text/Paragraph.h"
 #include "text/TextChange.h"
+#include "text/TextRange.h"
 
 namespace scx {
 namespace {
@@ -17,10 +18,11 @@ struct Para {
   explicit Para(const Bytes& records) : ref(CParagraph::Create()), p(CParagraph::FromHandle(ref.Handle())) {
     EXPECT_EQ(p->InsertBytes(0, static_cast<uint32_t>(records.size()), false, records.data()), 1);
   }
-  CTextPosition At(uint16_t record) const {
+  CTextPosition At(uint16_t record, uint16_t byte = 0xFFFF) const {
     CTextPosition position;
     position.SetParagraph(ref.Handle());
     position.SetRecordAtStart(record);
+    if (byte != 0xFFFF) position.SetByteOffset(byte);
     return position;
   }
   CObjRef ref;
@@ -180,6 +182,70 @@ TEST(TextPositionTest, AttributeEditsShiftPositionsInLaterRecords) {
   EXPECT_EQ(end.RecordOffset(), 18);
   second.Untrack();
   end.Untrack();
+}
+
+}  // namespace
+}  // namespace scx
+
+namespace scx {
+namespace {
+
+TEST(TextRangeTest, AnEndAtARecordEndMovesToTheNextRecordsStart) {
+  Para para(Join({kAbc, kAbc, kEnd}));
+  CTextPosition endOfFirst = para.At(0);
+  endOfFirst.ToRecordEnd();
+  CTextPosition startOfSecond = para.At(9);
+  CTextRange range;
+  range.InitOrdered(nullptr, startOfSecond, endOfFirst);
+  EXPECT_TRUE(range.start.Equals(startOfSecond));
+  EXPECT_TRUE(range.end.Equals(startOfSecond));
+
+  CTextPosition inside = para.At(9, 5);
+  range.InitOrdered(nullptr, inside, para.At(0, 5));
+  EXPECT_EQ(range.start.ByteOffset(), 5);
+  EXPECT_EQ(range.end.RecordOffset(), 9);
+  EXPECT_EQ(range.Locate(para.At(0)), 1);
+  EXPECT_EQ(range.Locate(para.At(9, 4)), 2);
+  EXPECT_EQ(range.Locate(para.At(18)), 3);
+  Para other(kEnd);
+  EXPECT_EQ(range.Locate(other.At(0)), 0);
+  range.InitEmpty();
+  EXPECT_TRUE(range.start.IsEmpty());
+}
+
+TEST(TextRecordTest, RecordComparisonsAndElementData) {
+  Para para(Join({kAbc,
+                  kAbc,
+                  {0x0C, 0, 10, 0, 1, 0, 2, 0, 7, 0, 4, 0, 10, 0},
+                  {0x12, 0, 7, 0, 5, 0x34, 0x12, 0x78, 0x56, 7, 0},
+                  kEnd}));
+  CTextPosition first = para.At(0), second = para.At(9);
+  EXPECT_TRUE(first.RecordsEqual(second, false));
+  ASSERT_EQ(second.SetFontId(4), 1);
+  EXPECT_FALSE(first.RecordsEqual(second, false));
+  ASSERT_EQ(first.SetFontId(4), 1);
+  const uint8_t* text = para.p->LockText();
+  EXPECT_TRUE(CTextPosition::AttributeListsEqual(text, text + 16));
+  para.p->UnlockText();
+
+  CTextPosition number = para.At(32);
+  uint16_t value = 0;
+  ASSERT_TRUE(number.GetParaNumberValue(value));
+  EXPECT_EQ(value, 7);
+  CTextPosition tomb = para.At(46);
+  uint8_t editor = 0;
+  uint16_t v1 = 0, v2 = 0;
+  ASSERT_TRUE(tomb.GetTombstoneData(editor, v1, v2));
+  EXPECT_EQ(editor, 5);
+  EXPECT_EQ(v1, 0x1234);
+  EXPECT_EQ(v2, 0x5678);
+  EXPECT_FALSE(first.GetTombstoneData(editor, v1, v2));
+
+  first.SetParagraphMark(true);
+  EXPECT_TRUE(first.GetParagraphMark());
+  // An edit clears the mark while the switch is on.
+  ASSERT_EQ(first.SetFontId(5), 1);
+  EXPECT_FALSE(first.GetParagraphMark());
 }
 
 }  // namespace
