@@ -16,7 +16,9 @@
 #include "core/values/SourceRecord.h"
 #include "document/Application.h"
 #include "document/DivOpts.h"
+#include "document/DocInfoFieldList.h"
 #include "document/DocStamp.h"
+#include "document/DocumentData.h"
 #include "document/VersionManager.h"
 #include "layout/LayoutHintBase.h"
 #include "table/TableHint.h"
@@ -68,6 +70,8 @@ void InstallLayerHooks() {
   CCommandEngine::SetDocumentLockTest(&CDocumentContext::IsKeyDocumentLocked);
   BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
   BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
+  BindReadingCreator(CDocumentData::kClassId, &CDocumentData::Read);
+  BindReadingCreator(CDocInfoFieldList::kClassId, &CDocInfoFieldList::Read);
 }
 
 }  // namespace scx

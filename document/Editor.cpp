@@ -15,15 +15,15 @@ constexpr uint32_t kTemplateStored = 6041;
 constexpr uint32_t kTemplateOther = 6042;
 constexpr uint32_t kTemplateShown = 6043;
 
+bool IsResourceText(const char* text, uint32_t id) { return CompareTextNoCase(text, CEditor::ResourceText(id)) == 0; }
+
+}  // namespace
+
 // The string table's texts are compiled in, each ending in a zero byte.
-const char* ResourceText(uint32_t id) {
+const char* CEditor::ResourceText(uint32_t id) {
   auto text = StringResourceText(id);
   return text ? text->data() : "";
 }
-
-bool IsResourceText(const char* text, uint32_t id) { return CompareTextNoCase(text, ResourceText(id)) == 0; }
-
-}  // namespace
 
 CEditor::CEditor(const CEditor& other)
     : CListNode(),

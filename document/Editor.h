@@ -62,6 +62,8 @@ class CEditor : public CListNode {
   // The stored form of a name, and the display form of a stored one.
   static const char* StoredName(const char* name);
   static const char* DisplayName(const char* stored);
+  // A text of the string table (empty when it has none).
+  static const char* ResourceText(uint32_t id);
 
  private:
   CAtomString name_;

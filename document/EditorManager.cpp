@@ -4,18 +4,12 @@
 
 #include "core/object/ObjectStream.h"
 #include "core/strings/StringFunctions.h"
-#include "resources/StringTable.h"
 
 namespace scx {
 namespace {
 
 constexpr uint32_t kCatchAllName = 6040;
 constexpr uint32_t kCatchAllInitials = 10863;
-
-const char* ResourceText(uint32_t id) {
-  auto text = StringResourceText(id);
-  return text ? text->data() : "";
-}
 
 // Name ignoring case, or the part of the name before its first backslash.
 bool NameMatches(const char* name, const char* text) {
@@ -29,13 +23,13 @@ bool NameMatches(const char* name, const char* text) {
 }  // namespace
 
 bool CEditorManager::IsCatchAllName(const char* name) {
-  return CompareTextNoCase(name ? name : "", ResourceText(kCatchAllName)) == 0;
+  return CompareTextNoCase(name ? name : "", CEditor::ResourceText(kCatchAllName)) == 0;
 }
 
 void CEditorManager::InitNew(CAppDefaults& defaults) {
   editors_.DeleteAll();
   auto editor = std::make_unique<CEditor>();
-  editor->InitNew(defaults, ResourceText(kCatchAllName), ResourceText(kCatchAllInitials), 1);
+  editor->InitNew(defaults, CEditor::ResourceText(kCatchAllName), CEditor::ResourceText(kCatchAllInitials), 1);
   editors_.Append(editor.release());
 }
 

@@ -36,7 +36,7 @@ class EditorTest : public ::testing::Test {
   }
   static Bytes Text(const std::string& text) {
     Bytes out{static_cast<uint8_t>(text.size() + 2), 0, static_cast<uint8_t>(text.size()), 0};
-    out.insert(out.end(), text.begin(), text.end());
+    for (char c : text) out.push_back(static_cast<uint8_t>(c));
     return out;
   }
   std::unique_ptr<CAppDefaults> defaults;
