@@ -16,6 +16,7 @@
 #include "core/values/SourceRecord.h"
 #include "document/Application.h"
 #include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
 #include "document/DocInfoFieldList.h"
 #include "document/DocStamp.h"
 #include "document/DocumentData.h"
@@ -70,6 +71,7 @@ void InstallLayerHooks() {
   CCommandEngine::SetDocumentLockTest(&CDocumentContext::IsKeyDocumentLocked);
   BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
   BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
+  BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
   BindReadingCreator(CDocumentData::kClassId, &CDocumentData::Read);
   BindReadingCreator(CDocInfoFieldList::kClassId, &CDocInfoFieldList::Read);
 }

@@ -3,6 +3,7 @@
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
 #include "document/Foundry.h"
 
@@ -38,10 +39,17 @@ bool CDocument::Init() {
     ReleaseOwnData();
     return false;
   }
-  // The division options and the stamp live in this document's foundry.
+  // The division options, division info and stamp live in this
+  // document's foundry.
   divOpts_ = CDivOpts::Create();
+  divisionInfo_ = CDivisionInfo::Create();
+  if (auto* info =
+          divisionInfo_.Handle() ? dynamic_cast<CDivisionInfo*>(divisionInfo_.Handle()->GetObject()) : nullptr) {
+    info->SetOwnerDocument(Handle());
+    if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(ownFoundry_.get());
+  }
   stamp_ = CDocStamp::Create();
-  for (const CObjRef* made : {&divOpts_, &stamp_}) {
+  for (const CObjRef* made : {&divOpts_, &divisionInfo_, &stamp_}) {
     if (CObjectHandle* handle = made->Handle()) handle->SetOwner(ownFoundry_.get());
   }
   liveUpdate_ = 0;
@@ -53,7 +61,11 @@ bool CDocument::Init() {
 }
 
 void CDocument::ReleaseOwnData() {
-  for (CObjRef* made : {&divOpts_, &stamp_}) {
+  if (auto* info =
+          divisionInfo_.Handle() ? dynamic_cast<CDivisionInfo*>(divisionInfo_.Handle()->GetObject()) : nullptr) {
+    if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(nullptr);
+  }
+  for (CObjRef* made : {&divOpts_, &divisionInfo_, &stamp_}) {
     if (CObjectHandle* handle = made->Handle()) handle->SetOwner(nullptr);
     made->Release();
   }

@@ -66,6 +66,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   void SetProperty49(uint32_t value) { property49_ = value; }
   CDocStamp* GetStamp() const;
   const CObjRef& DivOptsRef() const { return divOpts_; }
+  const CObjRef& DivisionInfoRef() const { return divisionInfo_; }
   void SetFlags(uint32_t flags) { flags_ = flags; }
   bool HasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
 
@@ -100,6 +101,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   std::unique_ptr<CFoundry> ownFoundry_;
   CObjRef stamp_;
   CObjRef divOpts_;
+  CObjRef divisionInfo_;
   uint16_t lockCount_ = 0;
   uint16_t liveUpdate_ = 0;
   uint32_t property49_ = 0;

@@ -1,10 +1,11 @@
-// The small records of a document: the stamp and the division options,
-// written in formats 10 and 15 and read back.
+// The small records of a document: the stamp, the division options and the
+// division info, written in formats 10 and 15 and read back.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
 
 #include "core/object/ClassRegistry.h"
@@ -29,6 +30,7 @@ class SmallRecordsTest : public ::testing::TestWithParam<uint16_t> {
     BindObjectLayerCreators();
     BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
     BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
+    BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
     stream.stamps.FindOrAdd(S);
     readOwner.manager = &readManager;
     readOwner.stream = &stream;
@@ -38,6 +40,7 @@ class SmallRecordsTest : public ::testing::TestWithParam<uint16_t> {
   ~SmallRecordsTest() override {
     BindReadingCreator(CDocStamp::kClassId, nullptr);
     BindReadingCreator(CDivOpts::kClassId, nullptr);
+    BindReadingCreator(CDivisionInfo::kClassId, nullptr);
   }
 
   // Writes the object as a record with id high word `high` and answers the
@@ -92,6 +95,60 @@ TEST_P(SmallRecordsTest, DivisionOptionsStoreTheirValuesInOrder) {
   EXPECT_EQ(back->GetLanguage().language, 0x409);
   EXPECT_EQ(back->GetValues().values, values.values);
   EXPECT_EQ(back->GetValues().owner, back);
+}
+
+TEST_P(SmallRecordsTest, DivisionInfoKeepsItsFieldsAndDropsLinkFlagsInOldFormats) {
+  CObjRef info = CDivisionInfo::Create();
+  auto* made = static_cast<CDivisionInfo*>(info.Handle()->GetObject());
+  EXPECT_EQ(made->GetFlags(), 0x120F);
+  ASSERT_FALSE(made->RootLayout().IsEmpty());
+  made->RootLayout().Get()->SetId(CObjectId{S, 9});
+  made->SetName("Part one");
+  made->SetKindName("DocumentEndnote");
+  const bool old = GetParam() <= 10;
+  // The tail: page layout (null), value 1, colour kind 4, null story, no
+  // extra block, closing 0.
+  Bytes tail = WriteAndTail(info, 1, 4);
+  EXPECT_EQ(tail, (Bytes{0, 0, 0, 0}));
+  auto* back = ReadBack<CDivisionInfo>(info);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(stream.ReadFailed());
+  EXPECT_EQ(back->GetFlags(), old ? 0x020F : 0x120F);
+  EXPECT_STREQ(back->GetName().GetText(), "Part one");
+  EXPECT_STREQ(back->GetKind().GetText(), "DocumentEndnote");
+  EXPECT_EQ(back->GetValue(), 1);
+  EXPECT_EQ(back->GetColor().GetKind(), CDivisionInfo::kColorKindLightGrey);
+  EXPECT_FALSE(back->RootLayout().IsEmpty());
+  EXPECT_TRUE(back->PageLayout().IsEmpty());
+}
+
+TEST_P(SmallRecordsTest, DivisionInfoExtraBlockMustLieInsideTheRecord) {
+  struct Case {
+    uint32_t length;
+    size_t present;
+    bool fails;
+  };
+  uint16_t high = 1;
+  for (Case c : {Case{4, 4, false}, Case{5, 4, true}, Case{0xFFFFFFFF, 4, true}}) {
+    CObjRef info = CDivisionInfo::Create();
+    auto* made = static_cast<CDivisionInfo*>(info.Handle()->GetObject());
+    made->RootLayout().Get()->SetId(CObjectId{S, static_cast<uint16_t>(high + 1)});
+    made->SetName("x");
+    WriteAndTail(info, high, 0);
+    high = static_cast<uint16_t>(high + 2);
+    Bytes& body = stream.records.back().body;
+    // The extra-block word and the closing 0 become a block and the closing 0.
+    body.resize(body.size() - 4);
+    Bytes extra{0x01, 0x00};
+    for (int shift = 0; shift < 32; shift += 8) extra.push_back(static_cast<uint8_t>(c.length >> shift));
+    extra.insert(extra.end(), c.present, 0xAB);
+    if (!c.fails) extra.insert(extra.end(), {0x00, 0x00});
+    body.insert(body.end(), extra.begin(), extra.end());
+    auto* back = ReadBack<CDivisionInfo>(info);
+    ASSERT_NE(back, nullptr) << c.length;
+    EXPECT_EQ(stream.ReadFailed(), c.fails) << c.length;
+    EXPECT_STREQ(back->GetName().GetText(), "x");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SmallRecordsTest, ::testing::Values(uint16_t{10}, uint16_t{15}));

@@ -1,0 +1,157 @@
+#include "document/DivisionInfo.h"
+
+#include "core/object/ChainedObject.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "layout/RootLayout.h"
+
+namespace scx {
+
+namespace {
+
+// Streams older than this carry a fourth reserved reference and extension
+// blocks after the early fields.
+constexpr uint16_t kFirstFormatWithoutLegacyBlocks = 6;
+constexpr uint16_t kLastFormatWithoutLinkFlags = 10;
+
+void ReadPinned(CObjectStream& stream, CPinnedObjRef& into) {
+  CObjectHandle* handle = nullptr;
+  stream.ReadRef(handle);
+  into.SetStored(handle);
+}
+
+}  // namespace
+
+CDivisionInfo::CDivisionInfo() { CRootLayout::CreateInto(rootLayout_); }
+
+CDivisionInfo::CDivisionInfo(CObjectStream& stream, CObjectHandle& handle)
+    : CPersistentObject(&handle, stream.CurrentRecord().storedCount, RecordEntryOf(handle)) {
+  const bool legacy = stream.FormatVersion() < kFirstFormatWithoutLegacyBlocks;
+  bool named = false;
+  for (int i = 0; i < 3; ++i) {
+    stream.SkipRef(named);
+    if (legacy && i != 2) stream.SkipExtensionBlocks();
+  }
+  if (legacy) {
+    stream.SkipRef(named);
+    stream.SkipExtensionBlocks();
+  }
+  stream.ReadRef(owner_);
+  if (legacy) stream.SkipExtensionBlocks();
+  name_.Read(stream);
+  if (legacy) stream.SkipExtensionBlocks();
+  ReadPinned(stream, rootLayout_);
+  if (!stream.ReadU16(flags_)) flags_ = 0;
+  if (stream.FormatVersion() <= kLastFormatWithoutLinkFlags) flags_ &= static_cast<uint16_t>(~kLinkFlags);
+  firstText_.Read(stream);
+  secondText_.Read(stream);
+  kind_.Read(stream);
+  ReadPinned(stream, pageLayout_);
+  if (!stream.ReadU16(value_)) value_ = 0;
+  color_.Read(stream);
+  ReadPinned(stream, blankStory_);
+  uint16_t extra = 0;
+  if (stream.ReadU16(extra) && extra != 0) {
+    // The block's length is read from the file: one past the record's end
+    // fails the read rather than running past it.
+    uint32_t length = 0;
+    if (stream.ReadU32(length)) stream.ReadBody().Skip(length);
+  }
+  stream.SkipExtensionBlocks();
+}
+
+CDivisionInfo::CDivisionInfo(VersionCopyTag tag, CDivisionInfo& original)
+    : CPersistentObject(tag, original),
+      flags_(original.flags_),
+      firstText_(original.firstText_),
+      secondText_(original.secondText_),
+      kind_(original.kind_),
+      value_(original.value_),
+      color_(original.color_),
+      owner_(original.owner_),
+      name_(original.name_),
+      borrowed_(true) {
+  rootLayout_.SetStored(original.rootLayout_.Get());
+  pageLayout_.SetStored(original.pageLayout_.Get());
+  blankStory_.SetStored(original.blankStory_.Get());
+}
+
+CDivisionInfo::~CDivisionInfo() {
+  for (CPinnedObjRef* ref : {&rootLayout_, &pageLayout_, &blankStory_}) {
+    if (borrowed_ || HistoryState().Busy())
+      ref->Forget();
+    else
+      ref->Release();
+  }
+}
+
+CObjRef CDivisionInfo::Create() {
+  CObjRef made;
+  made.AttachPointer((new CDivisionInfo)->Handle());
+  return made;
+}
+
+CPersistentObject* CDivisionInfo::Read(CReadContext& context) { return CreateFromStreamOf<CDivisionInfo>(context); }
+
+uint16_t CDivisionInfo::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CPersistentObject::Write(stream, WriteForm::kFields);
+    for (int i = 0; i < 3; ++i) stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+    stream.WriteRef(owner_);
+    name_.Write(stream);
+    stream.WriteRef(rootLayout_);
+    uint16_t flags = flags_;
+    if (stream.FormatVersion() <= kLastFormatWithoutLinkFlags) flags &= static_cast<uint16_t>(~kLinkFlags);
+    stream.WriteU16(flags);
+    firstText_.Write(stream);
+    secondText_.Write(stream);
+    kind_.Write(stream);
+    stream.WriteRef(pageLayout_);
+    stream.WriteU16(value_);
+    color_.Write(stream);
+    stream.WriteRef(blankStory_);
+    // No extra block.
+    stream.WriteU16(0);
+    stream.WriteEndOfBlocks();
+  });
+}
+
+int CDivisionInfo::SaveVersionCopy() {
+  new CDivisionInfo(VersionCopyTag{}, *this);
+  return 1;
+}
+
+void CDivisionInfo::CountReferences(CRecountWorkList& work) {
+  for (const CPinnedObjRef* ref : {&rootLayout_, &pageLayout_, &blankStory_}) {
+    if (!ref->IsEmpty()) CountPinnedReference(*ref, work);
+  }
+}
+
+void CDivisionInfo::SetFlagBits(uint16_t bits, bool on) {
+  uint16_t flags = on ? static_cast<uint16_t>(flags_ | bits) : static_cast<uint16_t>(flags_ & ~bits);
+  if (flags == flags_) return;
+  BeforeModify();
+  flags_ = flags;
+}
+
+void CDivisionInfo::SetColor(const CColor& color) {
+  BeforeModify();
+  color_ = color;
+}
+
+void CDivisionInfo::SetName(const char* name) {
+  BeforeModify();
+  name_.SetTextOrNone(name);
+}
+
+void CDivisionInfo::SetKindName(const char* kind) {
+  BeforeModify();
+  kind_.SetTextOrNone(kind);
+}
+
+void CDivisionInfo::SetFirstText(const char* text) {
+  BeforeModify();
+  firstText_.SetTextOrNone(text);
+}
+
+}  // namespace scx

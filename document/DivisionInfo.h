@@ -1,0 +1,89 @@
+// The division info ('DivI'): one division's layout tree root, page layout,
+// name and kind, colour, blank-page story and the flag word the division
+// tree operations test. The list-cursor entries and the layout operations
+// come with the list cursors and the layout classes.
+#ifndef SCX_DOCUMENT_DIVISIONINFO_H
+#define SCX_DOCUMENT_DIVISIONINFO_H
+
+#include <cstdint>
+
+#include "core/object/ObjRef.h"
+#include "core/object/ObjectStream.h"
+#include "core/object/PersistentObject.h"
+#include "core/strings/AtomString.h"
+#include "core/values/Color.h"
+
+namespace scx {
+
+struct CReadContext;
+
+class CDivisionInfo : public CPersistentObject {
+ public:
+  static constexpr uint16_t kClassId = 7;
+  static constexpr uint32_t kTag = RecordTag("DivI");
+
+  static constexpr uint16_t kFlagFlow = 0x1;
+  static constexpr uint16_t kFlagGroup = 0x2;
+  static constexpr uint16_t kFlagHasDivisions = 0x4;
+  static constexpr uint16_t kFlag8 = 0x8;
+  static constexpr uint16_t kFlag200 = 0x200;
+  static constexpr uint16_t kFlagLinksKnown = 0x1000;
+  static constexpr uint16_t kFlagHasLinks = 0x2000;
+  static constexpr uint16_t kNewFlags = 0x120F;
+  // Writers of format 10 and older know nothing of links.
+  static constexpr uint16_t kLinkFlags = kFlagLinksKnown | kFlagHasLinks;
+  static constexpr uint16_t kColorKindLightGrey = 4;
+
+  // A new info with a root layout of its own.
+  CDivisionInfo();
+  CDivisionInfo(CObjectStream& stream, CObjectHandle& handle);
+  CDivisionInfo(VersionCopyTag tag, CDivisionInfo& original);
+  ~CDivisionInfo() override;
+  static CObjRef Create();
+  static CPersistentObject* Read(CReadContext& context);
+  uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
+  void CountReferences(CRecountWorkList& work) override;
+
+  uint16_t GetFlags() const { return flags_; }
+  bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
+  void SetFlowFlag(bool on) { SetFlagBits(kFlagFlow, on); }
+  void SetFlag200(bool on) { SetFlagBits(kFlag200, on); }
+  uint16_t GetValue() const { return value_; }
+  const CColor& GetColor() const { return color_; }
+  void SetColor(const CColor& color);
+  const CAtomString& GetName() const { return name_; }
+  void SetName(const char* name);
+  const CAtomString& GetKind() const { return kind_; }
+  void SetKindName(const char* kind);
+  const CAtomString& GetFirstText() const { return firstText_; }
+  void SetFirstText(const char* text);
+  const CAtomString& GetSecondText() const { return secondText_; }
+  const CPinnedObjRef& RootLayout() const { return rootLayout_; }
+  const CPinnedObjRef& PageLayout() const { return pageLayout_; }
+  const CPinnedObjRef& BlankPageStory() const { return blankStory_; }
+  CObjectHandle* OwnerDocument() const { return owner_; }
+  void SetOwnerDocument(CObjectHandle* document) { owner_ = document; }
+
+ private:
+  void SetFlagBits(uint16_t bits, bool on);
+
+  CPinnedObjRef rootLayout_;
+  uint16_t flags_ = kNewFlags;
+  CAtomString firstText_;
+  CAtomString secondText_;
+  CAtomString kind_;
+  CPinnedObjRef pageLayout_;
+  uint16_t value_ = 1;
+  CColor color_{0, 0, 0, kColorKindLightGrey};
+  CPinnedObjRef blankStory_;
+  CObjectHandle* owner_ = nullptr;
+  CAtomString name_;
+  // A version copy shares the references of its original without counts.
+  bool borrowed_ = false;
+};
+
+}  // namespace scx
+
+#endif
