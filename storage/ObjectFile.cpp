@@ -103,7 +103,12 @@ CObjectFile::~CObjectFile() {
   stream_ = nullptr;
   ownsStream_ = false;
   objectStream_.reset();
-  document_.Release();
+  // A document read into the object file's own manager goes with the manager.
+  if (ownManager_) {
+    document_.Clear();
+  } else {
+    document_.Release();
+  }
   // The storage goes before the file under it.
   if (cached_) cached_->Close(StorageClose::kAbort);
   cached_.reset();
@@ -1428,7 +1433,9 @@ FileStatus CObjectFile::Commit(uint16_t kind, FileStatus status, bool haveTarget
 
 void CObjectFile::CommitCleanup(uint16_t kind, FileStatus status, const CObjRef& document) {
   if (cached_) {
-    if (kind == 1) {
+    // Only a storage the object file read from has a state to go back to; a
+    // fresh one over a new temporary file would make another temporary file.
+    if (kind == 1 && !fresh_) {
       cached_->Revert();
     } else {
       cached_->Close(StorageClose::kAbort);

@@ -162,7 +162,7 @@ TEST_F(DocumentFileTest, HeaderTellsThePackingOfTheDataStream) {
     EXPECT_EQ(o.Doc()->editorFetched, 1);
     EXPECT_EQ(o.reader->ModeFlagsWord() & CObjectFile::kWasCompressed,
               path == kFile ? uint32_t{CObjectFile::kWasCompressed} : 0u);
-    EXPECT_TRUE(app.lastRead.Handle() == o.read.result.Handle());
+    EXPECT_TRUE(app.lastRead == o.read.result.Handle());
     o.reader->LoadEveryObject();
     auto* part = dynamic_cast<FakePart*>(o.Doc()->parts[0].Handle()->GetObject());
     ASSERT_NE(part, nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,28 +67,41 @@ class NativeDocHandlerTest : public testing::MemStorageTest {
     Documents()[kDocRef].AssignFrom(doc);
   }
   void TearDown() override {
-    Forget(doc);
+    // References to documents read go with their readers' objects.
+    for (auto& [reference, ref] : Documents()) {
+      if (reference == kDocRef) {
+        ref.Release();
+      } else {
+        ref.Clear();
+      }
+    }
+    Forget(doc, false);
     for (CObjRef& read : opened) Forget(read);
     Documents().clear();
     SetDocumentResolver(nullptr);
     DeleteNativeDocHandler();
   }
-  // The document goes before the readers and the manager that hold its objects.
-  static void Forget(CObjRef& ref) {
+  // A document read goes with the readers and managers that hold its
+  // objects; the test's own document is released after its readers.
+  static void Forget(CObjRef& ref, bool read = true) {
     FakeDocument* fake = FakeOf(ref);
     if (!fake) return;
     auto readers = fake->TakeReaders();
     std::unique_ptr<CObjectManager> manager = std::move(fake->manager);
     auto earlier = std::move(fake->earlierManagers);
-    ref.Release();
+    if (!read) {
+      readers.clear();
+      ref.Release();
+      return;
+    }
     readers.clear();
     manager.reset();
     earlier.clear();
+    ref.Clear();
   }
-
   FileStatus SaveAs(const char* path, uint16_t kind, uint32_t ref = kDocRef, const std::string& format = "",
-                    uint32_t flags = 0) {
-    CNamedFileSource source(path, format, 0);
+                    uint32_t flags = 0, uint32_t sourceFlags = 0) {
+    CNamedFileSource source(path, format, sourceFlags);
     return source.SaveDocument(kind, flags, ref, 0);
   }
   // Opens the file; the document read is kept in opened.
@@ -96,9 +110,9 @@ class NativeDocHandlerTest : public testing::MemStorageTest {
     FileStatus status = source.OpenDocument(0, flags, 0, 0, 0, 0);
     if (IsDone(status)) {
       opened.emplace_back();
-      opened.back().AssignFrom(app.lastRead);
+      opened.back().Assign(app.lastRead);
     }
-    app.lastRead.Release();
+    app.lastRead = nullptr;
     return status;
   }
   Bytes DataStream(const char* path) {
@@ -223,6 +237,99 @@ TEST_F(NativeDocHandlerTest, ProtectedOpenIsRefusedWithItsStatus) {
   app.settings.mode = 3;
   app.settings.text1 = "pw";
   EXPECT_EQ(Open(kF1), FileStatus::kDone);
+}
+
+// Full native saves under every write, sync and rename fault and every crash
+// point: the target is the old file byte for byte or the new one whole, and
+// no temporary file is left but the one a 16 keeps.
+TEST_F(NativeDocHandlerTest, EveryFaultAndCrashLeavesTheTargetOldOrNewWhole) {
+  ASSERT_EQ(SaveAs(kF1, 2), FileStatus::kDone);
+  const Bytes old = Get(kF1);
+  FakeOf(doc)->TakeReaders().clear();
+  EndContainerSession();
+  FakeOf(doc)->description = "saved";
+  enum class Scenario { kNewName, kInPlace };
+  int cases = 0, held = 0;
+  auto holdsNew = [&](const char* path) {
+    FileStatus status = Open(path);
+    bool whole = IsDone(status) && FakeOf(opened.back())->description == "saved";
+    return whole;
+  };
+  for (Scenario scenario : {Scenario::kNewName, Scenario::kInPlace}) {
+    for (bool backup : {false, true}) {
+      for (bool plain : {false, true}) {
+        // Fault kinds, then crash points (fault none).
+        for (int kindOfCut = 0; kindOfCut < 4; ++kindOfCut) {
+          for (uint64_t n = 1;; ++n) {
+            platform::MemFileSystem fs;
+            platform::ScopedFileSystem scoped(fs);
+            fs.PutDurable(kF1, old);
+            fs.PutDurable(kF2, old);
+            app.plainWriter = plain;
+            const char* target = scenario == Scenario::kNewName ? kF2 : kF1;
+            uint32_t ref = kDocRef;
+            if (scenario == Scenario::kInPlace) {
+              ASSERT_EQ(Open(kF1), FileStatus::kDone);
+              FakeOf(opened.back())->description = "saved";
+              Documents()[8].AssignFrom(opened.back());
+              ref = 8;
+            }
+            const platform::Fault faults[] = {platform::Fault::kWrite, platform::Fault::kSync,
+                                              platform::Fault::kRename};
+            const bool crash = kindOfCut == 3;
+            if (crash) {
+              fs.SetCrashPoint(fs.ChangeCount() + n);
+            } else {
+              platform::ArmFault(faults[kindOfCut], n);
+            }
+            const uint64_t before = fs.ChangeCount();
+            FileStatus status = SaveAs(target, scenario == Scenario::kNewName ? 2 : 1, ref, "", 0,
+                                       backup ? CFileSource::kKeepBackupFlag : 0);
+            const bool hit = crash ? fs.ChangeCount() > before + n : platform::FaultHitCount(faults[kindOfCut]) > 0;
+            platform::DisarmAllFaults();
+            FakeOf(doc)->TakeReaders().clear();
+            Documents()[8].Clear();
+            Documents().erase(8);
+            for (CObjRef& read : opened) Forget(read);
+            opened.clear();
+            EndContainerSession();
+            if (crash) fs.SimulateCrash();
+            if (!hit && !crash) break;
+            ++cases;
+            bool ok = true;
+            std::string left;
+            for (const std::string& path : fs.Paths()) {
+              if (path.find("scxsav") != std::string::npos && status != FileStatus::kTempNotPlaced && !crash) {
+                left += path + " ";
+              }
+              // (Under a rename fault the removal of the codec's file can be what failed.)
+              if (path.find("sx7") != std::string::npos && !crash && kindOfCut != 2) left += path + " ";
+            }
+            const bool targetOld = fs.Contents(target).value_or(Bytes{}) == old;
+            const bool targetNew = holdsNew(target);
+            ok &= targetOld || targetNew;
+            if (IsDone(status) && !crash) ok &= targetNew;
+            ok &= left.empty();
+            for (CObjRef& read : opened) Forget(read);
+            opened.clear();
+            EndContainerSession();
+            if (ok) {
+              ++held;
+            } else {
+              ADD_FAILURE() << "scenario " << static_cast<int>(scenario) << " backup " << backup << " plain " << plain
+                            << " cut " << kindOfCut << " at " << n << " status " << static_cast<int>(status) << " old "
+                            << targetOld << " new " << targetNew << " left " << left;
+            }
+            if (crash && !hit) break;
+          }
+        }
+      }
+    }
+  }
+  app.plainWriter = false;
+  std::printf("native save faults and crashes: %d of %d held\n", held, cases);
+  EXPECT_EQ(held, cases);
+  EXPECT_GT(cases, 40);
 }
 
 }  // namespace

@@ -323,15 +323,13 @@ class FakeDocumentClasses {
 class FakeApplication : public CDocumentFileApplication {
  public:
   FakeApplication() { SetDocumentFileApplication(this); }
-  ~FakeApplication() override {
-    SetDocumentFileApplication(nullptr);
-    lastRead.Release();
-  }
+  ~FakeApplication() override { SetDocumentFileApplication(nullptr); }
   FakeApplication(const FakeApplication&) = delete;
   FakeApplication& operator=(const FakeApplication&) = delete;
   ProtectionSettings GetProtectionSettings() const override { return settings; }
   void SetProtectionSettings(const ProtectionSettings& s) override { settings = s; }
-  void SetLastReadDocument(const CObjRef& document) override { lastRead.AssignFrom(document); }
+  // Not counted: the document goes with the objects of the reader that read it.
+  void SetLastReadDocument(const CObjRef& document) override { lastRead = document.Handle(); }
   uint16_t GetFormatSelector() const override { return 0; }
   uint16_t GetModeWord() const override { return modeWord; }
   bool PrefersPlainWriter() const override { return plainWriter; }
@@ -343,7 +341,7 @@ class FakeApplication : public CDocumentFileApplication {
   }
 
   ProtectionSettings settings;
-  CObjRef lastRead;
+  CObjectHandle* lastRead = nullptr;
   uint16_t modeWord = 0;
   bool plainWriter = false;
   std::map<uint16_t, std::string> userNames;
