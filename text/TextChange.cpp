@@ -187,6 +187,32 @@ int CRecordRemovedChange::AdjustPosition(CTextPosition& target) const {
   return kAtEdit;
 }
 
+int CParagraphChange::AdjustPosition(CTextPosition& target) const {
+  if (target.ParagraphHandle() != position.ParagraphHandle()) return Side(target);
+  if (target.Flags() & CTextPosition::kInBulletText) {
+    target.ClearFlags(CTextPosition::kInBulletText);
+    target.SetRecordAtStart(0);
+  }
+  return kAtEdit;
+}
+
+int COverwriteChange::AdjustPosition(CTextPosition& target) const {
+  if (target.ParagraphHandle() != position.ParagraphHandle()) return kOtherParagraph;
+  if (target.IsBefore(position)) return kBefore;
+  if (SameRecord(target) && target.ByteOffset() <= position.ByteOffset() + count) return kAtEdit;
+  return kShifted;
+}
+
+int CRecordChange::AdjustPosition(CTextPosition& target) const {
+  if (SameRecord(target)) return kAtEdit;
+  return Side(target);
+}
+
+int CParagraphTouchedChange::AdjustPosition(CTextPosition& target) const {
+  if (target.ParagraphHandle() == position.ParagraphHandle()) return kAtEdit;
+  return Side(target);
+}
+
 int CParagraphDestroyedChange::AdjustPosition(CTextPosition& target) const {
   if (!SameText(target)) return kOtherParagraph;
   DetachTarget(target);

@@ -51,6 +51,8 @@ struct CTextChange {
     target.byteOffset_ = byte;
   }
   static void DetachTarget(CTextPosition& target) { target.Detach(); }
+  // 1 before the change's position, else 3: for positions of other texts.
+  int Side(const CTextPosition& target) const { return target.IsBefore(position) ? kBefore : kShifted; }
   static void SetKindAndFlags(CTextPosition& target, const CTextElementKind* kind, uint8_t flags) {
     target.kind_ = kind;
     target.flags_ = flags;
@@ -119,6 +121,41 @@ struct CRecordRemovedChange : CTextChange {
   int AdjustPosition(CTextPosition& target) const override;
   bool AffectsLayout() const override { return position.Kind()->Code() == CTextElementKind::kPageBreak; }
   uint16_t size;
+};
+
+// The paragraph as a whole changed: positions in it leave bullet text.
+struct CParagraphChange : CTextChange {
+  using CTextChange::CTextChange;
+  int AdjustPosition(CTextPosition& target) const override;
+  bool AffectsLayout() const override { return true; }
+};
+
+// count bytes overwritten at the position; nothing moves.
+struct COverwriteChange : CTextChange {
+  COverwriteChange(const CTextPosition& at, const CTextPosition* origin, uint16_t n)
+      : CTextChange(at, origin), count(n) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  uint16_t count;
+};
+
+// The position's record changed in place.
+struct CRecordChange : CTextChange {
+  using CTextChange::CTextChange;
+  int AdjustPosition(CTextPosition& target) const override;
+};
+
+// Something of the paragraph changed that moves no text.
+struct CParagraphTouchedChange : CTextChange {
+  using CTextChange::CTextChange;
+  int AdjustPosition(CTextPosition& target) const override;
+};
+
+// A paragraph property changed; the tag is the property's kind code.
+struct CParagraphPropertyChange : CParagraphTouchedChange {
+  CParagraphPropertyChange(const CTextPosition& at, const CTextPosition* origin, uint32_t t)
+      : CParagraphTouchedChange(at, origin), tag(t) {}
+  bool AffectsLayout() const override { return true; }
+  uint32_t tag;
 };
 
 // The paragraph goes: positions in it are detached.

@@ -1106,6 +1106,10 @@ bool CTextPosition::RecordsEqual(const CTextPosition& other, bool ignoreAttribut
   return equal;
 }
 
+void CTextPosition::NotifyParagraphChanged() const { CParagraphChange(*this, this).Broadcast(); }
+void CTextPosition::NotifyRecordChanged() const { CRecordChange(*this, this).Broadcast(); }
+void CTextPosition::NotifyParagraphTouched() const { CParagraphTouchedChange(*this, this).Broadcast(); }
+
 uint16_t CTextPosition::MarkerSide() const {
   if (!kind_->IsMarker()) return 2;
   const uint8_t* record = LockRecord();

@@ -212,6 +212,12 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   // Removes bytes of the current record after the position.
   uint16_t DeleteBytes(uint16_t count);
 
+  // Tell everything registered with the paragraph that it, the record or
+  // something that moves no text changed.
+  void NotifyParagraphChanged() const;
+  void NotifyRecordChanged() const;
+  void NotifyParagraphTouched() const;
+
   // Moves by characters within the paragraph; an element counts one.
   uint16_t MoveByChars(int32_t count) override;
   uint32_t GetKindFlags() const override { return KindFlags(); }

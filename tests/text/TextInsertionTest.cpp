@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/object/AnchorableObject.h"
 #include "format/CharAttributeSet.h"
 #include "layout/ListCursor.h"
 #include "platform/FaultInjection.h"
@@ -288,6 +289,51 @@ TEST(TextInsertionTest, WideTextAnswersWhetherAnythingWentIn) {
   ASSERT_TRUE(end.NextRecord());
   EXPECT_EQ(end.InsertWideText(font, abc, sizeof abc), 0);
   EXPECT_EQ(para.p->UsedBytes(), used);
+}
+
+}  // namespace
+}  // namespace scx
+
+namespace scx {
+namespace {
+
+// An object anchored in the text, as frames and notes are.
+class Anchored : public CAnchorableObject {
+ public:
+  uint16_t GetClassId() const override { return 0xFFF1; }
+  CAnchorPosition* GetAnchor() override { return &anchor; }
+  int SetAnchor(CAnchorPosition* position) override {
+    anchor = *static_cast<CTextPosition*>(position);
+    return 1;
+  }
+  CTextPosition anchor;
+};
+
+TEST(TextInsertionTest, AnchoredObjectsFollowThroughTheirNotifiers) {
+  Para para(Fixture());
+  CObjRef object;
+  auto* anchored = new Anchored;
+  object.AttachPointer(anchored->Handle());
+  CTextPosition at = para.At(0, 8);
+  anchored->SetTrackedAnchor(&at);
+  ASSERT_NE(para.p->NotifierLists(), nullptr);
+  EXPECT_EQ(para.p->NotifierLists()->List(0).Count(), 1u);
+
+  CTextPosition edit = para.At(0, 6);
+  ASSERT_EQ(edit.InsertText(CCharAttributeSet(), "XYZ", 3), 1);
+  EXPECT_EQ(anchored->anchor.ByteOffset(), 11);
+  ASSERT_EQ(edit.InsertTab(CCharAttributeSet()), 1);
+  EXPECT_EQ(anchored->anchor.RecordOffset(), 12);
+  EXPECT_EQ(anchored->anchor.ByteOffset(), 9);
+
+  // Changes that move nothing answer where the anchor stands.
+  edit.NotifyRecordChanged();
+  edit.NotifyParagraphTouched();
+  edit.NotifyParagraphChanged();
+  EXPECT_EQ(anchored->anchor.RecordOffset(), 12);
+
+  anchored->UntrackAnchor();
+  EXPECT_EQ(para.p->NotifierLists(), nullptr);
 }
 
 }  // namespace
