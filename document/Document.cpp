@@ -2,6 +2,7 @@
 
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
@@ -82,6 +83,30 @@ bool CDocument::IsLockedForEngine() {
   CDocument* owner = GetDataOwner();
   if (!owner) owner = this;
   return owner->HasFlag(kFlagInitialised) && owner->lockCount_ != 0;
+}
+
+CDivisionInfo* CDocument::GetDivisionInfo() const {
+  CObjectHandle* handle = divisionInfo_.Handle();
+  return handle ? dynamic_cast<CDivisionInfo*>(handle->GetObject()) : nullptr;
+}
+
+uint16_t CDocument::GetEndnotePlacement() const {
+  CDivisionInfo* info = GetDivisionInfo();
+  int32_t kind = info ? info->GetKind().GetAtom() : kNoAtom;
+  // No kind is no placement, whether or not the kind texts were ever
+  // interned (an absent text's lookup answers none as well).
+  if (kind == kNoAtom) return 0;
+  struct Placement {
+    const char* kind;
+    uint16_t placement;
+  };
+  static constexpr Placement kPlacements[] = {
+      {"DivisionEndnote", 194}, {"DivisionGroupEndnote", 195}, {"DocumentEndnote", 196}};
+  // By atom identity, without interning the texts.
+  for (const Placement& entry : kPlacements) {
+    if (FindAtom(entry.kind) == kind) return entry.placement;
+  }
+  return 0;
 }
 
 CDocStamp* CDocument::GetStamp() const {

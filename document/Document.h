@@ -16,6 +16,7 @@ namespace scx {
 
 class CFoundry;
 class CDocStamp;
+class CDivisionInfo;
 
 class CDocument : public CPropertyCarrier, public CDocumentLink {
  public:
@@ -67,6 +68,11 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   CDocStamp* GetStamp() const;
   const CObjRef& DivOptsRef() const { return divOpts_; }
   const CObjRef& DivisionInfoRef() const { return divisionInfo_; }
+  CDivisionInfo* GetDivisionInfo() const;
+  // Where endnotes go, from the division info's kind: 194 at the division,
+  // 195 at the division group, 196 at the document, else 0. This follows
+  // the kind, not the footnote options.
+  uint16_t GetEndnotePlacement() const;
   void SetFlags(uint32_t flags) { flags_ = flags; }
   bool HasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
 

@@ -1,0 +1,74 @@
+// A new document: its flags, the records it makes in its own foundry, the
+// endnote placement its division info's kind gives, and its release.
+#include "document/Document.h"
+
+#include <gtest/gtest.h>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
+#include "document/DocStamp.h"
+#include "document/Foundry.h"
+
+namespace scx {
+namespace {
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  DocumentTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+  }
+};
+
+TEST_F(DocumentTest, NewDocumentIsInitialisedWithItsRecords) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->GetFlags(), CDocument::kNewDocumentFlags);
+  ASSERT_TRUE(document->Init());
+  EXPECT_TRUE(document->HasFlag(CDocument::kFlagInitialised));
+  EXPECT_FALSE(document->IsChanged());
+  ASSERT_NE(document->GetFoundry(), nullptr);
+  EXPECT_EQ(ref.Handle()->Owner(), document->GetFoundry());
+  ASSERT_NE(document->GetStamp(), nullptr);
+  EXPECT_EQ(document->GetStamp()->GetValue(), CDocStamp::kDefaultValue);
+  CDivisionInfo* info = document->GetDivisionInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->OwnerDocument(), ref.Handle());
+  EXPECT_EQ(info->GetFlags(), CDivisionInfo::kNewFlags);
+  EXPECT_FALSE(document->DivOptsRef().IsEmpty());
+  EXPECT_EQ(document->DivOptsRef().Handle()->Owner(), document->GetFoundry());
+
+  // The lock: never below 0; the engine sees it only once initialised.
+  document->LowerLock();
+  EXPECT_EQ(document->LockCount(), 0);
+  document->RaiseLock();
+  EXPECT_TRUE(document->IsLockedForEngine());
+  document->ReleaseOwnData();
+  EXPECT_EQ(document->GetFoundry(), nullptr);
+  EXPECT_EQ(document->GetStamp(), nullptr);
+}
+
+TEST_F(DocumentTest, EndnotePlacementFollowsTheKind) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  // Before Init there is no division info, and no kind text was interned.
+  EXPECT_EQ(document->GetEndnotePlacement(), 0);
+  ASSERT_TRUE(document->Init());
+  EXPECT_EQ(document->GetEndnotePlacement(), 0);
+  struct Case {
+    const char* kind;
+    uint16_t placement;
+  };
+  for (Case c : {Case{"DivisionEndnote", 194}, Case{"DivisionGroupEndnote", 195}, Case{"DocumentEndnote", 196},
+                 Case{"Other", 0}, Case{"", 0}}) {
+    document->GetDivisionInfo()->SetKindName(c.kind);
+    EXPECT_EQ(document->GetEndnotePlacement(), c.placement) << c.kind;
+  }
+}
+
+}  // namespace
+}  // namespace scx
