@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "core/containers/ByteCoding.h"
 #include "core/runtime/GlobalMemory.h"
 #include "core/values/PackedBitmap.h"
 #include "platform/GlobalMemory.h"
@@ -97,8 +98,7 @@ GlobalHandle ReadPictureBlock(CStream& stream, size_t* size) {
   if (!IsDone(stream.Read(countBytes, kPreviewCountBytes, &got)) || got != kPreviewCountBytes) {
     return platform::kNoHandle;
   }
-  count = static_cast<uint32_t>(countBytes[0]) | static_cast<uint32_t>(countBytes[1]) << 8 |
-          static_cast<uint32_t>(countBytes[2]) << 16 | static_cast<uint32_t>(countBytes[3]) << 24;
+  count = DecodeU32(countBytes);
   // The count comes from the file: it may not promise more than is there.
   if (count == 0 || count > streamSize - kPreviewCountBytes) return platform::kNoHandle;
   GlobalHandle block = platform::GlobalAlloc(platform::kGmemMoveable, count);
