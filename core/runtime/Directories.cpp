@@ -131,16 +131,15 @@ void GetDirectoryPath(CDynString& out, uint16_t kind) {
   } else if (kind == kComponentsDirectory) {
     GetComponentsDirectory(out);
   } else if (const PreferenceDirectory* entry = FindPreferenceDirectory(kind)) {
-    if (g_property_reader) g_property_reader(out, entry->path, entry->property);
-    if (!Fits(out.GetLength())) out.Empty();
+    GetPreferenceDirectory(out, kind);
     if (out.GetLength() == 0 && entry->fallback != kNoFallback) GetDirectoryPath(out, entry->fallback);
   }
 }
 
 void GetPreferenceDirectory(CDynString& out, uint16_t kind) {
   out.Empty();
-  const PreferenceDirectory* entry = FindPreferenceDirectory(kind);
-  if (entry && g_property_reader) g_property_reader(out, entry->path, entry->property);
+  if (const PreferenceDirectory* entry = FindPreferenceDirectory(kind))
+    ReadStringPropertyOnPath(out, entry->path, entry->property);
   if (!Fits(out.GetLength())) out.Empty();
 }
 
@@ -227,19 +226,13 @@ bool IsSameDrive(const char* a, const char* b) {
   return a[0] != '\0' && b[0] != '\0' && a[1] == ':' && b[1] == ':' && a[0] == b[0];
 }
 
-bool GetFileTitleOrName(const char* path, char* out, size_t size, FileTitleKind kind) {
-  if (kind == FileTitleKind::kShownTitle) return GetFileTitleText(path, out, size);
+// Both kinds are the file-name part: names keep their case and extension
+// here, and an empty path gives the empty name.
+bool GetFileTitleOrName(const char* path, char* out, size_t size, FileTitleKind) {
   return GetFileNamePart(path, out, size);
 }
 
-bool GetFileTitleText(const char* path, char* out, size_t size) {
-  if (path[0] == '\0') {
-    if (size == 0) return false;
-    out[0] = '\0';
-    return true;
-  }
-  return GetFileNamePart(path, out, size);
-}
+bool GetFileTitleText(const char* path, char* out, size_t size) { return GetFileNamePart(path, out, size); }
 
 bool GetDirectoryPartLower(const char* path, CDynString& out) { return GetDirectoryPart(path, out); }
 

@@ -153,6 +153,31 @@ TEST(PathTest, AppendBackslashAndSameDrive) {
   EXPECT_FALSE(IsSameDrive("", ""));
 }
 
+TEST(PathTest, FileTitlesAreTheNamePart) {
+  struct Case {
+    const char* path;
+    const char* title;
+  };
+  const Case cases[] = {{"", ""}, {"/docs/Letter.TXT", "Letter.TXT"}, {"C:\\a\\b.doc", "b.doc"}, {"name", "name"}};
+  for (const Case& c : cases) {
+    char title[32] = "untouched";
+    EXPECT_TRUE(GetFileTitleText(c.path, title, sizeof title)) << c.path;
+    EXPECT_STREQ(title, c.title);
+    char shown[32] = "untouched";
+    EXPECT_TRUE(GetFileTitleOrName(c.path, shown, sizeof shown, FileTitleKind::kShownTitle)) << c.path;
+    EXPECT_STREQ(shown, c.title);
+    char name[32] = "untouched";
+    EXPECT_TRUE(GetFileTitleOrName(c.path, name, sizeof name, FileTitleKind::kFileName)) << c.path;
+    EXPECT_STREQ(name, c.title);
+  }
+  // No room, not even for the terminator: nothing is written.
+  char small[4] = "abc";
+  EXPECT_FALSE(GetFileTitleText("/x/long.txt", small, sizeof small));
+  EXPECT_STREQ(small, "abc");
+  EXPECT_FALSE(GetFileTitleText("", small, 0));
+  EXPECT_STREQ(small, "abc");
+}
+
 TEST(DirectoriesTest, FixedKinds) {
   std::string program = platform::ProgramDirectory();
   EXPECT_EQ(Directory(kProgramDirectory), program);
@@ -205,10 +230,23 @@ TEST(DirectoriesTest, PreferenceKindsReadTheirPropertyThenFallBack) {
   EXPECT_EQ(askedPath, 105);
   EXPECT_EQ(askedProperty, 283);
 
+  CDynString preference;
+  GetPreferenceDirectory(preference, kBackupDirectory);
+  EXPECT_STREQ(preference.GetText(), "/prefs/backup");
+
   answer = "";
   EXPECT_EQ(Directory(4), platform::ProgramDirectory());
   EXPECT_EQ(Directory(41), platform::ProgramDirectory());
   EXPECT_EQ(Directory(34), "");
+  // The preference alone has no fallback.
+  GetPreferenceDirectory(preference, 4);
+  EXPECT_STREQ(preference.GetText(), "");
+
+  // A preference longer than a path is no directory: the fallback answers.
+  answer = "/" + std::string(300, 'p');
+  EXPECT_EQ(Directory(4), platform::ProgramDirectory());
+  GetPreferenceDirectory(preference, 4);
+  EXPECT_STREQ(preference.GetText(), "");
   SetStringPropertyReader(nullptr);
 }
 
