@@ -108,13 +108,14 @@ void CNamedPropertyList::CountReferences(CRecountWorkList& work) const { CountPi
 
 CNamedProperty* CNamedPropertyList::FindEntry(const char* name) const {
   if (!name) return nullptr;
-  // Names compare as atoms: the first atom of the entry's name pair.
-  int32_t atom = InternAtom(name);
+  // Names compare as atoms: the first atom of the entry's name pair. A name
+  // the atom table does not hold is no entry's, so a lookup adds no atom.
+  int32_t atom = FindAtom(name);
+  if (atom == kNoAtom) return nullptr;
   CObjectHandle* found = FindInRun(first_.Get(), NextEntry, [&](CObjectHandle* handle) {
     auto* entry = dynamic_cast<CNamedProperty*>(CLinkedObject::Of(handle));
     return entry && entry->Name().GetAtom() == atom;
   });
-  ReleaseAtom(atom);
   return found ? dynamic_cast<CNamedProperty*>(CLinkedObject::Of(found)) : nullptr;
 }
 
@@ -124,21 +125,26 @@ CObjRef CNamedPropertyList::Find(const char* name) const {
 }
 
 bool CNamedPropertyList::Set(const char* name, const char* value) {
-  if (borrowed_) {
-    OwnerHook();
-    OwnFirst();
-  }
-  if (CNamedProperty* entry = FindEntry(name)) {
-    entry->SetValue(value);
-    return true;
-  }
-  OwnerHook();
+  // A text the atom table cannot hold would be stored as none: refuse it
+  // before anything changes.
   int32_t nameAtom = InternAtom(name);
   int32_t valueAtom = InternAtom(value);
-  LinkNew(nameAtom, valueAtom);
+  bool storable = nameAtom != kNoAtom && (valueAtom != kNoAtom || !value);
+  if (storable) {
+    if (borrowed_) {
+      OwnerHook();
+      OwnFirst();
+    }
+    if (CNamedProperty* entry = FindEntry(name)) {
+      entry->SetValueAtom(valueAtom);
+    } else {
+      OwnerHook();
+      LinkNew(nameAtom, valueAtom);
+    }
+  }
   ReleaseAtom(nameAtom);
   ReleaseAtom(valueAtom);
-  return true;
+  return storable;
 }
 
 const char* CNamedPropertyList::GetValue(const char* name) const {

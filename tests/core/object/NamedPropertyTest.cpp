@@ -160,6 +160,19 @@ TEST(NamedPropertyListTest, SetRemoveAndWalk) {
 
   // Names compare exactly.
   EXPECT_FALSE(c.HasProperty("A"));
+  // Looking up a name that no property has leaves the atom table as it was.
+  EXPECT_EQ(c.GetProperty("never set"), nullptr);
+  EXPECT_FALSE(c.HasProperty("never set"));
+  EXPECT_FALSE(c.RemoveProperty("never set"));
+  EXPECT_EQ(FindAtom("never set"), kNoAtom);
+  // A name or value too long for an atom is refused and changes nothing.
+  std::string tooLong(0x10000, 'n');
+  EXPECT_FALSE(c.SetProperty(tooLong.c_str(), "1"));
+  EXPECT_FALSE(c.SetProperty("a", tooLong.c_str()));
+  EXPECT_FALSE(c.SetProperty("new", tooLong.c_str()));
+  EXPECT_FALSE(c.HasProperty(tooLong.c_str()));
+  EXPECT_EQ(Names(c), (std::vector<std::string>{"b", "a"}));
+  EXPECT_STREQ(c.GetProperty("a"), "3");
 
   c.SetProperty("c", "4");
   EXPECT_TRUE(c.RemoveProperty("b"));
