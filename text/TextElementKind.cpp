@@ -6,6 +6,7 @@
 
 #include "api/requests/Request.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
@@ -122,6 +123,30 @@ class CCharElementKind : public CTextElementKind {
  private:
   uint8_t plain_;
   uint16_t apiChar_;
+};
+
+// Elements that hold atom pairs at fixed offsets; each atom has a use.
+class CAtomElementKind : public CTextElementKind {
+ public:
+  CAtomElementKind(uint8_t code, const char* name, uint16_t fixedSize, uint32_t flags, uint16_t firstPair,
+                   uint16_t pairs)
+      : CTextElementKind(code, name, fixedSize, flags), firstPair_(firstPair), pairs_(pairs) {}
+  void OnRemove(CTextPosition& position) const override {
+    uint8_t* record = position.LockRecord();
+    if (record) {
+      for (uint16_t i = 0; i < 2 * pairs_; ++i) {
+        uint8_t* word = record + firstPair_ + 4 * i;
+        auto atom = static_cast<int32_t>(ReadU32(word));
+        if (atom != kNoAtom) ReleaseAtom(atom);
+        std::memset(word, 0xFF, 4);
+      }
+    }
+    position.UnlockRecord();
+  }
+
+ private:
+  uint16_t firstPair_;
+  uint16_t pairs_;
 };
 
 // Elements whose fixed part the interface reads as values.
@@ -283,9 +308,9 @@ const CTextElementKind* CTextElementKind::Get(uint8_t code) {
   static const CObjectElementKind section(kSection, "Section", 8, 0x90C);
   static const CValueElementKind tombstone(kTombstone, "Tombstone", 9, 0x4018C);
   static const CCharElementKind specialTab(kSpecialTab, "SpecialTab", 13, 0x4408D, 9, 9);
-  static const CTextElementKind pageNumber(kPageNumber, "PageNumber", 28, 0x4018D);
+  static const CAtomElementKind pageNumber(kPageNumber, "PageNumber", 28, 0x4018D, 6, 2);
   static const CLayoutElementKind note(kNoteElement, "Note", 8, 0x94E);
-  static const CTextElementKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D);
+  static const CAtomElementKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D, 6, 1);
   static const CMarkerElementKind bookMark(kBookMark, "BookMark", 9, 0x890E);
   static const CMarkerElementKind dde(kDde, "DDE", 9, 0x890E);
   static const CFieldElementKind field(kPowerField, "PowerField", 9, 0x890E);

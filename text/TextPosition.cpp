@@ -5,6 +5,7 @@
 
 #include "api/requests/Request.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
 #include "format/CharAttributeSet.h"
@@ -1109,6 +1110,44 @@ bool CTextPosition::RecordsEqual(const CTextPosition& other, bool ignoreAttribut
 void CTextPosition::NotifyParagraphChanged() const { CParagraphChange(*this, this).Broadcast(); }
 void CTextPosition::NotifyRecordChanged() const { CRecordChange(*this, this).Broadcast(); }
 void CTextPosition::NotifyParagraphTouched() const { CParagraphTouchedChange(*this, this).Broadcast(); }
+
+namespace {
+
+void PutAtomPair(uint8_t* p, const CAtomString& pair) {
+  int32_t atoms[2] = {pair.GetAtom(), pair.GetWideAtom()};
+  for (int k = 0; k < 2; ++k) {
+    auto word = static_cast<uint32_t>(atoms[k]);
+    for (int i = 0; i < 4; ++i) p[4 * k + i] = static_cast<uint8_t>(word >> (8 * i));
+    if (atoms[k] != kNoAtom) AddRefAtom(atoms[k]);
+  }
+}
+
+}  // namespace
+
+uint16_t CTextPosition::InsertDocVariable(const CCharAttributeSet& attributes, uint16_t code, const CAtomString& name) {
+  uint8_t payload[10] = {};
+  WriteU16(payload, code);
+  if (!InsertElement(attributes, CTextElementKind::kDocVariable, payload, sizeof payload)) return 0;
+  uint8_t* record = LockRecord();
+  PutAtomPair(record + 6, name);
+  UnlockRecord();
+  return 1;
+}
+
+uint16_t CTextPosition::InsertPageNumber(const CCharAttributeSet& attributes, uint16_t value, const CAtomString& name1,
+                                         const CAtomString& name2, uint16_t value2, uint16_t value3, uint16_t flags) {
+  uint8_t payload[24] = {};
+  WriteU16(payload, value);
+  WriteU16(payload + 18, value2);
+  WriteU16(payload + 20, value3);
+  WriteU16(payload + 22, static_cast<uint16_t>(flags & 0x37));
+  if (!InsertElement(attributes, CTextElementKind::kPageNumber, payload, sizeof payload)) return 0;
+  uint8_t* record = LockRecord();
+  PutAtomPair(record + 6, name1);
+  PutAtomPair(record + 14, name2);
+  UnlockRecord();
+  return 1;
+}
 
 uint16_t CTextPosition::MarkerSide() const {
   if (!kind_->IsMarker()) return 2;

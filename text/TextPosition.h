@@ -13,6 +13,7 @@
 #include "core/object/Notifier.h"
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/AtomString.h"
 #include "core/strings/TextRunTarget.h"
 #include "text/TextElementKind.h"
 
@@ -170,6 +171,44 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   // object's handle; a marker element adds its side (0 start, 1 end).
   uint16_t InsertObjectElement(const CCharAttributeSet& attributes, CObjectHandle* object, uint8_t kind);
   uint16_t InsertMarkerElement(const CCharAttributeSet& attributes, CObjectHandle* marker, uint8_t side, uint8_t kind);
+  uint16_t InsertTableAnchor(const CCharAttributeSet& a, CObjectHandle* layout) {
+    return InsertObjectElement(a, layout, 3);
+  }
+  uint16_t InsertPageBreak(const CCharAttributeSet& a, CObjectHandle* layout) {
+    return InsertObjectElement(a, layout, 5);
+  }
+  uint16_t InsertAnchoredFrame(const CCharAttributeSet& a, CObjectHandle* layout) {
+    return InsertObjectElement(a, layout, 6);
+  }
+  uint16_t InsertFootnoteMark(const CCharAttributeSet& a, CObjectHandle* note) {
+    return InsertObjectElement(a, note, 7);
+  }
+  uint16_t InsertSection(const CCharAttributeSet& a, CObjectHandle* section) {
+    return InsertObjectElement(a, section, 17);
+  }
+  uint16_t InsertNote(const CCharAttributeSet& a, CObjectHandle* layout) { return InsertObjectElement(a, layout, 21); }
+  uint16_t InsertRubyFrame(const CCharAttributeSet& a, CObjectHandle* layout) {
+    return InsertObjectElement(a, layout, 29);
+  }
+  uint16_t InsertBookmarkElement(const CCharAttributeSet& a, CObjectHandle* marker, uint8_t side) {
+    return InsertMarkerElement(a, marker, side, 23);
+  }
+  uint16_t InsertDdeElement(const CCharAttributeSet& a, CObjectHandle* marker, uint8_t side) {
+    return InsertMarkerElement(a, marker, side, 24);
+  }
+  uint16_t InsertFieldElement(const CCharAttributeSet& a, CObjectHandle* marker, uint8_t side) {
+    return InsertMarkerElement(a, marker, side, 25);
+  }
+  uint16_t InsertClickHereElement(const CCharAttributeSet& a, CObjectHandle* marker, uint8_t side) {
+    return InsertMarkerElement(a, marker, side, 26);
+  }
+  uint16_t InsertRubyMarkerElement(const CCharAttributeSet& a, CObjectHandle* marker, uint8_t side) {
+    return InsertMarkerElement(a, marker, side, 28);
+  }
+  // Elements holding atom pairs, each atom with a use of its own.
+  uint16_t InsertDocVariable(const CCharAttributeSet& attributes, uint16_t code, const CAtomString& name);
+  uint16_t InsertPageNumber(const CCharAttributeSet& attributes, uint16_t value, const CAtomString& name1,
+                            const CAtomString& name2, uint16_t value2, uint16_t value3, uint16_t flags);
   // The element's object; none when it has none or it no longer resolves.
   CObjectHandle* ElementObject() const { return kind_->ObjectAt(*this); }
   CObjectHandle* ElementLayout() const { return kind_->LayoutAt(*this); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/requests/Request.h"
+#include "core/strings/AtomTable.h"
 #include "core/strings/DynString.h"
 #include "format/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
@@ -233,6 +234,34 @@ TEST(TextElementKindTest, ApiDataOfValueElements) {
   const char* bytes = nullptr;
   ASSERT_TRUE(wide.GetResultString(0, &bytes));
   EXPECT_EQ(std::string(bytes, 6), std::string("a\0b\0\0\0", 6));
+}
+
+}  // namespace
+}  // namespace scx
+
+namespace scx {
+namespace {
+
+TEST(TextElementKindTest, AtomElementsHoldAUseOfEachName) {
+  CAtomString name;
+  name.SetText("Client");
+  int32_t atom = name.GetAtom();
+  ASSERT_NE(atom, kNoAtom);
+  {
+    Para para;
+    ASSERT_EQ(para.at.InsertDocVariable(CCharAttributeSet(), 7, name), 1);
+    EXPECT_EQ(para.at.RecordSize(), 16);
+    CTextPosition number = para.at;
+    ASSERT_EQ(number.InsertPageNumber(CCharAttributeSet(), 1, name, CAtomString(), 2, 3, 0xFF), 1);
+    EXPECT_EQ(number.RecordSize(), 30);
+    const uint8_t* record = number.LockRecord();
+    EXPECT_EQ(record[26], 0x37);  // flags kept to bits 0-2 and 4-5
+    number.UnlockRecord();
+    name.Release();  // the elements keep the atom alive
+    EXPECT_STREQ(GetAtomText(atom), "Client");
+  }
+  // Destroying the paragraph gave both uses back.
+  EXPECT_EQ(FindAtom("Client"), kNoAtom);
 }
 
 }  // namespace
