@@ -15,6 +15,8 @@
 #include "core/runtime/Directories.h"
 #include "core/values/SourceRecord.h"
 #include "document/Application.h"
+#include "document/DdeLink.h"
+#include "document/DirtBag.h"
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/DocInfoFieldList.h"
@@ -74,6 +76,8 @@ void InstallLayerHooks() {
   BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
   BindReadingCreator(CDocumentData::kClassId, &CDocumentData::Read);
   BindReadingCreator(CDocInfoFieldList::kClassId, &CDocInfoFieldList::Read);
+  BindReadingCreator(CDirtBag::kClassId, &CDirtBag::Read);
+  BindReadingCreator(CDdeLink::kClassId, &CDdeLink::Read);
 }
 
 }  // namespace scx

@@ -30,7 +30,10 @@ class DocInfoFieldListTest : public ::testing::Test {
     BindReadingCreator(CDocInfoFieldList::kClassId, &CDocInfoFieldList::Read);
     stream.stamps.FindOrAdd(S);
   }
-  ~DocInfoFieldListTest() override { BindReadingCreator(CDocInfoFieldList::kClassId, nullptr); }
+  ~DocInfoFieldListTest() override {
+    read = CObjRef();
+    BindReadingCreator(CDocInfoFieldList::kClassId, nullptr);
+  }
 
   static CDocInfoFieldList* List(const CObjRef& ref) {
     return static_cast<CDocInfoFieldList*>(ref.Handle()->GetObject());
@@ -41,22 +44,26 @@ class DocInfoFieldListTest : public ::testing::Test {
     return stream.records.back().body;
   }
   CDocInfoFieldList* ReadBack(const Bytes& body) {
-    ByteStream in;
-    in.stamps.FindOrAdd(S);
-    in.records.push_back(stream.records.back());
-    in.records.back().body = body;
-    readOwner.manager = &readManager;
-    readOwner.stream = &in;
-    in.SetStreamOwner(&readOwner);
-    in.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
-    read = CObjRef(readManager.FindOrCreateHandle(CObjectId{S, 1}, &readOwner));
+    // A manager of its own each time, so that the record is read again.
+    read = CObjRef();
+    readManager = std::make_unique<CObjectManager>();
+    in = std::make_unique<ByteStream>();
+    in->stamps.FindOrAdd(S);
+    in->records.push_back(stream.records.back());
+    in->records.back().body = body;
+    readOwner.manager = readManager.get();
+    readOwner.stream = in.get();
+    in->SetStreamOwner(&readOwner);
+    in->reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+    read = CObjRef(readManager->FindOrCreateHandle(CObjectId{S, 1}, &readOwner));
     return dynamic_cast<CDocInfoFieldList*>(read.Handle()->GetObject());
   }
 
   ByteStream stream;
   testing::RecordingHistory history{false};
   testing::TestOwner readOwner{&history};
-  CObjectManager readManager;
+  std::unique_ptr<ByteStream> in;
+  std::unique_ptr<CObjectManager> readManager;
   CObjRef read;
 };
 

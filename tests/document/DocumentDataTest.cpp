@@ -66,7 +66,10 @@ class DocumentDataTest : public ::testing::Test {
     return stream.records.back().body;
   }
 
+  // A manager of its own each time, so that the record is read again.
   CObjRef ReadBack(ByteStream& stream, const CObjectId& id) {
+    managers.push_back(std::make_unique<CObjectManager>());
+    CObjectManager& readManager = *managers.back();
     readOwner.manager = &readManager;
     readOwner.stream = &stream;
     stream.SetStreamOwner(&readOwner);
@@ -86,7 +89,7 @@ class DocumentDataTest : public ::testing::Test {
   std::unique_ptr<CApplication> application;
   testing::RecordingHistory history{false};
   testing::TestOwner readOwner{&history};
-  CObjectManager readManager;
+  std::vector<std::unique_ptr<CObjectManager>> managers;
 };
 
 TEST_F(DocumentDataTest, NewRecordInBytes) {
