@@ -401,6 +401,9 @@ void TouchValue(Value* v, uint16_t flags);
 void TouchMovedValue(Value* v);
 // Before a value of a lower layer is freed: its record outlives it.
 void TouchRemovedValue(Value* v);
+// A value of a lower layer becomes the top layer's own: recorded as deleted
+// below, its data written again in the top layer.
+void TakeIntoTopLayer(Value* v);
 void TouchDeletedProperty(Object* o, uint32_t propertyID);
 void TouchDeletedObject(Object* o);
 void FreeTouchRecords(Container* c);

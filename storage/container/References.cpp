@@ -29,6 +29,9 @@ Value* ExistingList(Value* v) {
 Value* ListForWriting(Value* v) {
   if (Value* list = ExistingList(v)) return list;
   Container* c = v->container;
+  // Update data cannot give a value of a lower layer a reference list: the
+  // value becomes the top layer's own (deleted there, made again here).
+  TakeIntoTopLayer(v);
   Object* r = MakeObject(c, NewObjectID(c), kObjPlain);
   r->flags |= kObjProtected;
   Value* list = MakeValue(c, r, kReferenceListProperty, kReferenceListType, c->generation);

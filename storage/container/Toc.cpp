@@ -136,7 +136,7 @@ class TocLoader {
         return;
       case kReferenceListEntry:
         references_ = NonZero(c_, Number(p));
-        Ensure(references_, kObjPlain, true);
+        if (InPass()) Ensure(references_, kObjPlain, true);
         return;
       default:
         Data(code, p);

@@ -99,6 +99,22 @@ void TouchRemovedValue(Value* v) {
   v->touch = nullptr;
 }
 
+void TakeIntoTopLayer(Value* v) {
+  if (!Recording(v)) return;
+  Container* c = v->container;
+  SVector<uint8_t> data(SessionAllocator<uint8_t>(c->session, c, kErrNoValueBufferMemory));
+  data.resize(v->size);
+  if (ReadValueBytes(v, data.data(), 0, v->size) != v->size) FailIn(c, kErrDataWrite);
+  TouchRecord* r = RecordOf(v);
+  r->flags = kTouchValueDeleted;
+  r->value = nullptr;
+  v->touch = nullptr;
+  v->flags &= ~kValFromTarget;
+  v->segments.clear();
+  v->size = 0;
+  WriteValueBytes(v, data.data(), 0, static_cast<uint32_t>(data.size()));
+}
+
 void TouchDeletedProperty(Object* o, uint32_t propertyID) {
   Container* c = o->container;
   if (!c->IsLayer() || !(o->flags & kObjFromTarget)) return;

@@ -363,6 +363,29 @@ TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoItsTargetsValue) {
   CMCloseContainer(r);
 }
 
+// A reference from a value of the target needs a list the update data cannot
+// give it: the value is made again in the layer, list and all.
+TEST_F(UpdatingContainerTest, ReferenceFromATargetValueSurvivesReopening) {
+  WriteTarget();
+  CMErrorNbr error = 0;
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  CMValue v = ValueOf(layer, 65536);
+  CMReference key = {};
+  ASSERT_NE(CMNewReference(v, CMGetObject(layer, deleted_), key), nullptr);
+  CMWriteValueData(v, key, 0, 4);
+  const std::string expected = host::Describe(layer);
+  CMWCloseContainer(&error, layer);
+  EXPECT_EQ(error, kCMNoError);
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(host::Describe(r), expected);
+  CMObject referenced = CMGetReferencedObject(ValueOf(r, 65536), key);
+  ASSERT_NE(referenced, nullptr);
+  EXPECT_EQ(CMGetObjectID(referenced), deleted_);
+  CMCloseContainer(r);
+}
+
 TEST_F(UpdatingContainerTest, MergingAPlainContainerClosesIt) {
   const size_t size = WriteTarget();
   CMErrorNbr error = 0;
