@@ -147,3 +147,27 @@ TEST_F(TextMemoryTest, AFailedAllocationLeavesTheTextAsItWas) {
 
 }  // namespace
 }  // namespace scx
+
+namespace scx {
+namespace {
+
+// Stands in for the file reader: the owed records land at the used bytes.
+void DeliverParagraphEnd(CParagraph& paragraph) {
+  const uint8_t end[] = {0x01, 0, 0, 0};
+  paragraph.InsertBytes(paragraph.UsedBytes(), sizeof end, false, end);
+}
+
+TEST_F(TextMemoryTest, PendingContentArrivesBeforeTheGapOpens) {
+  CParagraph::SetContentDelivery(&DeliverParagraphEnd);
+  Para para;
+  para.p->SetFlags(CParagraph::kContentPending);
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  ASSERT_EQ(para.p->InsertBytes(0, sizeof abc, true, abc), 1);
+  EXPECT_EQ(para.p->CopyText(), (std::vector<uint8_t>{'a', 'b', 'c', 0x01, 0, 0, 0}));
+  EXPECT_FALSE(para.p->Flags() & CParagraph::kContentPending);
+  CParagraph::SetContentDelivery(nullptr);
+  para.p->ReleaseText();
+}
+
+}  // namespace
+}  // namespace scx
