@@ -42,12 +42,6 @@ void HeapDelete(T*& object) {
 // Division trees read from a file may loop: walks up stop after this many.
 constexpr int kMaxDepth = 1024;
 
-void NewRefHolder(CPinnedObjRef& out) {
-  CObjRef made;
-  made.AttachPointer((new CRefHolder)->Handle());
-  out.Assign(made.Handle());
-}
-
 void ReleaseItemsOf(const CPinnedObjRef& holder) {
   if (holder.Get()) CListHolder::ReleaseItems(CObjRef(holder.Get()));
 }
@@ -68,13 +62,13 @@ CObjectHandle* NextElement(CObjectHandle* handle) {
 
 CFoundry::CFoundry() {
   CListHolder::CreateInto(holdList_);
-  NewRefHolder(markerListHolder_);
-  NewRefHolder(dependencyRecords_);
-  NewRefHolder(textStyleList_);
-  NewRefHolder(bookmarks_);
-  NewRefHolder(uniqueNames_);
-  NewRefHolder(dirtBags_);
-  NewRefHolder(outlineSequences_);
+  CRefHolder::CreateInto(markerListHolder_);
+  CRefHolder::CreateInto(dependencyRecords_);
+  CRefHolder::CreateInto(textStyleList_);
+  CRefHolder::CreateInto(bookmarks_);
+  CRefHolder::CreateInto(uniqueNames_);
+  CRefHolder::CreateInto(dirtBags_);
+  CRefHolder::CreateInto(outlineSequences_);
 }
 
 CFoundry::~CFoundry() {

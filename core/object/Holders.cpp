@@ -151,12 +151,6 @@ void CListHolder::RemoveItem(const CObjRef& holder, CLinkedObject* element) {
   }
 }
 
-void CListHolder::CreateInto(CPinnedObjRef& out) {
-  CObjRef made;
-  CreateInto(made);
-  out.Assign(made.Handle());
-}
-
 void CListHolder::CreateInto(CObjRef& out) { out.AttachPointer((new CListHolder)->Handle()); }
 
 }  // namespace scx

@@ -7,11 +7,20 @@
 #include <cstdint>
 
 #include "core/object/LinkedObject.h"
+#include "core/object/ObjectHandle.h"
 #include "core/object/ObjectStream.h"
 
 namespace scx {
 
 struct CReadContext;
+
+// Makes a new T and pins it into out, which holds its only count.
+template <typename T>
+void CreatePinnedInto(CPinnedObjRef& out) {
+  CObjRef made;
+  made.AttachPointer((new T)->Handle());
+  out.Assign(made.Handle());
+}
 
 // A list element that names an object without counting it.
 class CHoldBase : public CLinkedObject {
@@ -70,6 +79,7 @@ class CRefHolder : public CPersistentObject {
   CObjectHandle* Held() const { return held_.Get(); }
   void SetHeld(CObjectHandle* held);
   CPinnedObjRef& HeldRef() { return held_; }
+  static void CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CRefHolder>(out); }
 
  private:
   CPinnedObjRef held_;
@@ -101,7 +111,7 @@ class CListHolder : public CPersistentObject {
   // Links the element at the front, with notification.
   static void AddItem(const CObjRef& holder, CLinkedObject* element);
   static void RemoveItem(const CObjRef& holder, CLinkedObject* element);
-  static void CreateInto(CPinnedObjRef& out);
+  static void CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CListHolder>(out); }
   static void CreateInto(CObjRef& out);
 
  private:

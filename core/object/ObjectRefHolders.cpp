@@ -3,18 +3,7 @@
 #include "core/object/ObjectHandle.h"
 
 namespace scx {
-namespace {
-
-template <typename T>
-void CreateHolderInto(CPinnedObjRef& out) {
-  CObjRef made;
-  made.AttachPointer((new T)->Handle());
-  out.Assign(made.Handle());
-}
-
-}  // namespace
-
-void CObjectRef::CreateInto(CPinnedObjRef& out) { CreateHolderInto<CObjectRef>(out); }
+void CObjectRef::CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CObjectRef>(out); }
 
 uint16_t CObjectRef::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
@@ -24,7 +13,7 @@ uint16_t CObjectRef::Write(CObjectStream& stream, WriteForm form) {
   });
 }
 
-void CWeakObjectRef::CreateInto(CPinnedObjRef& out) { CreateHolderInto<CWeakObjectRef>(out); }
+void CWeakObjectRef::CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CWeakObjectRef>(out); }
 
 uint16_t CWeakObjectRef::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
