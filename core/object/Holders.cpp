@@ -53,8 +53,10 @@ CRefHolder::~CRefHolder() {
 
 CPersistentObject* CRefHolder::Read(CReadContext& context) { return CreateFromStreamOf<CRefHolder>(context); }
 
-uint16_t CRefHolder::Write(CObjectStream& stream, WriteForm form) {
-  return WriteRecordPart(stream, form, kTag, *this, [&] {
+uint16_t CRefHolder::Write(CObjectStream& stream, WriteForm form) { return WriteAs(stream, form, kTag); }
+
+uint16_t CRefHolder::WriteAs(CObjectStream& stream, WriteForm form, uint32_t tag) {
+  return WriteRecordPart(stream, form, tag, *this, [&] {
     CPersistentObject::Write(stream, WriteForm::kFields);
     stream.WriteRef(held_);
     stream.WriteEndOfBlocks();

@@ -81,6 +81,10 @@ class CRefHolder : public CPersistentObject {
   CPinnedObjRef& HeldRef() { return held_; }
   static void CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CRefHolder>(out); }
 
+ protected:
+  // The record under the given tag: the held reference, then u16 0.
+  uint16_t WriteAs(CObjectStream& stream, WriteForm form, uint32_t tag);
+
  private:
   CPinnedObjRef held_;
   bool borrowed_ = false;

@@ -5,13 +5,7 @@
 namespace scx {
 void CObjectRef::CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CObjectRef>(out); }
 
-uint16_t CObjectRef::Write(CObjectStream& stream, WriteForm form) {
-  return WriteRecordPart(stream, form, kTag, *this, [&] {
-    CPersistentObject::Write(stream, WriteForm::kFields);
-    stream.WriteRef(HeldRef());
-    stream.WriteEndOfBlocks();
-  });
-}
+uint16_t CObjectRef::Write(CObjectStream& stream, WriteForm form) { return WriteAs(stream, form, kTag); }
 
 void CWeakObjectRef::CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CWeakObjectRef>(out); }
 

@@ -11,6 +11,7 @@
 #include "core/object/NamedTreeObject.h"
 #include "core/object/Notifier.h"
 #include "core/object/ObjectManager.h"
+#include "core/object/ObjectRefHolders.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
@@ -155,6 +156,23 @@ TEST_P(StoredBodiesTest, HoldersAndLists) {
   CObjRef single = Make(new CRefHolder, 5);
   static_cast<CRefHolder*>(single.Handle()->GetObject())->SetHeld(target.Handle());
   Check(single, 90, RecordTag("HHld"), Cat({Ref(9, sampleCode), Bytes{0, 0}}));
+
+  // The foundry's fixed holders have the holder's body under their own tags
+  // (no reading creators yet, so they are not read back).
+  CObjRef counted = Make(new CObjectRef, 6);
+  static_cast<CObjectRef*>(counted.Handle()->GetObject())->SetHeld(target.Handle());
+  CObjRef weak = Make(new CWeakObjectRef, 7);
+  static_cast<CWeakObjectRef*>(weak.Handle()->GetObject())->SetHeld(target.Handle());
+  struct Fixed {
+    const CObjRef& ref;
+    uint16_t classId;
+    uint32_t tag;
+  };
+  for (const Fixed& fixed : {Fixed{counted, 205, RecordTag("VPtr")}, Fixed{weak, 40, RecordTag("VQtr")}}) {
+    ASSERT_EQ(fixed.ref.Handle()->GetObject()->Write(stream, WriteForm::kRecord), kStreamOk);
+    EXPECT_EQ(stream.records.back().header.type, Compact() ? fixed.classId : fixed.tag);
+    EXPECT_EQ(stream.records.back().body, Cat({Ref(9, sampleCode), Bytes{0, 0}})) << fixed.classId;
+  }
 }
 
 TEST_P(StoredBodiesTest, ContainerListsNotifiersTreesAndTombstones) {
