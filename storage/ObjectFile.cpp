@@ -1209,14 +1209,16 @@ FileStatus CObjectFile::ReadDocument(DocumentRead& read) {
   CObjRef root;
   status = ReadDocument(root);
   if (!IsDone(status)) return status;
+  // A root that is no document is no document file.
+  CStoredDocument* stored = StoredDocumentOf(root);
+  if (!stored) return FileStatus::kNotOpen;
   read.rootRead = true;
   SetDocument(root);
-  CStoredDocument* stored = StoredDocumentOf(root);
-  if (stored) stored->FetchCurrentEditor();
-  if (read.modeWord == 0 && stored && stored->WasReadOpenProtected()) return FileStatus::kDataRefused;
+  stored->FetchCurrentEditor();
+  if (read.modeWord == 0 && stored->WasReadOpenProtected()) return FileStatus::kDataRefused;
   read.result.AssignFrom(root);
   if (CDocumentFileApplication* application = GetDocumentFileApplication()) application->SetLastReadDocument(root);
-  if (stored && stored->ClearsListAfterRead()) stored->ClearListItems();
+  if (stored->ClearsListAfterRead()) stored->ClearListItems();
   if ((mode_ & kWasCompressed) && (mode_ & kOpenedKeepStorage) && cached_) {
     CloseStorage();
     SecondReaderHook();

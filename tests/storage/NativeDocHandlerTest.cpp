@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "core/runtime/Exception.h"
 #include "core/strings/AtomTable.h"
 #include "platform/FaultInjection.h"
+#include "storage/CallbackStream.h"
 #include "storage/ContainerStorage.h"
 #include "storage/FileSource.h"
 #include "storage/StorageFixtures.h"
@@ -237,6 +240,65 @@ TEST_F(NativeDocHandlerTest, ProtectedOpenIsRefusedWithItsStatus) {
   app.settings.mode = 3;
   app.settings.text1 = "pw";
   EXPECT_EQ(Open(kF1), FileStatus::kDone);
+}
+
+// A host that keeps one document in memory.
+Bytes g_host;
+uint32_t g_hostAt = 0;
+
+SCXStreamCallbacks HostCallbacks() {
+  SCXStreamCallbacks c{};
+  c.seek = [](uint32_t, intptr_t, int32_t offset, int32_t origin) -> uint16_t {
+    int64_t base = origin == 0 ? 0 : origin == 1 ? g_hostAt : static_cast<int64_t>(g_host.size());
+    if (base + offset < 0) return 8;
+    g_hostAt = static_cast<uint32_t>(base + offset);
+    return 0;
+  };
+  c.position = [](uint32_t, intptr_t, uint32_t* position) -> uint16_t {
+    *position = g_hostAt;
+    return 0;
+  };
+  c.size = [](uint32_t, intptr_t, uint32_t* size) -> uint16_t {
+    *size = static_cast<uint32_t>(g_host.size());
+    return 0;
+  };
+  c.setSize = [](uint32_t, intptr_t, uint32_t size) -> uint16_t {
+    g_host.resize(size);
+    return 0;
+  };
+  c.read = [](uint32_t, intptr_t, void* buffer, uint32_t length, uint32_t* count) -> uint16_t {
+    uint32_t left = g_hostAt < g_host.size() ? static_cast<uint32_t>(g_host.size()) - g_hostAt : 0;
+    *count = std::min(length, left);
+    std::memcpy(buffer, g_host.data() + g_hostAt, *count);
+    g_hostAt += *count;
+    return 0;
+  };
+  c.write = [](uint32_t, intptr_t, const void* buffer, uint32_t length) -> uint16_t {
+    if (g_host.size() < g_hostAt + length) g_host.resize(g_hostAt + length);
+    std::memcpy(g_host.data() + g_hostAt, buffer, length);
+    g_hostAt += length;
+    return 0;
+  };
+  return c;
+}
+
+TEST_F(NativeDocHandlerTest, ASaveToTheHostsStreamGivesTheHostTheWholeFile) {
+  g_host.clear();
+  g_hostAt = 0;
+  SCXStreamCallbacks callbacks = HostCallbacks();
+  SetCallbackStreamHandlers(&callbacks, 0);
+  {
+    CCallbackFileSource source("", 0);
+    EXPECT_EQ(source.SaveDocument(2, 0, kDocRef, 0), FileStatus::kDone);
+  }
+  SetCallbackStreamHandlers(nullptr, 0);
+  FakeOf(doc)->TakeReaders().clear();
+  for (const std::string& path : fs_.Paths()) EXPECT_EQ(path.find("\xFE\xFE"), std::string::npos) << path;
+  ExpectNoTempFiles();
+  ASSERT_FALSE(g_host.empty());
+  fs_.PutDurable(kF2, g_host);
+  ASSERT_EQ(Open(kF2), FileStatus::kDone);
+  EXPECT_EQ(FakeOf(opened.back())->description, "new");
 }
 
 // Full native saves under every write, sync and rename fault and every crash
