@@ -132,7 +132,6 @@ FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
   AttachOwnedObjects();
   CreateStructure();
   contentRegistry_.Init(this);
-  if (piecePool_) piecePool_->Attach(this);
   listingFilter_ = kListMarked | kListUnmarked;
   return FoundryInitStatus::kOk;
 }
@@ -205,10 +204,7 @@ void CFoundry::Clear(CDocument* other, Finality final, Unloading unloading) {
   if (piecePool_) piecePool_->Purge(CPiecePool::PurgeScope::kAll);
   if (final == Finality::kFinal && unloading == Unloading::kNo) {
     rootLayout_.Release();
-    styleLists_[kFrameKindStyles].Release();
-    styleLists_[kPageStyles].Release();
-    styleLists_[kTableStyles].Release();
-    styleLists_[kCellStyles].Release();
+    for (CPinnedObjRef& list : styleLists_) list.Release();
     for (CPinnedObjRef& holder : defaultHolders_) holder.Release();
   }
 
@@ -307,24 +303,29 @@ const CFoundryList* CFoundry::GetList(int list) const {
   return &lists_[static_cast<size_t>(list - 1)];
 }
 
-CFoundryListEntry* CFoundry::AddToList(int list, const CObjRef& ref) {
+CFoundryList* CFoundry::ListFor(int list, const CObjRef& ref) {
   if (list < 1 || list > kListCount || ref.IsEmpty()) return nullptr;
-  CFoundryList& target = lists_[static_cast<size_t>(list - 1)];
-  if (CFoundryListEntry* found = target.Find(ref.Handle())) return found;
-  return target.Prepend(ref.Handle());
+  return &lists_[static_cast<size_t>(list - 1)];
+}
+
+CFoundryListEntry* CFoundry::AddToList(int list, const CObjRef& ref) {
+  CFoundryList* target = ListFor(list, ref);
+  if (!target) return nullptr;
+  if (CFoundryListEntry* found = target->Find(ref.Handle())) return found;
+  return target->Prepend(ref.Handle());
 }
 
 CFoundryListEntry* CFoundry::AppendToList(int list, const CObjRef& ref) {
-  if (list < 1 || list > kListCount || ref.IsEmpty()) return nullptr;
-  return lists_[static_cast<size_t>(list - 1)].Append(ref.Handle());
+  CFoundryList* target = ListFor(list, ref);
+  return target ? target->Append(ref.Handle()) : nullptr;
 }
 
 void CFoundry::RemoveFromList(int list, const CObjRef& ref) {
-  if (list < 1 || list > kListCount || ref.IsEmpty()) return;
+  CFoundryList* target = ListFor(list, ref);
+  if (!target) return;
   // The layout list may hold an object more than once: a dying object must
   // leave no entry behind.
-  CFoundryList& target = lists_[static_cast<size_t>(list - 1)];
-  while (CFoundryListEntry* entry = target.Find(ref.Handle())) delete entry;
+  while (CFoundryListEntry* entry = target->Find(ref.Handle())) delete entry;
 }
 
 CObjRef CFoundry::NextInList(int list, const CObjRef& ref) const {
@@ -365,7 +366,10 @@ void CFoundry::RemoveNamedObject(CNamedTreeObject& object) { RemoveNamedObject(o
 CObjRef CFoundry::FindHeldObjectByName(const char* name) const {
   auto* holder = holdList_.Get() ? dynamic_cast<CListHolder*>(holdList_.Get()->GetObject()) : nullptr;
   if (!holder) return CObjRef();
-  int32_t atom = name ? InternAtom(name) : kNoAtom;
+  // A name the atom table does not hold is no object's: the lookup adds no
+  // atom. No name finds the first unnamed object.
+  int32_t atom = name ? FindAtom(name) : kNoAtom;
+  if (name && atom == kNoAtom) return CObjRef();
   CObjectHandle* found = FindInRun(holder->List().FirstHandle(), NextElement, [&](CObjectHandle* at) {
     auto* hold = dynamic_cast<CHoldBase*>(CLinkedObject::Of(at));
     if (!hold || !hold->Held()) return false;
@@ -373,7 +377,6 @@ CObjRef CFoundry::FindHeldObjectByName(const char* name) const {
     int32_t held = named ? named->NameAtom() : kNoAtom;
     return held == atom;
   });
-  if (atom != kNoAtom) ReleaseAtom(atom);
   auto* hold = found ? dynamic_cast<CHoldBase*>(CLinkedObject::Of(found)) : nullptr;
   return CObjRef(hold ? hold->Held() : nullptr);
 }

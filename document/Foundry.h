@@ -180,10 +180,11 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
 
  private:
   bool OwnerTakesData() const;
+  // The list of the number (1 to 13), or none for a bad number or no object.
+  CFoundryList* ListFor(int list, const CObjRef& ref);
   void Bind(const CPinnedObjRef& ref);
   template <typename Visit>
   void ForEachHeldReference(Visit&& visit);
-  void FreeOwnedMembers();
 
   CDocument* owner_ = nullptr;
   CPinnedObjRef holdList_;

@@ -121,6 +121,17 @@ TEST_F(FoundryTest, ListsKeepOneEntryPerAddAndLoseDeadObjects) {
   EXPECT_TRUE(foundry.NextInList(CFoundry::kTextStyleList, b).IsEmpty());
   EXPECT_EQ(foundry.AddToList(0, a), nullptr);
   EXPECT_EQ(foundry.AddToList(14, a), nullptr);
+  EXPECT_EQ(foundry.AppendToList(0, a), nullptr);
+  EXPECT_EQ(foundry.AppendToList(14, a), nullptr);
+  EXPECT_EQ(foundry.AddToList(CFoundry::kTextStyleList, CObjRef()), nullptr);
+  EXPECT_EQ(foundry.AppendToList(CFoundry::kLayoutList, CObjRef()), nullptr);
+  foundry.RemoveFromList(0, a);
+  foundry.RemoveFromList(14, a);
+  EXPECT_EQ(foundry.GetList(CFoundry::kTextStyleList)->Count(), 2u);
+  // The last list is one of them.
+  ASSERT_NE(foundry.AppendToList(CFoundry::kListCount, a), nullptr);
+  foundry.RemoveFromList(CFoundry::kListCount, a);
+  EXPECT_TRUE(foundry.GetList(CFoundry::kListCount)->IsEmpty());
   foundry.RemoveFromList(CFoundry::kCellStyleList, a);
 
   c.Release();
@@ -175,6 +186,8 @@ TEST_F(FoundryTest, FindObjectByIdTextAndByName) {
     CObjRef found = foundry.FindObject(c.key);
     EXPECT_EQ(found.Handle(), c.found) << (c.key ? c.key + 1 : "(null)");
   }
+  // Looking up a name no object has leaves the atom table as it was.
+  EXPECT_EQ(FindAtom("Missing"), kNoAtom);
   foundry.RemoveNamedObject(named);
   EXPECT_TRUE(foundry.FindObject("Heading").IsEmpty());
 }
