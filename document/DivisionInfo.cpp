@@ -134,6 +134,19 @@ void CDivisionInfo::SetFlagBits(uint16_t bits, bool on) {
   flags_ = flags;
 }
 
+void CDivisionInfo::SetGroupFlag(bool on) {
+  if (HasFlag(kFlagGroup) == on) return;
+  BeforeModify();
+  if (!on) pageLayout_.Release();
+  flags_ = on ? static_cast<uint16_t>(flags_ | kFlagGroup) : static_cast<uint16_t>(flags_ & ~kFlagGroup);
+}
+
+void CDivisionInfo::SetPageLayout(CObjectHandle* layout) {
+  if (layout == pageLayout_.Get()) return;
+  BeforeModify();
+  pageLayout_.Assign(layout);
+}
+
 void CDivisionInfo::SetColor(const CColor& color) {
   BeforeModify();
   color_ = color;

@@ -49,6 +49,10 @@ class CDivisionInfo : public CPersistentObject {
   uint16_t GetFlags() const { return flags_; }
   bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
   void SetFlowFlag(bool on) { SetFlagBits(kFlagFlow, on); }
+  // Nothing when unchanged; clearing drops the page layout first (the
+  // list-cursor entries go with the list cursors), setting restores nothing.
+  void SetGroupFlag(bool on);
+  void SetPageLayout(CObjectHandle* layout);
   void SetFlag200(bool on) { SetFlagBits(kFlag200, on); }
   uint16_t GetValue() const { return value_; }
   const CColor& GetColor() const { return color_; }

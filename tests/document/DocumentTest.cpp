@@ -70,5 +70,23 @@ TEST_F(DocumentTest, EndnotePlacementFollowsTheKind) {
   }
 }
 
+TEST_F(DocumentTest, ClearingTheGroupFlagDropsThePageLayoutForGood) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  ASSERT_TRUE(document->Init());
+  CDivisionInfo* info = document->GetDivisionInfo();
+  CObjRef layout = CDivOpts::Create();  // any stored object stands in for a page layout
+  info->SetPageLayout(layout.Handle());
+  EXPECT_EQ(info->PageLayout().Get(), layout.Handle());
+  info->SetGroupFlag(true);  // unchanged: keeps it
+  EXPECT_EQ(info->PageLayout().Get(), layout.Handle());
+  info->SetGroupFlag(false);
+  EXPECT_FALSE(info->HasFlag(CDivisionInfo::kFlagGroup));
+  EXPECT_TRUE(info->PageLayout().IsEmpty());
+  info->SetGroupFlag(true);
+  EXPECT_TRUE(info->HasFlag(CDivisionInfo::kFlagGroup));
+  EXPECT_TRUE(info->PageLayout().IsEmpty());
+}
+
 }  // namespace
 }  // namespace scx
