@@ -199,8 +199,17 @@ TEST_F(NativeDocHandlerTest, TheOldFormatNameWritesFormatTen) {
   EXPECT_EQ(Bytes(current.begin() + 30, current.begin() + 34), (Bytes{0x01, 0x07, 0x0F, 0x00}));
   const std::string text(old.begin(), old.end());
   EXPECT_TRUE(text.find("ONdx") != std::string::npos || text.find("xdNO") != std::string::npos);
-  ASSERT_EQ(Open(kF1), FileStatus::kDone);
-  EXPECT_EQ(FakeOf(opened.back())->description, "new");
+  for (const char* path : {kF1, kF2}) {
+    // A check that read the file used up the requested mode (-1).
+    app.settings = {};
+    ASSERT_EQ(Open(path), FileStatus::kDone);
+    EXPECT_EQ(FakeOf(opened.back())->description, "new");
+    auto* reader = dynamic_cast<CObjectFile*>(FakeOf(opened.back())->GetSideStreamReader());
+    ASSERT_NE(reader, nullptr);
+    // Format 10 names no index position: its 'ONdx' pages are found by reading.
+    EXPECT_EQ(reader->FormatVersion(), path == kF1 ? 10 : 15);
+    EXPECT_EQ(reader->IndexPosition() == CObjectFile::kNoPosition, path == kF1);
+  }
 }
 
 TEST_F(NativeDocHandlerTest, FailuresAndExceptionsLeaveTheTargetAsItWas) {
