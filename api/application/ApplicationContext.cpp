@@ -3,6 +3,7 @@
 #include <new>
 
 #include "api/application/DebugContext.h"
+#include "api/application/PropertyAnswer.h"
 #include "api/routing/CommandEngine.h"
 #include "api/routing/CommandStackSet.h"
 #include "core/runtime/Directories.h"
@@ -183,12 +184,6 @@ RequestStatus CApplicationContext::SetProperty(CRequest& request) {
 
 namespace {
 
-RequestStatus AnswerText(CRequest& request, const char* text) {
-  request.AddResultShort(1);
-  request.AddResultString(text ? text : "");
-  return RequestStatus::kDone;
-}
-
 RequestStatus AnswerDirectory(CRequest& request, uint16_t kind) {
   CDynString path;
   GetDirectoryPath(path, kind);
@@ -233,9 +228,7 @@ RequestStatus CApplicationContext::GetProperty(CRequest& request) {
     default:
       return RequestStatus::kNotMine;
   }
-  request.AddResultShort(1);
-  request.AddResultShort(static_cast<int16_t>(value));
-  return RequestStatus::kDone;
+  return AnswerShort(request, static_cast<int16_t>(value));
 }
 
 RequestStatus CApplicationContext::ListStackKeys(CRequest& request) {

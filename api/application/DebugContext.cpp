@@ -1,5 +1,6 @@
 #include "api/application/DebugContext.h"
 
+#include "api/application/PropertyAnswer.h"
 #include "api/routing/ApiDispatcher.h"
 #include "api/routing/DebugLog.h"
 
@@ -85,17 +86,11 @@ RequestStatus CDebugContext::GetProperty(CDebugLog& log, CRequest& request) {
   if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
   switch (static_cast<uint16_t>(id)) {
     case kPropTraceTimeStamps:
-      request.AddResultShort(1);
-      request.AddResultShort(log.HasTimeStamps() ? 1 : 0);
-      return RequestStatus::kDone;
+      return AnswerShort(request, log.HasTimeStamps() ? 1 : 0);
     case kPropTraceDeselects:
-      request.AddResultShort(1);
-      request.AddResultShort(log.IsLogging() ? 1 : 0);
-      return RequestStatus::kDone;
+      return AnswerShort(request, log.IsLogging() ? 1 : 0);
     case kPropTraceFileName:
-      request.AddResultShort(1);
-      request.AddResultString(log.FileName().c_str());
-      return RequestStatus::kDone;
+      return AnswerText(request, log.FileName().c_str());
     default:
       return RequestStatus::kNotMine;
   }

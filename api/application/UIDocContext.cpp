@@ -3,6 +3,7 @@
 #include <new>
 
 #include "api/application/AutoRunMacroContext.h"
+#include "api/application/PropertyAnswer.h"
 #include "api/routing/EngineRequests.h"
 #include "core/runtime/Directories.h"
 #include "core/strings/DynString.h"
@@ -132,18 +133,6 @@ uint16_t* NumberField(CUIDocData& data, uint16_t property) {
     default:
       return nullptr;
   }
-}
-
-RequestStatus AnswerShort(CRequest& request, int16_t value) {
-  request.AddResultShort(1);
-  request.AddResultShort(value);
-  return RequestStatus::kDone;
-}
-
-RequestStatus AnswerText(CRequest& request, const char* text) {
-  request.AddResultShort(1);
-  request.AddResultString(text ? text : "");
-  return RequestStatus::kDone;
 }
 
 RequestStatus AnswerDirectory(CRequest& request, const char* path) {
@@ -281,18 +270,14 @@ RequestStatus CUIDocContext::GetProperty(uint16_t property, CRequest& request) {
       if (*data_->FileName() && platform::CurrentFileSystem().Stat(data_->FileName(), &info) == 0) {
         size = static_cast<int32_t>(info.size);
       }
-      request.AddResultShort(1);
-      request.AddResultLong(size);
-      return RequestStatus::kDone;
+      return AnswerLong(request, size);
     }
     case kPropIsRecord:
       return AnswerShort(request, 1);
     case kPropHasHostText:
       return AnswerShort(request, *data_->HostText().GetText() ? 1 : 0);
     case kProp739:
-      request.AddResultShort(1);
-      request.AddResultLong(data_->Value739());
-      return RequestStatus::kDone;
+      return AnswerLong(request, data_->Value739());
     default:
       return RequestStatus::kNotMine;
   }

@@ -1,0 +1,33 @@
+// The answer of a property get the context handled: the success flag 1,
+// then the value.
+#ifndef SCX_API_APPLICATION_PROPERTYANSWER_H
+#define SCX_API_APPLICATION_PROPERTYANSWER_H
+
+#include <cstdint>
+
+#include "api/requests/Request.h"
+
+namespace scx {
+
+inline RequestStatus AnswerShort(CRequest& request, int16_t value) {
+  request.AddResultShort(1);
+  request.AddResultShort(value);
+  return RequestStatus::kDone;
+}
+
+inline RequestStatus AnswerLong(CRequest& request, int32_t value) {
+  request.AddResultShort(1);
+  request.AddResultLong(value);
+  return RequestStatus::kDone;
+}
+
+// A null text answers the empty text.
+inline RequestStatus AnswerText(CRequest& request, const char* text) {
+  request.AddResultShort(1);
+  request.AddResultString(text ? text : "");
+  return RequestStatus::kDone;
+}
+
+}  // namespace scx
+
+#endif
