@@ -235,6 +235,10 @@ TEST_F(NativeDocHandlerTest, FailuresAndExceptionsLeaveTheTargetAsItWas) {
   EXPECT_EQ(Open(kF1), FileStatus::kNewerReader);
   FakeDocument::throwOnRead = false;
   EXPECT_EQ(FakeDocument::live, live);
+  FakeDocument::raiseOnRead = true;
+  EXPECT_EQ(Open(kF1), FileStatus::kNewerReader);
+  FakeDocument::raiseOnRead = false;
+  EXPECT_EQ(FakeDocument::live, live);
   ExpectNoTempFiles();
 }
 

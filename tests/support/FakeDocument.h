@@ -272,6 +272,7 @@ class FakeDocument : public CPersistentObject, public CStoredDocument {
   bool throwOnWrite = false;
   bool raiseOnWrite = false;
   static inline bool throwOnRead = false;
+  static inline bool raiseOnRead = false;
   bool readOk = false;
   std::unique_ptr<CDocumentTranslator> reader;
   std::vector<std::unique_ptr<CDocumentTranslator>> released;
@@ -285,6 +286,10 @@ inline FakeDocument* FakeOf(const CObjRef& ref) {
 
 inline CPersistentObject* CreateFakeDocument(CReadContext& context) {
   if (FakeDocument::throwOnRead) throw std::bad_alloc();
+  if (FakeDocument::raiseOnRead) {
+    CMemoryException raised(kMemoryCodeAllocation);
+    ThrowException(raised);
+  }
   auto* document = new FakeDocument(static_cast<CObjectFile&>(context.stream), context.handle);
   GiveBackConstructionCount(context.handle);
   return document;
