@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,13 @@ class ByteStream : public CObjectStream {
   ByteReader body_;
   std::vector<uint8_t> scratch_;
 };
+
+// The byte parts one after another, as expected record bodies are written.
+inline std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const std::vector<uint8_t>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
 }  // namespace scx::testing
 

@@ -16,18 +16,13 @@ namespace scx {
 namespace {
 
 using testing::ByteStream;
+using testing::Cat;
 using testing::RecordingHistory;
 using testing::Sample;
 using testing::TakeCreation;
 using testing::TestOwner;
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Cat(const Bytes& a, const Bytes& b) {
-  Bytes all = a;
-  all.insert(all.end(), b.begin(), b.end());
-  return all;
-}
 
 class Owner : public CPersistentObject {
  public:
@@ -141,11 +136,11 @@ TEST_F(NotifierTest, StoredIndexesAndDeadNotifiers) {
   a.Handle()->SetId(CObjectId{7, 1});
   CObjRef outside(CNotifier::Create(a.Handle(), &Other));
   ASSERT_EQ(outside.Handle()->Current()->Write(stream, WriteForm::kRecord), kStreamOk);
-  EXPECT_EQ(stream.LastBody(), Cat(Bytes(14, 0), Bytes{1, 1, 0, 8, 0, 0, 0}));
+  EXPECT_EQ(stream.LastBody(), Cat({Bytes(14, 0), Bytes{1, 1, 0, 8, 0, 0, 0}}));
 
   // Index 9 names no entry: no callback and no target.
   stream.SetStreamOwner(&owner);
-  stream.OpenBody(Cat(Bytes(14, 0), Bytes{1, 1, 0, 9, 0, 0, 0}), CStreamRecord{129, CObjectId{7, 2}, 0, 2});
+  stream.OpenBody(Cat({Bytes(14, 0), Bytes{1, 1, 0, 9, 0, 0, 0}}), CStreamRecord{129, CObjectId{7, 2}, 0, 2});
   CObjRef read(manager.FindOrCreateHandle(CObjectId{7, 2}, &owner));
   ASSERT_TRUE(ReadObjectFromRecord(stream, *read.Handle()));
   auto* dead = dynamic_cast<CNotifier*>(read.Handle()->Current());

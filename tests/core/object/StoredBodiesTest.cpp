@@ -20,6 +20,7 @@ namespace scx {
 namespace {
 
 using testing::ByteStream;
+using testing::Cat;
 using testing::RecordingHistory;
 using testing::Sample;
 using testing::TakeCreation;
@@ -46,12 +47,6 @@ CPersistentObject* SampleCreator(CReadContext& context) {
   auto* object = new Sample(&context.handle, context.stream.CurrentRecord().storedCount);
   GiveBackConstructionCount(context.handle);
   return object;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 class StoredBodiesTest : public ::testing::TestWithParam<uint16_t> {
