@@ -119,6 +119,7 @@ FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
     if (!versionManager_) return FoundryInitStatus::kOutOfMemory;
     ownsVersionManager_ = true;
     versionManager_->AddUse();
+    if (!versionManager_->IsComplete()) return FoundryInitStatus::kOutOfMemory;
   }
   if (!objectManager_) {
     objectManager_ = NewObjectManager();

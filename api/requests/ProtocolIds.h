@@ -26,6 +26,9 @@ constexpr uint16_t kOpDroppedNotification = 5;
 constexpr uint16_t kOpHistoryMoved = 25;
 constexpr uint16_t kOpHistoryMovedFollowUp = 26;
 constexpr uint16_t kOpStepOpened = 29;
+// Offered to the command stacks before the history moves its position
+// (after deselect all), with the arguments 0, 0, 0, 0, 0, 4.
+constexpr uint16_t kOpHistoryPositionNotice = 13;
 
 // Primitives every context answers through its bases (request kind 2).
 constexpr uint16_t kOpSetProperty = 9;

@@ -97,6 +97,8 @@ class CPersistentObject : public CTypedObject {
   // Entry lists; used by the handle and the history.
   void JoinEntry(CHistoryEntry* entry, CHistoryEntry::List list);
   void LeaveEntry();
+  // The next object on the same list of the same entry.
+  CPersistentObject* NextInEntry() const { return nextInEntry_; }
 
  private:
   friend class CObjectHandle;

@@ -44,7 +44,7 @@ TEST(ResourcesTest, LoadResourceTextTruncatesToTheBuffer) {
   std::memset(buffer, 'x', sizeof buffer);
   EXPECT_STREQ(LoadResourceText(30005, buffer, sizeof buffer), "Weekday");
   EXPECT_STREQ(LoadResourceText(30000, buffer, sizeof buffer), ":");
-  EXPECT_STREQ(LoadResourceText(11000, buffer, sizeof buffer), "");
+  EXPECT_STREQ(LoadResourceText(11005, buffer, sizeof buffer), "");
   char one = 'x';
   LoadResourceText(6023, &one, 1);
   EXPECT_EQ(one, '\0');
@@ -67,7 +67,7 @@ TEST(ResourcesTest, StringTableHoldsTheEngineTextsAndNotTheHostModules) {
       {30004, "M/D/YY"},
       {6079, nullptr},
       {10019, nullptr},
-      {11000, nullptr},
+      {11005, nullptr},
       {13292, nullptr},
       {14135, nullptr},
       {18043, "Default Header"},
