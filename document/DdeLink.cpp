@@ -20,7 +20,8 @@ CDdeLink::CDdeLink() = default;
 
 CDdeLink::CDdeLink(CObjectStream& stream, CObjectHandle& handle) : CNamedTreeObject(stream, handle) {
   CObjectHandle* target = nullptr;
-  readOk_ = stream.ReadRef(target);
+  // A damaged record can name the link itself as its target.
+  readOk_ = stream.ReadRef(target) && target != &handle;
   if (readOk_) target_.SetStored(target);
   std::vector<char> buffer(kTextRoom);
   for (size_t index : kStoredOrder) {

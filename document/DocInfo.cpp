@@ -120,7 +120,7 @@ void CDocInfo::AdoptAuthors(CIntrusiveList& from) {
   }
 }
 
-bool CDocInfo::Read(CObjectStream& stream, bool standalone) {
+bool CDocInfo::Read(CObjectStream& stream, bool standalone, const CObjectHandle* owner) {
   CAtomString description, secondText, author;
   uint32_t creation = 0, revision = 0, minutes = 0;
   if (!description.Read(stream) || !secondText.Read(stream) || !author.Read(stream) || !stream.ReadU32(creation) ||
@@ -129,6 +129,8 @@ bool CDocInfo::Read(CObjectStream& stream, bool standalone) {
   CObjectHandle* list = nullptr;
   bool named = false;
   if (standalone ? !stream.SkipRef(named) : !stream.ReadRef(list)) return false;
+  // A damaged record can name its owner as its field list.
+  if (list && list == owner) return false;
   uint16_t count = 0;
   if (!stream.ReadU16(count) || count > stream.ReadBody().Remaining() / kLeastAuthorSize) return false;
   CIntrusiveList read;

@@ -41,8 +41,9 @@ class CDocInfo {
   // The stored minutes include the current editing period.
   void Write(CObjectStream& stream) const;
   // Read standalone, the field-list reference is read past. A damaged
-  // section fails the read and leaves the record as it was.
-  bool Read(CObjectStream& stream, bool standalone);
+  // section (a field list that is the owner itself too) fails the read and
+  // leaves the record as it was.
+  bool Read(CObjectStream& stream, bool standalone, const CObjectHandle* owner = nullptr);
 
   // The entry of both name and initials, else a new entry at the end.
   CAuthorEntry* AddAuthor(const char* name, const char* initials);

@@ -59,7 +59,7 @@ bool CDocumentData::ReadFields(CObjectStream& stream) {
   CDocOptions options;
   CDocControl control;
   CEditorManager editors;
-  if (!options.Read(stream) || !info_.Read(stream, standalone_ != 0) || !control.Read(stream) ||
+  if (!options.Read(stream) || !info_.Read(stream, standalone_ != 0, Handle()) || !control.Read(stream) ||
       !editors.Read(stream) || !stream.SkipExtensionBlocks())
     return false;
   options_ = options;

@@ -149,6 +149,19 @@ TEST_F(SideRecordsTest, DdeLinkRecordAndTexts) {
   }
 }
 
+TEST_F(SideRecordsTest, LinkNamingItselfAsTargetFailsTheRead) {
+  CObjRef ref = CDdeLink::Create();
+  CDdeLink& link = *Of<CDdeLink>(ref);
+  ref.Handle()->SetId(CObjectId{S, 4});
+  link.SetTarget(ref.Handle());
+  Bytes body = Written(ref, 4);
+  link.SetTarget(nullptr);
+  CDdeLink* back = ReadBack<CDdeLink>(body);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->ReadOk());
+  EXPECT_EQ(back->GetTarget(), nullptr);
+}
+
 TEST_F(SideRecordsTest, UniqueNames) {
   struct Case {
     const char* name;
