@@ -204,8 +204,12 @@ class FakeDocument : public CPersistentObject, public CStoredDocument {
     for (const CObjRef& part : parts) {
       auto* object = part.Handle() ? part.Handle()->GetObject() : nullptr;
       if (!object) continue;
-      if (auto* p = dynamic_cast<FakePart*>(object)) p->protection = protection;
-      if ((status = object->Write(stream, WriteForm::kRecord))) return status;
+      // Only parts are written with the document: a damaged file can make
+      // a part reference name a document (itself too).
+      auto* p = dynamic_cast<FakePart*>(object);
+      if (!p) continue;
+      p->protection = protection;
+      if ((status = p->Write(stream, WriteForm::kRecord))) return status;
     }
     return 0;
   }
