@@ -32,9 +32,11 @@ std::unique_ptr<CSourceNamePart> MakePlainSourceName(const char* name, const cha
 
 SourceNameMaker g_nameMaker = nullptr;
 
-// A string field of any stored length into text.
+// A string field of any stored length into text. The buffer is the
+// thread's own, made once: a list can hold thousands of items, each with
+// a text.
 bool ReadStringField(CObjectStream& stream, std::string& text) {
-  std::vector<char> buffer(kDynStringMaxCapacity);
+  thread_local std::vector<char> buffer(kDynStringMaxCapacity);
   if (!stream.ReadStringLimited(buffer.data(), buffer.size())) return false;
   text.assign(buffer.data());
   return true;
