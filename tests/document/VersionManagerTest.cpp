@@ -85,6 +85,8 @@ class VersionManagerTest : public ::testing::Test {
     manager->EndStep();
   }
 
+  // Outlives the steps that hold it.
+  Selection selection;
   RecordingSite site;
   std::unique_ptr<CVersionManager> manager;
   std::unique_ptr<TestOwner> owner;
@@ -195,7 +197,6 @@ TEST_F(VersionManagerTest, NestingMergeAndLock) {
   EXPECT_EQ(Value(x), 2);
 
   // Merging needs the same code and the same selection.
-  Selection selection;
   site.selection = &selection;
   manager->BeginStep(10102, true);
   manager->EndStep();
