@@ -22,6 +22,7 @@ Value::Value(Container* c, Object* o, uint32_t property, uint32_t type, uint32_t
 Object::Object(Container* c, uint32_t objectID, uint16_t kind)
     : id(objectID),
       properties(SessionAllocator<PropertyEntry>(c->session, c, kErrNoPropertyMemory)),
+      entryIndex(SessionAllocator<std::pair<const uint32_t, uint32_t>>(c->session, c, 0)),
       container(c),
       flags(kind) {}
 

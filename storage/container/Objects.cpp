@@ -1,6 +1,8 @@
 // Container objects, types and properties.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "storage/container/Records.h"
 
@@ -54,7 +56,18 @@ void UnlinkObject(Container* c, Object* o) {
   o->flags &= ~kObjLinked;
 }
 
+namespace {
+
+// Below this many entries a linear search is as fast and needs no memory.
+constexpr size_t kIndexedEntries = 16;
+
+}  // namespace
+
 PropertyEntry* FindEntry(Object* o, uint32_t propertyID) {
+  if (!o->entryIndex.empty()) {
+    auto it = o->entryIndex.find(propertyID);
+    return it == o->entryIndex.end() ? nullptr : &o->properties[it->second];
+  }
   for (PropertyEntry& e : o->properties)
     if (e.propertyID == propertyID) return &e;
   return nullptr;
@@ -62,12 +75,27 @@ PropertyEntry* FindEntry(Object* o, uint32_t propertyID) {
 
 PropertyEntry& FindOrAddEntry(Object* o, uint32_t propertyID) {
   if (PropertyEntry* e = FindEntry(o, propertyID)) return *e;
-  o->properties.emplace_back(propertyID, o->container->session, o->container);
-  return o->properties.back();
+  SVector<PropertyEntry>& entries = o->properties;
+  entries.emplace_back(propertyID, o->container->session, o->container);
+  if (!o->entryIndex.empty() || entries.size() >= kIndexedEntries) {
+    try {
+      for (size_t i = o->entryIndex.empty() ? 0 : entries.size() - 1; i < entries.size(); ++i)
+        o->entryIndex.emplace(entries[i].propertyID, static_cast<uint32_t>(i));
+    } catch (const std::bad_alloc&) {
+      o->entryIndex.clear();  // without memory for the index, the search is linear
+    }
+  }
+  return entries.back();
 }
 
 void DropEntryIfEmpty(Object* o, PropertyEntry* e) {
-  if (e && e->values.empty()) o->properties.erase(o->properties.begin() + (e - o->properties.data()));
+  if (!e || !e->values.empty()) return;
+  SVector<PropertyEntry>& entries = o->properties;
+  size_t at = static_cast<size_t>(e - entries.data());
+  if (!o->entryIndex.empty()) o->entryIndex.erase(e->propertyID);
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+  for (size_t i = at; i < entries.size() && !o->entryIndex.empty(); ++i)
+    o->entryIndex.find(entries[i].propertyID)->second = static_cast<uint32_t>(i);
 }
 
 uint32_t NewObjectID(Container* c) {
@@ -170,7 +198,7 @@ void DeleteObjectRecord(Container* c, Object* o) {
   while (!o->properties.empty()) {
     PropertyEntry& e = o->properties.back();
     if (e.values.empty()) {
-      o->properties.pop_back();
+      DropEntryIfEmpty(o, &e);
       continue;
     }
     RemoveValue(e.values.back());

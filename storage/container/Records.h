@@ -5,6 +5,8 @@
 #define SCX_STORAGE_CONTAINER_RECORDS_H
 
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 
 #include "storage/container/FreeSpace.h"
 #include "storage/container/Session.h"
@@ -128,10 +130,17 @@ struct PropertyEntry {
   SVector<Value*> values;
 };
 
+// Position of each property entry of an object, by property ID.
+using EntryIndex = std::unordered_map<uint32_t, uint32_t, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                                      SessionAllocator<std::pair<const uint32_t, uint32_t>>>;
+
 struct Object {
   Object(Container* c, uint32_t objectID, uint16_t kind);
   uint32_t id;
   SVector<PropertyEntry> properties;
+  // Empty, or every entry of properties: kept once an object has many
+  // entries, so that finding one stays fast (an object may have thousands).
+  EntryIndex entryIndex;
   Container* container;
   Object* next = nullptr;
   Object* prev = nullptr;

@@ -108,6 +108,7 @@ void DeleteReferencesObject(Container* c, Value* v) {
       FreeValueRecord(c->session, list);
     }
   r->properties.clear();
+  r->entryIndex.clear();
   c->toc->Clear(r->id);
   FreeObjectRecord(c->session, r);
 }

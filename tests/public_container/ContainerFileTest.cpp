@@ -579,6 +579,59 @@ TEST_F(ContainerFileTest, EmptyValueIsReportedWhenWritten) {
   CMCloseContainer(r);
 }
 
+// Enough properties on one object that their entries are found through an
+// index; removing entries from the middle must not disturb order or lookups.
+TEST_F(ContainerFileTest, ManyPropertiesOfOneObjectKeepTheirOrderThroughRemovals) {
+  host::Attachment a{Path("many.cnt")};
+  CMContainer c = Create(a);
+  CMObject o = CMNewObject(c);
+  std::vector<std::string> expected;
+  std::vector<CMValue> values;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "P" + std::to_string(i);
+    values.push_back(NewValueWith(c, o, name.c_str(), "T", "v" + std::to_string(i)));
+    expected.push_back(name);
+  }
+  auto drop = [&](const std::string& name) { std::erase(expected, name); };
+  for (int i : {5, 20, 39, 0}) {
+    CMDeleteValue(values[i]);
+    drop("P" + std::to_string(i));
+  }
+  CMMoveValue(values[10], o, CMRegisterProperty(c, "Moved"));
+  drop("P10");
+  expected.push_back("Moved");
+  NewValueWith(c, o, "P5", "T", "again");  // a removed property comes back at the end
+  expected.push_back("P5");
+
+  auto check = [&](CMContainer k, CMObject object) {
+    std::vector<std::string> order;
+    for (CMProperty p = CMGetNextObjectProperty(object, nullptr); p; p = CMGetNextObjectProperty(object, p))
+      order.push_back(CMGetGlobalName(p));
+    EXPECT_EQ(order, expected);
+    CMType type = CMRegisterType(k, "T");
+    for (int i = 0; i < 40; ++i) {
+      std::string name = "P" + std::to_string(i);
+      bool gone = name == "P20" || name == "P39" || name == "P0" || name == "P10";
+      CMValue v = CMUseValue(object, CMRegisterProperty(k, name.c_str()), type);
+      EXPECT_EQ(v == nullptr, gone) << name;
+      if (v) { EXPECT_EQ(ReadAll(v), name == "P5" ? "again" : "v" + std::to_string(i)); }
+    }
+    EXPECT_EQ(ReadAll(CMUseValue(object, CMRegisterProperty(k, "Moved"), type)), "v10");
+  };
+  check(c, o);
+  std::string before = Describe(c);
+  CMObjectID id = CMGetObjectID(o);
+  CMErrorNbr error = 0;
+  CMWCloseContainer(&error, c);
+  ASSERT_EQ(error, kCMNoError);
+
+  CMContainer r = Open(a, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(Describe(r), before);
+  check(r, CMGetObject(r, id));
+  CMCloseContainer(r);
+}
+
 TEST_F(ContainerFileTest, PropertyOrTypeInUseIsNotDeleted) {
   host::Attachment a{Path("inuse.cnt")};
   CMContainer c = Create(a);
