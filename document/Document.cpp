@@ -7,6 +7,7 @@
 #include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
 #include "document/Foundry.h"
+#include "document/VersionManager.h"
 
 namespace scx {
 namespace {
@@ -150,6 +151,86 @@ void CDocument::SetOwnerFoundry(CObjectOwner* foundry) {
 
 void CDocument::SetHolderOwner(CObjectOwner* foundry) {
   if (CObjectHandle* handle = listHolder_.Get()) handle->SetOwner(foundry);
+}
+
+// --- Forwarding to the edit history ---
+
+CVersionManager* CDocument::GetVersionManager() const { return foundry_ ? foundry_->GetVersionManager() : nullptr; }
+
+void CDocument::BeginEditStep(uint16_t code, bool merge) {
+  if (CVersionManager* history = GetVersionManager(); history && lockCount_ == 0) history->BeginStep(code, merge);
+}
+
+void CDocument::BeginNamedEditStep(const char* text) {
+  if (CVersionManager* history = GetVersionManager(); history && lockCount_ == 0) history->BeginNamedStep(text);
+}
+
+void CDocument::EndEditStep() {
+  if (CVersionManager* history = GetVersionManager(); history && lockCount_ == 0) history->EndStep();
+}
+
+int CDocument::UndoRedo(int n) {
+  CVersionManager* history = GetVersionManager();
+  return history ? history->UndoRedo(n) : 0;
+}
+
+void CDocument::CloseAutomaticStep() {
+  if (CVersionManager* history = GetVersionManager()) history->CloseAutomaticStep();
+}
+
+uint32_t CDocument::GetUndoCount() const {
+  CVersionManager* history = GetVersionManager();
+  return history ? history->GetUndoCount() : 0;
+}
+
+uint32_t CDocument::GetRedoCount() const {
+  CVersionManager* history = GetVersionManager();
+  return history ? history->GetRedoCount() : 0;
+}
+
+bool CDocument::IsEditRecordingOn() const {
+  CVersionManager* history = GetVersionManager();
+  return history && history->IsRecording();
+}
+
+void CDocument::SuspendEditRecording() {
+  if (CVersionManager* history = GetVersionManager()) history->SuspendRecording();
+}
+
+void CDocument::ResumeEditRecording() {
+  if (CVersionManager* history = GetVersionManager()) history->ResumeRecording();
+}
+
+void CDocument::SuspendVersionStamping() {
+  if (CVersionManager* history = GetVersionManager()) history->SuspendStamping();
+}
+
+void CDocument::ResumeVersionStamping() {
+  if (CVersionManager* history = GetVersionManager()) history->ResumeStamping();
+}
+
+void CDocument::SuspendTypingStep() {
+  if (CVersionManager* history = GetVersionManager()) history->BlockTypingSteps();
+}
+
+void CDocument::ResumeTypingStep() {
+  if (CVersionManager* history = GetVersionManager()) history->UnblockTypingSteps();
+}
+
+CVersionEntry* CDocument::SelectVersion(uint32_t entryNumber) {
+  CVersionManager* history = GetVersionManager();
+  return history ? history->SelectVersion(entryNumber) : nullptr;
+}
+
+void CDocument::RestoreVersion(CVersionEntry* entry) {
+  if (CVersionManager* history = GetVersionManager()) history->RestoreVersion(entry);
+}
+
+void CDocument::FinalReleaseUnrecorded(CPersistentObject& object) {
+  if (CVersionManager* history = GetVersionManager())
+    history->FinalReleaseWithoutRecording(object);
+  else
+    object.CallFinalRelease();
 }
 
 }  // namespace scx

@@ -16,6 +16,8 @@ namespace scx {
 
 class CFoundry;
 class CDocStamp;
+class CVersionEntry;
+class CVersionManager;
 class CDivisionInfo;
 
 class CDocument : public CPropertyCarrier, public CDocumentLink {
@@ -90,6 +92,28 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   // Moves the document's list holder into the foundry.
   void SetHolderOwner(CObjectOwner* foundry);
   const CPinnedObjRef& ListHolder() const { return listHolder_; }
+
+  // The edit history of this document's foundry; none without one. The
+  // forwarding below does nothing without it, and its questions answer 0.
+  CVersionManager* GetVersionManager() const;
+  // Edit steps are not opened or closed while the document is locked.
+  void BeginEditStep(uint16_t code, bool merge = false);
+  void BeginNamedEditStep(const char* text);
+  void EndEditStep();
+  int UndoRedo(int n);
+  void CloseAutomaticStep();
+  uint32_t GetUndoCount() const;
+  uint32_t GetRedoCount() const;
+  bool IsEditRecordingOn() const;
+  void SuspendEditRecording();
+  void ResumeEditRecording();
+  void SuspendVersionStamping();
+  void ResumeVersionStamping();
+  void SuspendTypingStep();
+  void ResumeTypingStep();
+  CVersionEntry* SelectVersion(uint32_t entryNumber);
+  void RestoreVersion(CVersionEntry* entry);
+  void FinalReleaseUnrecorded(CPersistentObject& object);
 
   const CObjRef& GetParentDocumentRef() override { return parent_; }
   bool TakesDataFromOwner() override { return HasFlag(kFlagTakesDataFromOwner); }

@@ -11,6 +11,7 @@
 #include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
 #include "document/Foundry.h"
+#include "document/VersionManager.h"
 
 namespace scx {
 namespace {
@@ -86,6 +87,33 @@ TEST_F(DocumentTest, ClearingTheGroupFlagDropsThePageLayoutForGood) {
   info->SetGroupFlag(true);
   EXPECT_TRUE(info->HasFlag(CDivisionInfo::kFlagGroup));
   EXPECT_TRUE(info->PageLayout().IsEmpty());
+}
+
+TEST_F(DocumentTest, EditStepsGoToTheHistoryUnlessLocked) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  // Without a foundry nothing is forwarded and the questions answer 0.
+  document->BeginEditStep(10100);
+  EXPECT_EQ(document->GetUndoCount(), 0u);
+  EXPECT_FALSE(document->IsEditRecordingOn());
+  ASSERT_TRUE(document->Init());
+  SetUndoLevelLimit(3);
+  document->ResumeEditRecording();
+  EXPECT_TRUE(document->IsEditRecordingOn());
+  document->BeginEditStep(10100);
+  document->EndEditStep();
+  EXPECT_EQ(document->GetUndoCount(), 1u);
+  document->RaiseLock();
+  document->BeginEditStep(10100);
+  document->EndEditStep();
+  EXPECT_EQ(document->GetUndoCount(), 1u);
+  document->LowerLock();
+  EXPECT_EQ(document->UndoRedo(1), 1);
+  EXPECT_EQ(document->GetRedoCount(), 1u);
+  document->SuspendEditRecording();
+  EXPECT_FALSE(document->IsEditRecordingOn());
+  SetUndoLevelLimit(0);
+  document->ReleaseOwnData();
 }
 
 }  // namespace
