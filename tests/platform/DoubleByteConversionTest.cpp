@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/IconvReference.h"
 #include "platform/WideChar.h"
+#include "support/IconvReference.h"
 
 namespace scx::platform {
 namespace {

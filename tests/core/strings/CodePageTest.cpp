@@ -12,9 +12,9 @@
 #include "core/strings/SingleByteCodePage.h"
 #include "core/strings/TextRunTarget.h"
 #include "core/strings/UnicodeCodePage.h"
+#include "platform/FaultInjection.h"
 #include "support/ScopedCodePage.h"
 #include "support/TextRunRecorder.h"
-#include "platform/FaultInjection.h"
 
 namespace scx {
 namespace {
