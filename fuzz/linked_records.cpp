@@ -12,14 +12,13 @@
 #include "core/object/ObjectManager.h"
 #include "core/object/PropertyCarrier.h"
 #include "core/strings/AtomTable.h"
-#include "support/ByteStream.h"
+#include "support/FuzzRecords.h"
 #include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
 
 namespace {
 
 using namespace scx;
-using scx::testing::ByteStream;
 
 // A named tree class of the fuzzer's own, in row 204.
 class Branch : public CNamedTreeObject {
@@ -87,41 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t format = (data[0] & 0x80) ? 10 : kCurrentFormat;
   ByteReader in(std::span<const uint8_t>(data + 1, size - 1));
 
-  testing::RecordingHistory history(false);
-  testing::TestOwner owner(&history);
-  CObjectManager manager;
-  ByteStream stream(format);
-  owner.manager = &manager;
-  owner.stream = &stream;
-  stream.SetStreamOwner(&owner);
-  stream.stamps.FindOrAdd(1);
-  stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
-
-  // Records: class byte, id high (u8), stored count (u8), body length (u8), body.
-  uint8_t pick = 0, high = 0, count = 0, length = 0;
-  while (stream.records.size() < 32 && in.ReadU8(pick) && in.ReadU8(high) && in.ReadU8(count) && in.ReadU8(length)) {
-    ByteStream::Record record;
-    uint16_t classId = kClasses[pick % std::size(kClasses)];
-    const CClassRow* row = FindClassById(classId);
-    record.header.type = format >= kFirstCompactFormat ? classId : row->tag;
-    record.header.id = CObjectId{1, high};
-    record.header.storedCount = count;
-    std::span<const uint8_t> body;
-    if (!in.ReadSpan(std::min<size_t>(length, in.Remaining()), body)) break;
-    record.body.assign(body.begin(), body.end());
-    stream.records.push_back(std::move(record));
-  }
-  {
-    std::vector<CObjRef> loaded;
-    for (const ByteStream::Record& record : stream.records) {
-      loaded.emplace_back(manager.FindOrCreateHandle(record.header.id, &owner));
-      if (CPersistentObject* object = loaded.back().Handle()->GetObject()) Walk(object);
-    }
-    // Counts read from a file are not trusted for releases: the objects go
-    // as a document's do, with the history moving them itself.
-    history.State().stampingFlags |= CHistoryState::kBusy;
-    for (CObjRef& ref : loaded) ref.Clear();
-  }
-  manager.DeleteAllHandles();
+  scx::testing::LoadFuzzedRecords(format, in, kClasses, Walk);
   return 0;
 }

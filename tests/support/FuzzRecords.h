@@ -1,0 +1,61 @@
+// Fuzz driver shared by the record fuzz targets: reads records (class pick,
+// id high, stored count, body length, body) from arbitrary bytes into a byte
+// stream, loads each object through the class registry, shows it to `look`,
+// and releases everything as a document does.
+#ifndef SCX_TESTS_SUPPORT_FUZZRECORDS_H
+#define SCX_TESTS_SUPPORT_FUZZRECORDS_H
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "core/containers/ByteCoding.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectManager.h"
+#include "support/ByteStream.h"
+#include "support/ObjectDoubles.h"
+
+namespace scx::testing {
+
+template <typename Look>
+void LoadFuzzedRecords(uint16_t format, ByteReader& in, std::span<const uint16_t> classes, Look look) {
+  RecordingHistory history(false);
+  TestOwner owner(&history);
+  CObjectManager manager;
+  ByteStream stream(format);
+  owner.manager = &manager;
+  owner.stream = &stream;
+  stream.SetStreamOwner(&owner);
+  stream.stamps.FindOrAdd(1);
+  stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+
+  uint8_t pick = 0, high = 0, count = 0, length = 0;
+  while (stream.records.size() < 32 && in.ReadU8(pick) && in.ReadU8(high) && in.ReadU8(count) && in.ReadU8(length)) {
+    ByteStream::Record record;
+    uint16_t classId = classes[pick % classes.size()];
+    const CClassRow* row = FindClassById(classId);
+    record.header.type = format >= kFirstCompactFormat ? classId : row->tag;
+    record.header.id = CObjectId{1, high};
+    record.header.storedCount = count;
+    std::span<const uint8_t> body;
+    if (!in.ReadSpan(std::min<size_t>(length, in.Remaining()), body)) break;
+    record.body.assign(body.begin(), body.end());
+    stream.records.push_back(std::move(record));
+  }
+  {
+    std::vector<CObjRef> loaded;
+    for (const ByteStream::Record& record : stream.records) {
+      loaded.emplace_back(manager.FindOrCreateHandle(record.header.id, &owner));
+      if (CPersistentObject* object = loaded.back().Handle()->GetObject()) look(object);
+    }
+    // Counts read from a file are not trusted for releases: the objects go
+    // as a document's do, with the history moving them itself.
+    history.State().stampingFlags |= CHistoryState::kBusy;
+    for (CObjRef& ref : loaded) ref.Clear();
+  }
+  manager.DeleteAllHandles();
+}
+
+}  // namespace scx::testing
+
+#endif  // SCX_TESTS_SUPPORT_FUZZRECORDS_H
