@@ -12,28 +12,11 @@
 #include "format/KinsokuOverride.h"
 #include "format/TextAttributeOverride.h"
 #include "format/TextLanguageOverride.h"
-#include "support/ByteStream.h"
+#include "support/FuzzRecords.h"
 
 namespace {
 
-using scx::testing::ByteStream;
-
-template <typename Value>
-void Check(const std::vector<uint8_t>& bytes, uint16_t format) {
-  ByteStream in(format);
-  in.OpenBody(bytes);
-  Value value;
-  if (!value.Read(in)) return;
-  ByteStream first(format);
-  value.Write(first);
-  ByteStream again(format);
-  again.OpenBody(first.WriteBody());
-  Value reread;
-  if (!reread.Read(again)) std::abort();
-  ByteStream second(format);
-  reread.Write(second);
-  if (second.WriteBody() != first.WriteBody()) std::abort();
-}
+using scx::testing::CheckRoundTrip;
 
 }  // namespace
 
@@ -45,25 +28,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data + 1, data + size);
   switch (data[0] % 7) {
     case 0:
-      Check<CAlignmentOverride>(bytes, format);
+      CheckRoundTrip<CAlignmentOverride>(bytes, format);
       break;
     case 1:
-      Check<CBreaksOverride>(bytes, format);
+      CheckRoundTrip<CBreaksOverride>(bytes, format);
       break;
     case 2:
-      Check<CKinsokuOverride>(bytes, format);
+      CheckRoundTrip<CKinsokuOverride>(bytes, format);
       break;
     case 3:
-      Check<CTextLanguageOverride>(bytes, format);
+      CheckRoundTrip<CTextLanguageOverride>(bytes, format);
       break;
     case 4:
-      Check<CTextAttributeOverride>(bytes, format);
+      CheckRoundTrip<CTextAttributeOverride>(bytes, format);
       break;
     case 5:
-      Check<CAmikakeOverride>(bytes, format);
+      CheckRoundTrip<CAmikakeOverride>(bytes, format);
       break;
     default:
-      Check<CCharacterBorderOverride>(bytes, format);
+      CheckRoundTrip<CCharacterBorderOverride>(bytes, format);
       break;
   }
   return 0;

@@ -14,28 +14,11 @@
 #include "core/values/Rotation.h"
 #include "core/values/ShadowValue.h"
 #include "core/values/SourceRecord.h"
-#include "support/ByteStream.h"
+#include "support/FuzzRecords.h"
 
 namespace {
 
-using scx::testing::ByteStream;
-
-template <typename Value>
-void Check(const std::vector<uint8_t>& bytes, uint16_t format) {
-  ByteStream in(format);
-  in.OpenBody(bytes);
-  Value value;
-  if (!value.Read(in)) return;
-  ByteStream first(format);
-  value.Write(first);
-  ByteStream again(format);
-  again.OpenBody(first.WriteBody());
-  Value reread;
-  if (!reread.Read(again)) std::abort();
-  ByteStream second(format);
-  reread.Write(second);
-  if (second.WriteBody() != first.WriteBody()) std::abort();
-}
+using scx::testing::CheckRoundTrip;
 
 struct Node : scx::CNamedListNode {
   bool Read(scx::CObjectStream& stream) { return ReadInit(stream); }
@@ -51,34 +34,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data + 1, data + size);
   switch (data[0] % 10) {
     case 0:
-      Check<CColor>(bytes, format);
+      CheckRoundTrip<CColor>(bytes, format);
       break;
     case 1:
-      Check<CFill>(bytes, format);
+      CheckRoundTrip<CFill>(bytes, format);
       break;
     case 2:
-      Check<CShadowValue>(bytes, format);
+      CheckRoundTrip<CShadowValue>(bytes, format);
       break;
     case 3:
-      Check<CBorderSides>(bytes, format);
+      CheckRoundTrip<CBorderSides>(bytes, format);
       break;
     case 4:
-      Check<CJoinStuff>(bytes, format);
+      CheckRoundTrip<CJoinStuff>(bytes, format);
       break;
     case 5:
-      Check<CRotation>(bytes, format);
+      CheckRoundTrip<CRotation>(bytes, format);
       break;
     case 6:
-      Check<CNamedTextList>(bytes, format);
+      CheckRoundTrip<CNamedTextList>(bytes, format);
       break;
     case 7:
-      Check<CSourceRecord>(bytes, format);
+      CheckRoundTrip<CSourceRecord>(bytes, format);
       break;
     case 8:
-      Check<Node>(bytes, format);
+      CheckRoundTrip<Node>(bytes, format);
       break;
     default:
-      Check<CSourceItem>(bytes, format);
+      CheckRoundTrip<CSourceItem>(bytes, format);
       break;
   }
   return 0;

@@ -6,6 +6,7 @@
 #define SCX_TESTS_SUPPORT_FUZZRECORDS_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,25 @@
 #include "support/ObjectDoubles.h"
 
 namespace scx::testing {
+
+// A value that reads from the input must write bytes that read back and
+// write the same bytes again.
+template <typename Value>
+void CheckRoundTrip(const std::vector<uint8_t>& bytes, uint16_t format) {
+  ByteStream in(format);
+  in.OpenBody(bytes);
+  Value value;
+  if (!value.Read(in)) return;
+  ByteStream first(format);
+  value.Write(first);
+  ByteStream again(format);
+  again.OpenBody(first.WriteBody());
+  Value reread;
+  if (!reread.Read(again)) std::abort();
+  ByteStream second(format);
+  reread.Write(second);
+  if (second.WriteBody() != first.WriteBody()) std::abort();
+}
 
 template <typename Look>
 void LoadFuzzedRecords(uint16_t format, ByteReader& in, std::span<const uint16_t> classes, Look look) {
