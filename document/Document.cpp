@@ -7,7 +7,9 @@
 #include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
 #include "document/Foundry.h"
+#include "document/UIDocData.h"
 #include "document/VersionManager.h"
+#include "platform/HandleTable.h"
 
 namespace scx {
 namespace {
@@ -51,6 +53,10 @@ bool CDocument::Init() {
     if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(ownFoundry_.get());
   }
   stamp_ = CDocStamp::Create();
+  if (!uiDocData_) uiDocData_.reset(new (std::nothrow) CUIDocData());
+  if (uiDocData_ && !uiDocDataHandle_) {
+    uiDocDataHandle_ = platform::HandleTable::Instance().Add(uiDocData_.get(), platform::HandleKind::kDocumentRecord);
+  }
   for (const CObjRef* made : {&divOpts_, &divisionInfo_, &stamp_}) {
     if (CObjectHandle* handle = made->Handle()) handle->SetOwner(ownFoundry_.get());
   }
@@ -63,6 +69,10 @@ bool CDocument::Init() {
 }
 
 void CDocument::ReleaseOwnData() {
+  if (uiDocDataHandle_)
+    platform::HandleTable::Instance().Remove(uiDocDataHandle_, platform::HandleKind::kDocumentRecord);
+  uiDocDataHandle_ = 0;
+  uiDocData_.reset();
   if (auto* info =
           divisionInfo_.Handle() ? dynamic_cast<CDivisionInfo*>(divisionInfo_.Handle()->GetObject()) : nullptr) {
     if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(nullptr);

@@ -19,6 +19,7 @@ class CDocStamp;
 class CVersionEntry;
 class CVersionManager;
 class CDivisionInfo;
+class CUIDocData;
 
 class CDocument : public CPropertyCarrier, public CDocumentLink {
  public:
@@ -68,6 +69,10 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   uint32_t Property49() const { return property49_; }
   void SetProperty49(uint32_t value) { property49_ = value; }
   CDocStamp* GetStamp() const;
+  // The document's user-interface record, made by Init; none before. API
+  // objects receive it as a 32-bit handle (0 without a record).
+  CUIDocData* GetUIDocData() const { return uiDocData_.get(); }
+  uint32_t UIDocDataHandle() const { return uiDocDataHandle_; }
   const CObjRef& DivOptsRef() const { return divOpts_; }
   const CObjRef& DivisionInfoRef() const { return divisionInfo_; }
   CDivisionInfo* GetDivisionInfo() const;
@@ -130,6 +135,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   CFoundry* foundry_ = nullptr;
   std::unique_ptr<CFoundry> ownFoundry_;
   CObjRef stamp_;
+  std::unique_ptr<CUIDocData> uiDocData_;
+  uint32_t uiDocDataHandle_ = 0;
   CObjRef divOpts_;
   CObjRef divisionInfo_;
   uint16_t lockCount_ = 0;
