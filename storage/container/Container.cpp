@@ -819,10 +819,17 @@ void FoldLayer(Container* c) {
   c->useFlags &= ~(kModeUpdateByAppend | kModeUpdateTarget);
 }
 
+// The bottom layer's min seed: the first ID of the objects a merge keeps.
+uint32_t BaseMinSeed(Container* c) {
+  Container* base = c;
+  while (base->target) base = base->target;
+  return base->minSeed;
+}
+
 // Folds a layer over targets in its own stream into one plain container.
 void MergeIntoStream(Container* c) {
   Container* t = c->target;
-  const uint32_t minSeed = t->minSeed;
+  const uint32_t minSeed = BaseMinSeed(c);
   // The targets' own TOCs and labels are dead once the merged TOC is written.
   for (Container* l = t; l; l = l->target)
     c->freeSpace.AddPending(l->tocOffset, static_cast<uint32_t>(uint64_t{l->tocSize} + kLabelSize));
@@ -831,36 +838,100 @@ void MergeIntoStream(Container* c) {
   if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
 }
 
-// Bit 16: the layer lives in a value of a parent container, its target in
-// targetValue of the same parent. The layer's own bytes are copied after the
-// target's in targetValue, which becomes the stream of the one container left.
+// Bit 16: the layer lives in a value of a parent container, its target (and
+// any layers below that keep theirs in the same stream) in targetValue of the
+// same parent. The layer's own bytes are copied after the target's in
+// targetValue, which becomes the stream of the one container left.
 bool CanMergeIntoValue(Container* c, Value* targetValue) {
   Value* parent = c->parentValue;
   return targetValue && parent && targetValue != parent && targetValue->container == parent->container &&
-         targetValue->size > 0 && c->target && !c->target->target && (c->useFlags & kModeUpdateTarget);
+         targetValue->size > 0 && c->target && LayersShareTheStream(c->target) && (c->useFlags & kModeUpdateTarget);
 }
 
-void MergeIntoValue(Container* c, Value* into) {
-  Container* t = c->target;
-  const uint32_t minSeed = t->minSeed;
-  const FreeRange oldToc{t->tocOffset, static_cast<uint32_t>(uint64_t{t->tocSize} + kLabelSize)};
-  // The layer's file segments get their bytes again at the end of targetValue.
-  SVector<uint8_t> bytes(SessionAllocator<uint8_t>(c->session, c, kErrNoValueBufferMemory));
+// Pieces of unused target bytes at least this long are cut out of the value;
+// shorter ones between used bytes are listed as free space.
+constexpr uint32_t kLeastCutPiece = 128;
+
+// The parts of targetValue that no value of the merged container uses: old
+// TOCs and labels, free ranges, the data of deleted values, the old names.
+SVector<FreeRange> UnusedTargetBytes(Container* c, uint32_t size) {
+  SVector<FreeRange> used(SessionAllocator<FreeRange>(c->session, c, kErrNoValueBufferMemory));
   c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
     for (PropertyEntry& e : o->properties)
       for (Value* v : e.values)
         for (Segment& s : v->segments) {
-          if (s.container != c || s.IsImmediate()) continue;
-          if (s.flags & kSegGlobalName) {
-            s.offset = kNameNotWritten;  // written again into the new stream
-            continue;
-          }
-          bytes.resize(s.length);
-          if (StreamRead(c, s.offset, bytes.data(), s.length) != s.length) FailIn(c, kErrDataWrite);
-          const uint32_t at = into->size;
-          WriteValueBytes(into, bytes.data(), at, s.length);
-          s.offset = at;
+          if (s.container == c || s.IsImmediate() || !s.length) continue;
+          // Every name is written again after the data.
+          if (s.flags & kSegGlobalName) continue;
+          used.push_back({s.offset, s.length});
         }
+    return true;
+  });
+  std::sort(used.begin(), used.end(), [](const FreeRange& a, const FreeRange& b) { return a.offset < b.offset; });
+  SVector<FreeRange> gaps(SessionAllocator<FreeRange>(c->session, c, kErrNoValueBufferMemory));
+  uint64_t at = 0;
+  for (const FreeRange& r : used) {
+    if (r.offset > at) gaps.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(r.offset - at)});
+    at = std::max(at, r.End());
+  }
+  if (at < size) gaps.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(size - at)});
+  return gaps;
+}
+
+void MergeIntoValue(Container* c, Value* into) {
+  const uint32_t minSeed = BaseMinSeed(c);
+  Session* s = c->session;
+  // The layer's own bytes, read while its stream is open.
+  SVector<uint8_t> bytes(SessionAllocator<uint8_t>(s, c, kErrNoValueBufferMemory));
+  SVector<Segment*> own(SessionAllocator<Segment*>(s, c, kErrNoValueBufferMemory));
+  SVector<Segment*> fromTarget(SessionAllocator<Segment*>(s, c, kErrNoValueBufferMemory));
+  c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
+    for (PropertyEntry& e : o->properties)
+      for (Value* v : e.values)
+        for (Segment& seg : v->segments) {
+          if (seg.IsImmediate() || (seg.flags & kSegGlobalName) || !seg.length) continue;
+          (seg.container == c ? own : fromTarget).push_back(&seg);
+        }
+    return true;
+  });
+  for (Segment* seg : own) {
+    const size_t at = bytes.size();
+    bytes.resize(at + seg->length);
+    if (StreamRead(c, seg->offset, bytes.data() + at, seg->length) != seg->length) FailIn(c, kErrDataWrite);
+  }
+  const uint32_t size = into->size;
+  const SVector<FreeRange> gaps = UnusedTargetBytes(c, size);
+
+  // Unused pieces are cut out, last first so that the offsets before stay;
+  // the bytes after the last used one always go, the layer's data follows.
+  SVector<FreeRange> cuts(SessionAllocator<FreeRange>(s, c, kErrNoValueBufferMemory));
+  SVector<FreeRange> kept(SessionAllocator<FreeRange>(s, c, kErrNoValueBufferMemory));
+  for (const FreeRange& g : gaps) (g.length >= kLeastCutPiece || g.End() == size ? cuts : kept).push_back(g);
+  // Bytes cut before each cut, in offset order.
+  SVector<uint32_t> cutSoFar(SessionAllocator<uint32_t>(s, c, kErrNoValueBufferMemory));
+  for (const FreeRange& r : cuts) cutSoFar.push_back((cutSoFar.empty() ? 0 : cutSoFar.back()) + r.length);
+  auto cutBefore = [&](uint32_t offset) -> uint32_t {
+    auto after = std::upper_bound(cuts.begin(), cuts.end(), offset,
+                                  [](uint32_t at, const FreeRange& r) { return at < r.End(); });
+    return after == cuts.begin() ? 0 : cutSoFar[static_cast<size_t>(after - cuts.begin()) - 1];
+  };
+  for (Segment* seg : fromTarget) seg->offset -= cutBefore(seg->offset);
+  for (FreeRange& r : kept) r.offset -= cutBefore(r.offset);
+  for (size_t i = cuts.size(); i-- > 0;) DeleteValueBytes(into, cuts[i].offset, cuts[i].length);
+
+  uint32_t from = 0;
+  for (Segment* seg : own) {
+    const uint32_t at = into->size;
+    WriteValueBytes(into, bytes.data() + from, at, seg->length);
+    from += seg->length;
+    seg->offset = at;
+  }
+  // Names, the layer's and the target's, are written again into the new stream.
+  c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
+    for (PropertyEntry& e : o->properties)
+      for (Value* v : e.values)
+        for (Segment& seg : v->segments)
+          if (seg.flags & kSegGlobalName) seg.offset = kNameNotWritten;
     return true;
   });
   FoldLayer(c);
@@ -882,8 +953,8 @@ void MergeIntoValue(Container* c, Value* into) {
   c->parentValue = into;
   c->physicalEnd = c->logicalEnd = c->sizeAtOpen = into->size;
   c->oldTocPending = false;
-  c->freeSpace = FreeSpace(c->session, c);
-  c->freeSpace.AddPending(oldToc.offset, oldToc.length);
+  c->freeSpace = FreeSpace(s, c);
+  for (const FreeRange& r : kept) c->freeSpace.AddPending(r.offset, r.length);
   c->minSeed = minSeed;
   if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
 }

@@ -363,6 +363,85 @@ TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoItsTargetsValue) {
   CMCloseContainer(r);
 }
 
+// Bit 16 again, over a target directly or over a bit-8 layer in the same
+// value: target bytes nothing uses any more are cut out of the value, and
+// short pieces between used bytes are listed as free space.
+TEST_F(UpdatingContainerTest, MergingIntoAValueCutsOutWhatNoValueUses) {
+  host::RegisterFileTargets(session_);
+  for (bool chained : {false, true}) {
+    SCOPED_TRACE(chained ? "over a layer in the target's value" : "over a plain target");
+    a_ = host::Attachment{Path(chained ? "chained.cnt" : "direct.cnt")};
+    CMErrorNbr error = 0;
+    CMContainer parent = Create(a_);
+    CMObject holder = CMNewObject(parent);
+    CMType container = CMRegisterType(parent, "Container");
+    CMValue targetValue = CMNewValue(holder, CMRegisterProperty(parent, "Target"), container);
+    CMValue layerValue = CMNewValue(holder, CMRegisterProperty(parent, "Layer"), container);
+    CMContainer target = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
+    ASSERT_NE(target, nullptr) << error;
+    // Of these the layer deletes the second's value (its object keeps an
+    // immediate one) and the fourth object.
+    CMObjectID ids[5] = {};
+    const size_t sizes[5] = {100, 60, 20, 1000, 30};
+    for (int i = 0; i < 5; ++i) {
+      CMObject o = CMNewObject(target);
+      ids[i] = CMGetObjectID(o);
+      NewValueWith(target, o, "P", "T", std::string(sizes[i], static_cast<char>('v' + i)));
+    }
+    NewValueWith(target, CMGetObject(target, ids[1]), "Q", "T", "keep");
+    CMCloseContainer(target);
+    if (chained) {
+      CMContainer below =
+          CMWOpenNewContainer(&error, session_, targetValue, host::kTargetTypeName, kCMUpdateByAppend, 0, 1);
+      ASSERT_NE(below, nullptr) << error;
+      CMWriteValueData(ValueOf(below, ids[2]), const_cast<char*>("LL"), 0, 2);
+      NewValueWith(below, CMNewObject(below), "Q", "T", "made below");
+      CMWCloseContainer(&error, below);
+      ASSERT_EQ(error, kCMNoError);
+    }
+
+    CMContainer layer = CMWOpenNewContainer(&error, session_, layerValue, host::kEmbeddedLayerTypeName, kCMUpdateTarget,
+                                            0, 1, targetValue);
+    ASSERT_NE(layer, nullptr) << error;
+    ChangeLayer(layer, ids[3]);
+    CMDeleteValue(ValueOf(layer, ids[1]));
+    const std::string layered = host::Describe(layer);
+    host::state.reports.clear();
+    CMMergeContainer(layer, targetValue);
+    EXPECT_TRUE(host::state.reports.empty());
+    EXPECT_LT(CMGetValueSize(targetValue), 1000u) << "the deleted object's 1000 bytes are cut out";
+    const Bytes merged = [&] {
+      Bytes b(CMGetValueSize(targetValue));
+      CMReadValueData(targetValue, b.data(), 0, static_cast<CMSize>(b.size()));
+      return b;
+    }();
+    CMWCloseContainer(&error, parent);
+    EXPECT_EQ(error, kCMNoError);
+
+    // The 60 bytes of the deleted value lie between used bytes: free space
+    // (with the 2 bytes the layer below wrote over, just after them).
+    std::vector<uint32_t> free;
+    for (const host::TocValue& v : host::ParseToc(merged).values)
+      if (v.object == 1 && v.property == 7)
+        for (const host::Segment& s : v.segments) free.push_back(s.length);
+    EXPECT_EQ(free, std::vector<uint32_t>{chained ? 62u : 60u});
+
+    // Opened in place, the free range is checked against the values.
+    CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
+    CMContainer r = Open(a_, &error);
+    ASSERT_NE(r, nullptr) << error;
+    CMValue v = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
+    ASSERT_NE(v, nullptr);
+    CMContainer inside = CMWOpenContainer(&error, session_, v, host::kEmbeddedTypeName, kUpdateInPlace);
+    ASSERT_NE(inside, nullptr) << error;
+    EXPECT_EQ(host::Describe(inside), layered);
+    EXPECT_NE(layered.find(chained ? "LL" : "ZZZZZ"), std::string::npos);
+    CMCloseContainer(inside);
+    CMCloseContainer(r);
+    host::RegisterValueStreams(session_);
+  }
+}
+
 // A reference from a value of the target needs a list the update data cannot
 // give it: the value is made again in the layer, list and all.
 TEST_F(UpdatingContainerTest, ReferenceFromATargetValueSurvivesReopening) {
