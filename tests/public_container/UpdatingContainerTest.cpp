@@ -68,6 +68,18 @@ class UpdatingContainerTest : public host::ContainerFileTest {
     ChangeLayer(layer, deleted_);
     CMCloseContainer(layer);
   }
+  // A new container with two values for containers: a target's and a layer's.
+  struct Parent {
+    CMContainer container;
+    CMValue targetValue, layerValue;
+  };
+  Parent MakeParent() {
+    CMContainer parent = Create(a_);
+    CMObject holder = CMNewObject(parent);
+    CMType type = CMRegisterType(parent, "Container");
+    return {parent, CMNewValue(holder, CMRegisterProperty(parent, "Target"), type),
+            CMNewValue(holder, CMRegisterProperty(parent, "Layer"), type)};
+  }
   CMValue ValueOf(CMContainer c, CMObjectID id) {
     return CMUseValue(CMGetObject(c, id), CMRegisterProperty(c, "P"), CMRegisterType(c, "T"));
   }
@@ -326,11 +338,7 @@ TEST_F(UpdatingContainerTest, MovesTypesAndGenerationsAreAppliedWhenOpenedAgain)
 TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoItsTargetsValue) {
   host::RegisterFileTargets(session_);
   CMErrorNbr error = 0;
-  CMContainer parent = Create(a_);
-  CMObject holder = CMNewObject(parent);
-  CMType container = CMRegisterType(parent, "Container");
-  CMValue targetValue = CMNewValue(holder, CMRegisterProperty(parent, "Target"), container);
-  CMValue layerValue = CMNewValue(holder, CMRegisterProperty(parent, "Layer"), container);
+  auto [parent, targetValue, layerValue] = MakeParent();
   CMContainer target = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
   ASSERT_NE(target, nullptr) << error;
   NewValueWith(target, CMNewObject(target), "P", "T", target_ = std::string(100, 't'));
@@ -372,11 +380,7 @@ TEST_F(UpdatingContainerTest, MergingIntoAValueCutsOutWhatNoValueUses) {
     SCOPED_TRACE(chained ? "over a layer in the target's value" : "over a plain target");
     a_ = host::Attachment{Path(chained ? "chained.cnt" : "direct.cnt")};
     CMErrorNbr error = 0;
-    CMContainer parent = Create(a_);
-    CMObject holder = CMNewObject(parent);
-    CMType container = CMRegisterType(parent, "Container");
-    CMValue targetValue = CMNewValue(holder, CMRegisterProperty(parent, "Target"), container);
-    CMValue layerValue = CMNewValue(holder, CMRegisterProperty(parent, "Layer"), container);
+    auto [parent, targetValue, layerValue] = MakeParent();
     CMContainer target = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
     ASSERT_NE(target, nullptr) << error;
     // Of these the layer deletes the second's value (its object keeps an
