@@ -91,18 +91,22 @@ Result Guarded(Result failure, Body body) {
   } catch (...) { return failure; }
 }
 
-// A copy of a text result in a block of its data size, or null for a value
-// that is not a text (nothing is copied into a buffer of another type).
+// A copy of a text result: its whole data size, so that a byte string with
+// zero bytes (16-bit text) arrives whole, then two zero bytes, so that 8-bit
+// and 16-bit text are both terminated. Null for a value that is not a text
+// (nothing is copied into a buffer of another type).
 char* CopyTextResult(const CRequest& request, size_t index, bool* failed) {
-  const char* text = nullptr;
-  if (!request.GetResultString(index, &text)) return nullptr;
-  size_t size = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(platform::HeapAllocate(size));
+  CRequestValue value(nullptr);
+  if (!request.Results().GetValue(index, kValueText, &value)) return nullptr;
+  size_t size = value.DataSize();
+  auto* copy = static_cast<char*>(platform::HeapAllocate(size + 2));
   if (!copy) {
     *failed = true;
     return nullptr;
   }
-  std::memcpy(copy, text, size);
+  std::memcpy(copy, value.GetData(), size);
+  copy[size] = 0;
+  copy[size + 1] = 0;
   return copy;
 }
 

@@ -21,7 +21,14 @@
  * any other type stores nothing and the call answers 0.
  * Texts handed out by the complex-return exports belong to the host, who
  * frees them with SCXFreeString or SCXFreeStringList. A result that is not
- * a text is handed out as null (also as an entry of a list).
+ * a text is handed out as null (also as an entry of a list). A text result
+ * is handed out whole, zero bytes inside it included (16-bit text is such a
+ * byte string), and is followed by two zero bytes, so that 8-bit and 16-bit
+ * text both end in a zero character.
+ *
+ * Texts going in (type 3) end at their first zero byte. 16-bit text that
+ * holds a zero byte (every character below U+0100 does) cannot be passed:
+ * pass such text as 8-bit text in the system code page instead.
  *
  * Each SCXGetRefId and each reference the SCXSelect family answers carries
  * one count for the host; SCXRelease gives one back. SCXTerminate ends every
