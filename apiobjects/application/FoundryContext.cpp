@@ -1,13 +1,156 @@
 #include "apiobjects/application/FoundryContext.h"
 
+#include <new>
+
+#include "document/Foundry.h"
+
 namespace scx {
 
 namespace {
-constexpr uint16_t kClassTable[] = {CFoundryContext::kApiType, 0};
+
+constexpr uint16_t kText = kValueText;
+constexpr uint16_t kShort = kValueShort;
+constexpr uint16_t kShortOrText = 7;
+constexpr uint16_t kBool = kTypeBoolean;
+constexpr uint16_t kMarkerListType = 0x8741;
+
+constexpr uint16_t kOpCreate = 21;
+
+// clang-format off
+// Every child is selected by its name, except 313, 311 and 381 (none) and
+// 94 (a marker API type).
+constexpr uint16_t kClassTable[] = {
+    CFoundryContext::kApiType,
+    601, 1, kText, 21579,
+    313, 0, 21066,
+    318, 1, kText, 22367,
+    485, 1, kText, 21580,
+    648, 1, kText, 21581,
+    608, 1, kText, 21582,
+    547, 1, kText, 22330,
+    632, 1, kText, 21583,
+    106, 1, kText, 21454,
+    626, 1, kText, 21584,
+    540, 1, kText, 21585,
+    311, 0, 21508,
+    486, 1, kText, 21586,
+    652, 1, kText, 22699,
+    228, 1, kText, 21587,
+    488, 1, kText, 21588,
+    628, 1, kText, 21589,
+    649, 1, kText, 22331,
+    675, 1, kText, 22654,
+    674, 1, kText, 22655,
+    605, 1, kText, 21591,
+    150, 1, kText, 21592,
+    428, 1, kText, 21593,
+    629, 1, kText, 21594,
+    487, 1, kText, 21595,
+    651, 1, kText, 22700,
+    6, 1, kText, 21099,
+    317, 1, kText, 21596,
+    94, 1, kMarkerListType, 21597,
+    17, 1, kText, 22332,
+    299, 1, kText, 21599,
+    616, 1, kText, 21600,
+    625, 1, kText, 21601,
+    650, 1, kText, 21602,
+    187, 1, kText, 21603,
+    9, 1, kText, 22333,
+    630, 1, kText, 21604,
+    661, 1, kText, 22548,
+    662, 1, kText, 22334,
+    126, 1, kText, 21607,
+    491, 1, kText, 21608,
+    429, 1, kText, 21609,
+    551, 1, kText, 21610,
+    23, 1, kText, 21535,
+    633, 1, kText, 21611,
+    631, 1, kText, 21612,
+    627, 1, kText, 21613,
+    624, 1, kText, 22335,
+    469, 1, kText, 21615,
+    647, 1, kText, 22336,
+    kApiTypeStory, 1, kText, 21617,
+    646, 1, kText, 21618,
+    623, 1, kText, 21619,
+    381, 0, 21620,
+    0};
+
+constexpr uint16_t kPrimitiveTable[] = {
+    CFoundryContext::kApiType,
+    kOpCreate, 3, 0x8481, kShortOrText, kShort, kBlockedWhenLocked, 19673,
+    256, 4, 0x8231, kText, 0x84c1, kText, 0, 20129,
+    18, 5, 0x8231, kText, 0x84c1, kShortOrText, kText, 0, 19508,
+    19, 2, 0x84c1, kBool, kBlockedWhenLocked, 19551,
+    187, 2, kShort, kText, kBlockedWhenLocked, 19674,
+    30, 3, 0x84a1, kText, kBool, kBlockedWhenLocked, 19581,
+    32, 3, 0x8491, kShortOrText, kText, 0, 19519,
+    47, 0, kBlockedWhenLocked, 19612,
+    81, 0, kBlockedWhenLocked, 20232,
+    62, 1, 0x8a91, kBlockedWhenLocked, 19529,
+    144, 3, 0x84b1, kShortOrText, kText, kBlockedWhenLocked, 19675,
+    0};
+
+constexpr uint16_t kPropertyTable[] = {
+    CFoundryContext::kApiType,
+    106, kBool, kAccessReadWrite, 0, 21621,
+    402, 0x8371, kAccessReadWrite, 0, 21622,
+    48, kBool, kAccessReadWrite, 0, 21395,
+    549, kValueLong, kAccessRead, 0, 21623,
+    230, kText, kAccessRead, 0, 21624,
+    452, kText, kAccessRead, 0, 21625,
+    639, kBool, kAccessRead, 0, 22401,
+    0};
+// clang-format on
+
 }  // namespace
 
 void CFoundryContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CFoundryContext", buffer, size); }
 
 const uint16_t* CFoundryContext::ClassTable() { return kClassTable; }
+const uint16_t* CFoundryContext::PrimitiveTable() { return kPrimitiveTable; }
+const uint16_t* CFoundryContext::PropertyTable() { return kPropertyTable; }
+
+CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
+  if (childType == kApiType) return this;
+  return nullptr;
+}
+
+bool CFoundryContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  switch (childType) {
+    case kApiTypeStory:
+    case 23:
+    case 106:
+    case 150:
+    case 187:
+    case 299:
+    case 428:
+    case 429:
+    case 469:
+    case 605:
+    case 633:
+      delete child;
+      return false;
+    default:
+      return true;
+  }
+}
+
+RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
+  switch (operation) {
+    case kOpCreate:
+      return Create(request);
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus CFoundryContext::Create(CRequest& request) {
+  int16_t type = 0;
+  if (!request.GetArgShort(1, &type)) return RequestStatus::kFailed;
+  // The other creators come with the foundry's registries.
+  return RequestStatus::kNotMine;
+}
 
 }  // namespace scx
