@@ -23,7 +23,10 @@ CDocument::CDocument(uint32_t flags, const CObjRef& parent) : flags_(flags), par
   CListHolder::CreateInto(listHolder_);
 }
 
-CDocument::~CDocument() { ReleaseOwnData(); }
+CDocument::~CDocument() {
+  ReleaseLoading();
+  ReleaseOwnData();
+}
 
 CObjRef CDocument::Create() {
   CObjRef made;
@@ -52,6 +55,7 @@ bool CDocument::Init() {
     info->SetOwnerDocument(Handle());
     if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(ownFoundry_.get());
   }
+  AttachToHistory();
   stamp_ = CDocStamp::Create();
   if (!uiDocData_) uiDocData_.reset(new (std::nothrow) CUIDocData());
   if (uiDocData_ && !uiDocDataHandle_) {
@@ -82,6 +86,7 @@ void CDocument::ReleaseOwnData() {
     made->Release();
   }
   if (!ownFoundry_) return;
+  DetachFromHistory();
   ownFoundry_->Release(this);
   if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);
   SetHolderOwner(nullptr);

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectOwner.h"
 #include "core/object/PropertyCarrier.h"
+#include "document/VersionManager.h"
+#include "storage/DocumentTranslator.h"
 
 namespace scx {
 
@@ -21,7 +24,7 @@ class CVersionManager;
 class CDivisionInfo;
 class CUIDocData;
 
-class CDocument : public CPropertyCarrier, public CDocumentLink {
+class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersionSite {
  public:
   static constexpr uint16_t kClassId = 5;
   // Style removals report no changes while it is clear.
@@ -33,6 +36,15 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   static constexpr uint32_t kFlagChanged = 0x2;
   static constexpr uint32_t kFlagChangedToo = 0x100000;
   static constexpr uint32_t kFlagReaderDone = 0x20000000;
+  // Set while the document is being unloaded or destroyed.
+  static constexpr uint32_t kFlagUnloaded = 0x1;
+  // Divisions to keep through SweepUnmarked.
+  static constexpr uint32_t kFlagMarked = 0x400;
+  // Taken out of the tree, waiting for its final release.
+  static constexpr uint32_t kFlagRemoved = 0x80000;
+  // Re-entry guard of loading every object.
+  static constexpr uint32_t kFlagLoading = 0x40000000;
+  static constexpr uint32_t kFlagRecounting = 0x80000000;
   static constexpr uint32_t kNewDocumentFlags = 0x2000004;
 
   explicit CDocument(uint32_t flags = 0, const CObjRef& parent = NullObjRef());
@@ -56,10 +68,11 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   // The lock count: while above 0 (and the document is initialised) the
   // API blocks the operations its tables mark.
   uint16_t LockCount() const { return lockCount_; }
-  void RaiseLock() {
+  // Also the history's calls while an older stored state shows.
+  void RaiseLock() override {
     if (lockCount_ < UINT16_MAX) ++lockCount_;
   }
-  void LowerLock() {
+  void LowerLock() override {
     if (lockCount_) --lockCount_;
   }
   // Locked for the engine: the data owner is initialised and its lock count
@@ -120,6 +133,47 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   void RestoreVersion(CVersionEntry* entry);
   void FinalReleaseUnrecorded(CPersistentObject& object);
 
+  // --- The file reader, storage events, release and maintenance walks
+  // (DocumentLoading.cpp) ---
+  // The reader that loads this document's objects on demand; the document
+  // does not own it (the side-stream reader, when it is the same, is owned).
+  void SetReader(CDocumentTranslator* reader);
+  CDocumentTranslator* GetReader() const { return reader_; }
+  // The reader kept for side streams; the document that keeps its own data
+  // owns it, its divisions share it.
+  void SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader);
+  CDocumentTranslator* GetSideStreamReader() { return sideStreamReader_; }
+  // Answers whether anything was loaded.
+  bool LoadAllObjects(bool again);
+  bool FinishReading();
+  void LoadAllBeforeEdit() override;
+  void ReleaseReader(bool load, bool finish);
+  int ReloadFromReader(intptr_t a, intptr_t b);
+  bool ReadsFromTemporaryCopy() const;
+  void NotifyReader();
+  void GiveBackToReader();
+  int OnStorageEvent(int event) override;
+  // The document's own references, its foundry's holders and its list holder.
+  void CountReferences(CRecountWorkList& work) override;
+  void PurgeUnused(bool all, bool skip);
+  void SweepUnmarked();
+  void MarkVersionSelection();
+  // Bit 0x2: the recount found something; 0x1: an integrity check did.
+  uint16_t CheckReferences(std::string* report, IntegrityRepair repair);
+  uint32_t SavedStoredCount() const { return savedCount_; }
+
+  // CVersionSite: what the edit history asks of its document.
+  void NotifyStepOpened() override;
+  void OfferDeselectAll() override;
+  void OfferPositionNotice() override;
+  void ClearStackCache() override;
+  void SendToEngine(uint16_t operation, uint32_t value) override;
+  void MarkVersionSelection(CVersionManager& first) override;
+  void NoteChange(uint32_t change) override;
+  void PurgeUnused() override;
+  const char* UserName() override;
+  const char* UserInitials() override;
+
   const CObjRef& GetParentDocumentRef() override { return parent_; }
   bool TakesDataFromOwner() override { return HasFlag(kFlagTakesDataFromOwner); }
   const CObjRef& GetDataOwnerRef() override;
@@ -129,6 +183,16 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   void OnCheckedAccess() override {}
 
  private:
+  // Whether the edit history is being torn down.
+  bool Closing() const;
+  // The loading part of the destructor.
+  void ReleaseLoading();
+  // Becomes the history's site when this document keeps its own history.
+  void AttachToHistory();
+  void DetachFromHistory();
+  void ShareSideStreamReader(CDocumentTranslator* reader);
+  void WriteSideStreamsToReader();
+
   uint32_t flags_;
   CObjRef parent_;
   CPinnedObjRef listHolder_;
@@ -142,6 +206,10 @@ class CDocument : public CPropertyCarrier, public CDocumentLink {
   uint16_t lockCount_ = 0;
   uint16_t liveUpdate_ = 0;
   uint32_t property49_ = 0;
+  CDocumentTranslator* reader_ = nullptr;
+  CDocumentTranslator* sideStreamReader_ = nullptr;
+  std::unique_ptr<CDocumentTranslator> ownedSideStreamReader_;
+  uint32_t savedCount_ = 0;
 };
 
 }  // namespace scx

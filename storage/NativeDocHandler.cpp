@@ -142,7 +142,9 @@ FileStatus CNativeDocHandler::Open(CFileSource& source, uint32_t document, uint3
   CStoredDocument* stored = StoredDocumentOf(read.result);
   if (IsDone(status) && stored) {
     if (!(flags & kKeepReader)) {
-      // The document keeps the objects it was read into; the reader goes.
+      // The document keeps the objects it was read into; the reader goes,
+      // and the document lets go of it first.
+      stored->ReleaseReader(true, true);
       reader->LoadEveryObject();
       reader->SetDocument(CObjRef());
       KeepObjectsOf(*stored, reader.get());

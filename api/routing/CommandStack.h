@@ -68,9 +68,11 @@ class CCommandStack : public CStack {
   uint32_t ClientValue(int which) const { return clientValues_[which]; }
   void SetClientValue(int which, uint32_t value) { clientValues_[which] = value; }
   uint16_t CacheWord(int which) const { return cacheWords_[which]; }
+  // Drops the cached references and values (the edit history does before
+  // it moves its position).
+  void ResetCache();
 
  private:
-  void ResetCache();
   bool IsNamedByRecord(const CCommandStackElement* element) const;
 
   // Kept for the API objects; this class only keeps and clears them.

@@ -1,0 +1,387 @@
+// The document's side of its file reader (objects loaded on demand), storage
+// events, the maintenance walks over the division tree and what the edit
+// history asks of its document.
+#include <vector>
+
+#include "api/requests/ProtocolIds.h"
+#include "api/requests/RequestPool.h"
+#include "api/routing/CommandEngine.h"
+#include "api/routing/CommandStack.h"
+#include "api/routing/EngineRequests.h"
+#include "core/object/ChainedObject.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/ReferenceRecount.h"
+#include "document/AppDefaults.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "document/VersionManager.h"
+#include "storage/DocumentTranslator.h"
+#include "storage/ObjectFile.h"
+#include "storage/Storage.h"
+#include "storage/StorageEvents.h"
+#include "storage/StoredDocument.h"
+
+namespace scx {
+namespace {
+
+// Mode flag of a native reader: objects are read from a temporary copy.
+constexpr uint32_t kReadsTemporaryCopy = 0x10;
+
+// The child divisions, first to last. The division tree's links come with
+// the tree node; until a document has one it has no children.
+std::vector<CDocument*> ChildrenOf(const CDocument&) { return {}; }
+
+// Whether walks over the whole tree stop at this document (its children are
+// documents of their own).
+bool KeepsChildrenApart(const CDocument&) { return false; }
+
+bool IsActive(CDocument& document) {
+  CObjectHandle* handle = document.Handle();
+  return handle && handle->GetActiveTarget() == &document;
+}
+
+// Runs an operation of the reader with this document as its document, and
+// gives the reader its previous document back. A document being unloaded or
+// destroyed is not handed out: its handle may be at its last count.
+template <typename Operation>
+void WithDocument(CDocumentTranslator& reader, CDocument& document, Operation operation) {
+  if (document.HasFlag(CDocument::kFlagUnloaded) || !document.Handle()) {
+    operation();
+    return;
+  }
+  CObjRef previous(reader.GetDocument());
+  reader.SetDocument(document.SelfRef());
+  operation();
+  reader.SetDocument(previous);
+}
+
+bool NamesDocument(CDocumentTranslator& reader, const CDocument& document) {
+  return document.Handle() && reader.GetDocument().Handle() == document.Handle();
+}
+
+// A kind-0 request with the operation and the arguments added by fill, sent
+// straight to the command engine.
+template <typename Fill>
+void SendEngineKind(uint16_t kind, uint16_t operation, Fill fill) {
+  if (!CCommandEngine::Instance()) return;
+  PooledRequest request = AcquireRequest(kind);
+  if (!request || !request->AddArgShort(static_cast<int16_t>(operation)) || !fill(*request)) return;
+  CCommandEngine::SendRequest(*request);
+}
+
+}  // namespace
+
+bool CDocument::Closing() const {
+  CHistoryEntry* entry = Entry();
+  return entry && entry->state && entry->state->Busy();
+}
+
+void CDocument::AttachToHistory() {
+  if (!ownFoundry_ || !ownFoundry_->OwnsVersionManager()) return;
+  CVersionManager* history = ownFoundry_->GetVersionManager();
+  if (!history) return;
+  history->SetSite(this);
+  // The first version was made before the history knew its document.
+  if (CStoredVersion* version = history->GetCurrentVersion()) version->SetAuthor(UserName(), UserInitials());
+}
+
+void CDocument::DetachFromHistory() {
+  if (!ownFoundry_ || !ownFoundry_->OwnsVersionManager()) return;
+  if (CVersionManager* history = ownFoundry_->GetVersionManager()) history->SetSite(nullptr);
+}
+
+// --- The file reader ---
+
+void CDocument::SetReader(CDocumentTranslator* reader) {
+  if (!reader && reader_ && NamesDocument(*reader_, *this)) reader_->SetDocument(CObjRef());
+  reader_ = reader;
+  if (reader)
+    flags_ &= ~kFlagReaderDone;
+  else
+    flags_ |= kFlagReaderDone;
+  if (KeepsChildrenApart(*this)) return;
+  for (CDocument* child : ChildrenOf(*this)) child->SetReader(reader);
+}
+
+void CDocument::SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader) {
+  CDocumentTranslator* raw = reader.get();
+  if (sideStreamReader_ && sideStreamReader_ != raw && reader_ == sideStreamReader_) {
+    // The reader that goes loads this document's objects: they are loaded
+    // before it goes.
+    LoadAllObjects(true);
+    SetReader(nullptr);
+  }
+  // A reader the document owns holds no count on it, or neither would go.
+  if (raw && NamesDocument(*raw, *this)) raw->SetDocument(CObjRef());
+  if (TakesDataFromOwner()) {
+    reader.release();
+  } else if (ownedSideStreamReader_.get() != raw) {
+    ownedSideStreamReader_ = std::move(reader);
+  } else {
+    reader.release();
+  }
+  ShareSideStreamReader(raw);
+}
+
+void CDocument::ShareSideStreamReader(CDocumentTranslator* reader) {
+  sideStreamReader_ = reader;
+  for (CDocument* child : ChildrenOf(*this)) child->ShareSideStreamReader(reader);
+}
+
+void CDocument::ReleaseLoading() {
+  flags_ |= kFlagUnloaded;
+  if (TakesDataFromOwner()) return;
+  const bool closing = Closing();
+  if (!closing) {
+    WriteSideStreamsToReader();
+    ReleaseReader(false, true);
+  }
+  // Whoever made the reader keeps it; a reader left attached is forgotten.
+  reader_ = nullptr;
+  if (!closing) {
+    for (CDocument* child : ChildrenOf(*this)) child->ShareSideStreamReader(nullptr);
+  }
+  sideStreamReader_ = nullptr;
+  ownedSideStreamReader_.reset();
+}
+
+void CDocument::WriteSideStreamsToReader() {
+  // The side streams go into the storage of the file the document was read
+  // from, as a save would write them.
+  auto* stored = dynamic_cast<CStoredDocument*>(this);
+  CStorage* root = sideStreamReader_ ? sideStreamReader_->GetRootStorage() : nullptr;
+  if (!stored || !root) return;
+  WritePreviewStream(*stored, *root, kPreviewStream);
+  WriteFileProtectionStream(*stored, *root, kFileProtectionStream);
+}
+
+bool CDocument::LoadAllObjects(bool again) {
+  bool loaded = false;
+  bool guarded = false;
+  if (!HasFlag(kFlagLoading) && (!HasFlag(kFlagReaderDone) || again) && reader_) {
+    flags_ |= kFlagLoading;
+    guarded = true;
+    WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
+    flags_ |= kFlagReaderDone;
+    loaded = true;
+  }
+  for (CDocument* child : ChildrenOf(*this)) {
+    if (IsActive(*child)) loaded |= child->LoadAllObjects(false);
+  }
+  if (loaded && !TakesDataFromOwner()) {
+    auto* file = dynamic_cast<CObjectFile*>(sideStreamReader_);
+    if (file && file->IsNativeFormat()) file->CloseStorageIfOpen();
+    if (CVersionManager* history = GetVersionManager()) history->ReleaseReadUses();
+  }
+  if (guarded) flags_ &= ~kFlagLoading;
+  return loaded;
+}
+
+bool CDocument::FinishReading() {
+  bool finished = false;
+  if (!HasFlag(kFlagReaderDone) && reader_) {
+    WithDocument(*reader_, *this, [&] { reader_->Finish(); });
+    flags_ |= kFlagReaderDone;
+    finished = true;
+  }
+  for (CDocument* child : ChildrenOf(*this)) {
+    if (IsActive(*child)) finished |= child->FinishReading();
+  }
+  if (finished && !TakesDataFromOwner()) {
+    auto* file = dynamic_cast<CObjectFile*>(sideStreamReader_);
+    if (file && file->IsNativeFormat()) file->CloseStorageIfOpen();
+    if (CVersionManager* history = GetVersionManager()) history->ReleaseReadUses();
+  }
+  return finished;
+}
+
+void CDocument::LoadAllBeforeEdit() {
+  if (HasFlag(kFlagReaderDone) || HasFlag(kFlagLoading)) return;
+  bool guarded = false;
+  // A native reader goes on loading objects on demand.
+  if (reader_ && !reader_->IsNativeFormat()) {
+    flags_ |= kFlagLoading;
+    guarded = true;
+    WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
+    if (foundry_) foundry_->PurgeUnused(true);
+    flags_ |= kFlagReaderDone;
+  }
+  for (CDocument* child : ChildrenOf(*this)) {
+    if (IsActive(*child)) child->LoadAllBeforeEdit();
+  }
+  if (guarded) flags_ &= ~kFlagLoading;
+}
+
+void CDocument::ReleaseReader(bool load, bool finish) {
+  if (load) LoadAllObjects(true);
+  if (finish) FinishReading();
+  // Released while every object is being loaded: the load still needs it.
+  if (!reader_ || HasFlag(kFlagLoading)) return;
+  if (!TakesDataFromOwner()) reader_->Detach();
+  // The reader belongs to whoever made it, or is the side-stream reader
+  // this document owns; neither is deleted here.
+  SetReader(nullptr);
+}
+
+int CDocument::ReloadFromReader(intptr_t a, intptr_t b) {
+  if (HasFlag(kFlagReaderDone) || !reader_) return 0;
+  flags_ &= ~kFlagInitialised;
+  SuspendEditRecording();
+  if (reader_->Question(a, b) == 1) ReleaseReader(true, true);
+  ResumeEditRecording();
+  flags_ |= kFlagInitialised;
+  return 1;
+}
+
+bool CDocument::ReadsFromTemporaryCopy() const {
+  if (!reader_ || !reader_->IsNativeFormat()) return false;
+  auto* file = dynamic_cast<CObjectFile*>(reader_);
+  return file && (file->ModeFlagsWord() & kReadsTemporaryCopy) != 0;
+}
+
+void CDocument::NotifyReader() {
+  if (HasFlag(kFlagReaderDone) || !reader_) return;
+  WithDocument(*reader_, *this, [&] { reader_->FirstReaderHook(); });
+}
+
+void CDocument::GiveBackToReader() {
+  if (HasFlag(kFlagReaderDone) || !reader_) return;
+  WithDocument(*reader_, *this, [&] { reader_->ThirdReaderHook(); });
+}
+
+// --- Storage events ---
+
+int CDocument::OnStorageEvent(int event) {
+  if (event < 0 || event > 3 || TakesDataFromOwner()) return 0;
+  WriteSideStreamsToReader();
+  if (event == 3) ReleaseReader(false, true);
+  return 0;
+}
+
+// --- Maintenance walks ---
+
+void CDocument::CountReferences(CRecountWorkList& work) {
+  CPropertyCarrier::CountReferences(work);
+  for (const CObjRef* ref : {&divOpts_, &divisionInfo_, &stamp_}) {
+    if (!ref->IsEmpty()) CountReference(*ref, work);
+  }
+  if (foundry_ && foundry_->GetOwnerDocument() == this) foundry_->CountReferences(work);
+  CountPinnedReference(listHolder_, work);
+}
+
+void CDocument::PurgeUnused(bool all, bool skip) {
+  if (!skip) {
+    CDocument* top = GetRootDocument();
+    if (top && IsActive(*top) && foundry_) foundry_->PurgeUnused(all);
+  }
+  for (CDocument* child : ChildrenOf(*this)) child->PurgeUnused(all, skip);
+}
+
+void CDocument::SweepUnmarked() {
+  if (foundry_) foundry_->SweepStyles();
+  if (KeepsChildrenApart(*this)) return;
+  for (CDocument* child : ChildrenOf(*this)) {
+    // Unmarked divisions are taken out with the division editing.
+    if (child->HasFlag(kFlagMarked)) child->SweepUnmarked();
+  }
+}
+
+void CDocument::MarkVersionSelection() {
+  if (!TakesDataFromOwner()) {
+    if (CVersionManager* history = GetVersionManager()) history->SetVersionSelection(true);
+  }
+  for (CDocument* child : ChildrenOf(*this)) child->MarkVersionSelection();
+}
+
+uint16_t CDocument::CheckReferences(std::string* report, IntegrityRepair repair) {
+  CDocument* top = GetRootDocument();
+  if (!top) return 0;
+  if (top != this) return top->CheckReferences(report, repair);
+  if (HasFlag(kFlagRecounting)) return 0;
+  LoadAllObjects(true);
+  flags_ |= kFlagRecounting;
+  std::vector<CObjectIdIndex*> indexes;
+  std::vector<CDocument*> walk{this};
+  std::vector<CDocument*> all;
+  while (!walk.empty()) {
+    CDocument* at = walk.back();
+    walk.pop_back();
+    all.push_back(at);
+    if (!at->TakesDataFromOwner() && at->foundry_) {
+      if (CObjectManager* manager = at->foundry_->GetObjectManager()) indexes.push_back(&manager->Index());
+    }
+    if (!KeepsChildrenApart(*at)) {
+      for (CDocument* child : ChildrenOf(*at)) walk.push_back(child);
+    }
+  }
+  CRecountPass settings;
+  settings.report = report;
+  settings.repair = repair == IntegrityRepair::kRepair;
+  settings.root = &SelfRef();
+  uint16_t recount = 0;
+  auto pass = [&] {
+    recount |= RecountReferences(indexes, settings);
+    return true;
+  };
+  if (CVersionManager* history = GetVersionManager()) {
+    history->ApplyAtEveryVersion([&](CStoredVersion&) { return pass(); }, kNewestVersion, false);
+  } else {
+    pass();
+  }
+  flags_ &= ~kFlagRecounting;
+  PurgeUnused(true, false);
+  uint16_t integrity = 0;
+  for (CObjectIdIndex* index : indexes) integrity |= index->CheckAll(report, repair);
+  const uint16_t result = static_cast<uint16_t>((recount ? 0x2 : 0) | (integrity ? 0x1 : 0));
+  if (repair == IntegrityRepair::kRepair && result) NoteChange(CVersionManager::kVersionChange);
+  return result;
+}
+
+// --- What the edit history asks ---
+
+void CDocument::NotifyStepOpened() {
+  if (CCommandEngine::Instance()) scx::NotifyStepOpened();
+}
+
+void CDocument::OfferDeselectAll() {
+  SendEngineKind(kRequestSelect, kOpDeselectAll, [](CRequest&) { return true; });
+}
+
+void CDocument::OfferPositionNotice() {
+  SendEngineKind(0, kOpHistoryPositionNotice, [](CRequest& request) {
+    return request.AddArgLong(0) && request.AddArgShort(0) && request.AddArgShort(0) && request.AddArgLong(0) &&
+           request.AddArgLong(0) && request.AddArgShort(4);
+  });
+}
+
+void CDocument::ClearStackCache() {
+  if (!CCommandEngine::Instance()) return;
+  if (CEngineCommandStack* stack = GetCurrentCommandStack()) stack->ResetCache();
+}
+
+void CDocument::SendToEngine(uint16_t operation, uint32_t value) {
+  SendEngineKind(0, operation, [value](CRequest& request) { return request.AddArgLong(static_cast<int32_t>(value)); });
+}
+
+void CDocument::MarkVersionSelection(CVersionManager&) { GetRootDocument()->MarkVersionSelection(); }
+
+void CDocument::NoteChange(uint32_t change) {
+  if (change & CVersionManager::kVersionChange) flags_ |= kFlagChanged | CVersionManager::kVersionChange;
+}
+
+void CDocument::PurgeUnused() {
+  if (CDocument* top = GetRootDocument()) top->PurgeUnused(true, false);
+}
+
+const char* CDocument::UserName() {
+  CAppDefaults* defaults = CAppDefaults::Current();
+  return defaults ? defaults->UserName().Get() : nullptr;
+}
+
+const char* CDocument::UserInitials() {
+  CAppDefaults* defaults = CAppDefaults::Current();
+  return defaults ? defaults->UserInitials().Get() : nullptr;
+}
+
+}  // namespace scx
