@@ -5,6 +5,7 @@
 #include "api/application/ApplicationContext.h"
 #include "api/application/SourceName.h"
 #include "api/routing/CommandEngine.h"
+#include "api/routing/CommandStack.h"
 #include "api/routing/CommandStackSet.h"
 #include "api/routing/RequestCall.h"
 #include "apiobjects/application/AppPrefContext.h"
@@ -24,12 +25,27 @@
 #include "document/DocumentData.h"
 #include "document/VersionManager.h"
 #include "layout/LayoutHintBase.h"
+#include "storage/StoredDocument.h"
 #include "table/TableHint.h"
 #include "text/Marker.h"
 #include "text/StoryMarker.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
+
+namespace {
+
+// A file source names its document by the 32-bit key value of the engine
+// command stack whose document it is.
+bool ResolveStackDocument(uint32_t value, CObjRef& out) {
+  CCommandEngine* engine = CCommandEngine::Instance();
+  CEngineCommandStack* stack = engine ? engine->StackSet().FindStackByKeyValue(value) : nullptr;
+  if (!stack || stack->Key().IsEmpty()) return false;
+  out.AssignFrom(stack->Key());
+  return true;
+}
+
+}  // namespace
 
 void InstallLayerHooks() {
   BindObjectLayerCreators();
@@ -71,6 +87,7 @@ void InstallLayerHooks() {
   };
   SetApplicationChildParts(children);
   CCommandEngine::SetDocumentLockTest(&CDocumentContext::IsKeyDocumentLocked);
+  SetDocumentResolver(&ResolveStackDocument);
   BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
   BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
   BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);

@@ -9,6 +9,7 @@
 #include "ScxExport.h"
 #include "api/ApiInstance.h"
 #include "api/ApiReference.h"
+#include "api/requests/ProtocolIds.h"
 #include "core/object/ObjRef.h"
 #include "platform/HandleTable.h"
 #include "platform/Heap.h"
@@ -44,13 +45,21 @@ CApiReference* Resolve(SCXREF ref) {
 // pairs in the engine's form (objects resolved from their host handles).
 class HostCall {
  public:
-  HostCall(SCXREF ref, std::initializer_list<intptr_t> words) : reference_(Resolve(ref)) {
+  HostCall(SCXREF ref, std::initializer_list<intptr_t> words, uint16_t kind = 0, intptr_t operation = 0)
+      : reference_(Resolve(ref)) {
     if (!reference_) return;
     hold_.Assign(reference_);
     const intptr_t* word = words.begin();
+    // The callback open's table and host value are pointer-sized words:
+    // the request carries 32-bit handles of them, good for this call.
+    const size_t hostWords = kind == kRequestCommand && Low16(operation) == kCommandCallbackOpen ? 2 : 0;
     for (size_t i = 0; i + 1 < words.size() && count_ < kMostPairs; i += 2) {
       RequestPair pair{word[i], Low16(word[i + 1])};
-      if (!TranslatePair(pair)) {
+      if (count_ < hostWords) {
+        Handle32 handle = HandleTable::Instance().Add(reinterpret_cast<void*>(pair.value), HandleKind::kHostWord);
+        wordHandles_[count_] = handle;
+        pair = RequestPair{static_cast<intptr_t>(handle), kValueLong};
+      } else if (!TranslatePair(pair)) {
         reference_->SetErrorWord(kErrorArgumentRefused);
         reference_ = nullptr;
         return;
@@ -58,6 +67,13 @@ class HostCall {
       pairs_[count_++] = pair;
     }
   }
+  ~HostCall() {
+    for (Handle32 handle : wordHandles_) {
+      if (handle != platform::kNoHandle) HandleTable::Instance().Remove(handle, HandleKind::kHostWord);
+    }
+  }
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
 
   CApiReference* Reference() const { return reference_; }
   std::span<const RequestPair> Pairs() const { return {pairs_, count_}; }
@@ -82,6 +98,7 @@ class HostCall {
   CApiReference* reference_;
   RequestPair pairs_[kMostPairs];
   size_t count_ = 0;
+  Handle32 wordHandles_[2] = {platform::kNoHandle, platform::kNoHandle};
 };
 
 template <typename Result, typename Body>
@@ -142,7 +159,7 @@ int32_t CopyComplexList(const CRequest& request, size_t first, char*** out, int1
 
 int32_t Primitive(SCXREF ref, uint16_t kind, intptr_t operation, std::initializer_list<intptr_t> words) {
   return Guarded<int32_t>(0, [&] {
-    HostCall call(ref, words);
+    HostCall call(ref, words, kind, operation);
     return Answer(call.Reference() && RunRequest(call.Reference(), kind, Low16(operation), call.Pairs()));
   });
 }
@@ -150,7 +167,7 @@ int32_t Primitive(SCXREF ref, uint16_t kind, intptr_t operation, std::initialize
 int32_t WithReturn(SCXREF ref, uint16_t kind, intptr_t operation, void* out, intptr_t outType,
                    std::initializer_list<intptr_t> words) {
   return Guarded<int32_t>(0, [&] {
-    HostCall call(ref, words);
+    HostCall call(ref, words, kind, operation);
     if (!call.Reference() || !out) return 0;
     return Answer(RunRequestWithReturn(call.Reference(), kind, Low16(operation), out, Low16(outType), call.Pairs()));
   });

@@ -7,6 +7,7 @@
 #define SCX_API_APPLICATION_COMMANDLAYER_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "api/requests/Request.h"
@@ -34,6 +35,12 @@ class CCommandLayer : public CRequestLayer {
   // None when it could not be allocated.
   CCommandStack* Stack() const { return stack_; }
 
+  // Resolves a file name in place: an empty name, a name whose directory
+  // exists and whose file is there, a name without a directory part found in
+  // the current directory, else the first of the directories that the
+  // object on the path lists (list kind) that holds the file.
+  static bool FindFile(std::string& name, uint16_t path, uint16_t listKind);
+
  private:
   RequestStatus HandleCommand(CRequest& request);
   RequestStatus HandleOther(CRequest& request);
@@ -45,7 +52,7 @@ class CCommandLayer : public CRequestLayer {
   // engine's stack when it was made.
   void TrackSelections();
 
-  // The file commands; they answer 0 until they are built.
+  // The file commands.
   RequestStatus RunOpen(CRequest& request);
   RequestStatus RunInsert(CRequest& request);
   RequestStatus RunClose(CRequest& request);
@@ -53,6 +60,22 @@ class CCommandLayer : public CRequestLayer {
   RequestStatus RunOpenInto(CRequest& request, uint16_t openFlags);
   RequestStatus RunSave(CRequest& request);
   RequestStatus RunCallbackOpen(CRequest& request);
+
+  // The steps of the open path; each writes the first error it meets.
+  static bool OpenDocument(const std::string& name, const std::string& type, const std::string* optional,
+                           uint16_t flags, uint16_t* error);
+  static uint16_t OpenFromSource(const std::string& name, const std::string& type, const std::string* optional,
+                                 uint16_t flags, uint16_t* error);
+  static bool CheckFileProtection(const std::string& name, const std::string* optional);
+  static bool AdoptReadDocument();
+  static bool AfterOpen();
+  // 2 when the open adds a stored version first, else 1.
+  static uint16_t VersionOnOpenMode();
+  static bool AddAutomaticVersion();
+  static void FollowNestedOpen(bool opened);
+  // The status of the file source's save (0 = saved).
+  static uint16_t SaveToSource(const std::string& name, const std::string& type, uint16_t modeFlag, bool isTemplate);
+  static bool SendPrimitiveToChildWithShort(uint16_t apiType, uint16_t primitive, int16_t value);
 
   struct EngineMark {
     const CCommandStack* stack;

@@ -1,5 +1,6 @@
 // The API object of the application preferences (API type 45), over the
-// application defaults. The preference items it reads and sets come later.
+// application defaults: the user's name and initials, and the mark the
+// command layer sets after an open.
 #ifndef SCX_APIOBJECTS_APPLICATION_APPPREFCONTEXT_H
 #define SCX_APIOBJECTS_APPLICATION_APPPREFCONTEXT_H
 
@@ -16,8 +17,12 @@ class CAppPrefContext : public CTransientContext {
   explicit CAppPrefContext(CAppDefaults* defaults) : defaults_(defaults) {}
   void GetDebugName(char* buffer, size_t size) override;
   const uint16_t* ClassTable() override;
+  const uint16_t* PropertyTable() override;
+  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
   CAppDefaults* Defaults() const { return defaults_; }
+  // Whether an open has run since start-up.
+  static bool OpenHasRun();
 
  private:
   CAppDefaults* defaults_;

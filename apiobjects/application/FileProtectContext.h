@@ -1,6 +1,7 @@
 // The API object of the file-protection settings (API type 557), over the
-// application's settings stack. Its properties and primitives come with the
-// open-time protection check.
+// top record of the application's settings stack. The open path pushes a
+// fresh record (220), reads the protection stored with the file (24), sets
+// what the check needs and pops the record again (221).
 #ifndef SCX_APIOBJECTS_APPLICATION_FILEPROTECTCONTEXT_H
 #define SCX_APIOBJECTS_APPLICATION_FILEPROTECTCONTEXT_H
 
@@ -9,6 +10,7 @@
 namespace scx {
 
 class CApplication;
+class CFileProtectSettings;
 
 class CFileProtectContext : public CTransientContext {
  public:
@@ -17,10 +19,17 @@ class CFileProtectContext : public CTransientContext {
   explicit CFileProtectContext(CApplication* application) : application_(application) {}
   void GetDebugName(char* buffer, size_t size) override;
   const uint16_t* ClassTable() override;
+  const uint16_t* PrimitiveTable() override;
+  const uint16_t* PropertyTable() override;
+  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
   CApplication* Application() const { return application_; }
 
  private:
+  RequestStatus ReadProtection(CRequest& request);
+  RequestStatus SetProperty(CFileProtectSettings& settings, CRequest& request);
+  RequestStatus GetProperty(CFileProtectSettings& settings, CRequest& request);
+
   CApplication* application_;
 };
 
