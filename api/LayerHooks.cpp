@@ -95,6 +95,7 @@ void InstallLayerHooks() {
   BindReadingCreator(CDocInfoFieldList::kClassId, &CDocInfoFieldList::Read);
   BindReadingCreator(CDirtBag::kClassId, &CDirtBag::Read);
   BindReadingCreator(CDdeLink::kClassId, &CDdeLink::Read);
+  CFoundry::BindReadingCreators();
 }
 
 }  // namespace scx

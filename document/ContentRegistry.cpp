@@ -1,32 +1,142 @@
 #include "document/ContentRegistry.h"
 
 #include "core/object/ChainedObject.h"
+#include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectRefHolders.h"
+#include "core/object/ObjectStream.h"
+#include "layout/LongValue.h"
+#include "layout/RootContent.h"
 
 namespace scx {
 namespace {
 
-constexpr int kChainEnds[] = {CContentRegistry::kFirstContent, CContentRegistry::kLastContent,
-                              CContentRegistry::kFirstGraphic, CContentRegistry::kLastGraphic,
-                              CContentRegistry::kFirstOle,     CContentRegistry::kLastOle};
+// Streams before these keep the content chain in a list holder, the OLE
+// count as a raw word, and no picture chains.
+constexpr uint16_t kFirstFormatWithContentChain = 6;
+constexpr uint16_t kFirstFormatWithCounterRecord = 5;
+constexpr uint16_t kRawCounterFormat = 4;
+constexpr uint16_t kFirstFormatWithPictureChains = 11;
 
-CWeakObjectRef* WeakOf(const CPinnedObjRef& ref) {
-  return ref.Get() ? dynamic_cast<CWeakObjectRef*>(ref.Get()->GetObject()) : nullptr;
+template <typename T>
+T* ObjectOf(const CPinnedObjRef& ref) {
+  return ref.Get() ? dynamic_cast<T*>(ref.Get()->GetObject()) : nullptr;
+}
+
+CWeakObjectRef* WeakOf(const CPinnedObjRef& ref) { return ObjectOf<CWeakObjectRef>(ref); }
+
+void Bind(const CPinnedObjRef& ref, CObjectOwner* foundry) {
+  if (ref.Get()) ref.Get()->SetOwner(foundry);
 }
 
 }  // namespace
 
 void CContentRegistry::Init(CObjectOwner* foundry) {
-  for (int index : kChainEnds) {
+  CLongValue::CreateInto(refs_[kOleCounter]);
+  CRootContent::CreateInto(refs_[kRootContent]);
+  for (int index = kFirstContent; index < kReferenceCount; ++index) {
+    if (index != kOleCounter) CWeakObjectRef::CreateInto(refs_[static_cast<size_t>(index)]);
+  }
+  for (const CPinnedObjRef& ref : refs_) Bind(ref, foundry);
+}
+
+bool CContentRegistry::Read(CObjectOwner* foundry, CObjectStream& stream) {
+  for (CPinnedObjRef& ref : refs_) ref.Release();
+  const uint16_t format = stream.FormatVersion();
+  bool ok = stream.ReadRef(refs_[kRootContent]);
+  if (format >= kFirstFormatWithContentChain) {
+    ok = stream.ReadRef(refs_[kFirstContent]) && ok;
+    ok = stream.ReadRef(refs_[kLastContent]) && ok;
+  } else {
+    // The older list of contents is stepped over: the chain starts empty.
+    bool named = false;
+    ok = stream.SkipRef(named) && ok;
+  }
+  if (format >= kFirstFormatWithCounterRecord) {
+    ok = stream.ReadRef(refs_[kOleCounter]) && ok;
+  } else {
+    CLongValue::CreateInto(refs_[kOleCounter]);
+    Bind(refs_[kOleCounter], foundry);
+    uint32_t raw = 0;
+    if (format == kRawCounterFormat && stream.ReadU32(raw)) {
+      if (auto* counter = ObjectOf<CLongValue>(refs_[kOleCounter])) counter->SetValue(static_cast<int32_t>(raw));
+    }
+  }
+  if (format >= kFirstFormatWithPictureChains) {
+    for (int index = kFirstGraphic; index <= kLastOle; ++index)
+      ok = stream.ReadRef(refs_[static_cast<size_t>(index)]) && ok;
+  }
+  return stream.SkipExtensionBlocks() && ok && !stream.ReadFailed();
+}
+
+void CContentRegistry::Write(CObjectStream& stream) const {
+  for (int index = kRootContent; index <= kOleCounter; ++index) stream.WriteRef(refs_[static_cast<size_t>(index)]);
+  if (stream.FormatVersion() >= kFirstFormatWithPictureChains) {
+    for (int index = kFirstGraphic; index <= kLastOle; ++index) stream.WriteRef(refs_[static_cast<size_t>(index)]);
+  }
+  stream.WriteEndOfBlocks();
+}
+
+void CContentRegistry::FinishReading(CObjectOwner* foundry) {
+  EnsurePinnedOf<CRootContent>(refs_[kRootContent], foundry);
+  EnsurePinnedOf<CWeakObjectRef>(refs_[kFirstContent], foundry);
+  EnsurePinnedOf<CWeakObjectRef>(refs_[kLastContent], foundry);
+  EnsurePinnedOf<CLongValue>(refs_[kOleCounter], foundry);
+  // A picture chain end of another class is dropped: the walks then scan.
+  for (int index = kFirstGraphic; index <= kLastOle; ++index) {
     CPinnedObjRef& ref = refs_[static_cast<size_t>(index)];
-    CWeakObjectRef::CreateInto(ref);
-    if (ref.Get()) ref.Get()->SetOwner(foundry);
+    if (!ref.IsEmpty() && !WeakOf(ref)) ref.Release();
   }
 }
 
-void CContentRegistry::Clear(bool, bool) {
-  for (int index : kChainEnds) {
+bool CContentRegistry::Register(const CObjRef& content) {
+  CTreeObject* element = CTreeObject::Of(content.Handle());
+  if (!element) return false;
+  if (auto* root = ObjectOf<CRootContent>(refs_[kRootContent])) root->AdoptChild(element);
+  return true;
+}
+
+CObjRef CContentRegistry::FirstRegistered() const {
+  auto* root = ObjectOf<CRootContent>(refs_[kRootContent]);
+  return CObjRef(root ? root->Children().FirstHandle() : nullptr);
+}
+
+int32_t CContentRegistry::OleObjectCount() const {
+  auto* counter = ObjectOf<CLongValue>(refs_[kOleCounter]);
+  return counter ? counter->Value() : 0;
+}
+
+uint16_t CContentRegistry::PurgeUnused(bool all) {
+  auto* root = ObjectOf<CRootContent>(refs_[kRootContent]);
+  if (!root) return 1;
+  CObjectHandle* at = root->Children().FirstHandle();
+  // A damaged list may loop: the walk takes no more steps than a list of
+  // every handle could have.
+  for (size_t steps = 0; at && steps < (size_t{1} << 24); ++steps) {
+    CObjectHandle* next = CChainedObject::Of(at) ? CChainedObject::Of(at)->NextHandle() : nullptr;
+    if (at->RefCount() == 1) {
+      if (CTreeObject* child = CTreeObject::Of(at)) {
+        CTreeObject::RemoveFromParent(child, LinkNotice::kNotify);
+        if (!all) return 0;
+        next = root->Children().FirstHandle();
+      }
+    }
+    at = next;
+  }
+  return 1;
+}
+
+void CContentRegistry::Clear(bool final, bool unloading) {
+  if (auto* root = ObjectOf<CRootContent>(refs_[kRootContent])) {
+    // Each removal takes the first child; a looped list read from a file
+    // ends when the first no longer changes.
+    while (CLinkedObject* first = root->Children().First()) {
+      root->Children().Remove(first);
+      if (root->Children().First() == first) break;
+    }
+    if (final && !unloading) refs_[kRootContent].Release();
+  }
+  for (int index = kFirstContent; index < kReferenceCount; ++index) {
     if (CWeakObjectRef* end = WeakOf(refs_[static_cast<size_t>(index)])) end->SetHeld(nullptr);
   }
 }

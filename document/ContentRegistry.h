@@ -1,6 +1,7 @@
-// A foundry's registry of content objects: eight references, the ends of
-// the chains of contents, graphics and OLE objects among them. For now it
-// keeps the references; the registry's behaviour comes with the contents.
+// A foundry's registry of content objects: the root of the content tree,
+// the ends of the chains of all contents, of graphics and of OLE objects,
+// and the count of OLE objects made. Stored as a section of the foundry's
+// part of the document record.
 #ifndef SCX_DOCUMENT_CONTENTREGISTRY_H
 #define SCX_DOCUMENT_CONTENTREGISTRY_H
 
@@ -12,14 +13,17 @@
 namespace scx {
 
 class CObjectOwner;
+class CObjectStream;
 class CRecountWorkList;
 
 class CContentRegistry {
  public:
   static constexpr int kReferenceCount = 8;
+  static constexpr int kRootContent = 0;
   // The chain ends: first and last content, graphic and OLE object.
   static constexpr int kFirstContent = 1;
   static constexpr int kLastContent = 2;
+  static constexpr int kOleCounter = 3;
   static constexpr int kFirstGraphic = 4;
   static constexpr int kLastGraphic = 5;
   static constexpr int kFirstOle = 6;
@@ -30,18 +34,43 @@ class CContentRegistry {
   CContentRegistry& operator=(const CContentRegistry&) = delete;
   ~CContentRegistry() { Release(); }
 
-  // New chain-end holders bound to the foundry.
+  // A new registry: root content, counter and the six chain ends, each
+  // bound to the foundry.
   void Init(CObjectOwner* foundry);
-  // Empties the chains the holders name.
+  // Reads the registry's section; false when the section runs past the
+  // record. Older formats without picture chains leave those ends empty.
+  bool Read(CObjectOwner* foundry, CObjectStream& stream);
+  // The section: root, content chain ends, counter, and with format 11 and
+  // later the picture chain ends; then u16 0.
+  void Write(CObjectStream& stream) const;
+  // Once every object is loaded: a root, content chain end or counter that
+  // did not resolve to an object of its class gets a new empty one. Empty
+  // picture chain ends stay empty (the walks then scan the content chain).
+  void FinishReading(CObjectOwner* foundry);
+
+  // Moves the content under the root content, at the end of its children;
+  // false for an empty reference.
+  bool Register(const CObjRef& content);
+  CObjRef FirstRegistered() const;
+  // The content after the current one in the content chain; the first for
+  // an empty current.
+  CObjRef NextContent(const CObjRef& current) const;
+  bool HasGraphicsChain() const { return !refs_[kFirstGraphic].IsEmpty(); }
+  bool HasOleChain() const { return !refs_[kFirstOle].IsEmpty(); }
+  int32_t OleObjectCount() const;
+  // Takes registered contents that nothing else holds out of the root's
+  // children: one per call without all (answering 0 after it), every one
+  // with all; 1 when the walk ends.
+  uint16_t PurgeUnused(bool all);
+
+  // Takes the registered contents out and empties the chain ends; a final
+  // clear that is no unloading drops the root as well.
   void Clear(bool final, bool unloading);
   void Release();
   // Unpins and counts down every reference, leaving the words.
   void UnpinAll();
   void ForgetAll();
   void CountReferences(CRecountWorkList& work) const;
-  // The content after the current one in the content chain; the first for
-  // an empty current.
-  CObjRef NextContent(const CObjRef& current) const;
   const CPinnedObjRef& Reference(int index) const { return refs_[static_cast<size_t>(index)]; }
 
  private:

@@ -7,6 +7,7 @@
 #include "api/routing/CommandStack.h"
 #include "api/routing/EngineRequests.h"
 #include "core/object/ChainedObject.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectId.h"
@@ -17,6 +18,8 @@
 #include "document/VersionManager.h"
 #include "format/FontTable.h"
 #include "format/PiecePool.h"
+#include "layout/LongValue.h"
+#include "layout/RootContent.h"
 #include "layout/RootLayout.h"
 #include "platform/Heap.h"
 
@@ -98,7 +101,6 @@ void CFoundry::DropVersionManagerUse(CVersionManager* manager) {
 }
 
 FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
-  if (stream) return FoundryInitStatus::kStreamNotSupported;
   fontTable_ = HeapNew<CFontTable>();
   if (!fontTable_) return FoundryInitStatus::kOutOfMemory;
   bool takesData = owner && owner->TakesDataFromOwner();
@@ -108,6 +110,7 @@ FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
   }
   owner_ = owner;
   if (owner_) owner_->SetFoundry(this);
+  bool readOk = true;
   if (takesData) {
     // A division that takes its data from its owner shares the history of
     // its parent division, without counting a use of it.
@@ -120,22 +123,207 @@ FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
     ownsVersionManager_ = true;
     versionManager_->AddUse();
     if (!versionManager_->IsComplete()) return FoundryInitStatus::kOutOfMemory;
+    if (stream) readOk = versionManager_->ReadHistoryBlock(*stream);
   }
   if (!objectManager_) {
     objectManager_ = NewObjectManager();
     if (!objectManager_) return FoundryInitStatus::kOutOfMemory;
   }
-  for (CPinnedObjRef& end : layoutChain_) CWeakObjectRef::CreateInto(end);
-  if (owner_ && !takesData) owner_->SetOwnerFoundry(this);
-  if (owner_) objectManager_->AttachDocument(owner_->SelfRef());
-  clickHereCounter_ = 0;
-  if (owner_) owner_->SetHolderOwner(this);
-  AttachOwnedObjects();
-  CreateStructure();
-  contentRegistry_.Init(this);
+  if (stream) {
+    // A damaged history leaves the body at an unknown place: the rest of
+    // the part is not read.
+    readOk = readOk && ReadPart(*stream);
+  } else {
+    for (CPinnedObjRef& end : layoutChain_) CWeakObjectRef::CreateInto(end);
+    if (owner_ && !takesData) owner_->SetOwnerFoundry(this);
+    if (owner_) objectManager_->AttachDocument(owner_->SelfRef());
+    clickHereCounter_ = 0;
+    if (owner_) owner_->SetHolderOwner(this);
+    AttachOwnedObjects();
+    CreateStructure();
+    contentRegistry_.Init(this);
+  }
   listingFilter_ = kListMarked | kListUnmarked;
-  return FoundryInitStatus::kOk;
+  return readOk ? FoundryInitStatus::kOk : FoundryInitStatus::kReadFailed;
 }
+
+namespace {
+
+// Formats from which the part carries the piece pool and the drop-cap
+// holder, and the header and footer holders.
+constexpr uint16_t kFirstFormatWithPool = 11;
+constexpr uint16_t kFirstFormatWithHeaderHolders = 15;
+// Early writers of format 11 stored one more reference after the drop-cap
+// holder; it is read past.
+constexpr uint16_t kEarlyWriterVersion = 0x0701;
+constexpr uint16_t kFirstRevisionWithoutExtra = 231;
+
+// The holder made at construction goes; the stored one takes its place.
+bool ReadHolder(CObjectStream& stream, CPinnedObjRef& ref) {
+  ref.Release();
+  return stream.ReadRef(ref);
+}
+
+}  // namespace
+
+bool CFoundry::ReadPart(CObjectStream& stream) {
+  const bool takesData = OwnerTakesData();
+  const uint16_t format = stream.FormatVersion();
+  if (owner_) objectManager_->AttachDocument(owner_->SelfRef());
+  CRefSource source = stream.RefSource();
+  bool ok = objectManager_->ReadState(source);
+  if (!takesData) objectManager_->SetVersionOwnerAll(versionManager_);
+  if (owner_ && !takesData) owner_->SetOwnerFoundry(this);
+
+  ok = ReadHolder(stream, markerListHolder_) && ok;
+  ok = ReadHolder(stream, endnoteManager_.Holder()) && ok;
+  ok = ReadHolder(stream, dependencyRecords_) && stream.SkipExtensionBlocks() && ok;
+  ok = ReadHolder(stream, bulletSchemes_.Holder()) && stream.SkipExtensionBlocks() && ok;
+  ok = ReadHolder(stream, sectionManager_.Holder()) && ok;
+  ok = ReadHolder(stream, rootLayout_) && ok;
+  ok = ReadHolder(stream, textStyleList_) && ok;
+  for (int which : {kDefaultParagraphStyle, kDefaultClickHereStyle})
+    ok = ReadHolder(stream, defaultHolders_[which]) && ok;
+  for (int which : {kPageStyles, kFrameKindStyles, kTableStyles, kCellStyles})
+    ok = ReadHolder(stream, styleLists_[which]) && ok;
+  for (int which : {kDefaultFrameStyle, kDefaultPageStyle, kDefaultTableStyle, kDefaultCellStyle, kDefaultColumnStyle,
+                    kDefaultLeftColumnStyle, kDefaultRightColumnStyle})
+    ok = ReadHolder(stream, defaultHolders_[which]) && ok;
+  for (CPinnedObjRef* ref :
+       {&bookmarks_, &uniqueNames_, &dirtBags_, &outlineSequences_, &layoutChain_[0], &layoutChain_[1], &holdList_})
+    ok = ReadHolder(stream, *ref) && ok;
+  ok = stream.ReadU32(clickHereCounter_) && ok;
+  bool named = false;
+  ok = stream.SkipRef(named) && ok;
+  reserved_.Release();
+  ok = contentRegistry_.Read(this, stream) && ok;
+  ok = fontTable_->Read(stream) && ok;
+  if (piecePool_) {
+    piecePool_->Attach(this);
+    if (format >= kFirstFormatWithPool) ok = piecePool_->Read(stream, this) && ok;
+  }
+  if (format < kFirstFormatWithPool) {
+    CObjectRef::CreateInto(defaultHolders_[kDefaultDropCapStyle]);
+    Bind(defaultHolders_[kDefaultDropCapStyle]);
+  } else {
+    ok = ReadHolder(stream, defaultHolders_[kDefaultDropCapStyle]) && ok;
+    if (stream.WriterVersion() == kEarlyWriterVersion && format == kFirstFormatWithPool &&
+        stream.HeaderRevision() < kFirstRevisionWithoutExtra)
+      ok = stream.SkipRef(named) && ok;
+  }
+  if (format < kFirstFormatWithHeaderHolders) {
+    for (int which : {kDefaultHeaderStyle, kDefaultFooterStyle}) {
+      CObjectRef::CreateInto(defaultHolders_[which]);
+      Bind(defaultHolders_[which]);
+    }
+  } else {
+    for (int which : {kDefaultHeaderStyle, kDefaultFooterStyle}) ok = ReadHolder(stream, defaultHolders_[which]) && ok;
+  }
+  return stream.SkipExtensionBlocks() && ok && !stream.ReadFailed();
+}
+
+uint16_t CFoundry::Write(CObjectStream& stream) {
+  const uint16_t format = stream.FormatVersion();
+  if (!OwnerTakesData()) {
+    if (versionManager_) {
+      if (uint16_t status = versionManager_->WriteHistoryBlock(stream)) return status;
+    } else {
+      // An empty history: counter, no versions, end.
+      stream.WriteU32(0);
+      stream.WriteU16(0);
+      stream.WriteEndOfBlocks();
+    }
+  }
+  if (objectManager_) {
+    CRefSink sink = stream.RefSink();
+    objectManager_->WriteState(sink);
+  } else {
+    stream.WriteObjectId(CObjectId{});
+    stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+    stream.WriteEndOfBlocks();
+  }
+  stream.WriteRef(markerListHolder_);
+  stream.WriteRef(endnoteManager_.Holder());
+  stream.WriteRef(dependencyRecords_);
+  stream.WriteEndOfBlocks();
+  stream.WriteRef(bulletSchemes_.Holder());
+  stream.WriteEndOfBlocks();
+  stream.WriteRef(sectionManager_.Holder());
+  stream.WriteRef(rootLayout_);
+  stream.WriteRef(textStyleList_);
+  for (int which : {kDefaultParagraphStyle, kDefaultClickHereStyle}) stream.WriteRef(defaultHolders_[which]);
+  for (int which : {kPageStyles, kFrameKindStyles, kTableStyles, kCellStyles}) stream.WriteRef(styleLists_[which]);
+  for (int which : {kDefaultFrameStyle, kDefaultPageStyle, kDefaultTableStyle, kDefaultCellStyle, kDefaultColumnStyle,
+                    kDefaultLeftColumnStyle, kDefaultRightColumnStyle})
+    stream.WriteRef(defaultHolders_[which]);
+  for (const CPinnedObjRef* ref :
+       {&bookmarks_, &uniqueNames_, &dirtBags_, &outlineSequences_, &layoutChain_[0], &layoutChain_[1], &holdList_})
+    stream.WriteRef(*ref);
+  stream.WriteU32(clickHereCounter_);
+  // The reserved reference is always stored empty.
+  stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+  contentRegistry_.Write(stream);
+  if (fontTable_) {
+    fontTable_->Write(stream);
+  } else {
+    CFontTable().Write(stream);
+  }
+  if (format >= kFirstFormatWithPool) {
+    if (piecePool_) piecePool_->Write(stream);
+    stream.WriteRef(defaultHolders_[kDefaultDropCapStyle]);
+  }
+  if (format >= kFirstFormatWithHeaderHolders) {
+    for (int which : {kDefaultHeaderStyle, kDefaultFooterStyle}) stream.WriteRef(defaultHolders_[which]);
+  }
+  stream.WriteEndOfBlocks();
+  return kStreamOk;
+}
+
+void CFoundry::FinishReading() {
+  for (CPinnedObjRef* ref : {&markerListHolder_, &dependencyRecords_, &textStyleList_, &bookmarks_, &uniqueNames_,
+                             &dirtBags_, &outlineSequences_})
+    EnsurePinnedOf<CRefHolder>(*ref, this);
+  for (CPinnedObjRef* ref :
+       {&holdList_, &endnoteManager_.Holder(), &bulletSchemes_.Holder(), &sectionManager_.Holder()})
+    EnsurePinnedOf<CListHolder>(*ref, this);
+  EnsurePinnedOf<CRootLayout>(rootLayout_, this);
+  for (CPinnedObjRef& list : styleLists_) EnsurePinnedOf<CRootLayout>(list, this);
+  for (CPinnedObjRef& holder : defaultHolders_) EnsurePinnedOf<CObjectRef>(holder, this);
+  for (CPinnedObjRef& end : layoutChain_) EnsurePinnedOf<CWeakObjectRef>(end, this);
+  contentRegistry_.FinishReading(this);
+}
+
+void CFoundry::BindReadingCreators() {
+  BindReadingCreator(CRootLayout::kClassId, &CRootLayout::Read);
+  BindReadingCreator(CRootContent::kClassId, &CRootContent::Read);
+  BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
+}
+
+uint16_t CFoundry::PurgeUnused(bool all) {
+  if (all) SweepStyles();
+  if (auto* root = rootLayout_.Get() ? dynamic_cast<CRootLayout*>(rootLayout_.Get()->GetObject()) : nullptr) {
+    CObjectHandle* at = root->Children().FirstHandle();
+    for (size_t steps = 0; at && steps < (size_t{1} << 24); ++steps) {
+      CObjectHandle* next = NextElement(at);
+      if (at->RefCount() == 1) {
+        if (CTreeObject* child = CTreeObject::Of(at)) {
+          CTreeObject::RemoveFromParent(child, LinkNotice::kNotify);
+          if (!all) return 0;
+        }
+      }
+      at = next;
+    }
+  }
+  if (contentRegistry_.PurgeUnused(all) == 0 && !all) return 0;
+  if (piecePool_) {
+    bool removed = piecePool_->Purge(all ? CPiecePool::PurgeScope::kAll : CPiecePool::PurgeScope::kStep);
+    if (removed && !all) return 0;
+  }
+  return 1;
+}
+
+// The style registries come later: nothing is swept yet.
+void CFoundry::SweepStyles() {}
 
 FoundryInitStatus CFoundry::InitFromTemplate(CFoundry& target, CDocument* owner) const {
   if (&target == this) return FoundryInitStatus::kOk;

@@ -32,8 +32,8 @@ class CVersionManager;
 enum class FoundryInitStatus : uint8_t {
   kOk,
   kOutOfMemory,
-  // Reading a foundry from a stream comes with the document record.
-  kStreamNotSupported,
+  // The foundry's part of the record could not be read (cut or damaged).
+  kReadFailed,
 };
 
 class CFoundry : public CObjectOwner, public CNamedObjectList {
@@ -89,10 +89,25 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CFoundry(const CFoundry&) = delete;
   CFoundry& operator=(const CFoundry&) = delete;
 
-  // Sets the foundry up for a new document (no stream). Reports a failed
-  // allocation of the font table, piece pool, version manager or object
-  // manager; Release then frees what was made.
+  // Sets the foundry up for a new document (no stream), or reads its part of
+  // the owner's record from the stream (the reader sets the object manager
+  // first). Reports a failed allocation of the font table, piece pool,
+  // version manager or object manager, and a part that cannot be read;
+  // Release then frees what was made.
   FoundryInitStatus Init(CDocument* owner, CObjectStream* stream = nullptr);
+  // Writes the foundry's part of the owner's record: its history (unless
+  // the owner takes its data from its data owner), the object manager's
+  // state, the holders, the content registry, the font table and the piece
+  // pool. Answers 0 or a file status (a history that does not fit).
+  uint16_t Write(CObjectStream& stream);
+  // Once every object of a read document is loaded: each holder that did
+  // not resolve to an object of its class gets a new empty one.
+  void FinishReading();
+  // The stream the objects bound to this foundry load from (the document's
+  // reader); none once the reader is let go.
+  void SetObjectStream(CObjectStream* stream) { objectStream_ = stream; }
+  // Binds the reading creators of the foundry's holders and structure.
+  static void BindReadingCreators();
   // Called on the template foundry: sets the target up for a new document
   // made from the template and takes the template's listing filter and
   // click-here counter. Copying the styles comes with the styles.
@@ -142,6 +157,12 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   void AddDocument(const CObjRef& document);
   CPiecePool* GetPiecePool() override;
   CFoundry* FindPiecePoolOwner();
+  // Takes out what nothing refers to: unreferenced top-level layouts, then
+  // registered contents, then the piece pool's lists. Without all, one step
+  // per call, answering 0 while there may be more; 1 when done.
+  uint16_t PurgeUnused(bool all);
+  // Takes unmarked styles that nothing uses out of their lists.
+  void SweepStyles();
   void DetachApiContexts();
   uint16_t CheckObjects(std::string* report, IntegrityRepair repair);
 
@@ -150,7 +171,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CVersionHistory* GetVersionHistory() override;
   const CObjRef& GetDocumentRef() override;
   CFontTableMarks* GetFontTable() override;
-  CObjectStream* GetObjectStream() override { return nullptr; }
+  CObjectStream* GetObjectStream() override { return objectStream_; }
 
   // CNamedObjectList
   void AddNamedObject(CNamedTreeObject& object) override;
@@ -184,6 +205,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
 
  private:
   bool OwnerTakesData() const;
+  bool ReadPart(CObjectStream& stream);
   // The list of the number (1 to 13), or none for a bad number or no object.
   CFoundryList* ListFor(int list, const CObjRef& ref);
   void Bind(const CPinnedObjRef& ref);
@@ -219,6 +241,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   std::array<CPinnedObjRef, 2> layoutChain_;
   CPinnedObjRef reserved_;
   CPiecePool* piecePool_ = nullptr;
+  CObjectStream* objectStream_ = nullptr;
   bool released_ = false;
 };
 

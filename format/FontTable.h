@@ -11,9 +11,18 @@
 
 namespace scx {
 
+class CObjectStream;
+
 class CFontTable : public CFontTableMarks {
  public:
   static constexpr int kPoolCount = 3;
+
+  // The stored table at the end of a foundry's part: the font, face and
+  // attribute records that ids written before it refer to. The table keeps
+  // no records yet, so it writes the empty form and reads past the
+  // records; false when the table runs past the record.
+  void Write(CObjectStream& stream) const;
+  bool Read(CObjectStream& stream);
 
   void ResetWriteMarks() override;
   // Frees the table's pools before the foundry frees the table.

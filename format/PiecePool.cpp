@@ -3,6 +3,7 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectStream.h"
 
 namespace scx {
 
@@ -24,6 +25,24 @@ void CPiecePool::Attach(CObjectOwner* foundry) {
   }
 }
 
+void CPiecePool::Write(CObjectStream& stream) const {
+  for (const CPinnedObjRef& list : lists_) stream.WriteRef(list);
+  stream.WriteEndOfBlocks();
+}
+
+bool CPiecePool::Read(CObjectStream& stream, CObjectOwner* foundry) {
+  bool ok = true;
+  for (CPinnedObjRef& list : lists_) {
+    list.Release();
+    ok = stream.ReadRef(list) && ok;
+    if (!list.Get()) {
+      CreatePinnedInto<CRefHolder>(list);
+      if (list.Get()) list.Get()->SetOwner(foundry);
+    }
+  }
+  return stream.SkipExtensionBlocks() && ok;
+}
+
 void CPiecePool::Clear() {
   for (CPinnedObjRef& list : lists_) list.Forget();
 }
@@ -35,16 +54,28 @@ void CPiecePool::UnpinAll() {
   }
 }
 
-void CPiecePool::Purge(PurgeScope scope) {
+namespace {
+
+bool ReleaseListItems(const CPinnedObjRef& list) {
+  CObjectHandle* handle = list.Get();
+  auto* holder = handle ? dynamic_cast<CRefHolder*>(handle->GetObject()) : nullptr;
+  bool held = holder && holder->Held();
+  if (handle) CListHolder::ReleaseItems(CObjRef(handle));
+  return held;
+}
+
+}  // namespace
+
+bool CPiecePool::Purge(PurgeScope scope) {
   if (scope == PurgeScope::kAll) {
-    for (CPinnedObjRef& list : lists_) {
-      if (list.Get()) CListHolder::ReleaseItems(CObjRef(list.Get()));
-    }
+    bool removed = false;
+    for (CPinnedObjRef& list : lists_) removed = ReleaseListItems(list) || removed;
     purgeCursor_ = 0;
-    return;
+    return removed;
   }
-  if (CObjectHandle* list = lists_[purgeCursor_].Get()) CListHolder::ReleaseItems(CObjRef(list));
+  bool removed = ReleaseListItems(lists_[purgeCursor_]);
   purgeCursor_ = static_cast<uint16_t>((purgeCursor_ + 1) % kListCount);
+  return removed;
 }
 
 void CPiecePool::CountReferences(CRecountWorkList& work) const {

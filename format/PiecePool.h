@@ -11,6 +11,7 @@
 namespace scx {
 
 class CObjectOwner;
+class CObjectStream;
 class CRecountWorkList;
 
 class CPiecePool {
@@ -33,8 +34,14 @@ class CPiecePool {
   // Unpins and counts down the list references, leaving the words as they
   // are (an unloaded document); the destructor then does nothing more.
   void UnpinAll();
-  // Empties the lists: all of them, or the one at the cursor.
-  void Purge(PurgeScope scope);
+  // The twenty list-holder references in list order, then u16 0.
+  void Write(CObjectStream& stream) const;
+  // Each list reference emptied and read in the same order; a list that
+  // reads as none gets a new empty holder bound to the foundry.
+  bool Read(CObjectStream& stream, CObjectOwner* foundry);
+  // Empties the lists: all of them, or the one at the cursor. True when a
+  // list that held something was emptied.
+  bool Purge(PurgeScope scope);
   void CountReferences(CRecountWorkList& work) const;
   const CPinnedObjRef& List(int index) const { return lists_[static_cast<size_t>(index)]; }
   uint16_t PurgeCursor() const { return purgeCursor_; }

@@ -1,8 +1,20 @@
 #include "layout/RootLayout.h"
 
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
 
 namespace scx {
+
+CRootLayout::CRootLayout(CObjectStream& stream, CObjectHandle& handle) : CTreeObject(stream, handle) {
+  stream.SkipExtensionBlocks();
+}
+
+CPersistentObject* CRootLayout::Read(CReadContext& context) { return CreateFromStreamOf<CRootLayout>(context); }
+
+int CRootLayout::SaveVersionCopy() {
+  new CRootLayout(VersionCopyTag{}, *this);
+  return 1;
+}
 
 CObjRef CRootLayout::Create() {
   CObjRef made;
@@ -16,7 +28,10 @@ void CRootLayout::CreateInto(CPinnedObjRef& out) {
 }
 
 uint16_t CRootLayout::Write(CObjectStream& stream, WriteForm form) {
-  return WriteRecordPart(stream, form, kTag, *this, [&] { CTreeObject::Write(stream, WriteForm::kFields); });
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CTreeObject::Write(stream, WriteForm::kFields);
+    stream.WriteEndOfBlocks();
+  });
 }
 
 void CRootLayout::DetachChildren() {

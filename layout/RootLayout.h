@@ -11,16 +11,22 @@
 
 namespace scx {
 
+struct CReadContext;
+
 class CRootLayout : public CTreeObject {
  public:
   static constexpr uint16_t kClassId = 142;
   static constexpr uint32_t kTag = RecordTag("HLay");
   CRootLayout() = default;
+  CRootLayout(CObjectStream& stream, CObjectHandle& handle);
+  CRootLayout(VersionCopyTag tag, CRootLayout& original) : CTreeObject(tag, original) {}
   // A counted reference to a new root layout.
   static CObjRef Create();
   static void CreateInto(CPinnedObjRef& out);
   uint16_t GetClassId() const override { return kClassId; }
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
   // Takes every child out of this root.
   void DetachChildren();
 };

@@ -158,8 +158,8 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   void SetRecordObjectReader(RecordObjectReader reader) { objectReader_ = reader; }
 
   // Header values of the stream read.
-  uint16_t WriterVersion() const { return headerWords_[0]; }
-  uint16_t HeaderRevision() const { return headerWords_[2]; }
+  uint16_t WriterVersion() const override { return headerWords_[0]; }
+  uint16_t HeaderRevision() const override { return headerWords_[2]; }
   const CObjectId& RootObjectId() const { return rootId_; }
   uint32_t IndexPosition() const { return indexPosition_; }
   uint32_t ModeFlagsWord() const { return mode_; }

@@ -8,6 +8,7 @@
 #include "core/object/NamedProperty.h"
 #include "core/object/Notifier.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectRefHolders.h"
 #include "core/object/ObjectStream.h"
 #include "core/object/VersionHistory.h"
 
@@ -226,6 +227,8 @@ void BindObjectLayerCreators() {
   BindReadingCreator(CNoteContainerList::kClassId, &CNoteContainerList::Read);
   BindReadingCreator(CNotifier::kClassId, &CNotifier::Read);
   BindReadingCreator(CNamedProperty::kClassId, &CNamedProperty::Read);
+  BindReadingCreator(CObjectRef::kClassId, &CObjectRef::Read);
+  BindReadingCreator(CWeakObjectRef::kClassId, &CWeakObjectRef::Read);
 }
 
 bool ReadObjectByTag(CObjectStream& stream, CObjectHandle& handle, CPersistentObject* newer, uint32_t tag) {

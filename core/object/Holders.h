@@ -22,6 +22,17 @@ void CreatePinnedInto(CPinnedObjRef& out) {
   out.Assign(made.Handle());
 }
 
+// Keeps a reference that names a T; one that names nothing (or another
+// class) gets a new T bound to the owner. True when it was kept.
+template <typename T>
+bool EnsurePinnedOf(CPinnedObjRef& ref, CObjectOwner* owner) {
+  if (ref.Get() && dynamic_cast<T*>(ref.Get()->GetObject())) return true;
+  ref.Release();
+  T::CreateInto(ref);
+  if (ref.Get()) ref.Get()->SetOwner(owner);
+  return false;
+}
+
 // A list element that names an object without counting it.
 class CHoldBase : public CLinkedObject {
  public:

@@ -1,13 +1,29 @@
 #include "core/object/ObjectRefHolders.h"
 
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
 
 namespace scx {
 void CObjectRef::CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CObjectRef>(out); }
 
+CPersistentObject* CObjectRef::Read(CReadContext& context) { return CreateFromStreamOf<CObjectRef>(context); }
+
 uint16_t CObjectRef::Write(CObjectStream& stream, WriteForm form) { return WriteAs(stream, form, kTag); }
 
+int CObjectRef::SaveVersionCopy() {
+  new CObjectRef(VersionCopyTag{}, *this);
+  return 1;
+}
+
+CWeakObjectRef::CWeakObjectRef(CObjectStream& stream, CObjectHandle& handle)
+    : CPersistentObject(&handle, stream.CurrentRecord().storedCount, RecordEntryOf(handle)) {
+  stream.ReadRef(held_);
+  stream.SkipExtensionBlocks();
+}
+
 void CWeakObjectRef::CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CWeakObjectRef>(out); }
+
+CPersistentObject* CWeakObjectRef::Read(CReadContext& context) { return CreateFromStreamOf<CWeakObjectRef>(context); }
 
 uint16_t CWeakObjectRef::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
@@ -15,6 +31,11 @@ uint16_t CWeakObjectRef::Write(CObjectStream& stream, WriteForm form) {
     stream.WriteRef(held_);
     stream.WriteEndOfBlocks();
   });
+}
+
+int CWeakObjectRef::SaveVersionCopy() {
+  new CWeakObjectRef(VersionCopyTag{}, *this);
+  return 1;
 }
 
 void CWeakObjectRef::SetHeld(CObjectHandle* held) {

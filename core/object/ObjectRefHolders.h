@@ -15,10 +15,14 @@ class CObjectRef : public CRefHolder {
   static constexpr uint16_t kClassId = 205;
   static constexpr uint32_t kTag = RecordTag("VPtr");
   CObjectRef() = default;
+  CObjectRef(CObjectStream& stream, CObjectHandle& handle) : CRefHolder(stream, handle) {}
+  CObjectRef(VersionCopyTag tag, CObjectRef& original) : CRefHolder(tag, original) {}
   static void CreateInto(CPinnedObjRef& out);
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
   // The held reference, then u16 0.
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
 };
 
 class CWeakObjectRef : public CPersistentObject {
@@ -26,10 +30,15 @@ class CWeakObjectRef : public CPersistentObject {
   static constexpr uint16_t kClassId = 40;
   static constexpr uint32_t kTag = RecordTag("VQtr");
   CWeakObjectRef() = default;
+  CWeakObjectRef(CObjectStream& stream, CObjectHandle& handle);
+  CWeakObjectRef(VersionCopyTag tag, CWeakObjectRef& original)
+      : CPersistentObject(tag, original), held_(original.held_) {}
   static void CreateInto(CPinnedObjRef& out);
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
   // The held reference, then u16 0.
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
   CObjectHandle* Held() const { return held_; }
   void SetHeld(CObjectHandle* held);
 

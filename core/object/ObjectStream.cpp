@@ -91,6 +91,13 @@ bool CObjectStream::ReadRef(CObjectHandle*& out) {
   return CObjectHandle::ReadRef(source, out) || FailBody(ReadBody());
 }
 
+bool CObjectStream::ReadRef(CPinnedObjRef& into) {
+  CObjectHandle* handle = nullptr;
+  bool ok = ReadRef(handle);
+  into.SetStored(handle);
+  return ok;
+}
+
 bool CObjectStream::SkipRef(bool& named) {
   CRefSource source = RefSource();
   return CObjectHandle::SkipRef(source, named) || FailBody(ReadBody());

@@ -124,6 +124,10 @@ class CObjectStream {
   // The manager that resolves ids read from the stream; by default the
   // stream owner's.
   virtual CObjectManager* GetObjectManager();
+  // The header record's writer version and revision of the stream read;
+  // 0 where the stream has no header.
+  virtual uint16_t WriterVersion() const { return 0; }
+  virtual uint16_t HeaderRevision() const { return 0; }
 
   // Writing. BeginRecord stores the tag in format 10 and earlier and the
   // object's class id in format 11 and later; the header carries the
@@ -188,6 +192,9 @@ class CObjectStream {
   // The handle the stored reference names (found or made pending in the
   // read manager), without a count; none for the null reference.
   bool ReadRef(CObjectHandle*& out);
+  // The same into a pinned word that holds nothing: the stored count of
+  // the object named already includes the reference.
+  bool ReadRef(CPinnedObjRef& into);
   // Reads past a reference; named tells whether it named an object.
   bool SkipRef(bool& named);
   size_t RefSize(const CObjectHandle* handle);

@@ -86,7 +86,6 @@ TEST_F(FoundryTest, NewFoundryWithoutOwnerHoldsAndOwnsItsStructure) {
   EXPECT_EQ(foundry.GetListingFilter(), 3);
   EXPECT_EQ(foundry.GetClickHereCounter(), 0u);
   EXPECT_EQ(foundry.GetDocumentRef().Handle(), nullptr);
-  EXPECT_EQ(foundry.Init(nullptr, reinterpret_cast<CObjectStream*>(&foundry)), FoundryInitStatus::kStreamNotSupported);
 }
 
 TEST_F(FoundryTest, TemplateGivesItsListingFilter) {

@@ -32,6 +32,8 @@ class ByteStream : public CObjectStream {
   CObjectOwner* GetStreamOwner() override { return owner_; }
   void SetStreamOwner(CObjectOwner* owner) override { owner_ = owner; }
   CObjectManager* GetObjectManager() override { return manager ? manager : CObjectStream::GetObjectManager(); }
+  uint16_t WriterVersion() const override { return writerVersion; }
+  uint16_t HeaderRevision() const override { return revision; }
 
   // Loads the newest record of the handle's id through the reader hook.
   void ReadObject(CObjectHandle& handle) override {
@@ -124,6 +126,9 @@ class ByteStream : public CObjectStream {
   std::vector<Record> records;
   CStampTable stamps;
   CObjectManager* manager = nullptr;
+  // Header values a reader may ask for.
+  uint16_t writerVersion = 0;
+  uint16_t revision = 0;
   // Turns the open record into an object for the handle (the registry's
   // reading creators, or a test's own).
   std::function<void(ByteStream&, CObjectHandle&)> reader;

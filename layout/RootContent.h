@@ -1,0 +1,34 @@
+// The top of a foundry's content tree ('HCnt'): registered content objects
+// are its children, and walks up the parents stop at it.
+#ifndef SCX_LAYOUT_ROOTCONTENT_H
+#define SCX_LAYOUT_ROOTCONTENT_H
+
+#include <cstdint>
+
+#include "core/object/NamedTreeObject.h"
+#include "core/object/ObjectStream.h"
+
+namespace scx {
+
+struct CReadContext;
+
+class CRootContent : public CNamedTreeObject {
+ public:
+  static constexpr uint16_t kClassId = 47;
+  static constexpr uint32_t kTag = RecordTag("HCnt");
+
+  CRootContent() = default;
+  CRootContent(CObjectStream& stream, CObjectHandle& handle);
+  CRootContent(VersionCopyTag tag, CRootContent& original) : CNamedTreeObject(tag, original) {}
+  static void CreateInto(CPinnedObjRef& out);
+  static CPersistentObject* Read(CReadContext& context);
+
+  uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
+  int StopsParentWalk() override { return 1; }
+};
+
+}  // namespace scx
+
+#endif
