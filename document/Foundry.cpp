@@ -452,10 +452,6 @@ void CFoundry::ForgetAll() {
   if (piecePool_) piecePool_->Clear();
 }
 
-uint16_t CFoundry::PurgeUnused(bool) { return 0; }
-
-void CFoundry::SweepStyles() {}
-
 void CFoundry::Release(CDocument* other) {
   if (released_) return;
   released_ = true;

@@ -129,11 +129,6 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   void ForgetAll();
   void Release(CDocument* other);
   uint16_t CountReferences(CRecountWorkList& work) const;
-  // Takes out objects nothing uses (all of them, or one step when all is
-  // false); the style sweep follows a marking pass. Both do nothing yet.
-  uint16_t PurgeUnused(bool all);
-  void SweepStyles();
-
   // Foundry lists (kind 1 to 13; others answer none and change nothing).
   CFoundryListEntry* AddToList(int list, const CObjRef& ref);
   CFoundryListEntry* AppendToList(int list, const CObjRef& ref);
