@@ -109,7 +109,6 @@ constexpr uint16_t kPropInitialised = 358;
 constexpr uint16_t kPropEditorName = 483;
 constexpr uint16_t kPropUserText = 483;
 constexpr uint16_t kPropEditorFlags = 520;
-constexpr uint16_t kPropEditorAccess = 521;
 constexpr uint16_t kPropProtectionSetting = 526;
 constexpr uint16_t kPropProtectionText = 527;
 constexpr uint16_t kPropVersionOnOpen = 528;
@@ -378,6 +377,15 @@ uint16_t OpenStatusError(uint16_t status) {
   }
 }
 
+bool VersionDueOnOpen(int16_t control, int64_t lastVersion, int64_t now) {
+  if (control == 1) return true;
+  if (control != kVersionOnOpenEveryDay && control != kVersionOnOpenEveryWeek) return false;
+  platform::LocalTimeFields last;
+  platform::LocalTimeFields today;
+  if (!platform::ToLocalTime(lastVersion, &last) || !platform::ToLocalTime(now, &today)) return false;
+  return control == kVersionOnOpenEveryDay ? IsLaterDay(last, today) : IsBeforeThisWeek(last, today);
+}
+
 bool IsTemplateFileType(const std::string& type) { return type == ResourceText(kStringTemplateFileType); }
 
 uint16_t ChooseSaveMode(uint16_t modeFlag, const std::string& name, const std::string& type,
@@ -536,8 +544,6 @@ uint16_t CCommandLayer::VersionOnOpenMode() {
     if (walker.IsSelected()) {
       int16_t value = 0;
       if (CPrimitiveCall(kOpGetProperty).GetShort(kPropEditorShow, &value)) show = value;
-      CPrimitiveCall(kOpGetProperty).GetShort(kPropEditorFlags, &value);
-      CPrimitiveCall(kOpGetProperty).GetShort(kPropEditorAccess, &value);
     }
   }
   uint16_t mode = show == 2 ? 2 : 1;
@@ -546,14 +552,7 @@ uint16_t CCommandLayer::VersionOnOpenMode() {
   if (control != kVersionOnOpenEveryDay && control != kVersionOnOpenEveryWeek) return mode;
   int32_t lastTime = 0;
   if (!GetLongPropertyOnPath(kPathCurrentVersion, kPropVersionTime, &lastTime, nullptr)) return mode;
-  platform::LocalTimeFields last;
-  platform::LocalTimeFields today;
-  if (!platform::ToLocalTime(static_cast<uint32_t>(lastTime), &last) ||
-      !platform::ToLocalTime(platform::CurrentTimeSeconds(), &today)) {
-    return mode;
-  }
-  bool due = control == kVersionOnOpenEveryDay ? IsLaterDay(last, today) : IsBeforeThisWeek(last, today);
-  return due ? 2 : mode;
+  return VersionDueOnOpen(control, static_cast<uint32_t>(lastTime), platform::CurrentTimeSeconds()) ? 2 : mode;
 }
 
 bool CCommandLayer::AddAutomaticVersion() {
@@ -615,7 +614,9 @@ RequestStatus CCommandLayer::RunOpen(CRequest& request) {
   }
   RecordFileType(type, nullptr);
   SendPrimitiveOnPath(kPathDocument, kOpNameAfterEditor, nullptr);
-  SendPrimitiveOnPath(kPathDocInfo, kOpAfterOpen, nullptr);
+  // The information of a document read from a file is its own: only a
+  // document opened without a file starts afresh.
+  if (args.name.empty()) SendPrimitiveOnPath(kPathDocInfo, kOpAfterOpen, nullptr);
   SendPrimitiveOnPath(kPathCurrentVersion, kOpAfterOpen, nullptr);
   SendPrimitiveToChild(kApiTypeDocument, kOpAfterFileCommand, nullptr);
   return RequestStatus::kDone;

@@ -45,6 +45,10 @@ constexpr size_t kFileNameBytes = 255;
 
 // The error code for a file status of the open path (0 for 0).
 uint16_t OpenStatusError(uint16_t status);
+// Whether an open adds a stored version by the document control's setting:
+// 1 always; 2 when today is a later day than the last version's; 3 when the
+// last version's day lies before this week's Monday (local time).
+bool VersionDueOnOpen(int16_t control, int64_t lastVersion, int64_t now);
 // Whether the type is the template file type (compared byte for byte).
 bool IsTemplateFileType(const std::string& type);
 // The save mode: 3 for a non-zero flag; otherwise 2 when the target name or

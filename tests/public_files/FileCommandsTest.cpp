@@ -88,4 +88,21 @@ TEST_F(FileCommandsTest, SaveAsRefusesOtherTypesAndReadOnlyTargets) {
   EXPECT_EQ(ReadFile(readOnly), "old bytes");
 }
 
+TEST_F(FileCommandsTest, TextsTooLongForTheirBuffersFailTheCommand) {
+  ASSERT_TRUE(NewDocument());
+  std::string target = Path("long.scx");
+  std::string type(64, 'T');
+  int16_t status = -1;
+  EXPECT_EQ(Save(target, type.c_str(), 0, &status), 0);
+  EXPECT_EQ(access(target.c_str(), F_OK), -1);
+  std::string longName = dir_ + "/" + std::string(300, 'n');
+  EXPECT_EQ(SCXCommand1(root_, 1, Text(longName.c_str()), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(Error(), 101);
+}
+
+TEST_F(FileCommandsTest, CallbackOpenWithoutATableAnswers0) {
+  EXPECT_EQ(SCXCommand2(root_, 250, 0, SCX_TYPE_LONG, 0, SCX_TYPE_LONG), 0);
+  EXPECT_EQ(SCXCommand(root_, 250), 0);
+}
+
 }  // namespace

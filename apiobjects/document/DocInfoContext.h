@@ -1,0 +1,36 @@
+// The API object of a document's information (API type 210): its texts,
+// author, times and edit minutes, and the editors who revised it.
+#ifndef SCX_APIOBJECTS_DOCUMENT_DOCINFOCONTEXT_H
+#define SCX_APIOBJECTS_DOCUMENT_DOCINFOCONTEXT_H
+
+#include "api/routing/Context.h"
+#include "core/object/ObjRef.h"
+
+namespace scx {
+
+class CDocInfo;
+
+class CDocInfoContext : public CTransientContext {
+ public:
+  static constexpr uint16_t kApiType = kApiTypeDocInfo;
+
+  CDocInfoContext(CDocInfo* info, const CObjRef& document) : info_(info), document_(document) {}
+  void GetDebugName(char* buffer, size_t size) override;
+  const uint16_t* ClassTable() override;
+  const uint16_t* PrimitiveTable() override;
+  const uint16_t* PropertyTable() override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+
+ private:
+  RequestStatus GetProperty(uint16_t property, CRequest& request);
+  RequestStatus SetProperty(uint16_t property, CRequest& request);
+  RequestStatus Authors(uint16_t operation, CRequest& request);
+
+  CDocInfo* info_;
+  CObjRef document_;
+};
+
+}  // namespace scx
+
+#endif
