@@ -1,6 +1,7 @@
 #include "document/StoredVersion.h"
 
 #include "core/object/ObjectStream.h"
+#include "core/values/DatePicture.h"
 #include "core/values/NamedListNode.h"
 #include "document/VersionEditorEntry.h"
 #include "document/VersionManager.h"
@@ -35,6 +36,11 @@ const char* CStoredVersion::InitialsAt(uint16_t index) const {
   auto* node = static_cast<CNamedListNode*>(initials_.GetAt(index));
   return node ? node->GetName() : nullptr;
 }
+
+void CStoredVersion::FormatCreationDate(CDynString& out) const { FormatShortDate(out, creationTime); }
+void CStoredVersion::FormatCreationTime(CDynString& out) const { FormatTime(out, creationTime); }
+void CStoredVersion::FormatRevisionDate(CDynString& out) const { FormatShortDate(out, revisionTime); }
+void CStoredVersion::FormatRevisionTime(CDynString& out) const { FormatTime(out, revisionTime); }
 
 void CStoredVersion::AddAuthorInitials(const char* text) {
   if (!text || !*text) return;

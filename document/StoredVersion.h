@@ -14,6 +14,7 @@
 
 namespace scx {
 
+class CDynString;
 class CObjectStream;
 
 class CStoredVersion : public CVersionEntry {
@@ -38,6 +39,12 @@ class CStoredVersion : public CVersionEntry {
   void AddAuthorInitials(const char* initials);
   // Author and initials as given, both times now, revision count 0.
   void ResetFromPreferences(const char* userName, const char* userInitials);
+  // The creation and revision times as a short date or a time of day,
+  // appended to out.
+  void FormatCreationDate(CDynString& out) const;
+  void FormatCreationTime(CDynString& out) const;
+  void FormatRevisionDate(CDynString& out) const;
+  void FormatRevisionTime(CDynString& out) const;
   uint16_t CountInitials() const { return initials_.Count(); }
   const char* InitialsAt(uint16_t index) const;
   CIntrusiveList& Editors() { return editors_; }

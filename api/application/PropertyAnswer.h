@@ -3,6 +3,7 @@
 #ifndef SCX_API_APPLICATION_PROPERTYANSWER_H
 #define SCX_API_APPLICATION_PROPERTYANSWER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "api/requests/Request.h"
@@ -26,6 +27,15 @@ inline RequestStatus AnswerText(CRequest& request, const char* text) {
   request.AddResultShort(1);
   request.AddResultString(text ? text : "");
   return RequestStatus::kDone;
+}
+
+// A 16-bit or 32-bit value argument at that index.
+inline bool ReadValueArg(const CRequest& request, size_t index, int32_t* value) {
+  int16_t shortValue = 0;
+  if (request.GetArgLong(index, value)) return true;
+  if (!request.GetArgShort(index, &shortValue)) return false;
+  *value = shortValue;
+  return true;
 }
 
 }  // namespace scx

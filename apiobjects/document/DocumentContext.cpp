@@ -8,6 +8,7 @@
 #include "api/routing/CommandStackSet.h"
 #include "api/routing/EngineRequests.h"
 #include "apiobjects/application/FoundryContext.h"
+#include "apiobjects/document/VersionManagerContext.h"
 #include "core/object/ObjectHandle.h"
 #include "document/Application.h"
 #include "document/DocStamp.h"
@@ -310,15 +311,6 @@ CCommandStackSet* StackSet() {
   return engine ? &engine->StackSet() : nullptr;
 }
 
-// A 16-bit or 32-bit value argument.
-bool GetValueArg(const CRequest& request, size_t index, int32_t* value) {
-  int16_t shortValue = 0;
-  if (request.GetArgLong(index, value)) return true;
-  if (!request.GetArgShort(index, &shortValue)) return false;
-  *value = shortValue;
-  return true;
-}
-
 }  // namespace
 
 CDocumentContext::CDocumentContext(const CObjRef& document) : document_(document) {}
@@ -386,6 +378,12 @@ CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest&, uint16_t chil
   switch (childType) {
     case kApiTypeFoundry:
       return document->GetFoundry() ? new (std::nothrow) CFoundryContext(document->GetFoundry()) : nullptr;
+    case kApiTypeVersionManager: {
+      // The history the document's steps go to: its data owner's.
+      CDocument* root = document->GetRootDocument();
+      CVersionManager* history = (root ? root : document)->GetVersionManager();
+      return history ? new (std::nothrow) CVersionManagerContext(history) : nullptr;
+    }
     case kChildDataOwner: {
       CDocument* owner = document->GetDataOwner();
       if (!owner) return nullptr;
@@ -686,7 +684,7 @@ RequestStatus CDocumentContext::SetProperty(CRequest& request) {
   }
   auto property = static_cast<uint16_t>(id);
   int32_t value = 0;
-  if (!GetValueArg(request, 2, &value)) return RequestStatus::kFailed;
+  if (!ReadValueArg(request, 2, &value)) return RequestStatus::kFailed;
   if (const FlagProperty* flag = FindFlagProperty(property)) {
     if (!flag->sets) return RequestStatus::kNotMine;
     bool on = (value != 0) != flag->inverted;

@@ -251,6 +251,9 @@ TEST_F(DocumentLoadingTest, TheHistoryKnowsItsDocument) {
   EXPECT_EQ(doc_->LockCount(), 1);
   history->GoToVersion(3);
   EXPECT_EQ(doc_->LockCount(), 0);
+  EXPECT_TRUE(history->DeleteVersion(3));
+  ASSERT_NE(history->GetCurrentVersion(), nullptr);
+  EXPECT_EQ(history->GetCurrentVersion()->versionNumber, 2u);
 }
 
 TEST_F(DocumentLoadingTest, ReferenceCheckFindsAndRepairsACountOffByOne) {

@@ -1,0 +1,155 @@
+// A document's history as a host sees it: the document object's child 494
+// makes, shows and deletes stored versions; its child 492 is one version and
+// 493 the version shown.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScxApi.h"
+
+namespace {
+
+constexpr intptr_t kApiDocument = 2;
+constexpr intptr_t kApiHistory = 494;
+constexpr intptr_t kApiVersion = 492;
+constexpr intptr_t kApiShownVersion = 493;
+
+intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+
+class VersionObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SCXInitialize(), 1);
+    root_ = SCXGetRefId();
+    doc_ = SCXSelect(root_, kApiDocument);
+    ASSERT_NE(doc_, nullptr);
+    int32_t identity = 0;
+    ASSERT_EQ(SCXPrimitiveWithReturn(doc_, 21, &identity, SCX_TYPE_LONG), 1);
+    history_ = SCXSelect(doc_, kApiHistory);
+    ASSERT_NE(history_, nullptr);
+  }
+  void TearDown() override {
+    SCXRelease(history_);
+    SCXRelease(doc_);
+    SCXRelease(root_);
+    SCXTerminate();
+  }
+  static int32_t Long(SCXREF ref, intptr_t property) {
+    int32_t value = -1;
+    EXPECT_EQ(SCXGetProperty(ref, property, &value, SCX_TYPE_LONG), 1) << property;
+    return value;
+  }
+  static int16_t Short(SCXREF ref, intptr_t property) {
+    int16_t value = -1;
+    EXPECT_EQ(SCXGetProperty(ref, property, &value, SCX_TYPE_SHORT), 1) << property;
+    return value;
+  }
+  static std::string String(SCXREF ref, intptr_t property) {
+    char* text = nullptr;
+    EXPECT_EQ(SCXGetComplexProperty(ref, property, &text), 1) << property;
+    std::string value = text ? text : "<none>";
+    SCXFreeString(text);
+    return value;
+  }
+  // Moving the history deselects everything selected on the document's
+  // stack first: the history object is selected again afterwards.
+  void Reselect() {
+    SCXRelease(history_);
+    history_ = SCXSelect(doc_, kApiHistory);
+    ASSERT_NE(history_, nullptr);
+  }
+  int32_t NewVersion(const char* name) {
+    int32_t number = 0;
+    EXPECT_EQ(SCXPrimitiveWithReturn1(history_, 21, &number, SCX_TYPE_LONG, Text(name), SCX_TYPE_TEXT), 1);
+    return number;
+  }
+
+  SCXREF root_ = nullptr;
+  SCXREF doc_ = nullptr;
+  SCXREF history_ = nullptr;
+};
+
+TEST_F(VersionObjectsTest, MakesShowsAndDeletesVersions) {
+  // A new document holds its first version, number 2.
+  EXPECT_EQ(Long(history_, 149), 2);
+  EXPECT_EQ(Long(history_, 454), 2);
+  EXPECT_EQ(NewVersion("Draft"), 3);
+  for (intptr_t property : {249, 149, 454}) EXPECT_EQ(Long(history_, property), 3) << property;
+  EXPECT_EQ(Short(doc_, 520), 0);
+  // Showing the older version locks the document; the newest unlocks it.
+  EXPECT_EQ(SCXSetProperty(history_, 454, 2, SCX_TYPE_LONG), 1);
+  Reselect();
+  EXPECT_EQ(Long(history_, 454), 2);
+  EXPECT_EQ(Short(doc_, 520), 1);
+  EXPECT_EQ(SCXSetProperty(history_, 454, 3, SCX_TYPE_LONG), 1);
+  Reselect();
+  EXPECT_EQ(Short(doc_, 520), 0);
+  EXPECT_EQ(SCXPrimitive1(history_, 6, 3, SCX_TYPE_LONG), 1);
+  Reselect();
+  EXPECT_EQ(Long(history_, 149), 2);
+  EXPECT_EQ(Long(history_, 454), 2);
+  // The last version present stays.
+  EXPECT_EQ(SCXPrimitive1(history_, 6, 2, SCX_TYPE_LONG), 0);
+  EXPECT_EQ(Long(history_, 149), 2);
+  // Without edit steps kept, the undo and redo texts are the bare frames.
+  EXPECT_EQ(String(history_, 504).find("^0"), std::string::npos);
+}
+
+TEST_F(VersionObjectsTest, OneVersionByNumberAndTheVersionShown) {
+  NewVersion("Draft");
+  // A number finds the newest version not above it; 0 or one below every
+  // version finds none.
+  EXPECT_EQ(SCXSelect1(history_, kApiVersion, 0, SCX_TYPE_LONG), nullptr);
+  EXPECT_EQ(SCXSelect1(history_, kApiVersion, 1, SCX_TYPE_LONG), nullptr);
+  SCXREF draft = SCXSelect1(history_, kApiVersion, 7, SCX_TYPE_LONG);
+  ASSERT_NE(draft, nullptr);
+  EXPECT_EQ(String(draft, 29), "Draft");
+  EXPECT_EQ(Long(draft, 454), 3);
+  EXPECT_EQ(Short(draft, 53), 0);  // the latest
+  EXPECT_EQ(SCXSetProperty(draft, 29, Text("Second draft"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(draft, 29), "Second draft");
+  EXPECT_EQ(SCXSetProperty(draft, 211, 1234, SCX_TYPE_LONG), 1);
+  EXPECT_EQ(Long(draft, 211), 1234);
+  EXPECT_EQ(SCXPrimitive2(draft, 189, Text("Bob"), SCX_TYPE_TEXT, Text("BB"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(draft, 523), "Bob");
+  EXPECT_EQ(SCXSetProperty(draft, 202, Text("CC"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(SCXSetProperty(draft, 202, Text("BB"), SCX_TYPE_TEXT), 1);
+  char** texts = nullptr;
+  int16_t count = 16;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturnList1(draft, 32, &texts, &count, 610, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_STREQ(texts[0], "BB");
+  EXPECT_STREQ(texts[1], "CC");
+  SCXFreeStringList(texts, count);
+  SCXRelease(draft);
+
+  SCXREF original = SCXSelect1(history_, kApiVersion, 2, SCX_TYPE_LONG);
+  ASSERT_NE(original, nullptr);
+  EXPECT_EQ(String(original, 29), "Original Version");
+  EXPECT_EQ(Short(original, 53), 1);
+  SCXRelease(original);
+
+  SCXREF shown = SCXSelect(history_, kApiShownVersion);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(Long(shown, 454), 3);
+  SCXRelease(shown);
+}
+
+TEST_F(VersionObjectsTest, StepsBetweenVersions) {
+  NewVersion("Draft");
+  NewVersion("Final");
+  int32_t count = 0;
+  EXPECT_EQ(SCXPrimitiveWithReturn1(history_, 133, &count, SCX_TYPE_LONG, 492, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(count, 3);
+  struct Step {
+    intptr_t primitive;
+    int32_t shown;
+  };
+  for (Step step : {Step{130, 3}, Step{130, 2}, Step{130, 2}, Step{72, 3}, Step{37, 4}, Step{36, 2}, Step{37, 4}}) {
+    EXPECT_EQ(SCXPrimitive(history_, step.primitive), 1) << step.primitive;
+    Reselect();
+    EXPECT_EQ(Long(history_, 454), step.shown) << step.primitive;
+  }
+}
+
+}  // namespace
