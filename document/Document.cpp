@@ -86,6 +86,9 @@ void CDocument::ReleaseOwnData() {
     made->Release();
   }
   if (!ownFoundry_) return;
+  // The named properties pin handles of the foundry's object manager: they
+  // go before it does.
+  Destroy();
   DetachFromHistory();
   ownFoundry_->Release(this);
   if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);

@@ -75,6 +75,7 @@ constexpr StringEntry kStrings[] = {
     {10553, "Default Frame"},
     {10554, "Default Cell"},
     {10579, "Endnote"},
+    {10618, "Original"},
     {10701, "Default Drop Cap"},
     {10758, "Default Drop Cap Style"},
     {10840, "Wingdings,Dingbats"},
