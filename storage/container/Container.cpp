@@ -34,6 +34,9 @@ Container::Container(Session* s, const char* type)
       deletedObjects(SessionAllocator<Object*>(s, this, kErrNoObjectMemory)),
       touches(SessionAllocator<TouchRecord*>(s, this, kErrNoTouchMemory)),
       deletedTargetObjects(SessionAllocator<uint32_t>(s, this, kErrNoTouchMemory)),
+      appliedBelow(SessionAllocator<TouchRecord*>(s, this, kErrNoTouchMemory)),
+      deletedDeeperObjects(SessionAllocator<uint32_t>(s, this, kErrNoTouchMemory)),
+      freedBelow(SessionAllocator<FreeRange>(s, this, kErrNoTouchMemory)),
       embedded(SessionAllocator<Container*>(s, this, kErrNoEmbeddedMemory)) {
   std::memcpy(magic, kLabelMagic, sizeof(magic));
 }
@@ -492,6 +495,8 @@ void TakeOverObjects(Container* c, Container* t) {
       return true;
     });
   }
+  const bool keepApplied = c->useFlags & kModeRecordMerge;
+  if (keepApplied) KeepAppliedRecords(c, t);
   for (Object* o : moving) {
     const bool linked = o->flags & kObjLinked;
     UnlinkObject(t, o);
@@ -503,13 +508,23 @@ void TakeOverObjects(Container* c, Container* t) {
       throw;
     }
     o->container = c;
+    o->flags = uint16_t((o->flags & kObjFromTarget) ? o->flags | kObjDeeper : o->flags & ~kObjDeeper);
     o->flags |= kObjFromTarget;
     if (linked) LinkObject(c, o);
     for (PropertyEntry& e : o->properties)
       for (Value* v : e.values) {
-        // What the target recorded of its own applied updates is its own.
-        if (v->touch) DetachTouch(v);
+        // What the target recorded of its own applied updates is its own,
+        // unless a merge into it is to carry them on.
+        if (v->touch) {
+          if (keepApplied) {
+            v->applied = v->touch;
+            v->touch = nullptr;
+          } else {
+            DetachTouch(v);
+          }
+        }
         v->container = c;
+        v->flags = uint16_t((v->flags & kValFromTarget) ? v->flags | kValDeeper : v->flags & ~kValDeeper);
         v->flags |= kValFromTarget;
       }
     if (o->name) {
@@ -751,6 +766,7 @@ void FlushContainerRecord(Container* c) {
   WriteContainer(c);
   FlushStream(c);
   c->logicalEnd = c->physicalEnd;
+  DropAppliedRecords(c);
 }
 
 void TakeSnapShot(Container* c, Embedded embedded) {
@@ -836,6 +852,42 @@ void MergeIntoStream(Container* c) {
   FoldLayer(c);
   c->minSeed = minSeed;
   if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
+}
+
+// The layered variant: the layer below recorded the updates it applied, and
+// this container takes its place over the layer under it, with that layer's
+// changes and its own as one set of update data. In one stream.
+void MergeIntoTargetLayer(Container* c) {
+  Container* t = c->target;
+  Container* under = t->target;
+  // The layer's TOCs and label are dead, and so is what this container freed of its data.
+  c->freeSpace.AddPending(t->tocOffset, static_cast<uint32_t>(uint64_t{t->tocSize} + kLabelSize));
+  if (Value* added = t->newValuesTocValue)
+    for (const Segment& s : added->segments)
+      if (!s.IsImmediate()) c->freeSpace.AddPending(s.offset, s.length);
+  for (const FreeRange& r : c->freedBelow) c->freeSpace.AddPending(r.offset, r.length);
+  // The target value now covers what the layer's did: the bytes of the one under it.
+  SVector<Segment> range(SessionAllocator<Segment>(c->session, c, kErrNoValueMemory));
+  for (Segment s : t->targetValue->segments) {
+    s.container = c;
+    range.push_back(s);
+  }
+  FoldAppliedRecords(c);
+  c->targetValue->segments.swap(range);
+  c->targetValue->size = t->targetValue->size;
+  // The container under reads through this one's target value from now on.
+  under->handlers.closeStream(under->stream);
+  under->streamOpen = false;
+  under->stream = under->handlers.openStream(ToHandle(c->targetValue), "rb");
+  if (!under->stream) FailIn(c, kErrApplyUpdates);
+  under->streamOpen = true;
+  t->target = nullptr;
+  c->target = under;
+  under->layerDepth = c->layerDepth + 1;
+  c->minSeed = t->minSeed;
+  if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, c->minSeed);
+  DropAppliedRecords(c);
+  FreeContainer(t);
 }
 
 // Bit 16: the layer lives in a value of a parent container, its target (and
@@ -966,7 +1018,9 @@ void MergeContainerRecord(Container* c, Value* targetValue) {
   // container that holds its target, merges; any other is closed.
   if (c->IsLayer() && c->Writable() && !c->session->aborting) {
     try {
-      if (LayersShareTheStream(c)) {
+      if (LayersShareTheStream(c) && (c->useFlags & kModeRecordMerge) && c->target->IsLayer()) {
+        MergeIntoTargetLayer(c);
+      } else if (LayersShareTheStream(c)) {
         MergeIntoStream(c);
       } else if (targetValue && CanMergeIntoValue(c, BaseOf(targetValue))) {
         MergeIntoValue(c, BaseOf(targetValue));

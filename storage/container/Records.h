@@ -61,6 +61,7 @@ enum ObjectFlags : uint16_t {
   kObjLinked = 0x0100,
   kObjCountedUndefined = 0x0200,
   kObjFromTarget = 0x0400,  // read from a lower layer of an updating container
+  kObjDeeper = 0x0800,      // and from below the layer just under this one
 };
 
 enum ValueFlags : uint16_t {
@@ -72,6 +73,7 @@ enum ValueFlags : uint16_t {
   kValEmbedded = 0x0040,  // the stream of an open embedded container
   kValProtected = 0x0080,
   kValFromTarget = 0x0100,  // read from a lower layer of an updating container
+  kValDeeper = 0x0200,      // and from below the layer just under this one
 };
 
 enum SegmentFlags : uint8_t {
@@ -115,11 +117,12 @@ struct Value {
   uint32_t generation;
   uint32_t useCount = 0;
   CMRefCon refCon = nullptr;
-  uint32_t referencesID = 0;      // object holding the value's reference list
-  uint32_t referenceWalk = 0;     // walking position when this is a reference list
-  DynamicLayer* layer = nullptr;  // set in a dynamic layer
-  Value* outermost = nullptr;     // a base value's topmost dynamic layer
-  TouchRecord* touch = nullptr;   // its changes, when it comes from a lower layer
+  uint32_t referencesID = 0;       // object holding the value's reference list
+  uint32_t referenceWalk = 0;      // walking position when this is a reference list
+  DynamicLayer* layer = nullptr;   // set in a dynamic layer
+  Value* outermost = nullptr;      // a base value's topmost dynamic layer
+  TouchRecord* touch = nullptr;    // its changes, when it comes from a lower layer
+  TouchRecord* applied = nullptr;  // what the layer below applied to it, kept for a merge into that layer
   Value* self = this;
 };
 
@@ -255,6 +258,13 @@ struct Container {
   bool applying = false;  // update data being applied: freed space is not recorded
   SVector<TouchRecord*> touches;
   SVector<uint32_t> deletedTargetObjects;
+  // Open with kModeRecordMerge over a layer: that layer's records of the
+  // updates it applied, the IDs among deletedTargetObjects of objects from
+  // further below, and the layer's data this container freed; a merge folds
+  // this container into that layer with them.
+  SVector<TouchRecord*> appliedBelow;
+  SVector<uint32_t> deletedDeeperObjects;
+  SVector<FreeRange> freedBelow;
   Container* parent = nullptr;   // an embedded container's parent container
   Value* parentValue = nullptr;  // and the value that is its stream
   SVector<Container*> embedded;  // containers open inside this one's values, in opening order
@@ -416,6 +426,15 @@ void TakeIntoTopLayer(Value* v);
 void TouchDeletedProperty(Object* o, uint32_t propertyID);
 void TouchDeletedObject(Object* o);
 void FreeTouchRecords(Container* c);
+// Taking over a target's objects with kModeRecordMerge: the target's records
+// of what it applied stay with the values they describe (see Value::applied).
+void KeepAppliedRecords(Container* c, Container* t);
+// The records' part of a merge into the layer below: that layer's values
+// become this container's own, and the changes to what came from further
+// below are recorded against the layer under it.
+void FoldAppliedRecords(Container* c);
+// After a flush or close: nothing is kept for a merge into the layer below.
+void DropAppliedRecords(Container* c);
 // A value going without a recorded deletion (its container is freed).
 void DetachTouch(Value* v);
 void WriteUpdates(Container* c);

@@ -24,6 +24,11 @@ struct TouchRecord {
   TouchRecord(Container* c, uint32_t object, uint32_t property)
       : objectID(object), propertyID(property), original(SessionAllocator<Segment>(c->session, c, kErrNoTouchMemory)) {}
   Value* value = nullptr;  // null once deleted
+  // The record of the layer below for the same value (a merge into it takes
+  // its identity and original segments), and whether the value or object
+  // came from further below than that layer.
+  TouchRecord* below = nullptr;
+  bool deeper = false;
   uint32_t objectID;
   uint32_t propertyID;
   uint32_t typeID = 0;
@@ -65,7 +70,17 @@ TouchRecord* RecordOf(Value* v) {
     throw;
   }
   v->touch = r;
+  r->below = v->applied;
+  r->deeper = v->flags & kValDeeper;
   return r;
+}
+
+// The value is no longer one of the layer below: its record there only tells
+// what the value was.
+void ForgetApplied(Value* v) {
+  if (!v->applied) return;
+  v->applied->value = nullptr;
+  v->applied = nullptr;
 }
 
 void DropRecord(Container* c, TouchRecord* r) {
@@ -97,6 +112,7 @@ void TouchRemovedValue(Value* v) {
   r->flags = kTouchValueDeleted;
   r->value = nullptr;
   v->touch = nullptr;
+  ForgetApplied(v);
 }
 
 void TakeIntoTopLayer(Value* v) {
@@ -109,7 +125,8 @@ void TakeIntoTopLayer(Value* v) {
   r->flags = kTouchValueDeleted;
   r->value = nullptr;
   v->touch = nullptr;
-  v->flags &= ~kValFromTarget;
+  ForgetApplied(v);
+  v->flags &= ~(kValFromTarget | kValDeeper);
   v->segments.clear();
   v->size = 0;
   WriteValueBytes(v, data.data(), 0, static_cast<uint32_t>(data.size()));
@@ -124,6 +141,7 @@ void TouchDeletedProperty(Object* o, uint32_t propertyID) {
       DropRecord(c, r);
   TouchRecord* r = NewRecord<TouchRecord>(c->session, c, kErrNoTouchMemory, c, o->id, propertyID);
   r->flags = kTouchPropertyDeleted;
+  r->deeper = o->flags & kObjDeeper;
   try {
     c->touches.push_back(r);
   } catch (...) {
@@ -138,19 +156,143 @@ void TouchDeletedObject(Object* o) {
   for (TouchRecord* r : SVector<TouchRecord*>(c->touches))
     if (!r->value && r->objectID == o->id) DropRecord(c, r);
   c->deletedTargetObjects.push_back(o->id);
+  if (o->flags & kObjDeeper) c->deletedDeeperObjects.push_back(o->id);
 }
 
 void DetachTouch(Value* v) {
-  v->touch->value = nullptr;
+  if (v->touch) v->touch->value = nullptr;
   v->touch = nullptr;
+  ForgetApplied(v);
+}
+
+void DropAppliedRecords(Container* c) {
+  for (TouchRecord* r : c->touches) r->below = nullptr;
+  for (TouchRecord* r : c->appliedBelow) {
+    if (Value* v = r->value) {
+      if (v->touch == r) v->touch = nullptr;
+      if (v->applied == r) v->applied = nullptr;
+    }
+    DeleteRecord(c->session, r);
+  }
+  c->appliedBelow.clear();
+  c->deletedDeeperObjects.clear();
+  c->freedBelow.clear();
+  c->useFlags &= ~kModeRecordMerge;
 }
 
 void FreeTouchRecords(Container* c) {
+  DropAppliedRecords(c);
   for (TouchRecord* r : c->touches) {
     if (r->value && r->value->self == r->value) r->value->touch = nullptr;
     DeleteRecord(c->session, r);
   }
   c->touches.clear();
+}
+
+void KeepAppliedRecords(Container* c, Container* t) {
+  c->appliedBelow.reserve(c->appliedBelow.size() + t->touches.size());
+  for (TouchRecord* r : t->touches) c->appliedBelow.push_back(r);
+  t->touches.clear();
+}
+
+namespace {
+
+// Marks a record to go at the end of a fold.
+constexpr uint16_t kTouchFolded = 0x8000;
+
+void TakeIdentity(TouchRecord* r, const TouchRecord* from) {
+  r->objectID = from->objectID;
+  r->propertyID = from->propertyID;
+  r->typeID = from->typeID;
+  r->original = from->original;
+  r->originalSize = from->originalSize;
+  r->flags |= from->flags & uint16_t(kTouchData | kTouchBaseTypes | kTouchSetInfo);
+}
+
+// Moved when it stands elsewhere than where the layer below had it.
+void SetMoved(TouchRecord* r) {
+  const Value* v = r->value;
+  if (v->object->id != r->objectID || v->propertyID != r->propertyID) {
+    r->flags |= kTouchMoved;
+  } else {
+    r->flags &= ~kTouchMoved;
+  }
+}
+
+}  // namespace
+
+void FoldAppliedRecords(Container* c) {
+  Container* t = c->target;
+  Session* s = c->session;
+  SVector<TouchRecord*> folded(SessionAllocator<TouchRecord*>(s, c, kErrNoTouchMemory));
+  folded.reserve(c->appliedBelow.size() + c->touches.size());
+  SVector<uint32_t> deleted(SessionAllocator<uint32_t>(s, c, kErrNoTouchMemory));
+  deleted.reserve(t->deletedTargetObjects.size() + c->deletedDeeperObjects.size());
+  // Nothing below can fail: the lists are made first.
+  c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
+    if (!(o->flags & kObjDeeper)) o->flags &= ~kObjFromTarget;
+    o->flags &= ~kObjDeeper;
+    for (PropertyEntry& e : o->properties)
+      for (Value* v : e.values) {
+        for (Segment& seg : v->segments)
+          if (seg.container == t) seg.container = c;
+        if (!(v->flags & kValFromTarget)) continue;
+        TouchRecord* mine = v->touch;
+        TouchRecord* theirs = v->applied;
+        if (!(v->flags & kValDeeper)) {
+          // The layer's own value is this container's now, written whole.
+          if (mine) {
+            mine->flags |= kTouchFolded;
+            mine->value = nullptr;
+            v->touch = nullptr;
+          }
+          v->flags &= ~kValFromTarget;
+          continue;
+        }
+        v->flags &= ~kValDeeper;
+        if (!theirs) continue;
+        v->applied = nullptr;
+        if (mine) {
+          TakeIdentity(mine, theirs);
+          theirs->value = nullptr;
+          theirs->flags |= kTouchFolded;
+        } else {
+          v->touch = mine = theirs;
+        }
+        SetMoved(mine);
+      }
+    return true;
+  });
+  // Deletions: of values the layer below had from further down, under the
+  // identity they had there; of the layer's own, nothing to tell.
+  for (TouchRecord* r : c->touches) {
+    if (r->value || (r->flags & kTouchFolded)) continue;
+    if (r->below && !(r->flags & kTouchPropertyDeleted)) {
+      TakeIdentity(r, r->below);
+      r->below->flags |= kTouchFolded;
+    } else if (!r->deeper) {
+      r->flags |= kTouchFolded;
+    }
+  }
+  // The layer's records first, then this container's.
+  for (TouchRecord* r : c->appliedBelow)
+    if (!(r->flags & kTouchFolded)) folded.push_back(r);
+  for (TouchRecord* r : c->touches)
+    if (!(r->flags & kTouchFolded)) folded.push_back(r);
+  for (TouchRecord* r : c->appliedBelow)
+    if (r->flags & kTouchFolded) DeleteRecord(s, r);
+  for (TouchRecord* r : c->touches)
+    if (r->flags & kTouchFolded) DeleteRecord(s, r);
+  for (TouchRecord* r : folded) {
+    r->below = nullptr;
+    r->deeper = false;
+  }
+  c->appliedBelow.clear();
+  c->touches.swap(folded);
+  for (uint32_t id : t->deletedTargetObjects) deleted.push_back(id);
+  for (uint32_t id : c->deletedDeeperObjects) deleted.push_back(id);
+  c->deletedTargetObjects.swap(deleted);
+  c->deletedDeeperObjects.clear();
 }
 
 namespace {

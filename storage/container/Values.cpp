@@ -197,7 +197,7 @@ Value* MakeValue(Container* c, Object* o, uint32_t propertyID, uint32_t typeID, 
 
 void FreeValueRecord(Session* s, Value* v) {
   if (v->outermost) FreeLayers(s, v);
-  if (v->touch) DetachTouch(v);
+  if (v->touch || v->applied) DetachTouch(v);
   v->self = nullptr;
   DeleteRecord(s, v);
 }
@@ -389,7 +389,13 @@ void SetSingleSegment(Value* v, uint32_t offset, uint32_t length) {
 }
 
 void FreeSegmentSpace(Container* c, const Segment& s) {
-  if (c->applying || !c->Writable() || s.IsImmediate() || s.container != c || !s.length) return;
+  if (c->applying || !c->Writable() || s.IsImmediate() || !s.length) return;
+  // The data of the layer below is free once this container is merged into it.
+  if (s.container == c->target && c->target && (c->useFlags & kModeRecordMerge) && !(s.flags & kSegGlobalName)) {
+    c->freedBelow.push_back({s.offset, s.length});
+    return;
+  }
+  if (s.container != c) return;
   if (s.flags & kSegGlobalName) {
     if (s.offset != kNameNotWritten) c->freeSpace.AddPending(s.offset, s.length);
     return;

@@ -292,6 +292,85 @@ TEST_F(UpdatingContainerTest, MergedLayerIsOnePlainContainer) {
   }
 }
 
+// With bit 64 the layer below keeps what it applied, and a merge folds the
+// top layer into it: one layer over the bottom container is left, with the
+// changes of both.
+TEST_F(UpdatingContainerTest, MergeIntoARecordingLayerLeavesOneLayerOverTheBase) {
+  constexpr CMContainerUseMode kRecordMerge = 64;
+  for (bool reopened : {false, true})
+    for (bool deleteMadeBelow : {false, true}) {
+      SCOPED_TRACE(std::string(reopened ? "reopened" : "new") + (deleteMadeBelow ? ", deleting" : ", changing") +
+                   " what the layer below made");
+      const size_t baseSize = WriteTarget();
+      CMErrorNbr error = 0;
+      CMContainer below = NewLayer(&error);
+      ASSERT_NE(below, nullptr) << error;
+      CMWriteValueData(ValueOf(below, 65536), const_cast<char*>("11111"), 10, 5);
+      CMObject gone = CMGetObject(below, deleted_);
+      CMReleaseObject(gone);
+      CMDeleteObject(gone);
+      CMObject made = CMNewObject(below);
+      const CMObjectID madeID = CMGetObjectID(made);
+      NewValueWith(below, made, "P", "T", "made below");
+      CMWCloseContainer(&error, below);
+      ASSERT_EQ(error, kCMNoError);
+
+      CMContainer top =
+          CMWOpenNewContainer(&error, session_, &a_, host::kTypeName, kCMUpdateByAppend | kRecordMerge, 0, 1);
+      ASSERT_NE(top, nullptr) << error;
+      // What the layer below changed, changed again or left as it is.
+      if (!deleteMadeBelow) {
+        CMWriteValueData(ValueOf(top, 65536), const_cast<char*>("22"), 12, 2);
+        CMSetValueGeneration(ValueOf(top, 65536), 7);
+      }
+      NewValueWith(top, CMNewObject(top), "P", "T", "made on top");
+      if (deleteMadeBelow) {
+        CMObject o = CMGetObject(top, madeID);
+        CMReleaseObject(o);
+        CMDeleteObject(o);
+      } else {
+        CMWriteValueData(ValueOf(top, madeID), const_cast<char*>("MADE"), 0, 4);
+      }
+      if (reopened) {
+        CMWCloseContainer(&error, top);
+        ASSERT_EQ(error, kCMNoError);
+        top = Open(a_, &error, kUpdateInPlace | kRecordMerge);
+        ASSERT_NE(top, nullptr) << error;
+      }
+      const std::string layered = host::Describe(top);
+      EXPECT_NE(layered.find(deleteMadeBelow ? "ABCDEFGHIJ11111P" : "ABCDEFGHIJ11221P"), std::string::npos);
+      host::state.reports.clear();
+      CMMergeContainer(top, nullptr);
+      EXPECT_TRUE(host::state.reports.empty());
+      EXPECT_EQ(host::state.openStreams, 0);
+
+      // Still a layer, now straight over the bottom container's bytes.
+      const Bytes file = host::ReadFile(a_.path);
+      std::vector<uint32_t> targetLengths;
+      for (const host::TocValue& v : host::ParseToc(file).values)
+        if (v.object == 1 && v.property == 9)
+          for (const host::Segment& seg : v.segments) targetLengths.push_back(seg.offset + seg.length);
+      EXPECT_EQ(targetLengths, std::vector<uint32_t>{static_cast<uint32_t>(baseSize)});
+      CMContainer r = Open(a_, &error);
+      ASSERT_NE(r, nullptr) << error;
+      EXPECT_EQ(host::Describe(r), layered);
+      CMCloseContainer(r);
+
+      // And merged once more, one plain container with the same view.
+      r = Open(a_, &error, kUpdateInPlace);
+      ASSERT_NE(r, nullptr) << error;
+      CMMergeContainer(r, nullptr);
+      CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
+      r = Open(a_, &error);
+      ASSERT_NE(r, nullptr) << error;
+      EXPECT_EQ(host::Describe(r), layered);
+      CMCloseContainer(r);
+      host::RegisterValueStreams(session_);
+      EXPECT_TRUE(host::state.reports.empty());
+      std::filesystem::remove(a_.path);
+    }
+}
+
 // Opened again in place, the layer writes the updates it applied and its new changes.
 TEST_F(UpdatingContainerTest, LayerUpdatedInPlaceKeepsItsEarlierChanges) {
   WriteChangedLayer();
@@ -707,6 +786,28 @@ TEST_F(CloseFaultTest, MergeOpensAsTheLayerOrAsTheMergedContainer) {
   });
 }
 
+TEST_F(CloseFaultTest, MergeIntoTheLayerBelowOpensAsBeforeOrAfter) {
+  WriteChangedLayer();
+  CMErrorNbr error = 0;
+  CMContainer top = NewLayer(&error);
+  ASSERT_NE(top, nullptr) << error;
+  CMWriteValueData(ValueOf(top, 65536), const_cast<char*>("top"), 40, 3);
+  NewValueWith(top, CMNewObject(top), "P", "T", "made on top");
+  CMWCloseContainer(&error, top);
+  ASSERT_EQ(error, kCMNoError);
+  const Bytes before = host::ReadFile(a_.path);
+  const std::string layered = Shown();
+  EveryFault(before, layered, [&] {
+    CMErrorNbr e = 0;
+    CMContainer c = Open(a_, &e, kUpdateInPlace | 64);
+    if (!c) return e;
+    host::state.reports.clear();
+    CMMergeContainer(c, nullptr);
+    return host::state.reports.empty() ? CMErrorNbr(kCMNoError) : host::state.reports.front().code;
+  });
+  EXPECT_EQ(Shown(), layered);
+}
+
 TEST_F(CloseFaultTest, CloseInPlaceOpensAsBeforeOrAfter) {
   WriteTarget();
   const Bytes before = host::ReadFile(a_.path);
@@ -739,6 +840,30 @@ TEST_F(CloseFaultTest, LayerOpenFailingAtEveryAllocationLeaksNothing) {
     }
     EXPECT_EQ(host::state.openStreams, 0) << "allocation " << n;
     EXPECT_EQ(host::state.liveBlocks, live) << "allocation " << n;
+    ASSERT_LT(n, 10000);
+  }
+}
+
+// A layer over a layer that keeps what it applied, opened and merged into it.
+TEST_F(CloseFaultTest, MergeIntoTheLayerBelowFailingAtEveryAllocationLeaksNothing) {
+  WriteChangedLayer();
+  CMErrorNbr error = 0;
+  CMContainer top = NewLayer(&error);
+  ASSERT_NE(top, nullptr) << error;
+  CMWriteValueData(ValueOf(top, 65536), const_cast<char*>("top"), 40, 3);
+  CMWCloseContainer(&error, top);
+  const Bytes before = host::ReadFile(a_.path);
+  const long live = host::state.liveBlocks;
+  for (long n = 0;; ++n) {
+    host::WriteFile(a_.path, before);
+    host::state.reports.clear();
+    host::state.allocationsLeft = n;
+    CMContainer c = Open(a_, &error, kUpdateInPlace | 64);
+    if (c) CMMergeContainer(c, nullptr);
+    host::state.allocationsLeft = -1;
+    EXPECT_EQ(host::state.openStreams, 0) << "allocation " << n;
+    EXPECT_EQ(host::state.liveBlocks, live) << "allocation " << n;
+    if (c && host::state.reports.empty()) break;
     ASSERT_LT(n, 10000);
   }
 }
