@@ -18,13 +18,17 @@ using host::ReadAll;
 
 constexpr CMContainerUseMode kUpdateInPlace = 4;
 
+void DeleteObjectByID(CMContainer c, CMObjectID id) {
+  CMObject o = CMGetObject(c, id);
+  CMReleaseObject(o);
+  CMDeleteObject(o);
+}
+
 // Changes 5 bytes of 65536, deletes the other object and adds one.
 void ChangeLayer(CMContainer layer, CMObjectID deleted) {
   CMValue v = CMUseValue(CMGetObject(layer, 65536), CMRegisterProperty(layer, "P"), CMRegisterType(layer, "T"));
   CMWriteValueData(v, const_cast<char*>("ZZZZZ"), 50, 5);
-  CMObject gone = CMGetObject(layer, deleted);
-  CMReleaseObject(gone);
-  CMDeleteObject(gone);
+  DeleteObjectByID(layer, deleted);
   NewValueWith(layer, CMNewObject(layer), "R", "T", "added by the layer");
 }
 
@@ -306,9 +310,7 @@ TEST_F(UpdatingContainerTest, MergeIntoARecordingLayerLeavesOneLayerOverTheBase)
       CMContainer below = NewLayer(&error);
       ASSERT_NE(below, nullptr) << error;
       CMWriteValueData(ValueOf(below, 65536), const_cast<char*>("11111"), 10, 5);
-      CMObject gone = CMGetObject(below, deleted_);
-      CMReleaseObject(gone);
-      CMDeleteObject(gone);
+      DeleteObjectByID(below, deleted_);
       CMObject made = CMNewObject(below);
       const CMObjectID madeID = CMGetObjectID(made);
       NewValueWith(below, made, "P", "T", "made below");
@@ -325,9 +327,7 @@ TEST_F(UpdatingContainerTest, MergeIntoARecordingLayerLeavesOneLayerOverTheBase)
       }
       NewValueWith(top, CMNewObject(top), "P", "T", "made on top");
       if (deleteMadeBelow) {
-        CMObject o = CMGetObject(top, madeID);
-        CMReleaseObject(o);
-        CMDeleteObject(o);
+        DeleteObjectByID(top, madeID);
       } else {
         CMWriteValueData(ValueOf(top, madeID), const_cast<char*>("MADE"), 0, 4);
       }
@@ -570,9 +570,7 @@ class CraftedUpdateTest : public UpdatingContainerTest {
     CMContainer layer = NewLayer(&error);
     ASSERT_NE(layer, nullptr) << error;
     CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("ZZZZZ"), 50, 5);
-    CMObject gone = CMGetObject(layer, deleted_);
-    CMReleaseObject(gone);
-    CMDeleteObject(gone);
+    DeleteObjectByID(layer, deleted_);
     CMWCloseContainer(&error, layer);
     ASSERT_EQ(error, kCMNoError);
     file_ = host::ReadFile(a_.path);
@@ -727,6 +725,17 @@ class CloseFaultTest : public UpdatingContainerTest {
     CMCloseContainer(r);
     return out;
   }
+  // A changed layer, and over it another that changes and adds a value.
+  void WriteLayerOverLayer() {
+    WriteChangedLayer();
+    CMErrorNbr error = 0;
+    CMContainer top = NewLayer(&error);
+    ASSERT_NE(top, nullptr) << error;
+    CMWriteValueData(ValueOf(top, 65536), const_cast<char*>("top"), 40, 3);
+    NewValueWith(top, CMNewObject(top), "P", "T", "made on top");
+    CMWCloseContainer(&error, top);
+    ASSERT_EQ(error, kCMNoError);
+  }
   // Runs step over the file before, failing the nth write for n = 0, 1, ...
   // until it succeeds; then cuts what it appended at every length.
   template <class Step>
@@ -787,14 +796,7 @@ TEST_F(CloseFaultTest, MergeOpensAsTheLayerOrAsTheMergedContainer) {
 }
 
 TEST_F(CloseFaultTest, MergeIntoTheLayerBelowOpensAsBeforeOrAfter) {
-  WriteChangedLayer();
-  CMErrorNbr error = 0;
-  CMContainer top = NewLayer(&error);
-  ASSERT_NE(top, nullptr) << error;
-  CMWriteValueData(ValueOf(top, 65536), const_cast<char*>("top"), 40, 3);
-  NewValueWith(top, CMNewObject(top), "P", "T", "made on top");
-  CMWCloseContainer(&error, top);
-  ASSERT_EQ(error, kCMNoError);
+  WriteLayerOverLayer();
   const Bytes before = host::ReadFile(a_.path);
   const std::string layered = Shown();
   EveryFault(before, layered, [&] {
@@ -846,12 +848,8 @@ TEST_F(CloseFaultTest, LayerOpenFailingAtEveryAllocationLeaksNothing) {
 
 // A layer over a layer that keeps what it applied, opened and merged into it.
 TEST_F(CloseFaultTest, MergeIntoTheLayerBelowFailingAtEveryAllocationLeaksNothing) {
-  WriteChangedLayer();
+  WriteLayerOverLayer();
   CMErrorNbr error = 0;
-  CMContainer top = NewLayer(&error);
-  ASSERT_NE(top, nullptr) << error;
-  CMWriteValueData(ValueOf(top, 65536), const_cast<char*>("top"), 40, 3);
-  CMWCloseContainer(&error, top);
   const Bytes before = host::ReadFile(a_.path);
   const long live = host::state.liveBlocks;
   for (long n = 0;; ++n) {
