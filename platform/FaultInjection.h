@@ -1,6 +1,6 @@
 // The seam through which tests reach failure paths: the platform layer asks
 // here before every allocation, file read, file write, file or directory
-// sync, rename or removal and module load, and fails the
+// sync, rename or removal, file open and module load, and fails the
 // operation when a test has armed a fault for it.
 #ifndef SCX_PLATFORM_FAULTINJECTION_H
 #define SCX_PLATFORM_FAULTINJECTION_H
@@ -9,7 +9,8 @@
 
 namespace scx::platform {
 
-enum class Fault : uint8_t { kAllocation, kRead, kWrite, kModuleLoad, kSync, kRename };
+// kOpen: opening a file by name fails with access denied.
+enum class Fault : uint8_t { kAllocation, kRead, kWrite, kModuleLoad, kSync, kRename, kOpen };
 
 enum class FaultPersistence : uint8_t {
   kOnce,    // only the armed operation fails

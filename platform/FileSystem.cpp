@@ -156,6 +156,7 @@ class PosixFileSystemImpl final : public FileSystem {
  public:
   int Open(const std::string& path, uint32_t flags, std::unique_ptr<File>* file) override {
     if (path.empty()) return ENOENT;
+    if (ShouldFail(Fault::kOpen)) return EACCES;
     int oflags = O_CLOEXEC | ((flags & kOpenReadWrite) ? O_RDWR : O_RDONLY);
     if (flags & kOpenCreate) oflags |= O_CREAT;
     if (flags & kOpenTruncate) oflags |= O_TRUNC;

@@ -91,6 +91,7 @@ MemFileSystem::~MemFileSystem() = default;
 
 int MemFileSystem::Open(const std::string& path, uint32_t flags, std::unique_ptr<File>* file) {
   if (path.empty()) return ENOENT;
+  if (ShouldFail(Fault::kOpen)) return EACCES;
   bool writable = (flags & kOpenReadWrite) != 0;
   auto it = live_.find(path);
   if (it == live_.end()) {

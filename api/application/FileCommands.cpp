@@ -26,6 +26,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HandleTable.h"
 #include "storage/CallbackStream.h"
+#include "storage/DocumentStorageCache.h"
 #include "storage/FileSource.h"
 #include "storage/FileStatus.h"
 #include "storage/Win32File.h"
@@ -126,9 +127,6 @@ constexpr int16_t kVersionOnOpenEveryWeek = 3;
 // initials a template save stamps and the name of an automatic version.
 constexpr char kTemplateInitials[] = "TPL";
 constexpr char kAutomaticVersionFormat[] = "Automatic Version %lu";
-
-// The name of the callback stream.
-constexpr char kCallbackStreamName[] = "\xFE\xFE";
 
 // A division walk that meets a loop stops after this many divisions.
 constexpr unsigned kMostDivisions = 65536;

@@ -4,6 +4,7 @@
 
 #include "api/application/PropertyAnswer.h"
 #include "document/Application.h"
+#include "storage/DocumentStorageCache.h"
 
 namespace scx {
 
@@ -81,12 +82,18 @@ RequestStatus CFileProtectContext::ReadProtection(CRequest& request) {
   uint8_t value = 0;
   std::unique_ptr<char[]> first;
   std::unique_ptr<char[]> second;
-  uint16_t status = application_->ReadFileProtectionStream(name, &value, &first, &second);
-  // A file that keeps no protection data (or is no document at all, which
-  // the open reports itself) is not protected; only data that is there and
+  // A file that is no document storage keeps no protection data: it is not
+  // protected, and the open reports what it is. Only data that is there and
   // cannot be read fails the check.
-  if (status == kProtectionReadError) return RequestStatus::kFailed;
-  if (status != 0) value = 0;
+  const std::string file(name);
+  const bool wasOpen = IsCachedDocumentStorage(file, StorageReuse::kAnyMode, StorageMode::kReadOnly);
+  FileStatus opened = FileStatus::kDone;
+  if (OpenDocumentStorage(file, StorageReuse::kAnyMode, StorageMode::kReadOnly, &opened)) {
+    uint16_t status = application_->ReadFileProtectionStream(name, &value, &first, &second);
+    if (!wasOpen) CloseDocumentStorage();
+    if (status == kProtectionReadError) return RequestStatus::kFailed;
+    if (status != 0) value = 0;
+  }
   request.AddResultShort(static_cast<int16_t>(value));
   request.AddResultString(first ? first.get() : "");
   request.AddResultString(second ? second.get() : "");

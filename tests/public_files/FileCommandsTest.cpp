@@ -106,3 +106,21 @@ TEST_F(FileCommandsTest, CallbackOpenWithoutATableAnswers0) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, AFileTheContainerRefusesAnswers7009) {
+  std::string plain = Path("plain.txt");
+  WriteFile(plain, "hello, this is not a document");
+  EXPECT_EQ(SCXCommand1(root_, 1, Text(plain.c_str()), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(Error(), 7009);
+}
+
+TEST_F(FileCommandsTest, CloseWithoutADocumentAnswers0) {
+  EXPECT_EQ(SCXCommand(root_, 4), 0);
+  ASSERT_TRUE(NewDocument());
+  EXPECT_EQ(SCXCommand(root_, 4), 1);
+  EXPECT_EQ(SCXCommand(root_, 55), 0);
+}
+
+}  // namespace
