@@ -16,7 +16,9 @@
 #include "core/strings/AtomTable.h"
 #include "document/Document.h"
 #include "document/VersionManager.h"
+#include "format/CharacterStyle.h"
 #include "format/FontTable.h"
+#include "format/ParagraphStyle.h"
 #include "format/PiecePool.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
@@ -297,6 +299,8 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CRootLayout::kClassId, &CRootLayout::Read);
   BindReadingCreator(CRootContent::kClassId, &CRootContent::Read);
   BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
+  BindReadingCreator(CParagraphStyle::kClassId, &CParagraphStyle::CreateFromStream);
+  BindReadingCreator(CCharacterStyle::kClassId, &CCharacterStyle::CreateFromStream);
 }
 
 uint16_t CFoundry::PurgeUnused(bool all) {

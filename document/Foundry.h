@@ -27,6 +27,7 @@ class CFontTable;
 class CObjectManager;
 class CPiecePool;
 class CRecountWorkList;
+class CTextStyle;
 class CVersionManager;
 
 enum class FoundryInitStatus : uint8_t {
@@ -158,6 +159,44 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   uint16_t PurgeUnused(bool all);
   // Takes unmarked styles that nothing uses out of their lists.
   void SweepStyles();
+
+  // Text styles. A new style is bound to this foundry but not listed until
+  // it is registered.
+  CObjRef NewParagraphStyle(bool withFont);
+  CObjRef NewCharacterStyle();
+  // Marks the style; with the flag gives it the default font (the
+  // application's face, 12 points, black).
+  void ApplyDefaultFont(CTextStyle& style, bool withFont);
+  // Lists the style at the front of the text-style list. With searchFirst
+  // 0 a listed style of the same name takes the new definition (unless it
+  // is marked and the new one is not) and the caller gets it instead; with
+  // 1 the style is listed without a search. result is the style listed.
+  void RegisterTextStyle(CObjRef& result, const CObjRef& style, bool searchFirst);
+  void RemoveTextStyle(const CObjRef& style);
+  // The default paragraph style when it has the name (made first when
+  // missing), else the listed style of that name; none otherwise.
+  CObjRef FindTextStyle(const char* name);
+  CObjRef FindCharacterStyle(const char* name);
+  CObjRef FindParagraphStyle(const char* name);
+  // The style of the name and kind, made (created = true) when there is
+  // none; a live style of the other kind leaves the new one unnamed.
+  CObjRef GetOrCreateTextStyle(const char* name, bool paragraph, bool& created);
+  // Sets the deleted flag.
+  void MarkTextStyle(const CObjRef& style);
+  // Takes out the deleted styles that only the list holds.
+  void PurgeDeletedTextStyles();
+  CObjRef NextTextStyle(const CObjRef& current);
+  CObjRef PreviousTextStyle(const CObjRef& current);
+  CObjRef GetLastTextStyle();
+  CObjRef NextParagraphStyle(const CObjRef& current);
+  CObjRef PreviousParagraphStyle(const CObjRef& current);
+  CObjRef NextCharacterStyle(const CObjRef& current);
+  CObjRef PreviousCharacterStyle(const CObjRef& current);
+  // The default styles, made on the first request and kept in their
+  // holders; none when the foundry has no holder.
+  CObjRef GetDefaultParagraphStyle();
+  // Also clears the style's deleted flag.
+  CObjRef GetDefaultClickHereStyle();
   void DetachApiContexts();
   uint16_t CheckObjects(std::string* report, IntegrityRepair repair);
 

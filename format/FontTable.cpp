@@ -21,7 +21,36 @@ bool SkipRecord(CObjectStream& stream, size_t size) {
 
 void CFontTable::ResetWriteMarks() { writeMarks_.fill(0); }
 
-void CFontTable::Destroy() { writeMarks_.fill(0); }
+void CFontTable::Destroy() {
+  writeMarks_.fill(0);
+  fonts_.clear();
+}
+
+uint32_t CFontTable::AddFont(const CFontOverride& value) {
+  if (value.Equals(CFontOverride())) return 0;
+  for (size_t i = 0; i < fonts_.size(); ++i) {
+    if (fonts_[i].Equals(value)) return static_cast<uint32_t>(i + 1) << 16;
+  }
+  // A full table gives the value no id, as a full record pool does.
+  if (fonts_.size() >= 0xFFFF) return 0;
+  fonts_.push_back(value);
+  return static_cast<uint32_t>(fonts_.size()) << 16;
+}
+
+void CFontTable::GetFont(uint32_t id, CFontOverride& out) const {
+  size_t index = id >> 16;
+  if (index == 0 || index > fonts_.size()) {
+    out.Init();
+    return;
+  }
+  out = fonts_[index - 1];
+}
+
+uint32_t CFontTable::CopyFontId(uint32_t id, const CFontTable& source, CFontTable& target) {
+  CFontOverride value;
+  source.GetFont(id, value);
+  return target.AddFont(value);
+}
 
 void CFontTable::Write(CObjectStream& stream) const {
   stream.WriteU16(0);  // fonts

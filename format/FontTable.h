@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/object/ObjectOwner.h"
+#include "format/FontOverride.h"
 
 namespace scx {
 
@@ -16,6 +18,16 @@ class CObjectStream;
 class CFontTable : public CFontTableMarks {
  public:
   static constexpr int kPoolCount = 3;
+
+  // Interns a font value: equal values share one id; 0 for a value that
+  // sets nothing. Until the table keeps its three record pools, each
+  // distinct value is one entry and its id the entry's number in the high
+  // half.
+  uint32_t AddFont(const CFontOverride& value);
+  // The value of an id; a cleared value for 0 or an id the table never gave.
+  void GetFont(uint32_t id, CFontOverride& out) const;
+  // The id of the same value in another table.
+  static uint32_t CopyFontId(uint32_t id, const CFontTable& source, CFontTable& target);
 
   // The stored table at the end of a foundry's part: the font, face and
   // attribute records that ids written before it refer to. The table keeps
@@ -35,6 +47,7 @@ class CFontTable : public CFontTableMarks {
 
  private:
   std::array<uint32_t, kPoolCount> writeMarks_{};
+  std::vector<CFontOverride> fonts_;
 };
 
 }  // namespace scx

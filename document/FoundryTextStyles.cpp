@@ -1,0 +1,270 @@
+// The foundry's registry of text styles and its two default text styles.
+#include <string>
+#include <vector>
+
+#include "core/object/Holders.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectId.h"
+#include "core/object/ObjectRefHolders.h"
+#include "core/strings/AtomTable.h"
+#include "document/AppDefaults.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "format/CharacterStyle.h"
+#include "format/FontTable.h"
+#include "format/ParagraphStyle.h"
+
+namespace scx {
+namespace {
+
+// The attribute the click-here style turns on (bit 1).
+constexpr uint32_t kClickHereAttribute = 0x2;
+
+// Style lists read from a file may loop: walks stop after this many.
+constexpr size_t kMaxStyles = size_t{1} << 20;
+
+CRefHolder* HolderOf(const CPinnedObjRef& ref) {
+  return ref.Get() ? dynamic_cast<CRefHolder*>(ref.Get()->GetObject()) : nullptr;
+}
+
+CTextStyle* StyleOf(const CObjRef& ref) { return CTextStyle::Of(ref.Handle()); }
+
+// The style's name as a text, or the text form of its id when unnamed.
+bool NameMatches(CTextStyle& style, const char* name, int32_t atom) {
+  if (name[0] == kObjectIdTextMark) return !style.HasName() && style.GetName() == name;
+  return atom != kNoAtom && style.NameAtom() == atom;
+}
+
+template <typename Kind>
+CObjRef WalkKind(CFoundry& foundry, const CObjRef& current, bool forward, Kind&& kind) {
+  CObjRef at = current;
+  for (size_t steps = 0; steps < kMaxStyles; ++steps) {
+    at = forward ? foundry.NextTextStyle(at) : foundry.PreviousTextStyle(at);
+    CTextStyle* style = StyleOf(at);
+    if (!style || kind(*style)) return at;
+  }
+  return CObjRef();
+}
+
+}  // namespace
+
+CObjRef CFoundry::NewParagraphStyle(bool withFont) {
+  CObjRef made = CParagraphStyle::Create();
+  auto* style = static_cast<CParagraphStyle*>(StyleOf(made));
+  if (!style) return CObjRef();
+  style->Register(this);
+  ApplyDefaultFont(*style, withFont);
+  return made;
+}
+
+CObjRef CFoundry::NewCharacterStyle() {
+  CObjRef made = CCharacterStyle::Create();
+  CTextStyle* style = StyleOf(made);
+  if (!style) return CObjRef();
+  made.Handle()->SetOwner(this);
+  ApplyDefaultFont(*style, false);
+  return made;
+}
+
+void CFoundry::ApplyDefaultFont(CTextStyle& style, bool withFont) {
+  style.NotifyDocument();
+  if (!withFont || !fontTable_) return;
+  CFontOverride font;
+  CAppDefaults* defaults = CAppDefaults::Current();
+  font.SetFaceName(defaults ? defaults->GetDefaultFontName() : nullptr);
+  font.SetSize(CAppDefaults::kDefaultSize);
+  font.SetFirstColor(CColor(0, 0, 0, CColor::kExplicit));
+  style.SetFontId(fontTable_->AddFont(font));
+}
+
+void CFoundry::RegisterTextStyle(CObjRef& result, const CObjRef& styleRef, bool searchFirst) {
+  result = styleRef;
+  CTextStyle* style = StyleOf(styleRef);
+  if (!style) return;
+  if (!searchFirst) {
+    std::string name = style->GetName();
+    CObjRef existing = FindTextStyle(name.c_str());
+    CTextStyle* found = StyleOf(existing);
+    if (found == style) return;
+    if (found) {
+      if (!found->HasFlag(CTextStyle::kMarked) || style->HasFlag(CTextStyle::kMarked)) found->CopyFrom(*style);
+      result = existing;
+      return;
+    }
+  }
+  if (HolderOf(textStyleList_)) CListHolder::AddItem(CObjRef(textStyleList_.Get()), style);
+}
+
+void CFoundry::RemoveTextStyle(const CObjRef& styleRef) {
+  CTextStyle* style = StyleOf(styleRef);
+  if (!style) return;
+  // The caller's reference keeps the style alive through the unlinking.
+  CObjRef keep = styleRef;
+  for (int which : {kDefaultParagraphStyle, kDefaultClickHereStyle}) {
+    if (CRefHolder* holder = HolderOf(defaultHolders_[which]); holder && holder->Held() == styleRef.Handle())
+      holder->SetHeld(nullptr);
+  }
+  if (textStyleList_.Get()) CListHolder::RemoveItem(CObjRef(textStyleList_.Get()), style);
+  RemoveFromList(kTextStyleList, styleRef);
+}
+
+CObjRef CFoundry::FindTextStyle(const char* name) {
+  const char* text = name ? name : "";
+  CObjRef def = GetDefaultParagraphStyle();
+  if (CTextStyle* style = StyleOf(def); style && style->GetName() == text) return def;
+  if (!text[0]) return CObjRef();
+  // A text that is no atom names no style; the lookup adds none.
+  int32_t atom = text[0] == kObjectIdTextMark ? kNoAtom : FindAtom(text);
+  if (text[0] != kObjectIdTextMark && atom == kNoAtom) return CObjRef();
+  CRefHolder* list = HolderOf(textStyleList_);
+  CObjectHandle* at = list ? list->Held() : nullptr;
+  for (size_t steps = 0; at && steps < kMaxStyles; ++steps) {
+    CTextStyle* style = CTextStyle::Of(at);
+    if (!style) break;
+    if (NameMatches(*style, text, atom)) return CObjRef(at);
+    at = style->NextHandle();
+  }
+  return CObjRef();
+}
+
+CObjRef CFoundry::FindCharacterStyle(const char* name) {
+  CObjRef found = FindTextStyle(name);
+  CTextStyle* style = StyleOf(found);
+  return style && style->IsCharacterStyle() ? found : CObjRef();
+}
+
+CObjRef CFoundry::FindParagraphStyle(const char* name) {
+  CObjRef found = FindTextStyle(name);
+  CTextStyle* style = StyleOf(found);
+  return style && !style->IsCharacterStyle() ? found : CObjRef();
+}
+
+CObjRef CFoundry::GetOrCreateTextStyle(const char* name, bool paragraph, bool& created) {
+  created = false;
+  if (name && name[0]) {
+    CObjRef found = FindTextStyle(name);
+    CTextStyle* style = StyleOf(found);
+    if (style && style->IsCharacterStyle() != paragraph) return found;
+    if (style && style->HasFlag(CTextStyle::kDeleted)) {
+      found.Release();
+      PurgeDeletedTextStyles();
+      if (!FindTextStyle(name).IsEmpty()) return CObjRef();
+    }
+  }
+  created = true;
+  CObjRef made = paragraph ? NewParagraphStyle(false) : NewCharacterStyle();
+  CObjRef result;
+  RegisterTextStyle(result, made, false);
+  if (CTextStyle* style = StyleOf(result); style && name && name[0]) style->SetNameIfFree(name);
+  return result;
+}
+
+void CFoundry::MarkTextStyle(const CObjRef& styleRef) {
+  if (CTextStyle* style = StyleOf(styleRef)) style->SetFlags(CTextStyle::kDeleted);
+}
+
+void CFoundry::PurgeDeletedTextStyles() {
+  std::vector<CObjRef> gone;
+  CRefHolder* list = HolderOf(textStyleList_);
+  CObjectHandle* at = list ? list->Held() : nullptr;
+  for (size_t steps = 0; at && steps < kMaxStyles; ++steps) {
+    CTextStyle* style = CTextStyle::Of(at);
+    if (!style) break;
+    // One use: the list's (the previous style's link or the holder's).
+    if (style->HasFlag(CTextStyle::kDeleted) && at->RefCount() == 1) gone.emplace_back(at);
+    at = style->NextHandle();
+  }
+  // The contents would drop their uses of these styles here; with only the
+  // list's use left there are none to drop.
+  for (const CObjRef& style : gone) RemoveTextStyle(style);
+}
+
+CObjRef CFoundry::NextTextStyle(const CObjRef& current) {
+  if (OwnerTakesData()) GetDefaultParagraphStyle();
+  if (current.IsEmpty()) {
+    CRefHolder* list = HolderOf(textStyleList_);
+    return CObjRef(list ? list->Held() : nullptr);
+  }
+  CTextStyle* style = StyleOf(current);
+  return CObjRef(style ? style->NextHandle() : nullptr);
+}
+
+CObjRef CFoundry::PreviousTextStyle(const CObjRef& current) {
+  if (OwnerTakesData()) GetDefaultParagraphStyle();
+  if (current.IsEmpty()) return GetLastTextStyle();
+  CTextStyle* style = StyleOf(current);
+  return CObjRef(style ? style->PreviousHandle() : nullptr);
+}
+
+CObjRef CFoundry::GetLastTextStyle() {
+  CRefHolder* list = HolderOf(textStyleList_);
+  CObjectHandle* at = list ? list->Held() : nullptr;
+  for (size_t steps = 0; at && steps < kMaxStyles; ++steps) {
+    CTextStyle* style = CTextStyle::Of(at);
+    if (!style || !style->NextHandle()) break;
+    at = style->NextHandle();
+  }
+  return CObjRef(at);
+}
+
+CObjRef CFoundry::NextParagraphStyle(const CObjRef& current) {
+  return WalkKind(*this, current, true, [](CTextStyle& s) { return !s.IsCharacterStyle(); });
+}
+
+CObjRef CFoundry::PreviousParagraphStyle(const CObjRef& current) {
+  return WalkKind(*this, current, false, [](CTextStyle& s) { return !s.IsCharacterStyle(); });
+}
+
+CObjRef CFoundry::NextCharacterStyle(const CObjRef& current) {
+  return WalkKind(*this, current, true, [](CTextStyle& s) { return s.IsCharacterStyle(); });
+}
+
+CObjRef CFoundry::PreviousCharacterStyle(const CObjRef& current) {
+  return WalkKind(*this, current, false, [](CTextStyle& s) { return s.IsCharacterStyle(); });
+}
+
+CObjRef CFoundry::GetDefaultParagraphStyle() {
+  CRefHolder* holder = HolderOf(defaultHolders_[kDefaultParagraphStyle]);
+  if (!holder) return CObjRef();
+  if (holder->Held()) return CObjRef(holder->Held());
+  CObjRef made = NewParagraphStyle(true);
+  auto* style = static_cast<CParagraphStyle*>(StyleOf(made));
+  if (!style) return CObjRef();
+  holder->SetHeld(made.Handle());
+  CAppDefaults* defaults = CAppDefaults::Current();
+  if (defaults) style->SetNameIfFree(defaults->GetDefaultTextName());
+  CIndentOverride indent;
+  indent.mask.values = indent.mask.setHere = indent.mask.touched = CIndentOverride::kFlag6;
+  style->SetIndent(indent);
+  if (defaults) style->SetDescription(defaults->GetDefaultTextStyleDescription());
+  CObjRef result;
+  RegisterTextStyle(result, made, true);
+  return result;
+}
+
+CObjRef CFoundry::GetDefaultClickHereStyle() {
+  CRefHolder* holder = HolderOf(defaultHolders_[kDefaultClickHereStyle]);
+  if (!holder) return CObjRef();
+  if (CTextStyle* style = CTextStyle::Of(holder->Held())) {
+    style->ClearFlags(CTextStyle::kDeleted);
+    return CObjRef(holder->Held());
+  }
+  CObjRef made = NewCharacterStyle();
+  CTextStyle* style = StyleOf(made);
+  if (!style) return CObjRef();
+  holder->SetHeld(made.Handle());
+  CAppDefaults* defaults = CAppDefaults::Current();
+  if (defaults) style->SetNameIfFree(defaults->GetClickHereName());
+  CFontOverride font;
+  font.SetAttribute(kClickHereAttribute, AttributeState::kOn);
+  font.SetFirstColor(CColor(0, 0x8080, 0x8080, CColor::kExplicit));
+  style->SetFont(font);
+  style->SetFlags(CTextStyle::kInternal);
+  style->MarkChanged(true);
+  style->ClearFlags(CTextStyle::kDeleted);
+  CObjRef result;
+  RegisterTextStyle(result, made, true);
+  return result;
+}
+
+}  // namespace scx

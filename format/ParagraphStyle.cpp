@@ -1,0 +1,152 @@
+#include "format/ParagraphStyle.h"
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "document/Foundry.h"
+#include "format/OverrideForm.h"
+
+namespace scx {
+namespace {
+
+constexpr int kParagraphValues = 7;
+constexpr uint16_t kOldMarker = 1;
+// Old streams with another marker carry eight more references.
+constexpr int kOldExtraReferences = 8;
+
+// An inline value of an older stream that this style keeps no piece for:
+// one that sets something fails the record.
+bool ReadAbsentValue(CObjectStream& stream) {
+  COverrideMask mask;
+  bool present = false;
+  if (!ReadOverrideHead(stream, mask, present)) return false;
+  if (present) return stream.ReadBody().Skip(stream.ReadBody().Remaining() + 1);
+  return stream.SkipExtensionBlocks();
+}
+
+void WriteAbsentValue(CObjectStream& stream) {
+  stream.WriteU16(0);
+  stream.WriteEndOfBlocks();
+}
+
+// The counted bullet value: present word, mask block and scheme reference.
+bool ReadBullet(CObjectStream& stream) {
+  COverrideMask mask;
+  bool present = false;
+  bool named = false;
+  if (!ReadOverrideHead(stream, mask, present)) return false;
+  if (present && !stream.SkipRef(named)) return false;
+  return stream.SkipExtensionBlocks();
+}
+
+}  // namespace
+
+CParagraphStyle::CParagraphStyle() { kinsoku_.value = 1; }
+
+CParagraphStyle::CParagraphStyle(CObjectStream& stream, CObjectHandle& handle) : CTextStyle(stream, handle) {
+  if (!PartReadOk()) return;
+  bool ok = true;
+  bool named = false;
+  const bool old = stream.FormatVersion() < kFirstCompactFormat;
+  for (int i = 0; i < kParagraphValues && ok; ++i) {
+    if (old) {
+      ok = i == 0 ? alignment_.Read(stream) : ReadAbsentValue(stream);
+    } else {
+      // The pieces of the pool are not kept yet.
+      ok = stream.SkipRef(named);
+    }
+  }
+  ok = ok && kinsoku_.Read(stream) && ReadBullet(stream);
+  if (ok && old) {
+    uint16_t marker = 0;
+    ok = stream.ReadU16(marker);
+    for (int i = 0; ok && marker != kOldMarker && i < kOldExtraReferences; ++i) ok = stream.SkipRef(named);
+    ok = ok && stream.SkipRef(named);
+  }
+  if (ok) stream.SkipExtensionBlocks();
+}
+
+CParagraphStyle::CParagraphStyle(VersionCopyTag tag, CParagraphStyle& original)
+    : CTextStyle(tag, original),
+      alignment_(original.alignment_),
+      indent_(original.indent_),
+      spacing_(original.spacing_),
+      kinsoku_(original.kinsoku_) {}
+
+CObjRef CParagraphStyle::Create() {
+  CObjRef made;
+  made.AttachPointer((new CParagraphStyle)->Handle());
+  return made;
+}
+
+CPersistentObject* CParagraphStyle::CreateFromStream(CReadContext& context) {
+  return CreateFromStreamOf<CParagraphStyle>(context);
+}
+
+void CParagraphStyle::Register(CObjectOwner* foundry) {
+  if (CObjectHandle* handle = Handle()) handle->SetOwner(foundry);
+}
+
+uint16_t CParagraphStyle::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CTextStyle::Write(stream, WriteForm::kFields);
+    const bool old = stream.FormatVersion() < kFirstCompactFormat;
+    for (int i = 0; i < kParagraphValues; ++i) {
+      if (!old) {
+        stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+      } else if (i == 0) {
+        alignment_.Write(stream);
+      } else {
+        WriteAbsentValue(stream);
+      }
+    }
+    kinsoku_.Write(stream);
+    WriteAbsentValue(stream);
+    if (old) {
+      stream.WriteU16(kOldMarker);
+      stream.WriteRef(BasedOn());
+    }
+    stream.WriteEndOfBlocks();
+  });
+}
+
+int CParagraphStyle::SaveVersionCopy() {
+  new CParagraphStyle(VersionCopyTag{}, *this);
+  return 1;
+}
+
+CObjRef CParagraphStyle::NewOfKindIn(CFoundry& foundry) const { return foundry.NewParagraphStyle(false); }
+
+void CParagraphStyle::CopyFrom(const CTextStyle& source) {
+  CTextStyle::CopyFrom(source);
+  auto* paragraph = dynamic_cast<const CParagraphStyle*>(&source);
+  if (!paragraph || paragraph == this) return;
+  BeforeModify();
+  alignment_ = paragraph->alignment_;
+  indent_ = paragraph->indent_;
+  spacing_ = paragraph->spacing_;
+  kinsoku_ = paragraph->kinsoku_;
+  MarkChanged(true);
+}
+
+void CParagraphStyle::SetAlignment(const CAlignmentOverride& value) {
+  MarkChanged(true);
+  if (alignment_.Equals(value)) return;
+  BeforeModify();
+  alignment_ = value;
+}
+
+void CParagraphStyle::SetIndent(const CIndentOverride& value) {
+  MarkChanged(true);
+  if (indent_.Equals(value)) return;
+  BeforeModify();
+  indent_ = value;
+}
+
+void CParagraphStyle::SetSpacing(const CSpacingOverride& value) {
+  MarkChanged(true);
+  if (spacing_.Equals(value)) return;
+  BeforeModify();
+  spacing_ = value;
+}
+
+}  // namespace scx
