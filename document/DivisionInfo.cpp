@@ -137,7 +137,10 @@ void CDivisionInfo::SetFlagBits(uint16_t bits, bool on) {
 void CDivisionInfo::SetGroupFlag(bool on) {
   if (HasFlag(kFlagGroup) == on) return;
   BeforeModify();
-  if (!on) pageLayout_.Release();
+  if (!on) {
+    ClearCursorEntries();
+    pageLayout_.Release();
+  }
   flags_ = on ? static_cast<uint16_t>(flags_ | kFlagGroup) : static_cast<uint16_t>(flags_ & ~kFlagGroup);
 }
 

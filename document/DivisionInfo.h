@@ -6,15 +6,19 @@
 #define SCX_DOCUMENT_DIVISIONINFO_H
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectStream.h"
 #include "core/object/PersistentObject.h"
 #include "core/strings/AtomString.h"
 #include "core/values/Color.h"
+#include "layout/ListCursorEntry.h"
 
 namespace scx {
 
+class CListCursor;
 struct CReadContext;
 
 class CDivisionInfo : public CPersistentObject {
@@ -49,8 +53,8 @@ class CDivisionInfo : public CPersistentObject {
   uint16_t GetFlags() const { return flags_; }
   bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
   void SetFlowFlag(bool on) { SetFlagBits(kFlagFlow, on); }
-  // Nothing when unchanged; clearing drops the page layout first (the
-  // list-cursor entries go with the list cursors), setting restores nothing.
+  // Nothing when unchanged; clearing empties the list-cursor entries and
+  // drops the page layout first, setting restores neither.
   void SetGroupFlag(bool on);
   void SetPageLayout(CObjectHandle* layout);
   void SetFlag200(bool on) { SetFlagBits(kFlag200, on); }
@@ -70,6 +74,28 @@ class CDivisionInfo : public CPersistentObject {
   CObjectHandle* OwnerDocument() const { return owner_; }
   void SetOwnerDocument(CObjectHandle* document) { owner_ = document; }
 
+  // --- List-cursor entries (in memory only) ---
+  // Both flow and group flags: the division keeps cursor entries.
+  bool IsFlowDivision() const { return (flags_ & (kFlagFlow | kFlagGroup)) == (kFlagFlow | kFlagGroup); }
+  CListCursorEntry* FindCursorEntry(const CListCursor* cursor) const;
+  // Only for a group division without an entry for the cursor yet.
+  CListCursorEntry* AddCursorEntry(const CListCursor* cursor);
+  void RemoveCursorEntry(const CListCursor* cursor);
+  // Every entry forgets its items.
+  void ClearCursorEntries();
+  void RemoveLayoutFromCursorEntries(const void* layout);
+  // Group divisions only.
+  void SetCursorEntryMode(const CListCursor* cursor, uint16_t mode);
+  // Flow divisions only: adds the entry's count.
+  void AddCursorEntryCount(const CListCursor* cursor, uint32_t& total) const;
+  // At least 1 for a flow division, 0 for any other.
+  uint32_t CountCursorEntries(const CListCursor* cursor, uint16_t mode) const;
+  // Whether an entry's cursor records revisions.
+  bool HasLiveCursorEntry() const;
+  size_t CursorEntryCount() const { return cursorEntries_.size(); }
+  // Sets or clears flag bits (before-modify hook first).
+  void SetFlags(uint16_t bits, bool on) { SetFlagBits(bits, on); }
+
  private:
   void SetFlagBits(uint16_t bits, bool on);
 
@@ -86,6 +112,7 @@ class CDivisionInfo : public CPersistentObject {
   CAtomString name_;
   // A version copy shares the references of its original without counts.
   bool borrowed_ = false;
+  std::vector<std::unique_ptr<CListCursorEntry>> cursorEntries_;
 };
 
 }  // namespace scx

@@ -143,13 +143,22 @@ RequestStatus AnswerDirectory(CRequest& request, const char* path) {
 
 }  // namespace
 
-bool CUIDocContext::FindRecord() {
+CUIDocData* CUIDocContext::FindCurrentRecord() {
   int32_t handle = 0;
   if (GetEngineProperty(kApiTypeDocument, kPropUIDocData, kValueLong, &handle, 0, nullptr) != RequestStatus::kDone) {
-    return false;
+    return nullptr;
   }
-  data_ = platform::HandleTable::Instance().ResolveAs<CUIDocData>(static_cast<platform::Handle32>(handle),
-                                                                  platform::HandleKind::kDocumentRecord);
+  return platform::HandleTable::Instance().ResolveAs<CUIDocData>(static_cast<platform::Handle32>(handle),
+                                                                 platform::HandleKind::kDocumentRecord);
+}
+
+bool CUIDocContext::IsCurrentRecordFrozen() {
+  CUIDocData* record = FindCurrentRecord();
+  return record && record->HasFlag(CUIDocData::kFlagFrozen);
+}
+
+bool CUIDocContext::FindRecord() {
+  data_ = FindCurrentRecord();
   return data_ != nullptr;
 }
 

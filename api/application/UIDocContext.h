@@ -16,6 +16,10 @@ class CUIDocContext : public CTransientContext {
 
   // Asks the current stack's document for its record; false without one.
   bool FindRecord();
+  // The current stack's document's record, or none.
+  static CUIDocData* FindCurrentRecord();
+  // Whether that record is there and frozen (settings writes change nothing).
+  static bool IsCurrentRecordFrozen();
   CUIDocData* Record() const { return data_; }
 
   void GetDebugName(char* buffer, size_t size) override;

@@ -1,0 +1,58 @@
+// The division info's entries for the document-wide list cursors.
+#include <algorithm>
+
+#include "document/DivisionInfo.h"
+#include "layout/ListCursor.h"
+
+namespace scx {
+
+CListCursorEntry* CDivisionInfo::FindCursorEntry(const CListCursor* cursor) const {
+  for (const auto& entry : cursorEntries_) {
+    if (entry->Cursor() == cursor) return entry.get();
+  }
+  return nullptr;
+}
+
+CListCursorEntry* CDivisionInfo::AddCursorEntry(const CListCursor* cursor) {
+  if (!cursor || !HasFlag(kFlagGroup) || FindCursorEntry(cursor)) return nullptr;
+  std::unique_ptr<CListCursorEntry> entry = CListCursorEntry::Create(cursor, owner_);
+  if (!entry) return nullptr;
+  cursorEntries_.push_back(std::move(entry));
+  return cursorEntries_.back().get();
+}
+
+void CDivisionInfo::RemoveCursorEntry(const CListCursor* cursor) {
+  std::erase_if(cursorEntries_, [cursor](const auto& entry) { return entry->Cursor() == cursor; });
+}
+
+void CDivisionInfo::ClearCursorEntries() {
+  for (const auto& entry : cursorEntries_) entry->Clear();
+}
+
+void CDivisionInfo::RemoveLayoutFromCursorEntries(const void* layout) {
+  for (const auto& entry : cursorEntries_) entry->RemoveLayout(layout);
+}
+
+void CDivisionInfo::SetCursorEntryMode(const CListCursor* cursor, uint16_t mode) {
+  if (!HasFlag(kFlagGroup)) return;
+  if (CListCursorEntry* entry = FindCursorEntry(cursor)) entry->SetMode(mode);
+}
+
+void CDivisionInfo::AddCursorEntryCount(const CListCursor* cursor, uint32_t& total) const {
+  if (!IsFlowDivision()) return;
+  if (CListCursorEntry* entry = FindCursorEntry(cursor)) total += entry->Count();
+}
+
+uint32_t CDivisionInfo::CountCursorEntries(const CListCursor* cursor, uint16_t mode) const {
+  if (!IsFlowDivision()) return 0;
+  CListCursorEntry* entry = FindCursorEntry(cursor);
+  uint32_t count = entry ? entry->CountWithMode(mode) : 0;
+  return std::max<uint32_t>(count, 1);
+}
+
+bool CDivisionInfo::HasLiveCursorEntry() const {
+  return std::any_of(cursorEntries_.begin(), cursorEntries_.end(),
+                     [](const auto& entry) { return entry->Cursor()->RecordsRevisions(); });
+}
+
+}  // namespace scx
