@@ -844,6 +844,7 @@ uint32_t BaseMinSeed(Container* c) {
 
 // Folds a layer over targets in its own stream into one plain container.
 void MergeIntoStream(Container* c) {
+  ReencodeReferenceLists(c, nullptr);
   Container* t = c->target;
   const uint32_t minSeed = BaseMinSeed(c);
   // The targets' own TOCs and labels are dead once the merged TOC is written.
@@ -859,6 +860,7 @@ void MergeIntoStream(Container* c) {
 // changes and its own as one set of update data. In one stream.
 void MergeIntoTargetLayer(Container* c) {
   Container* t = c->target;
+  ReencodeReferenceLists(c, t);
   Container* under = t->target;
   // The layer's TOCs and label are dead, and so is what this container freed of its data.
   c->freeSpace.AddPending(t->tocOffset, static_cast<uint32_t>(uint64_t{t->tocSize} + kLabelSize));
@@ -931,6 +933,7 @@ SVector<FreeRange> UnusedTargetBytes(Container* c, uint32_t size) {
 }
 
 void MergeIntoValue(Container* c, Value* into) {
+  ReencodeReferenceLists(c, nullptr);
   const uint32_t minSeed = BaseMinSeed(c);
   Session* s = c->session;
   // The layer's own bytes, read while its stream is open.

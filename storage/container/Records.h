@@ -378,6 +378,10 @@ Object* ReferencedObject(Value* v, const uint8_t* key);
 bool ReferenceKeyFor(Value* v, Object* o, uint8_t* key);
 void DeleteReference(Value* v, const uint8_t* key);
 uint32_t CountReferences(Value* v);
+// Merging: the IDs of the reference lists that a lower layer (from, or any
+// when null) wrote in another number form (label flag 0x0001) are written
+// again in this container's.
+void ReencodeReferenceLists(Container* c, Container* from);
 // Moves the list's walking position one entry on and copies that entry's key.
 bool StepReference(Value* v, uint8_t* key, bool forward);
 

@@ -40,20 +40,42 @@ Value* ListForWriting(Value* v) {
   return list;
 }
 
+SVector<uint8_t> ReadListBytes(Value* list) {
+  Container* c = list->container;
+  SVector<uint8_t> bytes(SessionAllocator<uint8_t>(c->session, c, kErrNoValueBufferMemory));
+  bytes.resize(size_t{list->size / kEntrySize} * kEntrySize);
+  if (ReadValueBytes(list, bytes.data(), 0, static_cast<uint32_t>(bytes.size())) != bytes.size())
+    FailIn(c, kErrReferenceListRead);
+  return bytes;
+}
+
+// Each entry's ID is in the number form of the container whose stream holds
+// it: a list a lower layer wrote reads in that layer's form.
+template <class F>
+void ForEachIdOwner(Value* list, F&& visit) {
+  const uint32_t count = list->size / kEntrySize;
+  uint32_t start = 0;
+  size_t s = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = i * kEntrySize + 4;
+    while (s < list->segments.size() && start + list->segments[s].length <= at) start += list->segments[s++].length;
+    Container* owner = s < list->segments.size() && !list->segments[s].IsImmediate() && list->segments[s].container
+                           ? list->segments[s].container
+                           : list->container;
+    visit(i, owner);
+  }
+}
+
 SVector<ReferenceEntry> ReadEntries(Value* list) {
   Container* c = list->container;
   SVector<ReferenceEntry> entries(SessionAllocator<ReferenceEntry>(c->session, c, kErrNoValueBufferMemory));
-  uint32_t count = list->size / kEntrySize;
-  if (!count) return entries;
-  SVector<uint8_t> bytes(SessionAllocator<uint8_t>(c->session, c, kErrNoValueBufferMemory));
-  bytes.resize(size_t{count} * kEntrySize);
-  if (ReadValueBytes(list, bytes.data(), 0, static_cast<uint32_t>(bytes.size())) != bytes.size())
-    FailIn(c, kErrReferenceListRead);
-  entries.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
+  if (list->size < kEntrySize) return entries;
+  SVector<uint8_t> bytes = ReadListBytes(list);
+  entries.resize(bytes.size() / kEntrySize);
+  ForEachIdOwner(list, [&](uint32_t i, Container* owner) {
     std::memcpy(entries[i].key, &bytes[i * kEntrySize], 4);
-    entries[i].id = ExtractNumber(c, &bytes[i * kEntrySize + 4]);
-  }
+    entries[i].id = ExtractNumber(owner, &bytes[i * kEntrySize + 4]);
+  });
   return entries;
 }
 
@@ -95,6 +117,28 @@ void SetReference(Value* v, Object* o, uint8_t* key) {
   std::memcpy(entry, key, 4);
   std::memcpy(entry + 4, id, 4);
   WriteValueBytes(list, entry, static_cast<uint32_t>(entries.size() * kEntrySize), kEntrySize);
+}
+
+void ReencodeReferenceLists(Container* c, Container* from) {
+  SVector<Value*> lists(SessionAllocator<Value*>(c->session, c, kErrNoValueBufferMemory));
+  c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
+    if (Value* list = FindValue(o, kReferenceListProperty, kReferenceListType)) lists.push_back(list);
+    return true;
+  });
+  for (Value* list : lists) {
+    if (list->size < kEntrySize) continue;
+    SVector<uint8_t> bytes = ReadListBytes(list);
+    bool changed = false;
+    ForEachIdOwner(list, [&](uint32_t i, Container* owner) {
+      if (owner == c || (from && owner != from) || !((owner->labelFlags ^ c->labelFlags) & 1)) return;
+      FormatNumber(c, &bytes[i * kEntrySize + 4], ExtractNumber(owner, &bytes[i * kEntrySize + 4]));
+      changed = true;
+    });
+    if (!changed) continue;
+    // Written anew after the data: the bytes of the layer below stay as they were.
+    DeleteValueBytes(list, 0, list->size);
+    WriteValueBytes(list, bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
+  }
 }
 
 void DeleteReferencesObject(Container* c, Value* v) {

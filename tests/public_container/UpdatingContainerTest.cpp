@@ -371,6 +371,47 @@ TEST_F(UpdatingContainerTest, MergeIntoARecordingLayerLeavesOneLayerOverTheBase)
     }
 }
 
+// A target whose numbers are big-endian, under a layer that writes them
+// little-endian: its reference lists read right through the layer, and a
+// merge writes their IDs again in the layer's form.
+TEST_F(UpdatingContainerTest, MergeWritesTheTargetsReferenceListsInTheLayersForm) {
+  CMSetMetaHandler(session_, host::kBigEndianTypeName, &host::BigEndianMetaHandler);
+  CMErrorNbr error = 0;
+  CMContainer target = CMWOpenNewContainer(&error, session_, &a_, host::kBigEndianTypeName, 0, 1, 0);
+  ASSERT_NE(target, nullptr) << error;
+  CMObject referenced = CMNewObject(target);
+  NewValueWith(target, referenced, "P", "T", "referenced");
+  CMObject holder = CMNewObject(target);
+  const CMObjectID fromID = CMGetObjectID(holder);
+  CMValue from = NewValueWith(target, holder, "P", "T", "");
+  CMReference key = {};
+  ASSERT_NE(CMNewReference(from, referenced, key), nullptr);
+  CMWriteValueData(from, key, 0, 4);
+  CMWCloseContainer(&error, target);
+  ASSERT_EQ(error, kCMNoError);
+
+  CMSetMetaHandler(session_, host::kTargetTypeName, &host::BigEndianTargetMetaHandler);
+  CMContainer layer = NewLayer(&error);
+  ASSERT_NE(layer, nullptr) << error;
+  CMValue seen = ValueOf(layer, fromID);
+  CMObject found = CMGetReferencedObject(seen, key);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(CMGetObjectID(found), 65536u);
+  NewValueWith(layer, CMNewObject(layer), "P", "T", "added");
+  const std::string layered = host::Describe(layer);
+  EXPECT_NE(layered.find("ref->65536"), std::string::npos) << layered;
+  host::state.reports.clear();
+  CMMergeContainer(layer, nullptr);
+  EXPECT_TRUE(host::state.reports.empty());
+
+  CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(host::Describe(r), layered);
+  CMCloseContainer(r);
+  EXPECT_TRUE(host::state.reports.empty());
+}
+
 // Opened again in place, the layer writes the updates it applied and its new changes.
 TEST_F(UpdatingContainerTest, LayerUpdatedInPlaceKeepsItsEarlierChanges) {
   WriteChangedLayer();

@@ -248,6 +248,48 @@ CMHandlerAddr ContainerMetaHandler(CMType, const char* op) {
   return FindHandler(kOps, op);
 }
 
+namespace {
+
+// Numbers of 1, 2 and 4 bytes (any other size counts as 4) reversed; a
+// negative size copies that many bytes unchanged.
+void Reversed(const void* source, int32_t size, void* destination) {
+  if (size < 0) {
+    std::memcpy(destination, source, static_cast<size_t>(-size));
+    return;
+  }
+  const int32_t n = (size == 1 || size == 2) ? size : 4;
+  const uint8_t* in = static_cast<const uint8_t*>(source);
+  uint8_t* out = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < n; ++i) out[i] = in[n - 1 - i];
+}
+
+void BigEndianWriteLabel(CMRefCon refCon, CMMagicBytes magic, CMContainerFlags flags, CMCount blockSizeKB,
+                         CMCount majorVersion, CMCount minorVersion, CMCount tocOffset, CMCount tocSize) {
+  uint8_t l[24];
+  EncodeLabel(l, magic, flags, blockSizeKB, majorVersion, minorVersion, tocOffset, tocSize);
+  l[8] &= 0xFE;
+  FILE* f = FileOf(refCon);
+  std::fseek(f, 0, SEEK_END);
+  std::fwrite(l, 1, 24, f);
+}
+
+}  // namespace
+
+void BigEndianExtractData(CMRefCon, const void* source, int32_t size, void* destination) {
+  Reversed(source, size, destination);
+}
+
+void BigEndianFormatData(CMRefCon, void* destination, int32_t size, const void* source) {
+  Reversed(source, size, destination);
+}
+
+CMHandlerAddr BigEndianMetaHandler(CMType type, const char* op) {
+  if (!std::strcmp(op, "CMLib:ExtractData")) return reinterpret_cast<CMHandlerAddr>(&BigEndianExtractData);
+  if (!std::strcmp(op, "CMLib:FormatData")) return reinterpret_cast<CMHandlerAddr>(&BigEndianFormatData);
+  if (!std::strcmp(op, "CMLib:WriteLabel")) return reinterpret_cast<CMHandlerAddr>(&BigEndianWriteLabel);
+  return ContainerMetaHandler(type, op);
+}
+
 CMHandlerAddr FindHandler(std::span<const NamedHandler> table, const char* op) {
   for (const NamedHandler& row : table)
     if (!std::strcmp(op, row.name)) return row.handler;

@@ -91,6 +91,13 @@ void ExtractData(CMRefCon, const void* source, int32_t size, void* destination);
 void FormatData(CMRefCon, void* destination, int32_t size, const void* source);
 CMHandlerAddr ContainerMetaHandler(CMType, const char* op);
 
+// Numbers big-endian, as a writer elsewhere may keep them; such a container's
+// label leaves the flag 0x0001 clear. Registered under kBigEndianTypeName.
+void BigEndianExtractData(CMRefCon, const void* source, int32_t size, void* destination);
+void BigEndianFormatData(CMRefCon, void* destination, int32_t size, const void* source);
+CMHandlerAddr BigEndianMetaHandler(CMType, const char* op);
+constexpr const char* kBigEndianTypeName = "HostBigEndian";
+
 // One row of a metahandler's table.
 struct NamedHandler {
   const char* name;

@@ -113,6 +113,12 @@ inline CMHandlerAddr ValueStreamHandler(const char* op) {
 }
 
 inline CMHandlerAddr TargetMetaHandler(CMType, const char* op) { return ValueStreamHandler(op); }
+// Target handlers for targets whose numbers are big-endian.
+inline CMHandlerAddr BigEndianTargetMetaHandler(CMType, const char* op) {
+  if (!std::strcmp(op, "CMLib:ExtractData")) return reinterpret_cast<CMHandlerAddr>(&BigEndianExtractData);
+  if (!std::strcmp(op, "CMLib:FormatData")) return reinterpret_cast<CMHandlerAddr>(&BigEndianFormatData);
+  return ValueStreamHandler(op);
+}
 
 inline CMHandlerAddr EmbeddedMetaHandler(CMType, const char* op) {
   if (!std::strcmp(op, "CMLib:ReturnParentValue")) return reinterpret_cast<CMHandlerAddr>(&ParentValue);
