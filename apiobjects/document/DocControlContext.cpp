@@ -1,6 +1,7 @@
 #include "apiobjects/document/DocControlContext.h"
 
 #include "api/application/PropertyAnswer.h"
+#include "api/application/UIDocContext.h"
 #include "document/DocControl.h"
 
 namespace scx {
@@ -114,6 +115,8 @@ RequestStatus CDocControlContext::GetProperty(uint16_t property, CRequest& reque
 }
 
 RequestStatus CDocControlContext::SetProperty(uint16_t property, CRequest& request) {
+  // A document whose user-interface record is frozen keeps its values.
+  if (CUIDocContext::IsCurrentRecordFrozen()) return RequestStatus::kDone;
   CDocControl& control = *control_;
   CAtomString* text = property == kPropText1   ? &control.text1
                       : property == kPropText2 ? &control.text2

@@ -1,6 +1,7 @@
 #include "apiobjects/document/DocInfoContext.h"
 
 #include "api/application/PropertyAnswer.h"
+#include "api/application/UIDocContext.h"
 #include "api/routing/EngineRequests.h"
 #include "document/Application.h"
 #include "document/DocInfo.h"
@@ -106,6 +107,8 @@ RequestStatus CDocInfoContext::GetProperty(uint16_t property, CRequest& request)
 }
 
 RequestStatus CDocInfoContext::SetProperty(uint16_t property, CRequest& request) {
+  // A document whose user-interface record is frozen keeps its values.
+  if (CUIDocContext::IsCurrentRecordFrozen()) return RequestStatus::kDone;
   const char* text = nullptr;
   int32_t value = 0;
   switch (property) {
