@@ -73,6 +73,7 @@ bool CDocument::Init() {
 }
 
 void CDocument::ReleaseOwnData() {
+  DetachFromHistory();
   if (uiDocDataHandle_)
     platform::HandleTable::Instance().Remove(uiDocDataHandle_, platform::HandleKind::kDocumentRecord);
   uiDocDataHandle_ = 0;
@@ -89,7 +90,6 @@ void CDocument::ReleaseOwnData() {
   // The named properties pin handles of the foundry's object manager: they
   // go before it does.
   Destroy();
-  DetachFromHistory();
   ownFoundry_->Release(this);
   if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);
   SetHolderOwner(nullptr);

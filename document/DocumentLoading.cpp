@@ -11,6 +11,7 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
+#include "core/object/ObjectStream.h"
 #include "core/object/ReferenceRecount.h"
 #include "document/AppDefaults.h"
 #include "document/Document.h"
@@ -88,7 +89,12 @@ void CDocument::AttachToHistory() {
 
 void CDocument::DetachFromHistory() {
   if (!ownFoundry_ || !ownFoundry_->OwnsVersionManager()) return;
-  if (CVersionManager* history = ownFoundry_->GetVersionManager()) history->SetSite(nullptr);
+  CVersionManager* history = ownFoundry_->GetVersionManager();
+  if (!history || (history->Flags() & CVersionManager::kDiscarding)) return;
+  // The document's objects go with it: letting them go keeps no old states.
+  history->SetDiscarding();
+  history->SuspendStamping();
+  history->SetSite(nullptr);
 }
 
 // --- The file reader ---
@@ -96,6 +102,8 @@ void CDocument::DetachFromHistory() {
 void CDocument::SetReader(CDocumentTranslator* reader) {
   if (!reader && reader_ && NamesDocument(*reader_, *this)) reader_->SetDocument(CObjRef());
   reader_ = reader;
+  // Handles bound to the foundry load through the reader while it is there.
+  if (foundry_) foundry_->SetObjectStream(dynamic_cast<CObjectStream*>(reader));
   if (reader)
     flags_ &= ~kFlagReaderDone;
   else
@@ -163,6 +171,7 @@ bool CDocument::LoadAllObjects(bool again) {
     flags_ |= kFlagLoading;
     guarded = true;
     WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
+    if (foundry_) foundry_->FinishReading();
     flags_ |= kFlagReaderDone;
     loaded = true;
   }
@@ -182,6 +191,7 @@ bool CDocument::FinishReading() {
   bool finished = false;
   if (!HasFlag(kFlagReaderDone) && reader_) {
     WithDocument(*reader_, *this, [&] { reader_->Finish(); });
+    if (foundry_) foundry_->FinishReading();
     flags_ |= kFlagReaderDone;
     finished = true;
   }
@@ -204,7 +214,10 @@ void CDocument::LoadAllBeforeEdit() {
     flags_ |= kFlagLoading;
     guarded = true;
     WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
-    if (foundry_) foundry_->PurgeUnused(true);
+    if (foundry_) {
+      foundry_->FinishReading();
+      foundry_->PurgeUnused(true);
+    }
     flags_ |= kFlagReaderDone;
   }
   for (CDocument* child : ChildrenOf(*this)) {

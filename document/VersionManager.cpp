@@ -743,7 +743,7 @@ CStoredVersion* CVersionManager::NewStoredVersion(const char* name) {
 
 uint32_t CVersionManager::CountStoredVersions() {
   uint32_t count = 0;
-  for (CVersionEntry* e = GetLatestVersion(); e; e = e->Older()) count += e->IsStoredVersion() ? 1 : 0;
+  for (CVersionEntry* e = GetLatestVersion(); e; e = e->Older()) count += e->IsPresentVersion() ? 1 : 0;
   return count;
 }
 

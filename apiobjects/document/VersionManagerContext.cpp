@@ -129,7 +129,29 @@ CContext* CVersionManagerContext::CreateChild(CCommandStack&, CRequest& request,
   return new (std::nothrow) CVersionContext(history_, version);
 }
 
-RequestStatus CVersionManagerContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
+void CVersionManagerContext::OnDeselected(CCommandStack& stack, CRequest& request) {
+  if (running_) {
+    deselectedWhileRunning_ = true;
+    return;
+  }
+  CTransientContext::OnDeselected(stack, request);
+}
+
+RequestStatus CVersionManagerContext::Handle(uint16_t operation, CCommandStack& stack, CRequest& request) {
+  if (running_) return Run(operation, request);
+  running_ = true;
+  const RequestStatus status = Run(operation, request);
+  running_ = false;
+  if (deselectedWhileRunning_) {
+    deselectedWhileRunning_ = false;
+    // Nothing refers to this object any more: it goes as a deselect would
+    // have let it go.
+    CTransientContext::OnDeselected(stack, request);
+  }
+  return status;
+}
+
+RequestStatus CVersionManagerContext::Run(uint16_t operation, CRequest& request) {
   if (!history_) return RequestStatus::kFailed;
   switch (operation) {
     case kOpNewVersion:

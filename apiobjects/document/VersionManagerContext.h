@@ -28,10 +28,14 @@ class CVersionManagerContext : public CTransientContext {
   Decision IsPrimitiveEnabled(uint16_t id, CRequest& request) override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+  // Moving the history deselects everything on the stack, this object too
+  // while it runs: it then goes once its request is answered.
+  void OnDeselected(CCommandStack& stack, CRequest& request) override;
 
   CVersionManager* History() const { return history_; }
 
  private:
+  RequestStatus Run(uint16_t operation, CRequest& request);
   RequestStatus NewVersion(CRequest& request);
   RequestStatus DeleteVersion(CRequest& request);
   RequestStatus GoTo(CStoredVersion* version);
@@ -43,6 +47,8 @@ class CVersionManagerContext : public CTransientContext {
   CStoredVersion* Neighbour(bool newer) const;
 
   CVersionManager* history_;
+  bool running_ = false;
+  bool deselectedWhileRunning_ = false;
 };
 
 }  // namespace scx

@@ -18,6 +18,7 @@
 #include "document/Foundry.h"
 #include "document/VersionManager.h"
 #include "storage/DocumentTranslator.h"
+#include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
@@ -268,8 +269,10 @@ TEST_F(DocumentLoadingTest, ReferenceCheckFindsAndRepairsACountOffByOne) {
   }
   std::string report;
   EXPECT_EQ(doc_->CheckReferences(&report, IntegrityRepair::kReportOnly), 0) << report;
-  CPersistentObject* options = records[0];
-  options->SetRefCount(options->RefCount() + 1);
+  // A holder of the foundry counted once too often.
+  CPersistentObject* holder = doc_->GetFoundry()->HoldList().Get()->GetObject();
+  ASSERT_NE(holder, nullptr);
+  holder->SetRefCount(holder->RefCount() + 1);
   EXPECT_EQ(doc_->CheckReferences(&report, IntegrityRepair::kReportOnly), 2);
   EXPECT_EQ(doc_->CheckReferences(&report, IntegrityRepair::kRepair), 2);
   EXPECT_EQ(doc_->CheckReferences(&report, IntegrityRepair::kReportOnly), 0) << report;
@@ -277,6 +280,34 @@ TEST_F(DocumentLoadingTest, ReferenceCheckFindsAndRepairsACountOffByOne) {
   // A repair is a change of the document.
   EXPECT_TRUE(doc_->IsChanged());
   for (CPersistentObject* record : records) record->SetRefCount(1);
+}
+
+TEST_F(DocumentLoadingTest, ReleasingADocumentFreesEveryCopyOnce) {
+  SetUndoLevelLimit(3);
+  doc_->ResumeEditRecording();
+  std::vector<CObjRef> objects;
+  for (int i = 0; i < 2; ++i) {
+    objects.push_back(testing::TakeCreation(new testing::Sample(0)));
+    objects.back().Handle()->SetOwner(doc_->GetFoundry());
+  }
+  auto step = [&](size_t which, int value) {
+    doc_->BeginEditStep(10100);
+    static_cast<testing::Sample*>(objects[which].Handle()->GetObject())->SetValue(value);
+    doc_->EndEditStep();
+  };
+  const int before = testing::Sample::destroyed;
+  step(0, 1);
+  step(1, 1);
+  doc_->GetVersionManager()->NewStoredVersion("Draft");
+  step(0, 2);
+  step(0, 3);
+  doc_->UndoRedo(1);
+  // Copies of the first object at 0, 1 and 2 and of the second at 0, and
+  // both objects: each goes once, with the document's objects.
+  doc_->ReleaseOwnData();
+  EXPECT_EQ(testing::Sample::destroyed - before, 6);
+  // The handles went with the document's object manager.
+  for (CObjRef& ref : objects) ref.Clear();
 }
 
 }  // namespace

@@ -349,6 +349,17 @@ TEST_F(VersionManagerTest, DeletionIsAStepWithALimit) {
   EXPECT_FALSE(manager->DeleteVersion(2));
 }
 
+TEST_F(VersionManagerTest, AVersionKeptForUndoIsNotCounted) {
+  Record();
+  manager->NewStoredVersion("Draft");
+  manager->NewStoredVersion("Final");
+  EXPECT_EQ(manager->CountStoredVersions(), 3u);
+  EXPECT_TRUE(manager->DeleteVersion(3));
+  EXPECT_EQ(manager->CountStoredVersions(), 2u);
+  manager->UndoRedo(1);
+  EXPECT_EQ(manager->CountStoredVersions(), 3u);
+}
+
 TEST_F(VersionManagerTest, ReleaseFreesEveryCopyOnce) {
   Record();
   const int before = Sample::destroyed;
