@@ -326,15 +326,22 @@ uint16_t CFoundry::PurgeUnused(bool all) {
   return 1;
 }
 
-// The style registries come later: nothing is swept yet.
-void CFoundry::SweepStyles() {}
+void CFoundry::SweepStyles() {
+  // Every text style the marking pass did not reach is deleted; the layout
+  // style lists are swept once layout styles are kept.
+  for (CObjRef at = NextTextStyle(CObjRef()); !at.IsEmpty(); at = NextTextStyle(at)) {
+    CTextStyle* style = CTextStyle::Of(at.Handle());
+    if (style && !style->HasFlag(CTextStyle::kMarked)) MarkTextStyle(at);
+  }
+}
 
-FoundryInitStatus CFoundry::InitFromTemplate(CFoundry& target, CDocument* owner) const {
+FoundryInitStatus CFoundry::InitFromTemplate(CFoundry& target, CDocument* owner) {
   if (&target == this) return FoundryInitStatus::kOk;
   FoundryInitStatus status = target.Init(owner);
   if (status != FoundryInitStatus::kOk) return status;
   target.listingFilter_ = listingFilter_;
   target.clickHereCounter_ = clickHereCounter_;
+  target.CopyAllStylesFrom(*this, true);
   return FoundryInitStatus::kOk;
 }
 

@@ -110,9 +110,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // Binds the reading creators of the foundry's holders and structure.
   static void BindReadingCreators();
   // Called on the template foundry: sets the target up for a new document
-  // made from the template and takes the template's listing filter and
-  // click-here counter. Copying the styles comes with the styles.
-  FoundryInitStatus InitFromTemplate(CFoundry& target, CDocument* owner) const;
+  // made from the template, takes the template's listing filter and
+  // click-here counter, and copies its text styles.
+  FoundryInitStatus InitFromTemplate(CFoundry& target, CDocument* owner);
   // Destroys the current object manager and takes the given one (made by
   // NewObjectManager); the document reader calls it before Init.
   void SetObjectManager(CObjectManager* manager);
@@ -197,6 +197,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef GetDefaultParagraphStyle();
   // Also clears the style's deleted flag.
   CObjRef GetDefaultClickHereStyle();
+  // Called on the target: every style of the source gets its counterpart
+  // here (refreshed from the source with update), in the source's order.
+  void CopyAllStylesFrom(CFoundry& source, bool update);
   void DetachApiContexts();
   uint16_t CheckObjects(std::string* report, IntegrityRepair repair);
 

@@ -81,7 +81,8 @@ void CFoundry::RegisterTextStyle(CObjRef& result, const CObjRef& styleRef, bool 
   result = styleRef;
   CTextStyle* style = StyleOf(styleRef);
   if (!style) return;
-  if (!searchFirst) {
+  // An unnamed style's id text names only itself: nothing to search.
+  if (!searchFirst && style->HasName()) {
     std::string name = style->GetName();
     CObjRef existing = FindTextStyle(name.c_str());
     CTextStyle* found = StyleOf(existing);
@@ -265,6 +266,23 @@ CObjRef CFoundry::GetDefaultClickHereStyle() {
   CObjRef result;
   RegisterTextStyle(result, made, true);
   return result;
+}
+
+void CFoundry::CopyAllStylesFrom(CFoundry& source, bool update) {
+  if (&source == this || source.NextTextStyle(CObjRef()).IsEmpty()) return;
+  // From the last to the first: front insertion keeps the source's order.
+  GetDefaultParagraphStyle();
+  for (CObjRef at = source.PreviousParagraphStyle(CObjRef()); !at.IsEmpty(); at = source.PreviousParagraphStyle(at)) {
+    CObjRef counterpart = StyleOf(at)->GetCounterpartIn(*this, update);
+    CObjRef listed;
+    RegisterTextStyle(listed, counterpart, false);
+  }
+  GetDefaultClickHereStyle();
+  for (CObjRef at = source.PreviousCharacterStyle(CObjRef()); !at.IsEmpty(); at = source.PreviousCharacterStyle(at)) {
+    CObjRef counterpart = StyleOf(at)->GetCounterpartIn(*this, update);
+    CObjRef listed;
+    RegisterTextStyle(listed, counterpart, false);
+  }
 }
 
 }  // namespace scx

@@ -8,7 +8,9 @@
 #include "document/Foundry.h"
 #include "format/AmikakeOverride.h"
 #include "format/CharacterBorderOverride.h"
+#include "format/CharacterStyle.h"
 #include "format/FontTable.h"
+#include "format/ParagraphStyle.h"
 
 namespace scx {
 namespace {
@@ -119,7 +121,12 @@ void CTextStyle::CountReferences(CRecountWorkList& work) {
 }
 
 CTextStyle* CTextStyle::Of(CObjectHandle* handle) {
-  return handle ? dynamic_cast<CTextStyle*>(handle->GetObject()) : nullptr;
+  // By class id: the name lookups walk whole style lists through here.
+  CPersistentObject* object = handle ? handle->GetObject() : nullptr;
+  if (!object) return nullptr;
+  uint16_t classId = object->GetClassId();
+  if (classId != CParagraphStyle::kClassId && classId != CCharacterStyle::kClassId) return nullptr;
+  return static_cast<CTextStyle*>(object);
 }
 
 void CTextStyle::SetFlags(uint16_t bits) {
@@ -215,13 +222,16 @@ CFontTable* CTextStyle::FontTable() const {
 
 bool CTextStyle::IsNameFree(const char* text) const {
   CFoundry* foundry = Foundry();
-  if (!foundry) return true;
-  CObjRef found = foundry->FindTextStyle(text);
+  return !foundry || IsNameFreeIn(*foundry, text);
+}
+
+bool CTextStyle::IsNameFreeIn(CFoundry& foundry, const char* text) {
+  CObjRef found = foundry.FindTextStyle(text);
   CTextStyle* style = Of(found.Handle());
   if (style && style->HasFlag(kDeleted)) {
     found.Release();
-    foundry->PurgeDeletedTextStyles();
-    found = foundry->FindTextStyle(text);
+    foundry.PurgeDeletedTextStyles();
+    found = foundry.FindTextStyle(text);
   }
   return found.IsEmpty();
 }
@@ -259,15 +269,25 @@ CObjRef CTextStyle::GetCounterpartIn(CFoundry& foundry, bool update) const {
     if (update && style != this) style->CopyFrom(*this);
     return found;
   }
-  return CopyToDocument(foundry);
+  // Nothing of the name there: it is free.
+  return CopyInto(foundry, true);
 }
 
 CObjRef CTextStyle::CopyToDocument(CFoundry& foundry) const {
+  return CopyInto(foundry, HasName() && IsNameFreeIn(foundry, GetAtomText(NameAtom())));
+}
+
+CObjRef CTextStyle::CopyInto(CFoundry& foundry, bool nameFree) const {
   CObjRef made = NewOfKindIn(foundry);
-  if (made.IsEmpty()) return made;
+  CTextStyle* style = Of(made.Handle());
+  if (!style) return made;
+  // Named before it is listed, the copy needs no search by name: no other
+  // style has a free name, and an unnamed style's id text is its own. The
+  // copy below then finds the name its own.
+  if (HasName() && nameFree) style->SetNameAtom(NameAtom());
   CObjRef result;
-  foundry.RegisterTextStyle(result, made, false);
-  if (CTextStyle* style = Of(result.Handle()); style && style != this) style->CopyFrom(*this);
+  foundry.RegisterTextStyle(result, made, true);
+  if (CTextStyle* listed = Of(result.Handle()); listed && listed != this) listed->CopyFrom(*this);
   return result;
 }
 

@@ -85,6 +85,7 @@ class CTextStyle : public CPropertyCarrier {
   CFontTable* FontTable() const;
   // True when the foundry has no live text style of that name.
   bool IsNameFree(const char* text) const;
+  static bool IsNameFreeIn(CFoundry& foundry, const char* text);
   // 1 when the name was free and set (without entering it in the name
   // table); else 0.
   int SetNameIfFree(const char* text);
@@ -110,6 +111,9 @@ class CTextStyle : public CPropertyCarrier {
   bool PartReadOk() const { return !readFailed_; }
 
  private:
+  // A new copy of this style in the foundry, listed at the front.
+  CObjRef CopyInto(CFoundry& foundry, bool nameFree) const;
+
   uint32_t fontId_ = 0;
   uint32_t effectiveFontId_ = 0;
   uint16_t flags_ = 0;

@@ -165,6 +165,42 @@ TEST_F(TextStylesTest, DeletedStylesOnlyTheListHoldsArePurged) {
   EXPECT_EQ(std::count(left.begin(), left.end(), Style(kept)), 1);
 }
 
+TEST_F(TextStylesTest, CopyingIntoAnEmptyFoundryKeepsTheOrderAndUpdateRefreshes) {
+  foundry.GetDefaultParagraphStyle();
+  Registered(true, "Body", true);
+  Registered(false, "Emphasis", true);
+  Registered(true, "Heading", true);
+  CFoundry target;
+  ASSERT_EQ(target.Init(nullptr), FoundryInitStatus::kOk);
+  // Each kind keeps its order (paragraph styles are copied first, then
+  // character styles, each walk from the last); the target's own click-here
+  // style comes along with its character styles.
+  auto names = [](CFoundry& f, bool character) {
+    std::vector<std::string> out;
+    for (CObjRef at = f.NextTextStyle(CObjRef()); !at.IsEmpty(); at = f.NextTextStyle(at)) {
+      if (Style(at)->IsCharacterStyle() == character && Style(at)->GetName() != "ClickHere")
+        out.push_back(Style(at)->GetName());
+    }
+    return out;
+  };
+  target.CopyAllStylesFrom(foundry, false);
+  EXPECT_EQ(names(target, false), (std::vector<std::string>{"Heading", "Body", "Default Text"}));
+  EXPECT_EQ(names(target, true), names(foundry, true));
+  Style(foundry.FindTextStyle("Body"))->SetDescription("refreshed");
+  target.CopyAllStylesFrom(foundry, false);
+  EXPECT_EQ(Style(target.FindTextStyle("Body"))->GetDescription(), nullptr);
+  target.CopyAllStylesFrom(foundry, true);
+  EXPECT_STREQ(Style(target.FindTextStyle("Body"))->GetDescription(), "refreshed");
+}
+
+TEST_F(TextStylesTest, SweepDeletesTheStylesTheMarkingMissed) {
+  CObjRef marked = Registered(true, "Marked", true);
+  CObjRef unmarked = Registered(true, "Unmarked", false);
+  foundry.SweepStyles();
+  EXPECT_FALSE(Style(marked)->HasFlag(CTextStyle::kDeleted));
+  EXPECT_TRUE(Style(unmarked)->HasFlag(CTextStyle::kDeleted));
+}
+
 class TextStyleRecordTest : public ::testing::TestWithParam<uint16_t> {};
 
 TEST_P(TextStyleRecordTest, StylesReadBackWithTheirFieldsAndParent) {
