@@ -176,7 +176,7 @@ int32_t WithReturn(SCXREF ref, uint16_t kind, intptr_t operation, void* out, int
 int32_t ComplexReturn(SCXREF ref, uint16_t kind, intptr_t operation, char** out,
                       std::initializer_list<intptr_t> words) {
   return Guarded<int32_t>(0, [&] {
-    HostCall call(ref, words);
+    HostCall call(ref, words, kind, operation);
     if (!call.Reference() || !out) return 0;
     PooledRequest request = RunComplexRequest(call.Reference(), kind, Low16(operation), call.Pairs());
     return request ? CopyComplexResult(*request, 0, out) : 0;
@@ -186,7 +186,7 @@ int32_t ComplexReturn(SCXREF ref, uint16_t kind, intptr_t operation, char** out,
 int32_t ComplexReturnList(SCXREF ref, uint16_t kind, intptr_t operation, char*** out, int16_t* count,
                           std::initializer_list<intptr_t> words) {
   return Guarded<int32_t>(0, [&] {
-    HostCall call(ref, words);
+    HostCall call(ref, words, kind, operation);
     if (!call.Reference() || !out || !count) return 0;
     PooledRequest request = RunComplexRequest(call.Reference(), kind, Low16(operation), call.Pairs());
     return request ? CopyComplexList(*request, 0, out, count) : 0;

@@ -69,6 +69,16 @@ class Host {
     if (SCXTerminate() != 1) std::abort();
   }
 
+  // The callback open takes the address of a callback table and a host
+  // value: a host hands its own, never a wild word. Here it is a table of
+  // null functions (reads fail), or none.
+  void HostWords(intptr_t command, intptr_t* v) {
+    if (static_cast<uint16_t>(command) != 250) return;
+    static const SCXStreamCallbacks kNoCallbacks{};
+    v[0] = in_.Byte() & 1 ? reinterpret_cast<intptr_t>(&kNoCallbacks) : 0;
+    v[1] = reinterpret_cast<intptr_t>(this);
+  }
+
   // A command with any arguments, straight into the routing entry, as the
   // engine's own nested commands arrive.
   void RoutedCommand() {
@@ -191,11 +201,14 @@ class Host {
             SCXPrimitiveWithComplexReturnList4(ref, op, &list, &count, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3]);
         FreeList(answer, list, count);
         break;
-      case 5:
-        SCXCommand6(ref, in_.Byte() & 1 ? op : Pick(in_, kCommands), v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3],
-                    v[4], t[4], v[5], t[5]);
+      case 5: {
+        intptr_t command = in_.Byte() & 1 ? op : Pick(in_, kCommands);
+        HostWords(command, v);
+        SCXCommand6(ref, command, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4], v[5], t[5]);
         break;
+      }
       case 6:
+        HostWords(op, v);
         if (SCXCommandWithComplexReturn(ref, op, &text, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3], v[4], t[4],
                                         v[5], t[5]) == 1 &&
             text) {
