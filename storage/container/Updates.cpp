@@ -381,8 +381,10 @@ void WriteDataDifferences(Container* c, UpdateBytes& out, const TouchRecord& r) 
 
 bool SingleImmediate(const Value* v) { return v->segments.size() == 1 && v->segments[0].IsImmediate(); }
 
-void WriteGroup(Container* c, UpdateBytes& out, const TouchRecord& r, uint32_t& lastProperty) {
-  const Value* v = r.value;
+enum class Group { kValue, kLeftBehind };
+
+void WriteGroup(Container* c, UpdateBytes& out, const TouchRecord& r, Group group, uint32_t& lastProperty) {
+  const Value* v = group == Group::kLeftBehind ? nullptr : r.value;
   uint32_t property = v ? v->propertyID : r.propertyID;
   if (property == lastProperty) {
     out.Byte(kGroupSameProperty);
@@ -392,6 +394,11 @@ void WriteGroup(Container* c, UpdateBytes& out, const TouchRecord& r, uint32_t& 
   }
   lastProperty = property;
   out.Number(r.typeID);
+  // The object a value moved away from is told that nothing stays for it there.
+  if (group == Group::kLeftBehind) {
+    out.Byte(kNoChange);
+    return;
+  }
   if (!v) {
     out.Byte(kDeleteValueCode);
     return;
@@ -450,24 +457,33 @@ Value* StoreUpdates(Container* c, Object* o, uint32_t property, UpdateBytes& out
 
 void WriteUpdates(Container* c) {
   RemoveOldUpdates(c);
-  // The records by object, each object's in the order they were made.
-  SVector<std::pair<uint32_t, const TouchRecord*>> byObject(
-      SessionAllocator<std::pair<uint32_t, const TouchRecord*>>(c->session, c, kErrNoValueBufferMemory));
+  // The records by object, each object's in the order they were made; a
+  // value moved to another object also leaves a group on the one it left.
+  struct Entry {
+    uint32_t object;
+    const TouchRecord* record;
+    Group group;
+  };
+  SVector<Entry> byObject(SessionAllocator<Entry>(c->session, c, kErrNoValueBufferMemory));
   for (const TouchRecord* r : c->touches) {
     if (r->flags & kTouchPropertyDeleted) continue;
     if (r->value && !(r->flags & (kTouchData | kTouchBaseTypes | kTouchSetInfo | kTouchMoved))) continue;
-    byObject.emplace_back(r->value ? r->value->object->id : r->objectID, r);
+    const uint32_t now = r->value ? r->value->object->id : r->objectID;
+    if (r->value && (r->flags & kTouchMoved) && now != r->objectID)
+      byObject.push_back({r->objectID, r, Group::kLeftBehind});
+    byObject.push_back({now, r, Group::kValue});
   }
-  std::stable_sort(byObject.begin(), byObject.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(byObject.begin(), byObject.end(),
+                   [](const Entry& a, const Entry& b) { return a.object < b.object; });
   for (size_t i = 0; i < byObject.size();) {
-    const uint32_t id = byObject[i].first;
+    const uint32_t id = byObject[i].object;
     size_t end = i;
-    while (end < byObject.size() && byObject[end].first == id) ++end;
+    while (end < byObject.size() && byObject[end].object == id) ++end;
     Object* o = FindObject(c, id);
     if (o) {
       UpdateBytes out(c);
       uint32_t lastProperty = 0;
-      for (size_t k = i; k < end; ++k) WriteGroup(c, out, *byObject[k].second, lastProperty);
+      for (size_t k = i; k < end; ++k) WriteGroup(c, out, *byObject[k].record, byObject[k].group, lastProperty);
       out.Byte(kEndOfUpdates);
       StoreUpdates(c, o, kValueUpdatesProperty, out);
     }

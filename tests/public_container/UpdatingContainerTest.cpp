@@ -444,6 +444,9 @@ TEST_F(UpdatingContainerTest, MovesTypesAndGenerationsAreAppliedWhenOpenedAgain)
   const std::string expected = host::Describe(layer);
   CMWCloseContainer(&error, layer);
   EXPECT_EQ(error, kCMNoError);
+  // The object the value left is told that nothing stays for it there.
+  EXPECT_EQ(NewValueBytes(host::ReadFile(a_.path), deleted_, 29, 30),
+            Cat({{1}, Le(property_), Le(type_), {6, 0xFF}}));
   CMContainer r = Open(a_, &error);
   ASSERT_NE(r, nullptr) << error;
   EXPECT_EQ(host::Describe(r), expected);
