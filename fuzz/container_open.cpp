@@ -2,7 +2,8 @@
 // value and reference in it; a container that opens is also changed in place
 // on a copy, closed, and walked again. An updating container (its targets are
 // opened through the value-stream handlers) is also merged on the copy and
-// opened again. Nothing may leak or stay open afterwards.
+// opened again; so is a layer held in a value whose target is another value
+// of the same container. Nothing may leak or stay open afterwards.
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "CMApi.h"
+#include "support/ContainerFiles.h"
 #include "support/HostHandlers.h"
 #include "support/ValueStreams.h"
 
@@ -109,6 +111,98 @@ void Merge(CMSession session, const std::string& path) {
   CMWCloseContainer(&error, c);
 }
 
+// Where a value is in its container: the first value of an object's property.
+struct ValuePlace {
+  CMObjectID object = 0;
+  CMObjectID property = 0;
+};
+
+CMValue ValueAt(CMContainer c, ValuePlace at) {
+  CMObject o = CMGetObject(c, at.object);
+  CMObject p = CMGetObject(c, at.property);
+  CMValue v = o && p && CMIsProperty(p) ? CMGetNextValue(o, p, nullptr) : nullptr;
+  if (o) CMReleaseObject(o);
+  if (p) CMReleaseObject(p);
+  return v;
+}
+
+ValuePlace PlaceOf(CMValue v) {
+  CMObject o = nullptr;
+  CMProperty p = nullptr;
+  CMGetValueInfo(v, nullptr, &o, &p, nullptr, nullptr);
+  return {o ? CMGetObjectID(o) : 0, p ? CMGetObjectID(p) : 0};
+}
+
+// The first values of the client objects, at most a few: each may hold a
+// container, a layer among them whose target is another value of the same
+// container (reached by IDs through the sibling type).
+std::vector<ValuePlace> ValuePlaces(CMContainer c) {
+  std::vector<ValuePlace> places;
+  for (CMObject o = CMGetNextObject(c, nullptr); o && places.size() < 8; o = CMGetNextObject(c, o)) {
+    if (CMGetObjectID(o) < 65536) continue;
+    for (CMProperty p = CMGetNextObjectProperty(o, nullptr); p && places.size() < 8;
+         p = CMGetNextObjectProperty(o, p)) {
+      CMValue v = CMGetNextValue(o, p, nullptr);
+      if (v && CMContainsValidLabel(v)) places.push_back({CMGetObjectID(o), CMGetObjectID(p)});
+    }
+  }
+  return places;
+}
+
+// Opens each layer in a value of the container at path, walks it, then on
+// the file merges the first into its target value; what the merge and the
+// close write without a report must open as one container in that value.
+void SiblingLayers(CMSession session, const std::string& path) {
+  host::Attachment a{path};
+  CMErrorNbr error = 0;
+  CMContainer parent = CMWOpenContainer(&error, session, &a, host::kTypeName, 0);
+  if (!parent) return;
+  host::siblingParent = parent;
+  // A layer over a sibling goes first; else one over a target in its own value.
+  std::vector<ValuePlace> layers;
+  for (ValuePlace at : ValuePlaces(parent)) {
+    CMValue v = ValueAt(parent, at);
+    host::lastSiblingTarget = nullptr;
+    CMContainer inside = v ? CMWOpenContainer(&error, session, v, host::kSiblingLayerTypeName, 0) : nullptr;
+    if (!inside) continue;
+    WalkContainer(inside);
+    if (IsLayer(inside)) layers.insert(host::lastSiblingTarget ? layers.begin() : layers.end(), at);
+    CMWCloseContainer(&error, inside);
+  }
+  CMWCloseContainer(&error, parent);
+  host::siblingParent = nullptr;
+  if (layers.empty()) return;
+
+  parent = CMWOpenContainer(&error, session, &a, host::kTypeName, 4);
+  if (!parent) return;
+  host::siblingParent = parent;
+  host::lastSiblingTarget = nullptr;
+  const size_t reports = host::state.reports.size();
+  CMValue v = ValueAt(parent, layers.front());
+  CMContainer layer = v ? CMWOpenContainer(&error, session, v, host::kSiblingLayerTypeName, 4) : nullptr;
+  ValuePlace into;
+  if (layer) {
+    into = host::lastSiblingTarget ? PlaceOf(host::lastSiblingTarget) : layers.front();
+    CMMergeContainer(layer, host::lastSiblingTarget);
+  }
+  CMWCloseContainer(&error, parent);
+  host::siblingParent = nullptr;
+  const bool written = layer && into.object && host::state.reports.size() == reports;
+
+  parent = CMWOpenContainer(&error, session, &a, host::kTypeName, 0);
+  if (!parent && written) std::abort();
+  if (!parent) return;
+  CMValue merged = into.object ? ValueAt(parent, into) : nullptr;
+  if (!merged && written) std::abort();
+  CMContainer inside = merged ? CMWOpenContainer(&error, session, merged, host::kEmbeddedTypeName, 0) : nullptr;
+  if (!inside && written) std::abort();
+  if (inside) {
+    WalkContainer(inside);
+    CMWCloseContainer(&error, inside);
+  }
+  CMWCloseContainer(&error, parent);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -116,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMSession session = host::StartSession();
   if (!session) std::abort();
   host::RegisterValueStreams(session);
+  host::RegisterSiblingTargets(session);
   host::closedValueStreams.clear();
   host::Attachment a;
   a.bytes = data;
@@ -132,6 +227,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fclose(f);
       ChangeInPlace(session, path);
       if (layer) Merge(session, path);
+      if (!layer) {
+        host::WriteFile(path, std::vector<uint8_t>(data, data + size));
+        SiblingLayers(session, path);
+      }
       std::remove(path.c_str());
     }
   }

@@ -257,6 +257,63 @@ inline CMHandlerAddr EmbeddedLayerMetaHandler(CMType type, const char* op) {
   return EmbeddedMetaHandler(type, op);
 }
 
+// "HostSiblingTarget": a new value takes an object ID and a property ID
+// ("%i%i") of siblingParent, and its layer reads the first value there; so a
+// layer in one value of a container can have its target in another, with
+// nothing but IDs in the file. "HostSiblingLayer" puts such a layer in a value.
+inline CMContainer siblingParent = nullptr;
+inline CMValue lastSiblingTarget = nullptr;  // the value the last layer reached
+
+inline CMValue SiblingOf(CMValue layer) { return static_cast<CMValue>(CMGetValueRefCon(layer)); }
+inline CMSize SiblingSize(CMValue layer) { return CMGetValueSize(SiblingOf(layer)); }
+inline CMSize SiblingRead(CMValue layer, CMPtr buffer, CMCount offset, CMSize maxSize) {
+  return CMReadValueData(SiblingOf(layer), buffer, offset, maxSize);
+}
+inline CMHandlerAddr SiblingOperations(CMType, const char* op) {
+  if (!std::strcmp(op, "CMLib:CMGetValueSize")) return reinterpret_cast<CMHandlerAddr>(&SiblingSize);
+  if (!std::strcmp(op, "CMLib:CMReadValueData")) return reinterpret_cast<CMHandlerAddr>(&SiblingRead);
+  return nullptr;
+}
+inline const char* SiblingMetaData(CMType) { return "%i%i"; }
+inline CMBoolean SiblingNew(CMValue base, CMType, CMPtr data) {
+  CMWriteValueData(base, data, 0, 8);
+  return 1;
+}
+inline CMBoolean SiblingUse(CMValue base, CMType, CMMetaHandler* operations, CMRefCon* refCon) {
+  uint32_t ids[2] = {};
+  if (!siblingParent || CMReadValueData(base, ids, 0, sizeof(ids)) != sizeof(ids)) return 0;
+  CMObject object = CMGetObject(siblingParent, ids[0]);
+  CMObject property = CMGetObject(siblingParent, ids[1]);
+  CMValue target = object && property && CMIsProperty(property) ? CMGetNextValue(object, property, nullptr) : nullptr;
+  if (object) CMReleaseObject(object);
+  if (property) CMReleaseObject(property);
+  if (!target) return 0;
+  lastSiblingTarget = target;
+  *operations = &SiblingOperations;
+  *refCon = target;
+  return 1;
+}
+inline CMHandlerAddr SiblingMetaHandler(CMType, const char* op) {
+  if (!std::strcmp(op, "CMLib:UseValue")) return reinterpret_cast<CMHandlerAddr>(&SiblingUse);
+  if (!std::strcmp(op, "CMLib:NewValue")) return reinterpret_cast<CMHandlerAddr>(&SiblingNew);
+  if (!std::strcmp(op, "CMLib:DefineMetaData")) return reinterpret_cast<CMHandlerAddr>(&SiblingMetaData);
+  return nullptr;
+}
+constexpr const char* kSiblingTargetType = "HostSiblingTarget";
+constexpr const char* kSiblingLayerTypeName = "HostSiblingLayer";
+inline CMType SiblingLayerTargetType(CMRefCon, CMContainer container) {
+  return CMRegisterType(container, kSiblingTargetType);
+}
+inline CMHandlerAddr SiblingLayerMetaHandler(CMType type, const char* op) {
+  if (!std::strcmp(op, "CMLib:TargetContainerDynamicValueType"))
+    return reinterpret_cast<CMHandlerAddr>(&SiblingLayerTargetType);
+  return EmbeddedMetaHandler(type, op);
+}
+inline void RegisterSiblingTargets(CMSession session) {
+  CMSetMetaHandler(session, kSiblingTargetType, &SiblingMetaHandler);
+  CMSetMetaHandler(session, kSiblingLayerTypeName, &SiblingLayerMetaHandler);
+}
+
 inline void RegisterFileTargets(CMSession session) {
   CMSetMetaHandler(session, kValueTargetType, &ValueTargetMetaHandler);
   CMSetMetaHandler(session, kEmbeddedLayerTypeName, &EmbeddedLayerMetaHandler);
