@@ -28,6 +28,7 @@
 #include "storage/StoredDocument.h"
 #include "table/TableHint.h"
 #include "text/Marker.h"
+#include "text/Story.h"
 #include "text/StoryMarker.h"
 #include "text/TombstoneObject.h"
 
@@ -50,6 +51,7 @@ bool ResolveStackDocument(uint32_t value, CObjRef& out) {
 void InstallLayerHooks() {
   BindObjectLayerCreators();
   InstallTombstoneFactory();
+  BindStoryCreators();
   SetStringPropertyReader(&GetStringPropertyOnPath);
   SetSourceNameMaker(&MakeSourceNamePart);
   CLayoutHintBase::InstallNotifyCallbacks();

@@ -24,6 +24,8 @@
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
 #include "platform/Heap.h"
+#include "text/Paragraph.h"
+#include "text/Story.h"
 
 namespace scx {
 namespace {
@@ -646,5 +648,23 @@ CVersionHistory* CFoundry::GetVersionHistory() { return versionManager_; }
 const CObjRef& CFoundry::GetDocumentRef() { return owner_ ? owner_->SelfRef() : NullObjRef(); }
 
 CFontTableMarks* CFoundry::GetFontTable() { return fontTable_; }
+
+CObjRef CFoundry::NewParagraph(CObjectHandle* paragraphStyle) {
+  auto* paragraph = new (std::nothrow) CParagraph(paragraphStyle);
+  if (!paragraph) return CObjRef();
+  CObjRef made;
+  made.AttachPointer(paragraph->Handle());
+  made.Handle()->SetOwner(this);
+  return made;
+}
+
+CObjRef CFoundry::NewStory(CObjectHandle* paragraphStyle) {
+  auto* story = new (std::nothrow) CStory(paragraphStyle);
+  if (!story) return CObjRef();
+  CObjRef made;
+  made.AttachPointer(story->Handle());
+  made.Handle()->SetOwner(this);
+  return made;
+}
 
 }  // namespace scx

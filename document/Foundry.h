@@ -151,6 +151,12 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NextSection(const CObjRef& current) const { return sectionManager_.Next(current); }
 
   void AddDocument(const CObjRef& document);
+  // A paragraph with the style, its handle bound to this foundry; the null
+  // reference when none can be made.
+  CObjRef NewParagraph(CObjectHandle* paragraphStyle);
+  // A story owned by this foundry whose new paragraphs take the style; the
+  // null reference when none can be made.
+  CObjRef NewStory(CObjectHandle* paragraphStyle);
   CPiecePool* GetPiecePool() override;
   CFoundry* FindPiecePoolOwner();
   // Takes out what nothing refers to: unreferenced top-level layouts, then

@@ -85,4 +85,10 @@ bool CFontTable::Read(CObjectStream& stream) {
   return stream.SkipExtensionBlocks() && stream.SkipExtensionBlocks();
 }
 
+void CFontTable::WriteFontId(uint32_t id, CObjectStream& stream) { stream.WriteU32(id); }
+
+bool CFontTable::ReadFontId(CObjectStream& stream, uint32_t& id) { return stream.ReadU32(id); }
+
+uint16_t CFontTable::RawTextMarker(uint16_t) const { return 0; }
+
 }  // namespace scx

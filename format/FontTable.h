@@ -45,6 +45,14 @@ class CFontTable : public CFontTableMarks {
   uint32_t WriteMark(int pool) const { return writeMarks_[pool]; }
   void SetWriteMark(int pool, uint32_t mark) { writeMarks_[pool] = mark; }
 
+  // A font id in a record as the file stores it. Until the table keeps
+  // font records, ids are stored and read as they stand.
+  void WriteFontId(uint32_t id, CObjectStream& stream);
+  static bool ReadFontId(CObjectStream& stream, uint32_t& id);
+  // The raw-text marker of a font record (index = id >> 16); no record
+  // carries one.
+  uint16_t RawTextMarker(uint16_t recordIndex) const;
+
  private:
   std::array<uint32_t, kPoolCount> writeMarks_{};
   std::vector<CFontOverride> fonts_;

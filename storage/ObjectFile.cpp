@@ -893,6 +893,7 @@ const char* CObjectFile::ReadTextToWorkBuffer(size_t storedBytes, size_t* bytes8
   }
   const size_t at = read_.cursor.Position();
   const uint8_t* start = read_.body.data() + at;
+  wideChars_ = 0;
   if (!wideMode && std::find(start, start + storedBytes, 0) == start + storedBytes) {
     // Plain text needs no conversion: the body holds it as it stands.
     read_.cursor.Skip(storedBytes);
@@ -907,7 +908,37 @@ const char* CObjectFile::ReadTextToWorkBuffer(size_t storedBytes, size_t* bytes8
   if (!ReadText(narrowWork_.data(), bytes8, wideWork_.data(), &chars, storedBytes, lost, codePage, wideMode)) {
     return nullptr;
   }
+  wideChars_ = chars;
   return narrowWork_.data();
+}
+
+const uint16_t* CObjectFile::WideWorkText(size_t& chars) const {
+  chars = wideChars_;
+  return wideChars_ ? wideWork_.data() : nullptr;
+}
+
+namespace {
+
+template <typename State>
+class SuspendedReadOf : public CSuspendedRead {
+ public:
+  explicit SuspendedReadOf(State&& taken) : state(std::move(taken)) {}
+  State state;
+};
+
+}  // namespace
+
+std::unique_ptr<CSuspendedRead> CObjectFile::SuspendRead() {
+  // The body's buffer moves with the state, so the cursor stays valid.
+  auto saved = std::make_unique<SuspendedReadOf<ReadState>>(std::move(read_));
+  read_ = ReadState();
+  return saved;
+}
+
+void CObjectFile::ResumeRead(std::unique_ptr<CSuspendedRead> state) {
+  auto* saved = dynamic_cast<SuspendedReadOf<ReadState>*>(state.get());
+  if (!saved) return;
+  read_ = std::move(saved->state);
 }
 
 // Reads the field at the cursor; narrow gets the text in the application's

@@ -196,8 +196,8 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   size_t AtomStringPairFieldSize(int32_t atom, int32_t wideAtom) override;
   // Encoded text without the string field's two words; code page none: the
   // application's.
-  void WriteText(const char* text, size_t count, const CCodePage* codePage);
-  size_t TextFieldSize(const char* text, size_t count, const CCodePage* codePage) const;
+  void WriteText(const char* text, size_t count, const CCodePage* codePage) override;
+  size_t TextFieldSize(const char* text, size_t count, const CCodePage* codePage) const override;
   void WriteCompactObjectIdOf(const CObjectHandle* handle);
   size_t CompactObjectIdSize(const CObjectId& id) const;
   static size_t CompactHeaderSize(uint8_t flags, uint8_t firstIdByte);
@@ -246,8 +246,12 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   // bytes); plain 8-bit text is answered in place in the record body. None
   // when the field is short.
   const char* ReadTextToWorkBuffer(size_t storedBytes, size_t* bytes8, bool* lost, const CCodePage* codePage,
-                                   bool& wideMode);
+                                   bool& wideMode) override;
   const std::vector<uint16_t>& WideWorkBuffer() const { return wideWork_; }
+  const uint16_t* WideWorkText(size_t& chars) const override;
+  // The read record goes aside whole (header, body, cursor) and comes back.
+  std::unique_ptr<CSuspendedRead> SuspendRead() override;
+  void ResumeRead(std::unique_ptr<CSuspendedRead> state) override;
   bool ReadBytesDirect(void* out, size_t length);
 
   // Zero-run packing of a record body; false when the packed form is not
@@ -346,6 +350,9 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   bool writeFailed_ = false;
 
   ReadState read_;
+  // Characters of the 16-bit form of the last text converted into the work
+  // buffers.
+  size_t wideChars_ = 0;
   std::vector<char> narrowWork_;
   std::vector<uint16_t> wideWork_;
   std::vector<std::vector<uint8_t>> spareBodies_;

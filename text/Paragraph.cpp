@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectOwner.h"
+#include "document/Document.h"
+#include "format/FontTable.h"
+#include "layout/ListCursor.h"
+#include "text/Story.h"
 #include "text/TextChange.h"
 #include "text/TextMemory.h"
 
@@ -12,39 +18,417 @@ namespace {
 
 CParagraph::ContentDelivery gContentDelivery = nullptr;
 
+// Form marker bits of format 11 and later.
+constexpr uint8_t kCompactRecord = 0x01;
+constexpr uint8_t kNotifiersFollow = 0x02;
+// Flags that are never stored as they stand.
+constexpr uint16_t kUnstoredFlags = CParagraph::kLoading | CParagraph::kLayoutMayDiffer;
+// The first format whose text records may be raw.
+constexpr uint16_t kFirstRawTextFormat = 13;
+// Equal keys walked past before the story respaces them.
+constexpr size_t kEqualKeyWalkLimit = 255;
+
+CDocument* DocumentOf(const CPersistentObject& object) {
+  CObjectHandle* handle = object.Handle();
+  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
+  return owner ? CDocument::FromRef(owner->GetDocumentRef()) : nullptr;
+}
+
+CFontTable* FontTableOf(const CPersistentObject& object) {
+  CObjectHandle* handle = object.Handle();
+  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
+  return owner ? dynamic_cast<CFontTable*>(owner->GetFontTable()) : nullptr;
+}
+
+bool HasNotifiers(CNotifyListSet* set) { return set && (set->List(0).FirstHandle() || set->List(1).FirstHandle()); }
+
 }  // namespace
 
-CParagraph::CParagraph() { watchers_ = CCallbackList::Create(); }
+CParagraph::CParagraph(CObjectHandle* style) : style_(style) { watchers_ = CCallbackList::Create(); }
+
+CParagraph::CParagraph(CObjectStream& stream, CObjectHandle& handle) : CLinkedObject(stream, handle) {
+  watchers_ = CCallbackList::Create();
+  const uint16_t format = stream.FormatVersion();
+  bool compact = false;
+  bool notifiersFollow = format < kFirstCompactFormat;
+  if (format >= kFirstCompactFormat) {
+    uint8_t marker = 0;
+    stream.ReadU8(marker);
+    compact = (marker & kCompactRecord) != 0;
+    notifiersFollow = (marker & kNotifiersFollow) != 0;
+  } else if (format >= kFirstUnblockedFormat) {
+    uint16_t marker = 0;
+    stream.ReadU16(marker);
+    compact = marker == 1;
+  }
+  if (compact) {
+    orderKey_ = 1;
+  } else {
+    stream.ReadU32(orderKey_);
+    if (notifiersFollow) {
+      auto set = std::make_unique<CNotifyListSet>(this);
+      set->List(1).Read(stream);
+      set->List(0).Read(stream);
+      if (HasNotifiers(set.get())) notifiers_ = std::move(set);
+    }
+  }
+  uint16_t stored = 0;
+  stream.ReadU16(stored);
+  flags_ = static_cast<uint16_t>(stored & ~kLoading);
+  stream.ReadRef(style_);
+  if (!compact) {
+    stream.ReadU32(layoutWords_[0]);
+    stream.ReadU32(layoutWords_[1]);
+  }
+  CObjectHandle* story = nullptr;
+  stream.ReadRef(story);
+  SetStory(story);
+  if (!compact) {
+    if (format < kFirstCompactFormat) {
+      // The named properties' list of old files; their entries come with
+      // the named-property entry kind.
+      bool named = false;
+      stream.SkipRef(named);
+    }
+    stream.ReadU16(outlineLevel_);
+  }
+  if (stream.ReadFailed()) {
+    SetFlags(kLayoutMayDiffer);
+    return;
+  }
+  SetFlags(kLoading);
+  CDocument* document = DocumentOf(*this);
+  if (document) document->SuspendTypingStep();
+  CTextPosition reader;
+  bool problem = reader.ReadRecords(stream, *this) != 0;
+  if (document) document->ResumeTypingStep();
+  ClearFlags(kLoading);
+  if (problem) {
+    SetFlags(kLayoutMayDiffer);
+    ClearLayoutWords();
+  }
+  std::unique_ptr<CParaProperty> properties;
+  if (!ReadParaPropertyList(stream, properties)) SetFlags(kLayoutMayDiffer);
+  properties_ = std::move(properties);
+}
+
+CParagraph::CParagraph(VersionCopyTag tag, CParagraph& original)
+    : CLinkedObject(tag, original),
+      flags_(original.flags_),
+      orderKey_(original.orderKey_),
+      style_(original.style_),
+      outlineLevel_(original.outlineLevel_) {
+  SetStory(original.story_);
+  layoutWords_[0] = original.layoutWords_[0];
+  layoutWords_[1] = original.layoutWords_[1];
+  watchers_ = original.watchers_;
+  if (original.notifiers_) {
+    notifiers_ = std::make_unique<CNotifyListSet>(this);
+    notifiers_->InitBorrowed(this, *original.notifiers_);
+  }
+  if (original.usedBytes_ && SetTextLength(original.usedBytes_)) {
+    const uint8_t* from = original.LockText();
+    uint8_t* to = LockText();
+    std::memcpy(to, from, usedBytes_);
+    UnlockText();
+    original.UnlockText();
+    // Each copy holds its own counts on the objects its elements name.
+    CTextPosition record;
+    record.SetFlags(CTextPosition::kNoDelivery);
+    record.SetParagraphObject(this);
+    do record.Kind()->OnCopy(record);
+    while (record.NextRecord());
+  }
+  std::unique_ptr<CParaProperty>* slot = &properties_;
+  for (CParaProperty* entry = original.FirstProperty(); entry; entry = entry->Next()) {
+    *slot = entry->Clone();
+    if (!*slot) break;
+    slot = &(*slot)->NextSlot();
+  }
+}
 
 CParagraph::~CParagraph() {
   ClearFlags(kContentPending);
+  CObjectHandle* handle = Handle();
+  // Only the version that the handle shows tells the positions; a version
+  // copy shares the same watchers.
+  bool current = !handle || handle->Current() == this || handle->Current() == nullptr;
   if (usedBytes_) {
     ClearFlags(kModifiedInOperation);
-    CTextPosition start;
-    start.SetParagraph(Handle());
-    start.SetFlags(CTextPosition::kNoDelivery);
-    CParagraphDestroyedChange(start, nullptr).Broadcast();
+    if (current) {
+      CTextPosition start;
+      start.SetFlags(CTextPosition::kNoDelivery);
+      start.SetParagraphObject(this);
+      CParagraphDestroyedChange(start, nullptr).Broadcast();
+    }
     // Elements give back the objects they hold.
     CTextPosition record;
-    record.SetParagraph(Handle());
     record.SetFlags(CTextPosition::kNoDelivery);
+    record.SetParagraphObject(this);
     do record.Kind()->OnRemove(record);
     while (record.NextRecord());
   }
   ReleaseText();
+  RemoveAllProperties();
   notifiers_.reset();
   watchers_.Release();
+  storyRef_.Clear();
 }
 
-CObjRef CParagraph::Create() {
-  auto* paragraph = new CParagraph();
+CObjRef CParagraph::Create(CObjectHandle* style) {
+  auto* paragraph = new CParagraph(style);
   CObjRef ref;
   ref.AttachPointer(paragraph->Handle());
   return ref;
 }
 
+CPersistentObject* CParagraph::Read(CReadContext& context) { return CreateFromStreamOf<CParagraph>(context); }
+
 CParagraph* CParagraph::FromHandle(CObjectHandle* handle) {
   return handle ? dynamic_cast<CParagraph*>(handle->GetObject()) : nullptr;
+}
+
+uint16_t CParagraph::Write(CObjectStream& stream, WriteForm form) {
+  DeliverPendingContent();
+  if (form == WriteForm::kRecord) {
+    if (uint16_t status = stream.BeginRecord(kTag, *this, static_cast<uint32_t>(usedBytes_) + 48)) return status;
+  }
+  CLinkedObject::Write(stream, WriteForm::kFields);
+  const uint16_t format = stream.FormatVersion();
+  bool notifiers = HasNotifiers(notifiers_.get());
+  bool compact = !NextHandle() && !PreviousHandle() && orderKey_ == 0 && outlineLevel_ == 1 && !notifiers;
+  if (format >= kFirstCompactFormat) {
+    stream.WriteU8(
+        static_cast<uint8_t>((compact ? kCompactRecord : 0) | (notifiers && !compact ? kNotifiersFollow : 0)));
+  } else if (format >= kFirstUnblockedFormat) {
+    stream.WriteU16(compact ? 1 : 0);
+  } else {
+    compact = false;
+  }
+  if (!compact) {
+    stream.WriteU32(orderKey_);
+    if (format < kFirstCompactFormat || notifiers) {
+      CNotifyListSet empty(this);
+      CNotifyListSet& set = notifiers_ ? *notifiers_ : empty;
+      set.List(1).Write(stream);
+      set.List(0).Write(stream);
+    }
+  }
+  uint16_t stored = static_cast<uint16_t>(flags_ & ~kUnstoredFlags);
+  if (format < kFirstCompactFormat) stored = static_cast<uint16_t>(stored | kLayoutMayDiffer);
+  stream.WriteU16(stored);
+  stream.WriteRef(style_);
+  if (!compact) {
+    stream.WriteU32(layoutWords_[0]);
+    stream.WriteU32(layoutWords_[1]);
+  }
+  stream.WriteRef(story_);
+  if (!compact) {
+    if (format < kFirstCompactFormat) stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+    stream.WriteU16(outlineLevel_);
+  }
+  // The style's font decides raw text; no font record is raw yet.
+  CFontTable* fonts = FontTableOf(*this);
+  bool rawWanted = false;
+  (void)kFirstRawTextFormat;
+  if (usedBytes_) {
+    CTextPosition record;
+    record.SetParagraph(Handle());
+    do record.WriteRecord(stream, fonts, rawWanted);
+    while (record.NextRecord());
+  }
+  CTextPosition::WriteTextEnd(stream);
+  for (CParaProperty* entry = FirstProperty(); entry; entry = entry->Next()) entry->Write(stream);
+  stream.WriteU32(kEndTag);
+  if (format >= kFirstCompactFormat) ClearFlags(kLayoutMayDiffer);
+  return form == WriteForm::kRecord ? stream.EndRecord() : kStreamOk;
+}
+
+int CParagraph::SaveVersionCopy() {
+  new CParagraph(VersionCopyTag{}, *this);
+  return 1;
+}
+
+int CParagraph::CheckIntegrity(std::string* report, IntegrityRepair repair) {
+  int answer = CLinkedObject::CheckIntegrity(report, repair);
+  if (notifiers_) {
+    notifiers_->PurgeDead(true);
+    DropEmptyNotifierLists();
+  }
+  return answer;
+}
+
+void CParagraph::CountReferences(CRecountWorkList& work) {
+  CLinkedObject::CountReferences(work);
+  if (notifiers_) notifiers_->CollectRefs(work);
+  if (usedBytes_) {
+    CTextPosition record;
+    record.SetFlags(CTextPosition::kNoDelivery);
+    record.SetParagraphObject(this);
+    do {
+      if (CObjectHandle* object = record.ElementObject()) {
+        CObjRef view;
+        view.SetBorrowed(object);
+        CountReference(view, work);
+        view.Clear();
+      }
+    } while (record.NextRecord());
+  }
+  for (CParaProperty* entry = FirstProperty(); entry; entry = entry->Next()) entry->CollectRefs(work);
+}
+
+void CParagraph::SetStyle(CObjectHandle* style) {
+  BeforeModify();
+  style_ = style;
+  ClearLayoutWords();
+}
+
+void CParagraph::SetStory(CObjectHandle* story) {
+  story_ = story;
+  storyRef_.SetBorrowed(story);
+}
+
+void CParagraph::SetOutlineLevel(uint16_t level) {
+  BeforeModify();
+  outlineLevel_ = level;
+  SetFlags(kExplicitLevel);
+  ClearLayoutWords();
+}
+
+bool CParagraph::IsBefore(const CParagraph& other) {
+  if (this == &other) return false;
+  if (orderKey_ != other.orderKey_) return orderKey_ < other.orderKey_;
+  size_t walked = 0;
+  bool found = false;
+  for (CParagraph* at = Next(); at && at->orderKey_ == orderKey_; at = at->Next()) {
+    if (at == &other) {
+      found = true;
+      break;
+    }
+    if (++walked > CParagraph::kTextLimit) break;
+  }
+  if (walked > kEqualKeyWalkLimit) {
+    if (CStory* story = CStory::FromHandle(story_)) story->RespaceKeys(this);
+  }
+  return found;
+}
+
+bool CParagraph::Admits(const CListCursor* view) const {
+  if (!view) return true;
+  const void* settings = view->settings;
+  for (CParaProperty* entry = FirstProperty(); entry; entry = entry->Next()) {
+    auto* choice = dynamic_cast<CParaViewProperty*>(entry);
+    if (!choice || choice->View() != settings) continue;
+    if (choice->KindCode() == CParaViewProperty::kShown) return true;
+    if (choice->KindCode() == CParaViewProperty::kHidden) return false;
+  }
+  // Numbering levels come with paragraph numbering; only an explicit level
+  // is held against the limit.
+  uint16_t level = (flags_ & kExplicitLevel) ? outlineLevel_ : 0;
+  uint8_t limit = view->settings ? view->settings->levelLimit : CListCursor::kNoLevelLimit;
+  return limit == CListCursor::kNoLevelLimit || level <= limit;
+}
+
+CParagraph* CParagraph::NextAdmitted(const CListCursor* view, bool resolve) const {
+  size_t guard = 0;
+  for (CParagraph* at = Next(); at; at = at->Next()) {
+    if (resolve) at->DeliverPendingContent();
+    if (at->Admits(view)) return at;
+    if (++guard > 0xFFFFFF) break;
+  }
+  return nullptr;
+}
+
+CParagraph* CParagraph::PreviousAdmitted(const CListCursor* view) const {
+  size_t guard = 0;
+  for (CParagraph* at = PreviousParagraph(); at; at = at->PreviousParagraph()) {
+    if (at->Admits(view)) return at;
+    if (++guard > 0xFFFFFF) break;
+  }
+  return nullptr;
+}
+
+void CParagraph::ShowInView(const CListCursor* view, bool on) {
+  if (!view) return;
+  uint32_t kind = CParaViewProperty::kShown;
+  CParaProperty* named = nullptr;
+  for (CParaProperty* entry = FindProperty(nullptr, kind); entry; entry = FindProperty(entry->Next(), kind)) {
+    if (static_cast<CParaViewProperty*>(entry)->View() == view->settings) named = entry;
+  }
+  if (on) {
+    if (!named) AddProperty(std::make_unique<CParaViewProperty>(kind, view), true);
+  } else if (named) {
+    RemoveProperty(named);
+  }
+}
+
+void CParagraph::HideInView(const CListCursor* view, bool on) {
+  if (!view) return;
+  uint32_t kind = CParaViewProperty::kHidden;
+  CParaProperty* named = nullptr;
+  for (CParaProperty* entry = FindProperty(nullptr, kind); entry; entry = FindProperty(entry->Next(), kind)) {
+    if (static_cast<CParaViewProperty*>(entry)->View() == view->settings) named = entry;
+  }
+  if (on) {
+    if (!named) AddProperty(std::make_unique<CParaViewProperty>(kind, view), true);
+  } else if (named) {
+    RemoveProperty(named);
+  }
+}
+
+CParaProperty* CParagraph::FindProperty(CParaProperty* start, uint32_t kind) const {
+  for (CParaProperty* entry = start ? start : FirstProperty(); entry; entry = entry->Next()) {
+    if (entry->KindCode() == kind) return entry;
+  }
+  return nullptr;
+}
+
+void CParagraph::AddProperty(std::unique_ptr<CParaProperty> entry, bool replace) {
+  if (!entry) return;
+  BeforeModify();
+  if (replace) {
+    if (CParaProperty* old = FindProperty(nullptr, entry->KindCode())) RemoveProperty(old);
+  }
+  entry->NextSlot() = std::move(properties_);
+  properties_ = std::move(entry);
+  ClearLayoutWords();
+}
+
+void CParagraph::RemoveProperty(CParaProperty* entry) {
+  if (!entry) return;
+  BeforeModify();
+  std::unique_ptr<CParaProperty>* slot = &properties_;
+  while (*slot && slot->get() != entry) slot = &(*slot)->NextSlot();
+  if (*slot) {
+    std::unique_ptr<CParaProperty> gone = std::move(*slot);
+    *slot = std::move(gone->NextSlot());
+  }
+  ClearLayoutWords();
+}
+
+void CParagraph::RemoveAllProperties() {
+  while (properties_) {
+    std::unique_ptr<CParaProperty> gone = std::move(properties_);
+    properties_ = std::move(gone->NextSlot());
+  }
+}
+
+void CParagraph::CopyPropertiesFrom(const CParagraph& other) {
+  BeforeModify();
+  RemoveAllProperties();
+  std::unique_ptr<CParaProperty>* slot = &properties_;
+  for (CParaProperty* entry = other.FirstProperty(); entry; entry = entry->Next()) {
+    std::unique_ptr<CParaProperty> copy = entry->Clone();
+    if (!copy) continue;
+    *slot = std::move(copy);
+    slot = &(*slot)->NextSlot();
+  }
+  outlineLevel_ = other.outlineLevel_;
+  if (other.flags_ & kExplicitLevel)
+    SetFlags(kExplicitLevel);
+  else
+    ClearFlags(kExplicitLevel);
+  ClearLayoutWords();
 }
 
 uint16_t CParagraph::SetTextLength(uint32_t usedBytes) {
@@ -100,7 +484,9 @@ void CParagraph::PrepareChange() {
 
 void CParagraph::MarkChanged() {
   SetFlags(kChanged);
-  if (!IsLoading()) layoutWords_[0] = layoutWords_[1] = 0;
+  if (IsLoading()) return;
+  layoutWords_[0] = layoutWords_[1] = 0;
+  if (CStory* story = CStory::FromHandle(story_)) story->NoteParagraphChanged();
 }
 
 void CParagraph::DeliverPendingContent() {

@@ -1,7 +1,7 @@
-// A paragraph of a story: its text records in a region of paragraph text
-// memory, its flags, the watchers and notifiers that follow its text, and
-// the byte operations the text store edits it with. Chains, styles,
-// properties and the stored record come with the story.
+// A paragraph of a story ('Para'): its text records in a region of
+// paragraph text memory, its place in the story's chain with an order key,
+// its paragraph style and local properties, the watchers and notifiers that
+// follow its text, and the byte operations the text store edits it with.
 #ifndef SCX_TEXT_PARAGRAPH_H
 #define SCX_TEXT_PARAGRAPH_H
 
@@ -13,9 +13,14 @@
 #include "core/object/LinkedObject.h"
 #include "core/object/Notifier.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectStream.h"
 #include "core/runtime/GlobalMemory.h"
+#include "format/ParaProperty.h"
 
 namespace scx {
+
+class CListCursor;
+struct CReadContext;
 
 class CParagraph : public CLinkedObject {
  public:
@@ -35,12 +40,27 @@ class CParagraph : public CLinkedObject {
     kBulletTextParagraph = 0x0200,
   };
 
-  CParagraph();
+  // The end of a 'Para' record.
+  static constexpr uint32_t kEndTag = RecordTag("SEnd");
+  static constexpr uint32_t kNoKeyRoom = 0xFFFFFFFFu;
+
+  // An empty paragraph: key 0, no region, flags 0x0004, outline level 1.
+  explicit CParagraph(CObjectHandle* style = nullptr);
+  // The 'Para' record; reads the text with the loading flag set.
+  CParagraph(CObjectStream& stream, CObjectHandle& handle);
+  // A full copy: its own region with the same bytes, the same watcher
+  // list, the notifiers borrowed and every property cloned.
+  CParagraph(VersionCopyTag tag, CParagraph& original);
   // Destroying a paragraph detaches every position that tracks it.
   ~CParagraph() override;
   // A new empty paragraph; the answer holds the creation count.
-  static CObjRef Create();
+  static CObjRef Create(CObjectHandle* style = nullptr);
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
+  int CheckIntegrity(std::string* report, IntegrityRepair repair) override;
+  void CountReferences(CRecountWorkList& work) override;
 
   // The paragraph behind a handle; none for no handle or another class.
   static CParagraph* FromHandle(CObjectHandle* handle);
@@ -80,6 +100,41 @@ class CParagraph : public CLinkedObject {
 
   uint32_t LayoutWord(int i) const { return layoutWords_[i]; }
   void SetLayoutWord(int i, uint32_t value) { layoutWords_[i] = value; }
+  void ClearLayoutWords() { layoutWords_[0] = layoutWords_[1] = 0; }
+
+  // Chain place, style and story.
+  uint32_t OrderKey() const { return orderKey_; }
+  void SetOrderKey(uint32_t key) { orderKey_ = key; }
+  CParagraph* Next() const { return FromHandle(NextHandle()); }
+  CParagraph* PreviousParagraph() const { return FromHandle(PreviousHandle()); }
+  CObjectHandle* GetStyle() const { return style_; }
+  void SetStyle(CObjectHandle* style);
+  CObjectHandle* GetStory() const { return story_; }
+  const CObjRef& StoryRef() const { return storyRef_; }
+  void SetStory(CObjectHandle* story);
+  uint16_t OutlineLevel() const { return outlineLevel_; }
+  void SetOutlineLevel(uint16_t level);
+
+  // Text order of two paragraphs of one story; a long run of equal keys
+  // has the story respace them.
+  bool IsBefore(const CParagraph& other);
+  bool IsBeforeOrSame(const CParagraph& other) { return this == &other || IsBefore(other); }
+
+  // The view filter: a null view admits every paragraph.
+  bool Admits(const CListCursor* view) const;
+  CParagraph* NextAdmitted(const CListCursor* view, bool resolve) const;
+  CParagraph* PreviousAdmitted(const CListCursor* view) const;
+  void ShowInView(const CListCursor* view, bool on);
+  void HideInView(const CListCursor* view, bool on);
+
+  // Local properties, newest first, at most one of a kind.
+  CParaProperty* FirstProperty() const { return properties_.get(); }
+  CParaProperty* FindProperty(CParaProperty* start, uint32_t kind) const;
+  void AddProperty(std::unique_ptr<CParaProperty> entry, bool replace);
+  void RemoveProperty(CParaProperty* entry);
+  void RemoveAllProperties();
+  void CopyPropertiesFrom(const CParagraph& other);
+  bool HasProperties() const { return properties_ != nullptr; }
 
   // Tracked text positions register here.
   CCallbackList& Watchers() const { return *watchers_.As<CCallbackList>(); }
@@ -96,6 +151,13 @@ class CParagraph : public CLinkedObject {
   uint32_t layoutWords_[2] = {0, 0};
   CObjRef watchers_;
   std::unique_ptr<CNotifyListSet> notifiers_;
+  uint32_t orderKey_ = 0;
+  CObjectHandle* style_ = nullptr;
+  CObjectHandle* story_ = nullptr;
+  // The same, uncounted, for those who ask for a reference.
+  CObjRef storyRef_;
+  uint16_t outlineLevel_ = 1;
+  std::unique_ptr<CParaProperty> properties_;
 };
 
 }  // namespace scx

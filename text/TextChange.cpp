@@ -55,8 +55,11 @@ int CTextChange::Adjust(CTextPosition& target, const CObjRef& owner) const {
 }
 
 void CTextChange::Broadcast() const {
-  CParagraph* paragraph = position.Paragraph();
-  if (!paragraph) return;
+  if (CParagraph* paragraph = position.Paragraph()) BroadcastTo(*paragraph);
+}
+
+void CTextChange::BroadcastTo(CParagraph& target) const {
+  CParagraph* paragraph = &target;
   CObjRef keep(paragraph->Handle());
   if (CNotifyListSet* lists = paragraph->NotifierLists()) {
     lists->List(1).Fire(*this);
@@ -216,6 +219,41 @@ int CParagraphTouchedChange::AdjustPosition(CTextPosition& target) const {
 int CParagraphDestroyedChange::AdjustPosition(CTextPosition& target) const {
   if (!SameText(target)) return kOtherParagraph;
   DetachTarget(target);
+  return kAtEdit;
+}
+
+int CParagraphSplitChange::AdjustPosition(CTextPosition& target) const {
+  if (target.ParagraphHandle() != position.ParagraphHandle()) return Side(target);
+  if (target.IsBefore(position)) return kBefore;
+  MoveToParagraph(target, newParagraph, static_cast<uint16_t>(target.RecordOffset() - position.RecordOffset()));
+  return kAtEdit;
+}
+
+int CParagraphJoinChange::AdjustPosition(CTextPosition& target) const {
+  if (target.ParagraphHandle() == nextParagraph) {
+    target.ClearFlags(CTextPosition::kInBulletText);
+    MoveToParagraph(target, position.ParagraphHandle(), static_cast<uint16_t>(target.RecordOffset() + oldUsed));
+    return kAtEdit;
+  }
+  if (target.ParagraphHandle() == position.ParagraphHandle())
+    return target.IsSticky() || !target.AtParagraphEnd() ? kBefore : kShifted;
+  return Side(target);
+}
+
+void CParagraphJoinChange::BroadcastBoth() const {
+  Broadcast();
+  if (CParagraph* next = CParagraph::FromHandle(nextParagraph)) BroadcastTo(*next);
+}
+
+int CParagraphsRemovedChange::AdjustPosition(CTextPosition& target) const {
+  if (target.ParagraphHandle() != position.ParagraphHandle()) return Side(target);
+  CObjectHandle* to = target.IsSticky() ? (previous ? previous : next) : (next ? next : previous);
+  if (!to) {
+    DetachTarget(target);
+    return kAtEdit;
+  }
+  PlaceInParagraph(target, to);
+  if (to == previous) target.ToLastRecord();
   return kAtEdit;
 }
 

@@ -31,6 +31,8 @@ struct CTextChange {
   // notifier lists, then the watchers; then the paragraph's mark is cleared
   // when the clear-mark-on-edit switch is on.
   void Broadcast() const;
+  // The same to another paragraph's registrations.
+  void BroadcastTo(CParagraph& paragraph) const;
 
   // The clear-mark-on-edit switch (on at load).
   static void SetClearMarkOnEdit(bool on);
@@ -51,6 +53,20 @@ struct CTextChange {
     target.byteOffset_ = byte;
   }
   static void DetachTarget(CTextPosition& target) { target.Detach(); }
+  // Into another paragraph at the record offset, the byte offset and kind
+  // kept (the record moved there whole).
+  static void MoveToParagraph(CTextPosition& target, CObjectHandle* paragraph, uint16_t record) {
+    target.paragraph_ = paragraph;
+    target.pinned_ = nullptr;
+    target.recordOffset_ = record;
+  }
+  // Into another paragraph at its first record.
+  static void PlaceInParagraph(CTextPosition& target, CObjectHandle* paragraph) {
+    target.paragraph_ = paragraph;
+    target.pinned_ = nullptr;
+    target.ClearFlags(CTextPosition::kInBulletText);
+    target.SetRecordAtStart(0);
+  }
   // 1 before the change's position, else 3: for positions of other texts.
   int Side(const CTextPosition& target) const { return target.IsBefore(position) ? kBefore : kShifted; }
   static void SetKindAndFlags(CTextPosition& target, const CTextElementKind* kind, uint8_t flags) {
@@ -156,6 +172,41 @@ struct CParagraphPropertyChange : CParagraphTouchedChange {
       : CParagraphTouchedChange(at, origin), tag(t) {}
   bool AffectsLayout() const override { return true; }
   uint32_t tag;
+};
+
+// The paragraph was split at the position: what stood at or after it moves
+// to the new paragraph.
+struct CParagraphSplitChange : CTextChange {
+  CParagraphSplitChange(const CTextPosition& at, const CTextPosition* origin, CObjectHandle* made)
+      : CTextChange(at, origin), newParagraph(made) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  bool AffectsLayout() const override { return true; }
+  CObjectHandle* newParagraph;
+};
+
+// The next paragraph's text is appended to the position's paragraph, whose
+// used bytes were `oldUsed`; positions in the next one move along.
+struct CParagraphJoinChange : CTextChange {
+  CParagraphJoinChange(const CTextPosition& at, const CTextPosition* origin, CObjectHandle* next, uint16_t used)
+      : CTextChange(at, origin), nextParagraph(next), oldUsed(used) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  bool AffectsLayout() const override { return true; }
+  // To both paragraphs' registrations.
+  void BroadcastBoth() const;
+  CObjectHandle* nextParagraph;
+  uint16_t oldUsed;
+};
+
+// The position's paragraph is cut out of its story; positions in it go to
+// the paragraph before or after the cut run.
+struct CParagraphsRemovedChange : CTextChange {
+  CParagraphsRemovedChange(const CTextPosition& at, const CTextPosition* origin, CObjectHandle* before,
+                           CObjectHandle* after)
+      : CTextChange(at, origin), previous(before), next(after) {}
+  int AdjustPosition(CTextPosition& target) const override;
+  bool AffectsLayout() const override { return true; }
+  CObjectHandle* previous;
+  CObjectHandle* next;
 };
 
 // The paragraph goes: positions in it are detached.

@@ -56,6 +56,19 @@ class CObjectElementKind : public CTextElementKind {
     HandleTable::Instance().Remove(word, HandleKind::kObject);
     if (handle) handle->ReleaseRef();
   }
+  void OnCopy(CTextPosition& position) const override {
+    uint8_t* record = position.LockRecord();
+    uint32_t word = record ? ReadU32(record + 4) : 0;
+    auto* handle = word ? HandleTable::Instance().ResolveAs<CObjectHandle>(word, HandleKind::kObject) : nullptr;
+    uint32_t copy = 0;
+    if (handle) {
+      copy = HandleTable::Instance().Add(handle, HandleKind::kObject);
+      if (copy) handle->AddRef();
+    }
+    if (record)
+      for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(copy >> (8 * i));
+    position.UnlockRecord();
+  }
 };
 
 // Tables, page breaks, frames, notes and ruby frames: the object is a
@@ -139,6 +152,16 @@ class CAtomElementKind : public CTextElementKind {
         auto atom = static_cast<int32_t>(ReadU32(word));
         if (atom != kNoAtom) ReleaseAtom(atom);
         std::memset(word, 0xFF, 4);
+      }
+    }
+    position.UnlockRecord();
+  }
+  void OnCopy(CTextPosition& position) const override {
+    const uint8_t* record = position.LockRecord();
+    if (record) {
+      for (uint16_t i = 0; i < 2 * pairs_; ++i) {
+        auto atom = static_cast<int32_t>(ReadU32(record + firstPair_ + 4 * i));
+        if (atom != kNoAtom) AddRefAtom(atom);
       }
     }
     position.UnlockRecord();
@@ -260,6 +283,7 @@ class CTextRunKind : public CTextElementKind {
 
 uint32_t CTextElementKind::Flags(const CTextPosition*) const { return flags_; }
 void CTextElementKind::OnRemove(CTextPosition&) const {}
+void CTextElementKind::OnCopy(CTextPosition&) const {}
 uint16_t CTextElementKind::CharCodeAt(const uint8_t*) const { return 0; }
 void CTextElementKind::AppendPlainText(const CTextPosition&, CDynString&) const {}
 CObjectHandle* CTextElementKind::ObjectAt(const CTextPosition&) const { return nullptr; }

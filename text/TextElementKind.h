@@ -85,6 +85,9 @@ class CTextElementKind {
   const char* Name() const { return name_; }
   // The element leaves the text: a pinned reference goes with it.
   virtual void OnRemove(CTextPosition& position) const;
+  // The record was copied into another paragraph: the copy takes counts of
+  // its own on what the element holds.
+  virtual void OnCopy(CTextPosition& position) const;
   // The character at a byte of the record.
   virtual uint16_t CharCodeAt(const uint8_t* bytes) const;
   virtual void AppendPlainText(const CTextPosition& position, CDynString& out) const;

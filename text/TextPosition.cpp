@@ -53,6 +53,7 @@ void CTextPosition::InitCopy(const CTextPosition& other) {
   byteOffset_ = other.byteOffset_;
   flags_ = static_cast<uint8_t>(other.flags_ & kCopiedFlags);
   kind_ = other.kind_;
+  pinned_ = other.pinned_;
 }
 
 void CTextPosition::Assign(const CTextPosition& other) {
@@ -72,10 +73,11 @@ void CTextPosition::Assign(const CTextPosition& other) {
   }
 }
 
-CParagraph* CTextPosition::Paragraph() const { return CParagraph::FromHandle(paragraph_); }
+CParagraph* CTextPosition::Paragraph() const { return pinned_ ? pinned_ : CParagraph::FromHandle(paragraph_); }
 
 void CTextPosition::Detach() {
   paragraph_ = nullptr;
+  pinned_ = nullptr;
   recordOffset_ = byteOffset_ = 0;
   kind_ = CTextElementKind::Get(0);
   ClearFlags(kSideFlags | kInBulletText | kHasAttributes);
@@ -89,12 +91,24 @@ void CTextPosition::SetParagraph(CObjectHandle* paragraph) {
     retrack = true;
   }
   paragraph_ = paragraph;
+  pinned_ = nullptr;
   ClearFlags(kInBulletText);
   if (!paragraph_)
     Detach();
   else
     SetRecordAtStart(0);
   if (retrack) Track(sticky);
+}
+
+void CTextPosition::SetParagraphObject(CParagraph* paragraph) {
+  if (IsTracked()) Untrack();
+  paragraph_ = paragraph ? paragraph->Handle() : nullptr;
+  pinned_ = paragraph;
+  ClearFlags(kInBulletText);
+  if (!paragraph_)
+    Detach();
+  else
+    SetRecordAtStart(0);
 }
 
 void CTextPosition::SetRecord(uint16_t offset) {
@@ -208,9 +222,12 @@ bool CTextPosition::Equals(const CTextPosition& other) const {
 }
 
 bool CTextPosition::IsBefore(const CTextPosition& other) const {
-  // Paragraph order comes with stories; positions of two paragraphs are
-  // not ordered here.
-  if (paragraph_ != other.paragraph_ || !paragraph_) return false;
+  if (!paragraph_ || !other.paragraph_) return false;
+  if (paragraph_ != other.paragraph_) {
+    CParagraph* mine = Paragraph();
+    CParagraph* theirs = other.Paragraph();
+    return mine && theirs && mine->GetStory() == theirs->GetStory() && mine->IsBefore(*theirs);
+  }
   bool inBullet = (flags_ & kInBulletText) != 0;
   if (inBullet != ((other.flags_ & kInBulletText) != 0)) return inBullet;
   if (recordOffset_ != other.recordOffset_) return recordOffset_ < other.recordOffset_;
@@ -219,8 +236,8 @@ bool CTextPosition::IsBefore(const CTextPosition& other) const {
 }
 
 bool CTextPosition::IsBeforeOrAt(const CTextPosition& other) const {
-  if (paragraph_ != other.paragraph_) return false;
-  if (!paragraph_) return true;
+  if (!paragraph_ && !other.paragraph_) return true;
+  if (paragraph_ != other.paragraph_) return IsBefore(other);
   bool inBullet = (flags_ & kInBulletText) != 0;
   if (inBullet != ((other.flags_ & kInBulletText) != 0)) return inBullet;
   if (recordOffset_ != other.recordOffset_) return recordOffset_ < other.recordOffset_;
@@ -697,6 +714,8 @@ uint16_t CTextPosition::OpenRecord(const CCharAttributeSet* attributes, uint8_t 
     }
     paragraph->PrepareChange();
   } else {
+    // Reading builds no paragraph past the limit either.
+    if (!HasRoomFor(static_cast<uint32_t>(payload) + 6)) return 0;
     recordOffset_ = paragraph->UsedBytes();
     if (kind_ != handler) {
       paragraph->SetFlags(CParagraph::kLayoutMayDiffer);
@@ -746,8 +765,9 @@ uint16_t CTextPosition::AppendBytes(const uint8_t* bytes, uint16_t count) {
   CParagraph* paragraph = Paragraph();
   if (!paragraph) return 0;
   bool bulk = (flags_ & kBulkAppend) != 0;
+  if (!HasRoomFor(count)) return 0;
   if (!bulk) {
-    if (!HasRoomFor(count) || !IsEditable()) return 0;
+    if (!IsEditable()) return 0;
     paragraph->PrepareChange();
   }
   if (!paragraph->InsertBytes(static_cast<uint32_t>(recordOffset_) + byteOffset_, count, false, bytes)) return 0;
@@ -1253,7 +1273,10 @@ void CTextPosition::Clear() {
 std::unique_ptr<CAnchorPosition> CTextPosition::InitCopy() const { return std::make_unique<CTextPosition>(*this); }
 
 // Stories come later; a position finds none yet.
-const CObjRef& CTextPosition::GetStory() const { return NullObjRef(); }
+const CObjRef& CTextPosition::GetStory() const {
+  CParagraph* paragraph = Paragraph();
+  return paragraph ? paragraph->StoryRef() : NullObjRef();
+}
 
 void CTextPosition::TrackWithCallback(const CObjRef& user, AnchorChangeCallback callback, uint16_t trackFlags) {
   RegisterOwned(0, user, callback, (trackFlags & kSticky) != 0);

@@ -20,8 +20,15 @@
 namespace scx {
 
 class CCharAttributeSet;
+class CCodePage;
+class CDynString;
+class CFontTable;
+class CListCursor;
+class CObjectStream;
 class CParagraph;
 class CRequest;
+class CStory;
+class CTextRange;
 
 class CTextPosition : public CAnchorPosition, public CTextRunTarget {
  public:
@@ -51,6 +58,9 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
 
   // The paragraph's first record; a null handle detaches.
   void SetParagraph(CObjectHandle* paragraph);
+  // The first record of this very paragraph object, also when its handle
+  // shows another version (a version copy reading its own records).
+  void SetParagraphObject(CParagraph* paragraph);
   // Stores the record offset and reads the record's kind byte.
   void SetRecord(uint16_t offset);
   void SetRecordAtStart(uint16_t offset);
@@ -259,6 +269,106 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
 
   // Moves by characters within the paragraph; an element counts one.
   uint16_t MoveByChars(int32_t count) override;
+
+  // The file form of the records.
+  // Writes the record at the position: code, editor, attribute list,
+  // payload length and payload.
+  uint16_t WriteRecord(CObjectStream& stream, CFontTable* fonts, bool rawWanted);
+  static void WriteTextEnd(CObjectStream& stream);
+  bool UsesRawFont(CFontTable* fonts) const;
+  // Reads records into the paragraph up to the end byte, in bulk; answers
+  // 1 when a record was skipped, cut or read with loss.
+  uint16_t ReadRecords(CObjectStream& stream, CParagraph& paragraph);
+  // The code page of the record's character set, else the kind's.
+  const CCodePage* RecordCodePage() const;
+  // Anchor form: the paragraph reference; reading finds the record that
+  // names the object (side 0 start, 1 end, 2 any), else answers false
+  // and detaches.
+  void WriteAnchor(CObjectStream& stream) const override;
+  bool ReadAnchor(CObjectStream& stream, const CObjRef& object, uint16_t side) override;
+  // Exact form: the paragraph reference, the record and byte offsets and
+  // the flags byte. Reading answers 1 when the place cannot be trusted
+  // (the position then stands on kind 0).
+  void WriteExact(CObjectStream& stream) const;
+  uint16_t ReadExact(CObjectStream& stream);
+
+  // Record metrics and moves within and across paragraphs. A view filters
+  // the paragraphs moved to; null admits every one.
+  uint16_t BytesLeftInRecord() const;
+  bool IsLastRecord() const;
+  void ToLastRecord();
+  bool NextRecord(const CListCursor* view);
+  bool PrevRecord(const CListCursor* view);
+  bool NextVisibleRecord(const CListCursor* view);
+  bool PrevVisibleRecord(const CListCursor* view);
+  bool EnsureVisible(const CListCursor* view);
+  bool EnsureVisibleBackward(const CListCursor* view);
+  // Hidden records come with the division options' hidden-text tests.
+  bool IsHidden() const { return false; }
+  bool NextParagraph(const CListCursor* view);
+  bool PrevParagraph(const CListCursor* view);
+  bool NextParagraphVisible(const CListCursor* view);
+  bool PrevParagraphVisible(const CListCursor* view);
+  void SetToStoryStart(CStory& story, const CListCursor* view);
+  void ToStoryStart(const CListCursor* view);
+  void SetToStoryEnd(const CListCursor* view);
+  CStory* Story() const;
+  bool IsAtParagraphEnd(bool skip) const;
+  bool IsAtParagraphStart() const { return recordOffset_ == 0 && AtRecordStart(); }
+  bool IsInFirstParagraph(const CListCursor* view) const;
+  bool IsInLastParagraph(const CListCursor* view) const;
+  bool IsAtStoryStart(const CListCursor* view) const;
+  bool IsAtStoryEnd(const CListCursor* view, bool skip) const;
+
+  // Characters. A kind mask restricts the records that count to those
+  // whose kind has all its bits.
+  uint16_t StepForward(const CListCursor* view, uint32_t mask);
+  uint16_t StepBackward(const CListCursor* view, uint32_t mask);
+  uint16_t MoveByChars(const CListCursor* view, int32_t count, uint32_t mask);
+
+  // Units.
+  uint32_t ClassAfter(const CListCursor* view) const;
+  uint32_t ClassBefore(const CListCursor* view) const;
+  bool IsAtWordStart(const CListCursor* view) const;
+  bool IsAtWordEnd(const CListCursor* view) const;
+  bool IsAtSentenceStart(const CListCursor* view) const;
+  bool IsInSentenceGap(const CListCursor* view) const;
+  void MoveWords(const CListCursor* view, uint16_t count);
+  void MoveWordsBack(const CListCursor* view, uint16_t count);
+  void ToWordStart(const CListCursor* view);
+  void ToWordEnd(const CListCursor* view);
+  void MoveSentences(const CListCursor* view, uint16_t count, bool stopAtParagraphEnd);
+  void MoveSentencesBack(const CListCursor* view, uint16_t count);
+  void ToSentenceStart(const CListCursor* view);
+  void ToSentenceEnd(const CListCursor* view);
+
+  // Plain text of the records up to the end (a null end: the paragraph's
+  // end, or the story's with paragraph ends).
+  void AppendPlainText(CDynString& out, const CTextPosition* end, bool withParagraphEnds) const;
+  void GetWordText(const CListCursor* view, CDynString& out, bool move);
+  void GetSentenceText(const CListCursor* view, CDynString& out, bool move, bool stopAtParagraphEnd);
+  void GetParagraphText(const CListCursor* view, CDynString& out, bool move);
+  void CountCharsAndWords(const CListCursor* view, uint32_t& chars, uint32_t& words) const;
+  void CountCharsAndWordsTo(const CListCursor* view, const CTextPosition* end, uint32_t& chars, uint32_t& words) const;
+
+  // Deleting, splitting and joining. Revisions are recorded when the view
+  // asks for it.
+  uint16_t DeleteChars(const CListCursor* view, uint16_t count, bool advance, uint32_t mask = 0);
+  uint16_t DeleteInRecord(uint16_t count, bool& elementDeleted, bool advance, const CListCursor* view,
+                          uint16_t& success);
+  uint16_t DeleteElementAt(const CListCursor* view, bool detach, bool advance);
+  // Removes count bytes of the record after the position.
+  uint16_t RemoveBytes(uint16_t count);
+  uint16_t MarkDeleted(uint16_t count);
+  uint16_t MergeRecords(CTextPosition& second);
+  uint16_t MergeWithNext();
+  uint16_t MergeWithPrevious();
+  uint16_t SplitParagraph(const CCharAttributeSet& attributes, bool copyProperties);
+  uint16_t JoinParagraphs(const CListCursor* view, bool keepProperties, bool force);
+  uint16_t AcceptRevision();
+  uint16_t RejectRevision();
+  // The position's paragraph and the ones up to last's leave the story.
+  uint16_t RemoveParagraphs(const CTextPosition& last);
   uint32_t GetKindFlags() const override { return KindFlags(); }
 
   // The anchor operations of the object layer.
@@ -298,7 +408,20 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t InsertCharacters(const CCharAttributeSet& attributes, uint8_t kind, const char* bytes, uint16_t count);
   static int OnWatchedChange(void* user, void* argument);
 
+  // Reads one record's payload of the file form in bulk; false when it
+  // does not fit or is damaged.
+  bool ReadPayload(CObjectStream& stream, CCharAttributeSet* attributes, uint8_t kind, uint16_t length, bool raw,
+                   bool& lossy);
+  bool ReadTextPayload(CObjectStream& stream, CCharAttributeSet* attributes, uint8_t kind, uint16_t length, bool raw,
+                       bool& lossy);
+  void WritePayload(CObjectStream& stream, bool raw);
+  void WriteAttributeList(CObjectStream& stream, CFontTable* fonts);
+  uint16_t RecordUnit() const { return kind_->IsTwoByte() ? 2 : 1; }
+  uint16_t DeleteParagraphEnd(const CListCursor* view);
+
   CObjectHandle* paragraph_ = nullptr;
+  // Set only for a position reading a version copy's own records.
+  CParagraph* pinned_ = nullptr;
   uint16_t recordOffset_ = 0;
   uint16_t byteOffset_ = 0;
   uint8_t flags_ = 0;

@@ -64,6 +64,31 @@ bool CObjectStream::ReadStringLimited(char* buffer, size_t size) {
 }
 bool CObjectStream::ReadChar(uint16_t& ch) { return ReadU16(ch); }
 
+CSuspendedRead::~CSuspendedRead() = default;
+
+void CObjectStream::WriteText(const char* text, size_t count, const CCodePage*) { WriteBytes(text, count); }
+
+size_t CObjectStream::TextFieldSize(const char*, size_t count, const CCodePage*) const { return count; }
+
+const char* CObjectStream::ReadTextToWorkBuffer(size_t storedBytes, size_t* bytes8, bool* lost, const CCodePage*,
+                                                bool&) {
+  if (lost) *lost = false;
+  if (bytes8) *bytes8 = 0;
+  textWork_.resize(storedBytes + 1);
+  if (!ReadBytes(textWork_.data(), storedBytes)) return nullptr;
+  if (bytes8) *bytes8 = storedBytes;
+  return textWork_.data();
+}
+
+const uint16_t* CObjectStream::WideWorkText(size_t& chars) const {
+  chars = 0;
+  return nullptr;
+}
+
+std::unique_ptr<CSuspendedRead> CObjectStream::SuspendRead() { return nullptr; }
+
+void CObjectStream::ResumeRead(std::unique_ptr<CSuspendedRead>) {}
+
 void CObjectStream::WriteBytes(const void* data, size_t n) {
   if (n == 0) return;
   std::vector<uint8_t>& body = WriteBody();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/containers/ByteCoding.h"
@@ -13,6 +14,7 @@
 
 namespace scx {
 
+class CCodePage;
 class CObjectHandle;
 class CObjectManager;
 class CObjectOwner;
@@ -102,6 +104,13 @@ struct CStreamRecord {
   bool IsTag() const { return type > kLargestRecordClassId; }
 };
 
+// The read record a reader set aside (SuspendRead) while another object
+// loads from the same stream.
+class CSuspendedRead {
+ public:
+  virtual ~CSuspendedRead();
+};
+
 // A document's open object stream: the handles load objects through it, and
 // every stored class writes and reads its record through it.
 //
@@ -169,6 +178,26 @@ class CObjectStream {
   virtual bool ReadStringLimited(char* buffer, size_t size);
   virtual bool ReadChar(uint16_t& ch);
 
+  // Text in a framing of the caller's own (paragraph text): the encoded
+  // bytes without the string field's two words; code page none: the
+  // application's. The default stream keeps 8-bit bytes as they stand.
+  virtual void WriteText(const char* text, size_t count, const CCodePage* codePage);
+  virtual size_t TextFieldSize(const char* text, size_t count, const CCodePage* codePage) const;
+  // Reads storedBytes of such text as 8-bit text of the code page; *lost
+  // tells of characters it cannot represent, and WideWorkText then holds
+  // the exact 16-bit form. wideMode carries the mixed form's mode across
+  // pieces. None when the body is short.
+  virtual const char* ReadTextToWorkBuffer(size_t storedBytes, size_t* bytes8, bool* lost, const CCodePage* codePage,
+                                           bool& wideMode);
+  // The 16-bit form of the last text read with a conversion; empty when
+  // the text was plain.
+  virtual const uint16_t* WideWorkText(size_t& chars) const;
+  // A reader that must load another object in the middle of its own record
+  // sets the record aside and takes it up again afterwards. None: nothing
+  // to set aside.
+  virtual std::unique_ptr<CSuspendedRead> SuspendRead();
+  virtual void ResumeRead(std::unique_ptr<CSuspendedRead> state);
+
   // Fixed-width fields.
   void WriteU8(uint8_t v) { PutU8(WriteBody(), v); }
   void WriteU16(uint16_t v) { PutU16(WriteBody(), v); }
@@ -219,6 +248,7 @@ class CObjectStream {
   // What a stream without record calls offers: an empty body that takes
   // nothing and reads nothing.
   std::vector<uint8_t> noBody_;
+  std::vector<char> textWork_;
   ByteReader noReader_;
   CStreamRecord noRecord_;
 };

@@ -1,0 +1,89 @@
+// The base of everything a layout shows (stories, tables, graphics): a named
+// tree object with the layouts that show it, notifiers that follow it, a
+// flag word and its place in the document-wide chain of contents. Only the
+// part that stories need stands so far; no layout shows a content yet.
+#ifndef SCX_LAYOUT_CONTENT_H
+#define SCX_LAYOUT_CONTENT_H
+
+#include <cstdint>
+#include <memory>
+
+#include "core/object/NamedTreeObject.h"
+#include "core/object/Notifier.h"
+#include "core/object/ObjectStream.h"
+#include "core/object/RefSet.h"
+
+namespace scx {
+
+class CContent : public CNamedTreeObject {
+ public:
+  static constexpr uint32_t kTag = RecordTag("Cont");
+
+  enum Flag : uint16_t {
+    // Never stored: cleared when written, read and copied.
+    kQueuedForReflow = 0x0001,
+    kChanged = 0x0004,
+    kDocumentMarked = 0x0008,
+    kCopiedWithChanged = 0x0040,
+    kAnchorChange = 0x0080,
+    kReflowHeld = 0x0400,
+  };
+
+  CContent();
+  // The 'Cont' section; the style name atom goes to styleName when given
+  // (the caller then owns its use), else it is released.
+  CContent(CObjectStream& stream, CObjectHandle& handle, int32_t* styleName = nullptr);
+  CContent(VersionCopyTag tag, CContent& original);
+  ~CContent() override;
+
+  // The 'Cont' section, with the record header when asked.
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  void CountReferences(CRecountWorkList& work) override;
+  bool IsContent() const override { return true; }
+  void BeforeAnchorChange() override;
+  void AfterAnchorChange() override;
+
+  // The content operations the text store calls.
+  virtual void BeginChange();
+  // Runs only for an initialised document whose root has a live-change
+  // word; nothing sets that word yet.
+  virtual void EndChange();
+  virtual void OnContentChanged(CObjectHandle* child);
+  virtual int IsEmpty();
+  virtual int IsStory() const { return 0; }
+  virtual int HoldsText() const { return 0; }
+  virtual int32_t GetStyleName() const { return kNoAtom; }
+  // What the content keeps only while it is edited; the base keeps nothing.
+  virtual void ResetContentState() {}
+
+  uint16_t ContentFlags() const { return flags_; }
+  void SetContentFlags(uint16_t bits);
+  void ClearContentFlags(uint16_t bits);
+  // Parents first, then this content: changed, and the document marked.
+  void MarkChanged();
+  void MarkDocument();
+  // ORs this content's changed and copied flags into the target's.
+  void CopyFlagsTo(CContent& target) const;
+
+  CRefSet& Layouts() { return layouts_; }
+  CNotifyList* Dependents() const { return dependents_.get(); }
+  CNotifyList& EnsureDependents();
+  CObjectHandle* NextContent() const { return nextContent_; }
+  CObjectHandle* PreviousContent() const { return previousContent_; }
+  void SetContentLinks(CObjectHandle* previous, CObjectHandle* next);
+
+  // The content behind a handle; none for another class.
+  static CContent* Of(CObjectHandle* handle);
+
+ private:
+  std::unique_ptr<CNotifyList> dependents_;
+  CRefSet layouts_;
+  uint16_t transient_ = 0;
+  uint16_t flags_ = 0;
+  CObjectHandle* nextContent_ = nullptr;
+  CObjectHandle* previousContent_ = nullptr;
+};
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,337 @@
+// Stories and their paragraphs: the first paragraph of an empty story, the
+// paragraph chain's keys, counting, cursors and the edit bracket, and the
+// 'Stry' and 'Para' records written and read back.
+#include "text/Story.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/strings/AtomTable.h"
+#include "core/strings/CodePageRegistry.h"
+#include "core/strings/DynString.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "format/CharAttributeSet.h"
+#include "support/ByteStream.h"
+#include "support/ObjectDoubles.h"
+#include "text/Paragraph.h"
+#include "text/StoryCursor.h"
+#include "text/TextChange.h"
+
+namespace scx {
+namespace {
+
+using testing::ByteStream;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t S = 0x5F5E1000;
+
+std::string TextOf(CStory& story) {
+  CTextPosition start;
+  start.SetToStoryStart(story, nullptr);
+  CDynString text;
+  start.AppendPlainText(text, nullptr, true);
+  return std::string(text.GetText() ? text.GetText() : "", text.GetLength());
+}
+
+class StoryTest : public ::testing::Test {
+ protected:
+  StoryTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    BindStoryCreators();
+  }
+  ~StoryTest() override {
+    story = CObjRef();
+    document = CObjRef();
+  }
+  // A document of its own and a story made in its foundry.
+  CStory& NewStory() {
+    document = CDocument::Create();
+    EXPECT_TRUE(CDocument::FromRef(document)->Init());
+    story = CDocument::FromRef(document)->GetFoundry()->NewStory(nullptr);
+    return *CStory::FromHandle(story.Handle());
+  }
+  static void Type(CStoryCursor& cursor, const char* text) {
+    CCharAttributeSet attributes;
+    cursor.InsertConvertedText(attributes, *GetSystemCodePageObject(), text, static_cast<uint16_t>(std::strlen(text)));
+  }
+
+  CObjRef document;
+  CObjRef story;
+};
+
+TEST_F(StoryTest, AnEmptyStoryMakesOneFirstParagraphWithoutAnUndoStep) {
+  CStory& s = NewStory();
+  CDocument* doc = CDocument::FromRef(document);
+  uint32_t undo = doc->GetUndoCount();
+  EXPECT_TRUE(s.Paragraphs().IsEmpty());
+  CParagraph* first = s.FirstParagraph();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(s.FirstParagraph(), first);
+  EXPECT_EQ(s.LastParagraph(), first);
+  EXPECT_EQ(first->Next(), nullptr);
+  EXPECT_EQ(first->GetStory(), story.Handle());
+  EXPECT_EQ(first->Handle()->Owner(), doc->GetFoundry());
+  EXPECT_EQ(first->CopyText(), (Bytes{0x01, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(doc->GetUndoCount(), undo);
+  EXPECT_EQ(s.IsEmpty(), 1);
+}
+
+TEST_F(StoryTest, CountParagraphsLeavesOutAnEmptyLastParagraph) {
+  CStory& s = NewStory();
+  EXPECT_EQ(s.CountParagraphs(), 0u);
+  CStoryCursor* cursor = s.GetCursor(nullptr, true);
+  ASSERT_NE(cursor, nullptr);
+  Type(*cursor, "a");
+  EXPECT_EQ(s.CountParagraphs(), 1u);
+  CObjRef second = CParagraph::Create();
+  s.Append(CParagraph::FromHandle(second.Handle()));
+  CTextPosition end;
+  end.InitEmptyParagraph(second.Handle());
+  EXPECT_EQ(s.CountParagraphs(), 1u);
+  EXPECT_TRUE(s.HasSeveralParagraphs());
+}
+
+TEST_F(StoryTest, KeysAreSpacedAndInsertedHalfway) {
+  CStory& s = NewStory();
+  std::vector<CObjRef> held;
+  auto make = [&] {
+    held.push_back(CParagraph::Create());
+    return CParagraph::FromHandle(held.back().Handle());
+  };
+  CParagraph* a = make();
+  CParagraph* b = make();
+  CParagraph* c = make();
+  s.Append(a);
+  s.Append(b);
+  s.Append(c);
+  EXPECT_EQ(a->OrderKey(), 0u);
+  EXPECT_EQ(b->OrderKey(), 0x100u);
+  EXPECT_EQ(c->OrderKey(), 0x200u);
+  CParagraph* m = make();
+  s.InsertParagraphAfter(m, a);
+  EXPECT_EQ(m->OrderKey(), 0x80u);
+  EXPECT_TRUE(a->IsBefore(*m));
+  EXPECT_TRUE(m->IsBefore(*b));
+  EXPECT_FALSE(b->IsBefore(*m));
+  EXPECT_FALSE(m->IsBefore(*m));
+}
+
+TEST_F(StoryTest, A256thEqualKeyRespacesTheChain) {
+  CStory& s = NewStory();
+  std::vector<CObjRef> held;
+  for (int i = 0; i < 258; ++i) {
+    held.push_back(CParagraph::Create());
+    CParagraph* p = CParagraph::FromHandle(held.back().Handle());
+    s.Append(p);
+    p->SetOrderKey(7);
+  }
+  CParagraph* first = CParagraph::FromHandle(held.front().Handle());
+  CParagraph* last = CParagraph::FromHandle(held.back().Handle());
+  EXPECT_TRUE(first->IsBefore(*last));
+  // The walk passed more than 255 equal keys: they are spaced again.
+  EXPECT_EQ(first->OrderKey(), 7u + 0x100u);
+  EXPECT_EQ(first->Next()->OrderKey(), 7u + 0x200u);
+  EXPECT_TRUE(first->IsBefore(*last));
+  EXPECT_FALSE(last->IsBefore(*first));
+}
+
+TEST_F(StoryTest, SharedCursorIsOneAndOthersJoinTheEnd) {
+  CStory& s = NewStory();
+  CStoryCursor* shared = s.GetCursor(nullptr, true);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(s.GetCursor(nullptr, true), shared);
+  CStoryCursor* second = s.GetCursor(nullptr, false);
+  CStoryCursor* third = s.GetCursor(nullptr, false);
+  EXPECT_EQ(shared->next, second);
+  EXPECT_EQ(second->next, third);
+  s.RemoveCursor(second);
+  EXPECT_EQ(shared->next, third);
+  s.RemoveCursor(shared);
+  EXPECT_EQ(s.FirstCursor(), third);
+  s.RemoveCursor(third);
+  EXPECT_EQ(s.EditState(), nullptr);
+}
+
+TEST_F(StoryTest, TypingMovesTheCursorAndOtherCursorsFollow) {
+  CStory& s = NewStory();
+  CStoryCursor* cursor = s.GetCursor(nullptr, true);
+  CStoryCursor* watcher = s.GetCursor(nullptr, false);
+  Type(*cursor, "Hello");
+  EXPECT_EQ(TextOf(s), "Hello\n");
+  EXPECT_EQ(cursor->Position().ByteOffset(), 4 + 5);
+  // A position at the place of an insertion moves along with it.
+  EXPECT_EQ(watcher->Position().RecordOffset(), cursor->Position().RecordOffset() + 11);
+  ASSERT_EQ(cursor->MoveByChars(0, false, false), 1);
+  watcher->Position().SetToStoryStart(s, nullptr);
+  ASSERT_EQ(watcher->MoveByChars(2, false, false), 1);
+  Type(*watcher, "XY");
+  EXPECT_EQ(TextOf(s), "HeXYllo\n");
+  EXPECT_EQ(cursor->Position().ByteOffset(), 4 + 7);
+}
+
+// Counts how often a content's dependents hear of a bracket.
+int gNotices = 0;
+int CountNotice(const CObjRef&, const CTextChange&) {
+  ++gNotices;
+  return 1;
+}
+
+TEST_F(StoryTest, NestedForcedBracketsNotifyOnceWithTheWidestRange) {
+  CStory& s = NewStory();
+  CStoryCursor* cursor = s.GetCursor(nullptr, true);
+  Type(*cursor, "abcdef");
+  s.EnsureDependents().Add(story.Handle(), &CountNotice);
+  CTextPosition a;
+  a.SetToStoryStart(s, nullptr);
+  CTextPosition b(a);
+  b.MoveByChars(nullptr, 2, 0);
+  CTextPosition c(a);
+  c.MoveByChars(nullptr, 4, 0);
+  gNotices = 0;
+  s.BeginEdit(&b, true, true);
+  s.BeginEdit(&a, true, true);
+  s.EndEdit(&b, true, true);
+  EXPECT_EQ(gNotices, 0);
+  s.EndEdit(&c, true, true);
+  EXPECT_EQ(gNotices, 1);
+  EXPECT_TRUE(s.EditState()->changeStart.Equals(a));
+  EXPECT_TRUE(s.EditState()->changeEnd.Equals(c));
+  // Unforced brackets keep no range while nothing gates changes.
+  s.ResetEditState();
+  s.BeginEdit(&a, true);
+  s.EndEdit(&c, true);
+  EXPECT_EQ(gNotices, 1);
+}
+
+class StoryRecordTest : public StoryTest {
+ protected:
+  // Writes every object of the story (story first, then its paragraphs)
+  // into the stream and answers the records' bodies.
+  void WriteAll(CStory& s, ByteStream& out) {
+    CObjectManager* manager = CDocument::FromRef(document)->GetFoundry()->GetObjectManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(s.FirstParagraph(), nullptr);
+    EXPECT_EQ(s.Write(out, WriteForm::kRecord), kStreamOk);
+    for (CParagraph* p = s.FirstParagraph(); p; p = p->Next()) EXPECT_EQ(p->Write(out, WriteForm::kRecord), kStreamOk);
+  }
+  CStory* ReadBack(ByteStream& written) {
+    readManager = std::make_unique<CObjectManager>();
+    in = std::make_unique<ByteStream>(written.FormatVersion());
+    in->stamps = written.stamps;
+    in->records = written.records;
+    readOwner.manager = readManager.get();
+    readOwner.stream = in.get();
+    in->SetStreamOwner(&readOwner);
+    in->reader = [](ByteStream& st, CObjectHandle& handle) { ReadObjectFromRecord(st, handle); };
+    read = CObjRef(readManager->FindOrCreateHandle(written.records.front().header.id, &readOwner));
+    return CStory::FromHandle(read.Handle());
+  }
+  void TearDown() override {
+    read = CObjRef();
+    if (readManager) readManager->DeleteAllHandles();
+  }
+
+  std::unique_ptr<ByteStream> in;
+  testing::RecordingHistory history{false};
+  testing::TestOwner readOwner{&history};
+  std::unique_ptr<CObjectManager> readManager;
+  CObjRef read;
+};
+
+TEST_F(StoryRecordTest, AStoryTypedIntoReadsBackWithItsText) {
+  CStory& s = NewStory();
+  CStoryCursor* cursor = s.GetCursor(nullptr, true);
+  Type(*cursor, "Hello");
+  CCharAttributeSet attributes;
+  ASSERT_EQ(cursor->Position().SplitParagraph(attributes, false), 1);
+  Type(*cursor, "world");
+  EXPECT_EQ(TextOf(s), "Hello\nworld\n");
+  ByteStream out;
+  out.stamps.FindOrAdd(story.Handle()->Id().low);
+  WriteAll(s, out);
+  ASSERT_EQ(out.records.size(), 3u);
+  CStory* back = ReadBack(out);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(TextOf(*back), "Hello\nworld\n");
+  EXPECT_EQ(back->CountParagraphs(), 2u);
+  EXPECT_TRUE(back->TextEquals(s));
+  CParagraph* first = back->FirstParagraph();
+  EXPECT_EQ(first->GetStory(), read.Handle());
+  EXPECT_TRUE(first->IsBefore(*first->Next()));
+}
+
+TEST_F(StoryRecordTest, ParagraphRecordBytes) {
+  CStory& s = NewStory();
+  CStoryCursor* cursor = s.GetCursor(nullptr, true);
+  Type(*cursor, "Hello");
+  ByteStream out;
+  CParagraph* p = s.FirstParagraph();
+  ASSERT_EQ(p->Write(out, WriteForm::kRecord), kStreamOk);
+  const Bytes& body = out.LastBody();
+  // The text, the end of the text, no property and the record's end.
+  const Bytes tail = {0x02, 0x00, 0x05, 0x00, 'H',  'e', 'l', 'l', 'o',
+                      0x01, 0x00, 0x00, 0x00, 0x00, 'S', 'E', 'n', 'd'};
+  ASSERT_GE(body.size(), tail.size());
+  EXPECT_EQ(Bytes(body.end() - static_cast<long>(tail.size()), body.end()), tail);
+}
+
+TEST_F(StoryRecordTest, FormMarkerAndStoredFlagsByFormat) {
+  struct Case {
+    uint16_t format;
+    size_t markerBytes;
+  };
+  CStory& s = NewStory();
+  CParagraph* p = s.FirstParagraph();
+  // Alone in its story with key 0: a compact record from format 6 on.
+  p->SetFlags(CParagraph::kLoading | CParagraph::kLayoutMayDiffer | 0x1000);
+  for (Case c : {Case{15, 1}, Case{11, 1}, Case{10, 2}, Case{6, 2}, Case{5, 0}}) {
+    SCOPED_TRACE(c.format);
+    ByteStream linked(c.format);
+    CObjRef bare = CParagraph::Create();
+    CParagraph::FromHandle(bare.Handle())->CLinkedObject::Write(linked, WriteForm::kFields);
+    size_t base = linked.WriteBody().size();
+    ByteStream out(c.format);
+    ASSERT_EQ(p->Write(out, WriteForm::kRecord), kStreamOk);
+    const Bytes& body = out.LastBody();
+    ASSERT_GT(body.size(), base + c.markerBytes + 2);
+    size_t flagsAt = base + c.markerBytes;
+    if (c.format >= 11) {
+      EXPECT_EQ(body[base], 1);
+    } else if (c.format >= 6) {
+      EXPECT_EQ(body[base], 1);
+      EXPECT_EQ(body[base + 1], 0);
+    } else {
+      // Full: the key and both notifier lists come first.
+      flagsAt = base + 4 + 2 * (2 + 2);
+    }
+    uint16_t flags = static_cast<uint16_t>(body[flagsAt] | body[flagsAt + 1] << 8);
+    uint16_t expected = static_cast<uint16_t>(CParagraph::kChanged | 0x1000 | (c.format < 11 ? 0x40 : 0));
+    EXPECT_EQ(flags & ~CParagraph::kMarked, expected);
+  }
+}
+
+TEST_F(StoryRecordTest, ACompactRecordReadsBackWithKeyOne) {
+  CStory& s = NewStory();
+  ByteStream out;
+  out.stamps.FindOrAdd(story.Handle()->Id().low);
+  WriteAll(s, out);
+  CStory* back = ReadBack(out);
+  ASSERT_NE(back, nullptr);
+  CParagraph* first = back->FirstParagraph();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->OrderKey(), 1u);
+  EXPECT_EQ(first->OutlineLevel(), 1);
+  EXPECT_EQ(first->LayoutWord(0), 0u);
+  EXPECT_EQ(first->CopyText(), (Bytes{0x01, 0x00, 0x00, 0x00}));
+}
+
+}  // namespace
+}  // namespace scx

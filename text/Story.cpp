@@ -1,0 +1,426 @@
+#include "text/Story.h"
+
+#include <new>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectOwner.h"
+#include "core/object/VersionHistory.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "format/CharAttributeSet.h"
+#include "text/Paragraph.h"
+#include "text/StoryCursor.h"
+#include "text/TextChange.h"
+
+namespace scx {
+namespace {
+
+CDocument* DocumentOf(const CPersistentObject& object) {
+  CObjectHandle* handle = object.Handle();
+  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
+  return owner ? CDocument::FromRef(owner->GetDocumentRef()) : nullptr;
+}
+
+// Unforced brackets keep a change range only while the root document gates
+// changes, which nothing does yet.
+bool GatesChanges(CDocument* document) {
+  if (!document || !document->HasFlag(CDocument::kFlagInitialised)) return false;
+  CDocument* root = document->GetRootDocument();
+  return root && root->LiveUpdateWord() != 0;
+}
+
+// The change range of an edit bracket, as its dependents hear of it.
+struct CChangeRangeNotice : CParagraphTouchedChange {
+  CChangeRangeNotice(const CTextPosition& start, const CTextPosition& last)
+      : CParagraphTouchedChange(start, nullptr), end(last) {}
+  CTextPosition end;
+};
+
+}  // namespace
+
+CStoryEditState::~CStoryEditState() {
+  changeStart.Untrack();
+  changeEnd.Untrack();
+}
+
+CStory::CStory(CObjectHandle* newParagraphStyle) : paragraphs_(this), newParagraphStyle_(newParagraphStyle) {}
+
+CStory::CStory(CObjectStream& stream, CObjectHandle& handle) : CContent(stream, handle), paragraphs_(this) {
+  paragraphs_.Read(stream);
+  stream.ReadRef(newParagraphStyle_);
+  stream.SkipExtensionBlocks();
+  storyFlags_ = kNewStoryFlags;
+}
+
+CStory::CStory(VersionCopyTag tag, CStory& original)
+    : CContent(tag, original),
+      paragraphs_(this, original.paragraphs_),
+      newParagraphStyle_(original.newParagraphStyle_),
+      editState_(original.editState_),
+      storyFlags_(static_cast<uint16_t>(original.storyFlags_ & ~kInEdit)) {}
+
+CStory::~CStory() {
+  SetContentFlags(kAnchorChange);
+  CObjectHandle* handle = Handle();
+  if (!handle || handle->Current() == this || handle->HasSingleLiveVersion()) DeleteAllCursors();
+  if (CStoryEditState* state = EditState(); state && state->RefCount() == 1) {
+    state->changeStart.Untrack();
+    state->changeEnd.Untrack();
+  }
+  editState_.Release();
+  extra_.Release();
+}
+
+CObjRef CStory::Create(CObjectHandle* newParagraphStyle) {
+  auto* story = new CStory(newParagraphStyle);
+  CObjRef ref;
+  ref.AttachPointer(story->Handle());
+  return ref;
+}
+
+CPersistentObject* CStory::Read(CReadContext& context) {
+  auto* story = new (std::nothrow) CStory(context.stream, context.handle);
+  if (!story) return nullptr;
+  GiveBackConstructionCount(context.handle);
+  // An earlier version read after this one shares its edit state.
+  if (auto* newer = dynamic_cast<CStory*>(context.newer)) story->editState_ = newer->editState_;
+  return story;
+}
+
+CStory* CStory::FromHandle(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CStory*>(handle->GetObject()) : nullptr;
+}
+
+uint16_t CStory::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CContent::Write(stream, WriteForm::kFields);
+    paragraphs_.Write(stream);
+    stream.WriteRef(newParagraphStyle_);
+    stream.WriteEndOfBlocks();
+  });
+}
+
+int CStory::SaveVersionCopy() {
+  new CStory(VersionCopyTag{}, *this);
+  return 1;
+}
+
+int CStory::CheckIntegrity(std::string* report, IntegrityRepair repair) {
+  int answer = CContent::CheckIntegrity(report, repair);
+  size_t guard = 0;
+  for (CParagraph* paragraph = CParagraph::FromHandle(paragraphs_.FirstHandle()); paragraph;
+       paragraph = paragraph->Next()) {
+    if (paragraph->GetStory() != Handle()) {
+      answer = 1;
+      if (report) report->append("paragraph names another story\n");
+      if (repair == IntegrityRepair::kRepair) paragraph->SetStory(Handle());
+    }
+    if (paragraph->CheckIntegrity(report, repair)) answer = 1;
+    paragraph->DeliverPendingContent();
+    if (++guard > 0xFFFFFF) break;
+  }
+  return answer;
+}
+
+void CStory::CountReferences(CRecountWorkList& work) {
+  CContent::CountReferences(work);
+  paragraphs_.CountReferences(work);
+}
+
+int CStory::IsEmpty() {
+  CParagraph* first = CParagraph::FromHandle(paragraphs_.FirstHandle());
+  if (!first) return 1;
+  CTextPosition start;
+  start.SetParagraph(first->Handle());
+  return !first->Next() && start.AtParagraphEnd() && !first->HasProperties() ? 1 : 0;
+}
+
+void CStory::ResetContentState() { ResetEditState(); }
+
+CStoryEditState* CStory::EnsureEditState() {
+  if (!editState_) {
+    auto* state = new (std::nothrow) CStoryEditState();
+    if (state) editState_.AttachPointer(state);
+  }
+  return EditState();
+}
+
+void CStory::DropEditStateIfUnused() {
+  CStoryEditState* state = EditState();
+  if (!state || state->firstCursor || state->changeStart.IsTracked() || state->changeEnd.IsTracked() || state->depth ||
+      GatesChanges(DocumentOf(*this)))
+    return;
+  editState_.Release();
+}
+
+void CStory::BeginEdit(const CTextPosition* start, bool keepRecording, bool forced) {
+  CDocument* document = DocumentOf(*this);
+  if (!keepRecording && document) document->SuspendEditRecording();
+  if (!forced && !GatesChanges(document)) return;
+  CStoryEditState* state = EnsureEditState();
+  if (!state) return;
+  if (start && (!state->changeStart.IsTracked() || start->IsBefore(state->changeStart))) {
+    bool same = state->changeStart.IsTracked() && state->changeStart.Equals(*start);
+    if (!same) {
+      state->changeStart.Untrack();
+      state->changeStart = *start;
+      state->changeStart.Track(true);
+    }
+  }
+  ++state->depth;
+}
+
+void CStory::EndEdit(const CTextPosition* end, bool keepRecording, bool forced) {
+  CDocument* document = DocumentOf(*this);
+  if (forced || GatesChanges(document)) {
+    if (CStoryEditState* state = EditState()) {
+      if (end && (!state->changeEnd.IsTracked() || state->changeEnd.IsBefore(*end))) {
+        state->changeEnd.Untrack();
+        state->changeEnd = *end;
+        state->changeEnd.Track(true);
+      }
+      if (state->depth) --state->depth;
+      if (state->depth == 0) {
+        if (CNotifyList* dependents = Dependents(); dependents && dependents->FirstHandle()) {
+          CChangeRangeNotice notice(state->changeStart, state->changeEnd);
+          dependents->Fire(notice);
+        }
+      }
+    }
+  }
+  CContent::EndChange();
+  if (!keepRecording && document) document->ResumeEditRecording();
+}
+
+void CStory::ResetEditState() {
+  if (CStoryEditState* state = EditState()) {
+    ClearContentFlags(kInEdit);
+    storyFlags_ = static_cast<uint16_t>(storyFlags_ & ~kInEdit);
+    state->changeStart.Untrack();
+    state->changeEnd.Untrack();
+    state->depth = 0;
+  }
+  DropEditStateIfUnused();
+}
+
+void CStory::BeginChange(const CObjRef&, CAnchorPosition* position, uint16_t flag) {
+  BeginEdit(dynamic_cast<CTextPosition*>(position), flag != 0);
+}
+
+void CStory::EndChange(const CObjRef&, CAnchorPosition* position, uint16_t flag) {
+  EndEdit(dynamic_cast<CTextPosition*>(position), flag != 0);
+}
+
+CParagraph* CStory::MakeFirstParagraph() {
+  CDocument* document = DocumentOf(*this);
+  CVersionEntry* selected = nullptr;
+  if (document) {
+    selected = document->SelectVersion(Handle()->GetOldestVersionNumber());
+    document->SuspendVersionStamping();
+    document->SuspendTypingStep();
+    document->SuspendEditRecording();
+  }
+  CObjRef made;
+  CFoundry* foundry = document ? document->GetFoundry() : nullptr;
+  if (foundry)
+    made = foundry->NewParagraph(newParagraphStyle_);
+  else
+    made = CParagraph::Create(newParagraphStyle_);
+  CParagraph* paragraph = CParagraph::FromHandle(made.Handle());
+  if (paragraph) {
+    InsertFirst(paragraph);
+    CTextPosition end;
+    end.InitEmptyParagraph(paragraph->Handle());
+  }
+  if (document) {
+    document->ResumeEditRecording();
+    document->ResumeTypingStep();
+    document->ResumeVersionStamping();
+    if (selected) document->RestoreVersion(selected);
+  }
+  return CParagraph::FromHandle(paragraphs_.FirstHandle());
+}
+
+CParagraph* CStory::FirstParagraph() {
+  if (paragraphs_.IsEmpty()) return MakeFirstParagraph();
+  return CParagraph::FromHandle(paragraphs_.FirstHandle());
+}
+
+CParagraph* CStory::LastParagraph() {
+  if (paragraphs_.IsEmpty()) MakeFirstParagraph();
+  return CParagraph::FromHandle(paragraphs_.LastHandle());
+}
+
+CParagraph* CStory::FirstAdmittedParagraph(const CListCursor* view) {
+  CParagraph* first = FirstParagraph();
+  if (!first || first->Admits(view)) return first;
+  CParagraph* admitted = first->NextAdmitted(view, false);
+  return admitted ? admitted : first;
+}
+
+CParagraph* CStory::LastAdmittedParagraph(const CListCursor* view) {
+  CParagraph* last = LastParagraph();
+  if (!last || last->Admits(view)) return last;
+  CParagraph* admitted = last->PreviousAdmitted(view);
+  return admitted ? admitted : last;
+}
+
+void CStory::NoteChainChanged() { SetContentFlags(kChainChanged); }
+
+void CStory::NoteParagraphChanged() {
+  // The first layout comes to know of a change once; no layout shows a
+  // story yet.
+  SetContentFlags(kTextChanged | kLayoutTold);
+}
+
+void CStory::InsertFirst(CParagraph* paragraph) {
+  NoteChainChanged();
+  paragraph->SetOrderKey(0);
+  paragraph->SetStory(Handle());
+  paragraphs_.InsertFirst(paragraph);
+}
+
+void CStory::Append(CParagraph* paragraph) {
+  CParagraph* last = CParagraph::FromHandle(paragraphs_.LastHandle());
+  if (!last) {
+    InsertFirst(paragraph);
+    return;
+  }
+  NoteChainChanged();
+  uint32_t key = last->OrderKey();
+  paragraph->SetOrderKey(key < kLastSpacedKey ? key + kKeyStep : 0xFFFFFFFFu);
+  paragraph->SetStory(Handle());
+  paragraphs_.Append(paragraph);
+}
+
+void CStory::InsertParagraphAfter(CParagraph* paragraph, CParagraph* after) {
+  CParagraph* next = after ? after->Next() : nullptr;
+  if (!after || !next) {
+    Append(paragraph);
+    return;
+  }
+  NoteChainChanged();
+  uint32_t a = after->OrderKey();
+  uint32_t b = next->OrderKey();
+  paragraph->SetOrderKey(a == b ? a : (a >> 1) + (b >> 1));
+  paragraph->SetStory(Handle());
+  paragraphs_.InsertAfter(paragraph, after);
+}
+
+void CStory::RemoveParagraph(CParagraph* paragraph) {
+  NoteChainChanged();
+  paragraphs_.Remove(paragraph);
+}
+
+void CStory::UnlinkParagraphs(CParagraph* first, CParagraph* last) {
+  NoteChainChanged();
+  CObjRef run = paragraphs_.DetachRun(first, last);
+  run.Release();
+}
+
+void CStory::RespaceKeys(CParagraph* from) {
+  if (!from || from->OrderKey() >= kRespaceLimit) return;
+  uint32_t key = from->OrderKey();
+  size_t guard = 0;
+  for (CParagraph* at = from; at; at = at->Next()) {
+    if (key < kRespaceLimit) key += kKeyStep;
+    at->SetOrderKey(key);
+    if (++guard > 0xFFFFFF) break;
+  }
+}
+
+uint32_t CStory::CountParagraphs() {
+  uint32_t count = 0;
+  CParagraph* last = nullptr;
+  for (CParagraph* at = CParagraph::FromHandle(paragraphs_.FirstHandle()); at; at = at->Next()) {
+    ++count;
+    last = at;
+    if (count == 0xFFFFFFFFu) break;
+  }
+  if (last) {
+    CTextPosition start;
+    start.SetParagraph(last->Handle());
+    if (last->UsedBytes() == 0 || start.AtParagraphEnd()) --count;
+  }
+  return count;
+}
+
+bool CStory::HasSeveralParagraphs() { return FirstParagraph() != LastParagraph(); }
+
+void CStory::GetWholeRange(CTextPosition& start, CTextPosition& end, const CListCursor* view) {
+  start.SetToStoryStart(*this, view);
+  end.SetToStoryStart(*this, view);
+  end.SetToStoryEnd(view);
+}
+
+bool CStory::HasText() {
+  CTextPosition start;
+  CTextPosition end;
+  GetWholeRange(start, end);
+  return !start.Equals(end);
+}
+
+bool CStory::TextEquals(CStory& other) {
+  CParagraph* a = FirstParagraph();
+  CParagraph* b = other.FirstParagraph();
+  while (a && b) {
+    if (!a->TextEquals(*b)) return false;
+    a = a->Next();
+    b = b->Next();
+  }
+  return !a && !b;
+}
+
+CStoryCursor* CStory::FirstCursor() const {
+  CStoryEditState* state = EditState();
+  return state ? state->firstCursor : nullptr;
+}
+
+CStoryCursor* CStory::GetCursor(const CListCursor* view, bool shared) {
+  CStoryEditState* state = EnsureEditState();
+  if (!state) return nullptr;
+  if (shared && state->firstCursor) return state->firstCursor;
+  auto* cursor = new (std::nothrow) CStoryCursor(*this, view);
+  if (!cursor) {
+    DropEditStateIfUnused();
+    return nullptr;
+  }
+  if (!state->firstCursor) {
+    state->firstCursor = cursor;
+  } else {
+    CStoryCursor* last = state->firstCursor;
+    while (last->next) last = last->next;
+    last->next = cursor;
+    cursor->previous = last;
+  }
+  return cursor;
+}
+
+void CStory::RemoveCursor(CStoryCursor* cursor) {
+  CStoryEditState* state = EditState();
+  if (!cursor || !state) return;
+  if (state->firstCursor == cursor) state->firstCursor = cursor->next;
+  if (cursor->previous) cursor->previous->next = cursor->next;
+  if (cursor->next) cursor->next->previous = cursor->previous;
+  cursor->next = cursor->previous = nullptr;
+  delete cursor;
+  DropEditStateIfUnused();
+}
+
+void CStory::DeleteAllCursors() {
+  CStoryEditState* state = EditState();
+  if (!state) return;
+  while (CStoryCursor* cursor = state->firstCursor) {
+    state->firstCursor = cursor->next;
+    cursor->next = cursor->previous = nullptr;
+    delete cursor;
+  }
+}
+
+void BindStoryCreators() {
+  BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);
+  BindReadingCreator(CStory::kClassId, &CStory::Read);
+}
+
+}  // namespace scx

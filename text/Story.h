@@ -1,0 +1,142 @@
+// A story ('Stry'): the content that holds a flow of text as a chain of
+// paragraphs, the paragraph style new paragraphs take, the edit state of the
+// current edit bracket and the cursors through which its API objects edit.
+#ifndef SCX_TEXT_STORY_H
+#define SCX_TEXT_STORY_H
+
+#include <cstdint>
+
+#include "core/object/AnchorableObject.h"
+#include "core/object/LinkedObject.h"
+#include "core/object/RefCounted.h"
+#include "layout/Content.h"
+#include "text/TextPosition.h"
+
+namespace scx {
+
+class CListCursor;
+class CParagraph;
+class CStoryCursor;
+struct CReadContext;
+
+// The change range of the current edit bracket and the head of the cursor
+// list; shared by the versions of a story.
+class CStoryEditState : public CRefCounted {
+ public:
+  ~CStoryEditState() override;
+  CTextPosition changeStart;
+  CTextPosition changeEnd;
+  uint16_t depth = 0;
+  CStoryCursor* firstCursor = nullptr;
+};
+
+class CStory : public CContent, public CAnchorStory {
+ public:
+  static constexpr uint16_t kClassId = 13;
+  static constexpr uint32_t kTag = RecordTag("Stry");
+
+  // Story flags.
+  static constexpr uint16_t kSmartSpacing = 0x0010;
+  static constexpr uint16_t kInEdit = 0x0004;
+  static constexpr uint16_t kNewStoryFlags = kSmartSpacing;
+  // Content flags the story reads or sets.
+  static constexpr uint16_t kChainChanged = 0x0004;
+  static constexpr uint16_t kOneParagraphStyle = 0x0010;
+  static constexpr uint16_t kTextChanged = 0x0020;
+  static constexpr uint16_t kLayoutTold = 0x0100;
+  static constexpr uint16_t kNoBullets = 0x2000;
+  static constexpr uint16_t kFootnoteBullets = 0x4000;
+
+  // Key steps of the paragraph chain.
+  static constexpr uint32_t kKeyStep = 0x100;
+  static constexpr uint32_t kLastSpacedKey = 0xFFFFFF00u;
+  static constexpr uint32_t kRespaceLimit = 0xFFFFFEFFu;
+
+  explicit CStory(CObjectHandle* newParagraphStyle = nullptr);
+  CStory(CObjectStream& stream, CObjectHandle& handle);
+  CStory(VersionCopyTag tag, CStory& original);
+  ~CStory() override;
+  // A new story; the answer holds the creation count.
+  static CObjRef Create(CObjectHandle* newParagraphStyle = nullptr);
+  static CPersistentObject* Read(CReadContext& context);
+  static CStory* FromHandle(CObjectHandle* handle);
+
+  uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
+  int CheckIntegrity(std::string* report, IntegrityRepair repair) override;
+  void CountReferences(CRecountWorkList& work) override;
+  int IsStory() const override { return 1; }
+  int HoldsText() const override { return 1; }
+  int IsEmpty() override;
+  void ResetContentState() override;
+
+  // The edit bracket. Unless recording is kept, the document's edit
+  // recording is suspended inside it; a forced bracket always keeps the
+  // change range and tells the dependents once, when the outermost ends.
+  void BeginEdit(const CTextPosition* start, bool keepRecording, bool forced = false);
+  void EndEdit(const CTextPosition* end, bool keepRecording, bool forced = false);
+  void ResetEditState();
+  CStoryEditState* EditState() const { return editState_.As<CStoryEditState>(); }
+
+  // CAnchorStory: the bracket as anchored objects call it.
+  void BeginChange(const CObjRef& story, CAnchorPosition* position, uint16_t flag) override;
+  void EndChange(const CObjRef& story, CAnchorPosition* position, uint16_t flag) override;
+
+  // The paragraph chain. An empty story makes its first paragraph first.
+  CParagraph* FirstParagraph();
+  CParagraph* LastParagraph();
+  CParagraph* FirstAdmittedParagraph(const CListCursor* view);
+  CParagraph* LastAdmittedParagraph(const CListCursor* view);
+  CObjectList& Paragraphs() { return paragraphs_; }
+  // Keys: the first 0, appended ones 0x100 apart, inserted ones halfway.
+  void InsertFirst(CParagraph* paragraph);
+  void Append(CParagraph* paragraph);
+  void InsertParagraphAfter(CParagraph* paragraph, CParagraph* after);
+  void RemoveParagraph(CParagraph* paragraph);
+  // Cuts first..last out and releases the run.
+  void UnlinkParagraphs(CParagraph* first, CParagraph* last);
+  void RespaceKeys(CParagraph* from);
+  // Paragraphs, not counting a last one that holds only its end.
+  uint32_t CountParagraphs();
+  bool HasSeveralParagraphs();
+  void GetWholeRange(CTextPosition& start, CTextPosition& end, const CListCursor* view = nullptr);
+  bool HasText();
+  // Every paragraph's text equal, in order.
+  bool TextEquals(CStory& other);
+
+  CObjectHandle* NewParagraphStyle() const { return newParagraphStyle_; }
+  void SetNewParagraphStyle(CObjectHandle* style) { newParagraphStyle_ = style; }
+  uint16_t StoryFlags() const { return storyFlags_; }
+  void SetStoryFlags(uint16_t flags) { storyFlags_ = flags; }
+  // A paragraph's text changed: the story is marked changed.
+  void NoteParagraphChanged();
+
+  // Cursors: the shared one for a view, or a new one at the end of the list.
+  CStoryCursor* GetCursor(const CListCursor* view, bool shared);
+  void RemoveCursor(CStoryCursor* cursor);
+  void DeleteAllCursors();
+  CStoryCursor* FirstCursor() const;
+
+ private:
+  CStoryEditState* EnsureEditState();
+  void DropEditStateIfUnused();
+  // Makes the first paragraph of an empty story, in the story's oldest
+  // version, without an edit step.
+  CParagraph* MakeFirstParagraph();
+  void NoteChainChanged();
+
+  CObjectList paragraphs_;
+  CObjectHandle* newParagraphStyle_ = nullptr;
+  CObjRef extra_;
+  CObjRef editState_;
+  uint16_t storyFlags_ = kNewStoryFlags;
+};
+
+// Binds the reading creators of paragraphs and stories; the engine's
+// start-up calls it.
+void BindStoryCreators();
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,46 @@
+#include "text/StoryCursor.h"
+
+#include "core/strings/CodePage.h"
+#include "text/Story.h"
+#include "text/TextElementKind.h"
+
+namespace scx {
+
+CStoryCursor::CStoryCursor(CStory& story, const CListCursor* view) : story_(&story), view_(view) {
+  position_.SetToStoryStart(story, view);
+  position_.Track(false);
+}
+
+CStoryCursor::~CStoryCursor() { position_.Untrack(); }
+
+void CStoryCursor::ClearMotionState() {
+  goal = 0;
+  motion[0] = motion[1] = motion[2] = 0;
+  pendingColumn = 0;
+}
+
+uint16_t CStoryCursor::MoveByChars(uint16_t count, bool characterKindsOnly, bool cursorStopsOnly) {
+  uint32_t mask =
+      (characterKindsOnly ? CTextElementKind::kCharacter : 0) | (cursorStopsOnly ? CTextElementKind::kCursorStop : 0);
+  uint16_t answer = 1;
+  // An anchored layout element does not let a cursor-stop move into it.
+  uint32_t kindFlags = position_.KindFlags();
+  bool anchoredLayout = (kindFlags & CTextElementKind::kLayoutObject) &&
+                        (kindFlags & CTextElementKind::kAnchorsObject) &&
+                        !(kindFlags & (CTextElementKind::kWordPart | CTextElementKind::kAnchorKind3));
+  bool held = cursorStopsOnly && motion[1] > 0 && anchoredLayout && position_.AtRecordStart();
+  if (!held) answer = position_.MoveByChars(view_, count, mask);
+  ClearMotionState();
+  return answer;
+}
+
+uint16_t CStoryCursor::InsertConvertedText(const CCharAttributeSet& attributes, const CCodePage& codePage,
+                                           const char* bytes, uint16_t count, const uint16_t* wide) {
+  story_->BeginEdit(&position_, true);
+  codePage.InsertTextRuns(attributes, bytes, wide, count, DefaultCharCheckIf(wide != nullptr), position_);
+  story_->EndEdit(&position_, true);
+  ClearMotionState();
+  return 1;
+}
+
+}  // namespace scx

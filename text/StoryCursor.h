@@ -1,0 +1,55 @@
+// The insertion cursor of a story: the editing view it was made for, a
+// tracked position (set to the story start when made) and the motion words
+// that vertical moves keep. Cursors live in their story's cursor list.
+#ifndef SCX_TEXT_STORYCURSOR_H
+#define SCX_TEXT_STORYCURSOR_H
+
+#include <cstdint>
+
+#include "text/TextPosition.h"
+
+namespace scx {
+
+class CCharAttributeSet;
+class CCodePage;
+class CListCursor;
+class CStory;
+
+class CStoryCursor {
+ public:
+  CStoryCursor(CStory& story, const CListCursor* view);
+  // Untracks the position; the story unlinks the cursor first.
+  virtual ~CStoryCursor();
+  CStoryCursor(const CStoryCursor&) = delete;
+  CStoryCursor& operator=(const CStoryCursor&) = delete;
+
+  CStory& Story() const { return *story_; }
+  const CListCursor* View() const { return view_; }
+  CTextPosition& Position() { return position_; }
+
+  // Forward by count characters through the view: with characterKindsOnly
+  // only character kinds count, with cursorStopsOnly only cursor stops.
+  // The motion state is cleared either way.
+  uint16_t MoveByChars(uint16_t count, bool characterKindsOnly, bool cursorStopsOnly);
+  // Inside the story's edit bracket the code page cuts the bytes into runs
+  // of the right kinds and inserts them at the cursor, which ends after
+  // them; wide, when given, is the 16-bit text the bytes came from.
+  uint16_t InsertConvertedText(const CCharAttributeSet& attributes, const CCodePage& codePage, const char* bytes,
+                               uint16_t count, const uint16_t* wide = nullptr);
+  void ClearMotionState();
+
+  CStoryCursor* next = nullptr;
+  CStoryCursor* previous = nullptr;
+  uint16_t goal = 0;
+  uint16_t motion[3] = {0, 0, 0};
+  uint16_t pendingColumn = 0;
+
+ private:
+  CStory* story_;
+  const CListCursor* view_;
+  CTextPosition position_;
+};
+
+}  // namespace scx
+
+#endif
