@@ -34,6 +34,12 @@ CObjRef CDocument::Create() {
   return made;
 }
 
+CDocument* CDocument::OfObject(const CPersistentObject& object) {
+  CObjectHandle* handle = object.Handle();
+  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
+  return owner ? FromRef(owner->GetDocumentRef()) : nullptr;
+}
+
 CDocument* CDocument::FromRef(const CObjRef& ref) {
   CObjectHandle* handle = ref.Handle();
   return handle ? dynamic_cast<CDocument*>(handle->GetObject()) : nullptr;

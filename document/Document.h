@@ -62,6 +62,9 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   CDocumentLink* AsDocumentLink() override { return this; }
 
   static CDocument* FromRef(const CObjRef& ref);
+  // The document of the foundry that owns the object's handle; none for an
+  // object of no document.
+  static CDocument* OfObject(const CPersistentObject& object);
 
   uint32_t GetFlags() const { return flags_; }
   bool IsChanged() const { return (flags_ & (kFlagChanged | kFlagChangedToo)) != 0; }

@@ -15,12 +15,6 @@ namespace {
 constexpr uint16_t kFirstChainLinkFormat = 6;
 constexpr uint16_t kFirstDependentsFormat = 7;
 
-CDocument* OwnerDocumentOf(const CPersistentObject& object) {
-  CObjectHandle* handle = object.Handle();
-  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
-  return owner ? CDocument::FromRef(owner->GetDocumentRef()) : nullptr;
-}
-
 }  // namespace
 
 CContent::CContent() : layouts_(this) {}
@@ -109,7 +103,7 @@ void CContent::AfterAnchorChange() {
 void CContent::BeginChange() {}
 
 void CContent::EndChange() {
-  CDocument* document = OwnerDocumentOf(*this);
+  CDocument* document = CDocument::OfObject(*this);
   if (!document || !document->HasFlag(CDocument::kFlagInitialised)) return;
   CDocument* root = document->GetRootDocument();
   if (!root || !root->HasFlag(CDocument::kFlagInitialised) || root->LiveUpdateWord() == 0) return;

@@ -28,12 +28,6 @@ constexpr uint16_t kFirstRawTextFormat = 13;
 // Equal keys walked past before the story respaces them.
 constexpr size_t kEqualKeyWalkLimit = 255;
 
-CDocument* DocumentOf(const CPersistentObject& object) {
-  CObjectHandle* handle = object.Handle();
-  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
-  return owner ? CDocument::FromRef(owner->GetDocumentRef()) : nullptr;
-}
-
 CFontTable* FontTableOf(const CPersistentObject& object) {
   CObjectHandle* handle = object.Handle();
   CObjectOwner* owner = handle ? handle->Owner() : nullptr;
@@ -97,7 +91,7 @@ CParagraph::CParagraph(CObjectStream& stream, CObjectHandle& handle) : CLinkedOb
     return;
   }
   SetFlags(kLoading);
-  CDocument* document = DocumentOf(*this);
+  CDocument* document = CDocument::OfObject(*this);
   if (document) document->SuspendTypingStep();
   CTextPosition reader;
   bool problem = reader.ReadRecords(stream, *this) != 0;
@@ -348,23 +342,8 @@ CParagraph* CParagraph::PreviousAdmitted(const CListCursor* view) const {
   return nullptr;
 }
 
-void CParagraph::ShowInView(const CListCursor* view, bool on) {
+void CParagraph::SetViewChoice(uint32_t kind, const CListCursor* view, bool on) {
   if (!view) return;
-  uint32_t kind = CParaViewProperty::kShown;
-  CParaProperty* named = nullptr;
-  for (CParaProperty* entry = FindProperty(nullptr, kind); entry; entry = FindProperty(entry->Next(), kind)) {
-    if (static_cast<CParaViewProperty*>(entry)->View() == view->settings) named = entry;
-  }
-  if (on) {
-    if (!named) AddProperty(std::make_unique<CParaViewProperty>(kind, view), true);
-  } else if (named) {
-    RemoveProperty(named);
-  }
-}
-
-void CParagraph::HideInView(const CListCursor* view, bool on) {
-  if (!view) return;
-  uint32_t kind = CParaViewProperty::kHidden;
   CParaProperty* named = nullptr;
   for (CParaProperty* entry = FindProperty(nullptr, kind); entry; entry = FindProperty(entry->Next(), kind)) {
     if (static_cast<CParaViewProperty*>(entry)->View() == view->settings) named = entry;

@@ -124,8 +124,8 @@ class CParagraph : public CLinkedObject {
   bool Admits(const CListCursor* view) const;
   CParagraph* NextAdmitted(const CListCursor* view, bool resolve) const;
   CParagraph* PreviousAdmitted(const CListCursor* view) const;
-  void ShowInView(const CListCursor* view, bool on);
-  void HideInView(const CListCursor* view, bool on);
+  void ShowInView(const CListCursor* view, bool on) { SetViewChoice(CParaViewProperty::kShown, view, on); }
+  void HideInView(const CListCursor* view, bool on) { SetViewChoice(CParaViewProperty::kHidden, view, on); }
 
   // Local properties, newest first, at most one of a kind.
   CParaProperty* FirstProperty() const { return properties_.get(); }
@@ -158,6 +158,8 @@ class CParagraph : public CLinkedObject {
   CObjRef storyRef_;
   uint16_t outlineLevel_ = 1;
   std::unique_ptr<CParaProperty> properties_;
+
+  void SetViewChoice(uint32_t kind, const CListCursor* view, bool on);
 };
 
 }  // namespace scx

@@ -16,12 +16,6 @@
 namespace scx {
 namespace {
 
-CDocument* DocumentOf(const CPersistentObject& object) {
-  CObjectHandle* handle = object.Handle();
-  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
-  return owner ? CDocument::FromRef(owner->GetDocumentRef()) : nullptr;
-}
-
 // Unforced brackets keep a change range only while the root document gates
 // changes, which nothing does yet.
 bool GatesChanges(CDocument* document) {
@@ -149,13 +143,13 @@ CStoryEditState* CStory::EnsureEditState() {
 void CStory::DropEditStateIfUnused() {
   CStoryEditState* state = EditState();
   if (!state || state->firstCursor || state->changeStart.IsTracked() || state->changeEnd.IsTracked() || state->depth ||
-      GatesChanges(DocumentOf(*this)))
+      GatesChanges(CDocument::OfObject(*this)))
     return;
   editState_.Release();
 }
 
 void CStory::BeginEdit(const CTextPosition* start, bool keepRecording, bool forced) {
-  CDocument* document = DocumentOf(*this);
+  CDocument* document = CDocument::OfObject(*this);
   if (!keepRecording && document) document->SuspendEditRecording();
   if (!forced && !GatesChanges(document)) return;
   CStoryEditState* state = EnsureEditState();
@@ -172,7 +166,7 @@ void CStory::BeginEdit(const CTextPosition* start, bool keepRecording, bool forc
 }
 
 void CStory::EndEdit(const CTextPosition* end, bool keepRecording, bool forced) {
-  CDocument* document = DocumentOf(*this);
+  CDocument* document = CDocument::OfObject(*this);
   if (forced || GatesChanges(document)) {
     if (CStoryEditState* state = EditState()) {
       if (end && (!state->changeEnd.IsTracked() || state->changeEnd.IsBefore(*end))) {
@@ -213,7 +207,7 @@ void CStory::EndChange(const CObjRef&, CAnchorPosition* position, uint16_t flag)
 }
 
 CParagraph* CStory::MakeFirstParagraph() {
-  CDocument* document = DocumentOf(*this);
+  CDocument* document = CDocument::OfObject(*this);
   CVersionEntry* selected = nullptr;
   if (document) {
     selected = document->SelectVersion(Handle()->GetOldestVersionNumber());

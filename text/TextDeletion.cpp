@@ -30,9 +30,8 @@ bool RecordsRevisions(const CListCursor* view) { return CListCursor::RecordsRevi
 // A new paragraph for a split, made by the paragraph's foundry when it has
 // one.
 CObjRef NewParagraphLike(CParagraph& paragraph) {
-  CObjectHandle* handle = paragraph.Handle();
-  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
-  CDocument* document = owner ? CDocument::FromRef(owner->GetDocumentRef()) : nullptr;
+  CDocument* document = CDocument::OfObject(paragraph);
+  CObjectOwner* owner = paragraph.Handle() ? paragraph.Handle()->Owner() : nullptr;
   CFoundry* foundry = document ? document->GetFoundry() : nullptr;
   if (foundry) return foundry->NewParagraph(paragraph.GetStyle());
   CObjRef made = CParagraph::Create(paragraph.GetStyle());

@@ -462,19 +462,14 @@ bool CTextPosition::ReadPayload(CObjectStream& stream, CCharAttributeSet* attrib
   CCharAttributeSet& set = attributes ? *attributes : none;
   switch (kind) {
     case CTextElementKind::kParagraphEnd:
-      return InsertParagraphEnd(set) != 0;
     case CTextElementKind::kTab:
-      return InsertTab(set) != 0;
     case CTextElementKind::kColumnBreak:
-      return InsertColumnBreak(set) != 0;
     case CTextElementKind::kLineBreak:
-      return InsertLineBreak(set) != 0;
     case CTextElementKind::kHardSpace:
-      return InsertHardSpace(set) != 0;
     case CTextElementKind::kSoftHyphen:
-      return InsertSoftHyphen(set) != 0;
     case CTextElementKind::kSeparator:
-      return InsertSeparator(set) != 0;
+      // Elements without a payload.
+      return InsertElement(set, kind, nullptr, 0) != 0;
     case CTextElementKind::kText:
     case CTextElementKind::kUnicode:
     case CTextElementKind::kKanji:
