@@ -366,6 +366,39 @@ bool CStory::TextEquals(CStory& other) {
   return !a && !b;
 }
 
+void CStory::CountWords(const CListCursor* view, uint32_t& chars, uint32_t& words) {
+  chars = 0;
+  words = 0;
+  for (CParagraph* at = FirstParagraph(); at; at = at->Next()) {
+    CTextPosition start;
+    start.SetParagraph(at->Handle());
+    uint32_t c = 0;
+    uint32_t w = 0;
+    start.CountCharsAndWords(view, c, w);
+    chars += c;
+    words += w;
+  }
+}
+
+uint32_t CStory::ApiTextLength() {
+  uint32_t total = 0;
+  for (CParagraph* at = FirstParagraph(); at; at = at->Next()) {
+    CTextPosition record;
+    record.SetParagraph(at->Handle());
+    if (!at->UsedBytes()) continue;
+    do total += record.Kind()->ApiTextSize(record);
+    while (record.NextRecord());
+  }
+  CParagraph* first = FirstParagraph();
+  // A story of one empty paragraph gives no text, not its end.
+  if (first && !first->Next()) {
+    CTextPosition start;
+    start.SetParagraph(first->Handle());
+    if (start.AtParagraphEnd()) return 0;
+  }
+  return total;
+}
+
 CStoryCursor* CStory::FirstCursor() const {
   CStoryEditState* state = EditState();
   return state ? state->firstCursor : nullptr;

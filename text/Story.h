@@ -104,6 +104,11 @@ class CStory : public CContent, public CAnchorStory {
   bool HasText();
   // Every paragraph's text equal, in order.
   bool TextEquals(CStory& other);
+  // The characters and words of every paragraph.
+  void CountWords(const CListCursor* view, uint32_t& chars, uint32_t& words);
+  // Bytes of 16-bit text the story's records give the interface; 0 for a
+  // story holding only a paragraph end.
+  uint32_t ApiTextLength();
 
   CObjectHandle* NewParagraphStyle() const { return newParagraphStyle_; }
   void SetNewParagraphStyle(CObjectHandle* style) { newParagraphStyle_ = style; }

@@ -593,6 +593,72 @@ void CTextPosition::ToSentenceEnd(const CListCursor* view) {
   }
 }
 
+namespace {
+
+// Spaces separate space words; double-byte characters carry the break bit
+// for line breaking, so only their blanks count.
+bool IsSpaceBreak(uint32_t c) { return IsDoubleByte(c) ? (c & kBlank) != 0 : (c & kBreak) != 0; }
+
+}  // namespace
+
+void CTextPosition::MoveSpaceWords(const CListCursor* view, uint16_t count, bool stopAtParagraphEnd,
+                                   bool doubleByteIsUnit) {
+  for (uint16_t n = 0; n < count; ++n) {
+    SettleForward(*this);
+    if (AtParagraphEnd()) {
+      if (stopAtParagraphEnd || !StepForward(view, 0)) return;
+      continue;
+    }
+    bool first = true;
+    while (!AtParagraphEnd()) {
+      uint32_t c = ClassHere(*this);
+      if (IsSpaceBreak(c)) break;
+      if (!first && !doubleByteIsUnit && IsDoubleByte(c)) break;
+      bool doubleByte = IsDoubleByte(c);
+      first = false;
+      if (!StepInParagraph(*this)) return;
+      SettleForward(*this);
+      if (doubleByte && !doubleByteIsUnit) break;
+    }
+    while (!AtParagraphEnd() && IsSpaceBreak(ClassHere(*this))) {
+      if (!StepInParagraph(*this)) return;
+      SettleForward(*this);
+    }
+  }
+}
+
+void CTextPosition::MoveSpaceWordsBack(const CListCursor* view, uint16_t count, bool doubleByteIsUnit) {
+  for (uint16_t n = 0; n < count; ++n) {
+    if (!StepBackward(view, 0)) return;
+    for (;;) {
+      if (IsAtParagraphStart()) break;
+      uint32_t before = ClassBefore(view);
+      SettleForward(*this);
+      uint32_t after = AtParagraphEnd() ? kParagraphEndClass : ClassHere(*this);
+      if (IsSpaceBreak(before) && !IsSpaceBreak(after)) break;
+      if (!doubleByteIsUnit && (IsDoubleByte(before) || IsDoubleByte(after)) && !IsSpaceBreak(after)) break;
+      if (!StepBackward(nullptr, 0)) break;
+    }
+  }
+}
+
+void CTextPosition::ToSpaceWordStart(const CListCursor* view) {
+  while (!IsAtParagraphStart() && !IsSpaceBreak(ClassBefore(view))) {
+    if (!StepBackward(nullptr, 0)) break;
+  }
+  SettleForward(*this);
+}
+
+void CTextPosition::GetSpaceWordText(const CListCursor* view, CDynString& out, bool move, bool stopAtParagraphEnd,
+                                     bool doubleByteIsUnit) {
+  CTextPosition start(*this);
+  start.ToSpaceWordStart(view);
+  CTextPosition end(start);
+  end.MoveSpaceWords(view, 1, stopAtParagraphEnd, doubleByteIsUnit);
+  start.AppendPlainText(out, &end, !stopAtParagraphEnd);
+  if (move) *this = end;
+}
+
 void CTextPosition::AppendPlainText(CDynString& out, const CTextPosition* end, bool withParagraphEnds) const {
   CTextPosition at(*this);
   at.EnsureVisible(nullptr);
@@ -690,7 +756,7 @@ void CTextPosition::CountCharsAndWordsTo(const CListCursor*, const CTextPosition
     }
     uint32_t c = ClassHere(at);
     if (at.KindFlags() & CTextElementKind::kCodePageText) ++chars;
-    bool isBreak = (c & kBreak) != 0;
+    bool isBreak = IsSpaceBreak(c);
     if (!started) {
       inBreak = isBreak;
       started = true;

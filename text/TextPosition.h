@@ -341,6 +341,13 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   void MoveSentencesBack(const CListCursor* view, uint16_t count);
   void ToSentenceStart(const CListCursor* view);
   void ToSentenceEnd(const CListCursor* view);
+  // Words as the spaces between them separate them; with doubleByteIsUnit
+  // clear a double-byte character stands alone.
+  void MoveSpaceWords(const CListCursor* view, uint16_t count, bool stopAtParagraphEnd, bool doubleByteIsUnit);
+  void MoveSpaceWordsBack(const CListCursor* view, uint16_t count, bool doubleByteIsUnit);
+  void ToSpaceWordStart(const CListCursor* view);
+  void GetSpaceWordText(const CListCursor* view, CDynString& out, bool move, bool stopAtParagraphEnd,
+                        bool doubleByteIsUnit);
 
   // Plain text of the records up to the end (a null end: the paragraph's
   // end, or the story's with paragraph ends).
