@@ -421,25 +421,57 @@ void CheckTocObject(Container* c) {
   if (c->newValuesTocValue) c->newValuesTocValue->flags |= kValProtected;
 }
 
-// Free ranges are written over when the container reuses free space, so none
-// may hold bytes that a value or the TOC still uses.
-void CheckFreeRangesUnused(Container* c) {
+bool LayersShareTheStream(Container* c);
+
+// The ranges of the container's stream that its TOC and its values use,
+// in offset order; values of a lower layer in another stream use none.
+SVector<FreeRange> UsedRanges(Container* c) {
   SVector<FreeRange> used(SessionAllocator<FreeRange>(c->session, c, kErrNoValueMemory));
   used.push_back(
       {c->tocOffset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->tocSize} + kLabelSize, UINT32_MAX))});
+  if (c->newValuesTocValue)
+    for (const Segment& s : c->newValuesTocValue->segments)
+      if (!s.IsImmediate() && s.length) used.push_back({s.offset, s.length});
+  const bool oneStream = LayersShareTheStream(c);
   c->toc->Walk(kTocObjectID + 1, UINT32_MAX, [&](Object* o) {
     for (const PropertyEntry& e : o->properties)
       for (const Value* v : e.values)
         for (const Segment& s : v->segments)
-          if (!s.IsImmediate() && s.length && s.offset != kNameNotWritten) used.push_back({s.offset, s.length});
+          if (!s.IsImmediate() && s.length && s.offset != kNameNotWritten && (oneStream || s.container == c))
+            used.push_back({s.offset, s.length});
     return true;
   });
   std::sort(used.begin(), used.end(), [](const FreeRange& a, const FreeRange& b) { return a.offset < b.offset; });
+  return used;
+}
+
+// Free ranges are written over when the container reuses free space, so none
+// may hold bytes that a value or the TOC still uses.
+void CheckFreeRangesUnused(Container* c) {
+  const SVector<FreeRange> used = UsedRanges(c);
   size_t u = 0;
   for (const FreeRange& r : c->freeSpace.Ranges()) {
     while (u < used.size() && used[u].End() <= r.offset) ++u;
     for (size_t k = u; k < used.size() && used[k].offset < r.End(); ++k)
       if (used[k].End() > r.offset) FailIn(c, kErrBadFreeList);
+  }
+}
+
+// Updated in place over a target in the same stream, the layer may reuse what
+// the target lists as free, less what the layer's own data took of it since
+// (the target's list cannot tell).
+void TakeTargetFreeSpace(Container* c) {
+  if (!(c->useFlags & kModeUpdateInPlace) || !LayersShareTheStream(c)) return;
+  const SVector<FreeRange> used = UsedRanges(c);
+  size_t u = 0;
+  for (const FreeRange& r : c->target->freeSpace.Ranges()) {
+    uint64_t at = r.offset;
+    while (u < used.size() && used[u].End() <= at) ++u;
+    for (size_t k = u; k < used.size() && used[k].offset < r.End(); ++k) {
+      if (used[k].offset > at) c->freeSpace.Add(static_cast<uint32_t>(at), static_cast<uint32_t>(used[k].offset - at));
+      at = std::max<uint64_t>(at, used[k].End());
+    }
+    if (at < r.End()) c->freeSpace.Add(static_cast<uint32_t>(at), static_cast<uint32_t>(r.End() - at));
   }
 }
 
@@ -590,6 +622,7 @@ void OpenLayers(Container* c) {
   LoadTocAt(c, nv.offset - c->baseOffset, nv.length, TocPass::kNamesAndUpdates);
   ApplyUpdates(c);
   LoadTocAt(c, nv.offset - c->baseOffset, nv.length, TocPass::kRest);
+  TakeTargetFreeSpace(c);
   // As for a plain container: the seed may not hand out an ID again.
   if (c->nextID != 0 && c->nextID <= HighestObjectID(c)) FailIn(c, kErrBadSeed);
 }
