@@ -35,8 +35,11 @@ constexpr uint16_t kPropCurrentVersion = 454;
 constexpr uint16_t kPropCounter = 249;
 constexpr uint16_t kPropLatestVersion = 149;
 
-// The kind of primitive 133 that counts the stored versions.
+// Kinds of primitives 133 and 32: the stored versions; the undo and redo
+// lists.
 constexpr int16_t kKindVersions = 492;
+constexpr int16_t kDescribeUndoSteps = 48;
+constexpr int16_t kDescribeRedoSteps = 49;
 
 // clang-format off
 constexpr uint16_t kClassTable[] = {
@@ -158,6 +161,8 @@ RequestStatus CVersionManagerContext::Run(uint16_t operation, CRequest& request)
       return NewVersion(request);
     case kOpDeleteVersion:
       return DeleteVersion(request);
+    case kOpDescribe:
+      return Describe(request);
     case kOpCount: {
       int16_t kind = 0;
       if (!request.GetArgShort(1, &kind) || kind != kKindVersions) return RequestStatus::kNotMine;
@@ -206,6 +211,35 @@ RequestStatus CVersionManagerContext::DeleteVersion(CRequest& request) {
   // The only version present stays: the history is written at its versions.
   if (!version || !history_->DeleteVersion(version->versionNumber)) return RequestStatus::kFailed;
   return RequestStatus::kDone;
+}
+
+RequestStatus CVersionManagerContext::Describe(CRequest& request) {
+  int16_t kind = 0;
+  if (!request.GetArgShort(1, &kind)) return RequestStatus::kFailed;
+  auto listed = [](const CVersionEntry& e) { return e.IsStep() && !e.Has(CVersionEntry::kDeleted); };
+  switch (kind) {
+    case kDescribeUndoSteps:
+    case kDescribeRedoSteps: {
+      CVersionEntry* current = history_->Current();
+      const bool undo = kind == kDescribeUndoSteps;
+      CVersionEntry* from = current ? (undo ? current : current->Newer()) : nullptr;
+      for (CVersionEntry* e = from; e; e = undo ? e->Older() : e->Newer()) {
+        if (!listed(*e)) continue;
+        std::string text;
+        e->Describe(text);
+        request.AddResultString(text.c_str());
+      }
+      return RequestStatus::kDone;
+    }
+    case kKindVersions:
+      for (CVersionEntry* e = Latest(); e; e = e->Older()) {
+        if (e->IsStoredVersion() && e->IsPresentVersion())
+          request.AddResultLong(static_cast<int32_t>(e->versionNumber));
+      }
+      return RequestStatus::kDone;
+    default:
+      return RequestStatus::kNotMine;
+  }
 }
 
 RequestStatus CVersionManagerContext::GoTo(CStoredVersion* version) {

@@ -38,6 +38,7 @@ class CVersionManagerContext : public CTransientContext {
   RequestStatus Run(uint16_t operation, CRequest& request);
   RequestStatus NewVersion(CRequest& request);
   RequestStatus DeleteVersion(CRequest& request);
+  RequestStatus Describe(CRequest& request);
   RequestStatus GoTo(CStoredVersion* version);
   RequestStatus GetProperty(CRequest& request);
   RequestStatus SetProperty(CRequest& request);

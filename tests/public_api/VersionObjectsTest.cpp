@@ -141,6 +141,14 @@ TEST_F(VersionObjectsTest, StepsBetweenVersions) {
   int32_t count = 0;
   EXPECT_EQ(SCXPrimitiveWithReturn1(history_, 133, &count, SCX_TYPE_LONG, 492, SCX_TYPE_SHORT), 1);
   EXPECT_EQ(count, 3);
+  // No edit steps are kept: the undo and redo lists are empty.
+  for (intptr_t list : {48, 49}) {
+    char** texts = nullptr;
+    int16_t listed = 16;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(history_, 32, &texts, &listed, list, SCX_TYPE_SHORT), 1) << list;
+    EXPECT_EQ(listed, 0) << list;
+    SCXFreeStringList(texts, listed);
+  }
   struct Step {
     intptr_t primitive;
     int32_t shown;
