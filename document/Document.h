@@ -156,6 +156,12 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   void NotifyReader();
   void GiveBackToReader();
   int OnStorageEvent(int event) override;
+  // Only for a division taken out of the tree (0x80000): no copy is made;
+  // its stored count is kept for its final release. Answers 1, else 0.
+  int SaveVersionCopy() override;
+  // Lets go of the reader, the records and the foundry's parts while the
+  // document object stays (0x1 meanwhile).
+  void Unload();
   // The document's own references, its foundry's holders and its list holder.
   void CountReferences(CRecountWorkList& work) override;
   void PurgeUnused(bool all, bool skip);

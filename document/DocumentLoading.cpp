@@ -9,6 +9,7 @@
 #include "api/routing/CommandStack.h"
 #include "api/routing/EngineRequests.h"
 #include "core/object/ChainedObject.h"
+#include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
 #include "core/object/ObjectStream.h"
@@ -270,6 +271,32 @@ int CDocument::OnStorageEvent(int event) {
   WriteSideStreamsToReader();
   if (event == 3) ReleaseReader(false, true);
   return 0;
+}
+
+// --- Release ---
+
+int CDocument::SaveVersionCopy() {
+  if (!HasFlag(kFlagRemoved)) return 0;
+  flags_ &= ~kFlagRemoved;
+  CDocument* owner = GetDataOwner();
+  if (owner && IsActive(*owner)) owner->ReleaseReader(true, false);
+  savedCount_ = RefCount();
+  if (foundry_) foundry_->DetachApiContexts();
+  return 1;
+}
+
+void CDocument::Unload() {
+  flags_ |= kFlagUnloaded;
+  if (TakesDataFromOwner())
+    GiveBackToReader();
+  else
+    ReleaseReader(false, true);
+  for (CDocument* child : ChildrenOf(*this)) child->flags_ |= kFlagRemoved;
+  if (CObjectHandle* holder = listHolder_.Get()) CListHolder::ClearItems(CObjRef(holder));
+  for (CObjRef* record : {&stamp_, &divisionInfo_, &divOpts_}) record->Release();
+  listHolder_.Release();
+  if (foundry_) foundry_->Unload(this);
+  if (!TakesDataFromOwner()) flags_ &= ~kFlagUnloaded;
 }
 
 // --- Maintenance walks ---

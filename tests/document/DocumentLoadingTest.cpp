@@ -282,6 +282,34 @@ TEST_F(DocumentLoadingTest, ReferenceCheckFindsAndRepairsACountOffByOne) {
   for (CPersistentObject* record : records) record->SetRefCount(1);
 }
 
+TEST_F(DocumentLoadingTest, AVersionCopyOnlyOfARemovedDivision) {
+  const uint32_t flags = doc_->GetFlags();
+  EXPECT_EQ(doc_->SaveVersionCopy(), 0);
+  EXPECT_EQ(doc_->GetFlags(), flags);
+  EXPECT_EQ(doc_->SavedStoredCount(), 0u);
+  doc_->SetFlags(flags | CDocument::kFlagRemoved);
+  RecordingTranslator& reader = Attach();
+  EXPECT_EQ(doc_->SaveVersionCopy(), 1);
+  EXPECT_EQ(doc_->GetFlags(), flags);
+  EXPECT_EQ(doc_->SavedStoredCount(), doc_->RefCount());
+  // Its data owner (here itself) had every object loaded and the reader let go.
+  EXPECT_EQ(reader.calls, (Calls{"load @", "detach"}));
+  EXPECT_EQ(doc_->GetReader(), nullptr);
+}
+
+TEST_F(DocumentLoadingTest, UnloadingLetsGoOfTheReaderAndTheRecords) {
+  RecordingTranslator& reader = Attach();
+  doc_->Unload();
+  // While unloading, the document is not handed to the reader.
+  EXPECT_EQ(reader.calls, (Calls{"finish", "detach"}));
+  EXPECT_EQ(doc_->GetReader(), nullptr);
+  EXPECT_EQ(doc_->GetStamp(), nullptr);
+  EXPECT_EQ(doc_->GetDivisionInfo(), nullptr);
+  EXPECT_TRUE(doc_->DivOptsRef().IsEmpty());
+  // A document that keeps its own data is not left marked unloaded.
+  EXPECT_FALSE(doc_->HasFlag(CDocument::kFlagUnloaded));
+}
+
 TEST_F(DocumentLoadingTest, ReleasingADocumentFreesEveryCopyOnce) {
   SetUndoLevelLimit(3);
   doc_->ResumeEditRecording();
