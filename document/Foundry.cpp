@@ -20,6 +20,7 @@
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
 #include "format/PiecePool.h"
+#include "layout/BaseLayout.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
@@ -329,11 +330,37 @@ uint16_t CFoundry::PurgeUnused(bool all) {
 }
 
 void CFoundry::SweepStyles() {
-  // Every text style the marking pass did not reach is deleted; the layout
-  // style lists are swept once layout styles are kept.
+  // Every text style the marking pass did not reach is deleted.
   for (CObjRef at = NextTextStyle(CObjRef()); !at.IsEmpty(); at = NextTextStyle(at)) {
     CTextStyle* style = CTextStyle::Of(at.Handle());
     if (style && !style->HasFlag(CTextStyle::kMarked)) MarkTextStyle(at);
+  }
+  // Every layout style without the changed mark goes unless a layout is
+  // based on it; the next sibling is fetched first.
+  for (int list : {kPageStyles, kFrameKindStyles, kTableStyles, kCellStyles}) {
+    auto* root = styleLists_[static_cast<size_t>(list)].Get()
+                     ? dynamic_cast<CRootLayout*>(styleLists_[static_cast<size_t>(list)].Get()->GetObject())
+                     : nullptr;
+    CObjectHandle* at = root ? root->Children().FirstHandle() : nullptr;
+    for (size_t steps = 0; at && steps < (size_t{1} << 24); ++steps) {
+      CObjectHandle* next = NextElement(at);
+      CBaseLayout* style = CBaseLayout::Of(at);
+      if (style && !style->HasFlags(CBaseLayout::kFirstFlags, CBaseLayout::kChangedMark)) {
+        LayoutStyleKind kind = list == kPageStyles    ? LayoutStyleKind::kPage
+                               : list == kTableStyles ? LayoutStyleKind::kTable
+                               : list == kCellStyles  ? LayoutStyleKind::kCell
+                                                      : LayoutStyleKind::kFrame;
+        if (list == kFrameKindStyles) {
+          std::string_view type = style->TypeName();
+          kind = type == "DropCap"  ? LayoutStyleKind::kDropCap
+                 : type == "Header" ? LayoutStyleKind::kHeader
+                 : type == "Footer" ? LayoutStyleKind::kFooter
+                                    : LayoutStyleKind::kFrame;
+        }
+        DiscardLayoutStyleIfUnused(kind, CObjRef(at));
+      }
+      at = next;
+    }
   }
 }
 
@@ -416,6 +443,7 @@ void CFoundry::Clear(CDocument* other, Finality final, Unloading unloading) {
 void CFoundry::Unload(CDocument* document) {
   DetachApiContexts();
   Clear(document, Finality::kFinal, Unloading::kYes);
+  ForgetLayoutChain();
   UnpinAndForget(reserved_);
   UnpinAndForget(outlineSequences_);
   UnpinAndForget(dirtBags_);
@@ -459,6 +487,7 @@ void CFoundry::ForEachHeldReference(Visit&& visit) {
 }
 
 void CFoundry::ForgetAll() {
+  ForgetLayoutChain();
   ForEachHeldReference([](CPinnedObjRef& ref) { ref.Forget(); });
   contentRegistry_.ForgetAll();
   documentList_.Forget();
@@ -470,6 +499,7 @@ void CFoundry::Release(CDocument* other) {
   released_ = true;
   DetachApiContexts();
   Clear(other, Finality::kFinal, Unloading::kNo);
+  ForgetLayoutChain();
   if (versionManager_ && !OwnerTakesData()) {
     versionManager_->SetDiscarding();
     // The application's foundries own their history as well: it is freed

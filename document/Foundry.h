@@ -203,6 +203,62 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef GetDefaultParagraphStyle();
   // Also clears the style's deleted flag.
   CObjRef GetDefaultClickHereStyle();
+  // Layouts made for this foundry: bound, given their kind's defaults and
+  // appended to the chain of every layout. None when the class makes none.
+  CObjRef NewPageLayout(uint16_t option);
+  CObjRef NewFrameLayout(uint16_t option);
+  CObjRef NewHeaderLayout(uint16_t option);
+  CObjRef NewFooterLayout(uint16_t option);
+  CObjRef NewDropCapLayout(uint16_t option);
+  // The chain of every layout, in creation order; the first for none.
+  CObjRef NextLayout(const CObjRef& current) const;
+  // Under the root layout.
+  void AddRootLayoutChild(const CObjRef& layout);
+
+  // Layout styles by kind: the kind's list (page, frame-kind, table, cell)
+  // holds them as children; frame-kind styles are told apart by type.
+  enum class LayoutStyleKind : uint8_t { kPage, kFrame, kHeader, kFooter, kDropCap, kTable, kCell };
+  // A new style of the kind (option as the kind's creator takes it),
+  // marked as a style and registered; none when it cannot be made. Cell
+  // styles come as cell, column or footnote-cell styles.
+  CObjRef NewLayoutStyle(LayoutStyleKind kind, uint16_t option);
+  CObjRef NewColumnStyle(uint16_t option);
+  CObjRef NewFootnoteCellStyle(uint16_t option);
+  void RegisterLayoutStyle(LayoutStyleKind kind, const CObjRef& style);
+  void RemoveLayoutStyle(LayoutStyleKind kind, const CObjRef& style);
+  // Removes the style unless a layout is based on it; then it is marked
+  // swept-but-used instead.
+  void DiscardLayoutStyleIfUnused(LayoutStyleKind kind, const CObjRef& style);
+  CObjRef FindLayoutStyle(LayoutStyleKind kind, const char* name) const;
+  CObjRef FirstLayoutStyle(LayoutStyleKind kind) const;
+  CObjRef LastLayoutStyle(LayoutStyleKind kind) const;
+  // With an owner document the kind's default is made first.
+  CObjRef NextLayoutStyle(LayoutStyleKind kind, const CObjRef& current);
+  CObjRef PreviousLayoutStyle(LayoutStyleKind kind, const CObjRef& current);
+  CObjRef NewPageStyle(uint16_t option) { return NewLayoutStyle(LayoutStyleKind::kPage, option); }
+  CObjRef FindPageStyle(const char* name) const { return FindLayoutStyle(LayoutStyleKind::kPage, name); }
+  CObjRef GetFirstHeaderStyle() const { return FirstLayoutStyle(LayoutStyleKind::kHeader); }
+  CObjRef NextFrameStyle(const CObjRef& current) { return NextLayoutStyle(LayoutStyleKind::kFrame, current); }
+
+  // The default layout styles (made, named and kept on the first request).
+  CObjRef GetDefaultPageStyle() { return GetDefaultLayoutStyle(kDefaultPageStyle); }
+  CObjRef GetDefaultFrameStyle() { return GetDefaultLayoutStyle(kDefaultFrameStyle); }
+  CObjRef GetDefaultHeaderStyle() { return GetDefaultLayoutStyle(kDefaultHeaderStyle); }
+  CObjRef GetDefaultFooterStyle() { return GetDefaultLayoutStyle(kDefaultFooterStyle); }
+  CObjRef GetDefaultDropCapStyle() { return GetDefaultLayoutStyle(kDefaultDropCapStyle); }
+  CObjRef GetDefaultTableStyle() { return GetDefaultLayoutStyle(kDefaultTableStyle); }
+  CObjRef GetDefaultCellStyle() { return GetDefaultLayoutStyle(kDefaultCellStyle); }
+  CObjRef GetDefaultColumnStyle() { return GetDefaultLayoutStyle(kDefaultColumnStyle); }
+  CObjRef GetDefaultLeftColumnStyle() { return GetDefaultLayoutStyle(kDefaultLeftColumnStyle); }
+  CObjRef GetDefaultRightColumnStyle() { return GetDefaultLayoutStyle(kDefaultRightColumnStyle); }
+  // The holder's style (one of the ten layout default holders).
+  CObjRef GetDefaultLayoutStyle(int holder);
+  // Built-in styles found by name and made when missing.
+  CObjRef GetDefaultColumnsTableStyle();
+  CObjRef GetFootnoteCellStyle();
+  CObjRef GetOddPageStyle() { return GetInternalPageStyle(true); }
+  CObjRef GetEvenPageStyle() { return GetInternalPageStyle(false); }
+
   // Called on the target: every style of the source gets its counterpart
   // here (refreshed from the source with update), in the source's order.
   void CopyAllStylesFrom(CFoundry& source, bool update);
@@ -249,6 +305,10 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
  private:
   bool OwnerTakesData() const;
   bool ReadPart(CObjectStream& stream);
+  CObjRef BindNewLayout(CObjRef made, const char* initialiser, int64_t option);
+  CObjRef GetInternalPageStyle(bool odd);
+  // Forgets the chain of every layout before its holders go.
+  void ForgetLayoutChain();
   // The list of the number (1 to 13), or none for a bad number or no object.
   CFoundryList* ListFor(int list, const CObjRef& ref);
   void Bind(const CPinnedObjRef& ref);

@@ -1,22 +1,146 @@
-// What the text store asks of the layouts that its elements anchor: the
-// anchor kind, and whether the layout is a ruby frame. The layout model
-// fills in the rest.
+// The base of every layout of a document: its three flag words, type name,
+// layer, editor byte, description, the style it is based on and its place
+// in its foundry's chain of all layouts; what the text store asks of the
+// layouts its elements anchor. The layout model's geometry and stored form
+// come later: for now the setters the foundry calls are recorded in order.
 #ifndef SCX_LAYOUT_BASELAYOUT_H
 #define SCX_LAYOUT_BASELAYOUT_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "core/object/TreeObject.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/PropertyCarrier.h"
+#include "core/strings/AtomString.h"
 
 namespace scx {
 
-class CBaseLayout : public CTreeObject {
+class CObjectOwner;
+
+class CBaseLayout : public CPropertyCarrier {
  public:
-  using CTreeObject::CTreeObject;
+  // First flags word.
+  static constexpr uint32_t kChangedMark = 1u << 5;
+  static constexpr uint32_t kViewportBusy = 1u << 6;
+  static constexpr uint32_t kNeedsLayout = 1u << 25;
+  // Second flags word.
+  static constexpr uint32_t kOptionBit3 = 1u << 3;
+  static constexpr uint32_t kMadeFromStyle = 1u << 27;
+  static constexpr uint32_t kStyleOwned = 1u << 28;
+  static constexpr uint32_t kSweptButUsed = 1u << 29;
+  // Third flags word.
+  static constexpr uint32_t kRegisteredStyle = 1u << 3;
+  enum FlagWord : int { kFirstFlags, kSecondFlags, kThirdFlags };
+
+  // One setter or initialiser call the foundry made, for the order checks.
+  struct Call {
+    std::string name;
+    std::vector<int64_t> values;
+  };
+
+  explicit CBaseLayout(uint32_t entryNumber = kNoEntryNumber) : CPropertyCarrier(entryNumber) {}
+  ~CBaseLayout() override;
+
+  bool IsLayout() const override { return true; }
   // For a layout anchored in text: its anchor kind (2, 3, 4 and 6 matter).
   virtual uint16_t AnchorKind() const { return 0; }
   virtual bool IsRubyLayout() const { return false; }
+  // The kind's type name ("Page", "Frame", "Header", "Footer", "DropCap", ...).
+  virtual const char* TypeName() const { return "Layout"; }
+  // A new layout of this class, not yet set up (the copies' start).
+  virtual CObjRef NewOfSameClass() const;
+
+  uint32_t Flags(int word) const { return flags_[static_cast<size_t>(word)]; }
+  bool HasFlags(int word, uint32_t bits) const { return (Flags(word) & bits) == bits; }
+  // Under the before-modify hook, only when the word changes.
+  void SetFlagBits(int word, uint32_t bits, bool on);
+  uint16_t Layer() const { return layer_; }
+  void SetLayer(uint16_t layer) { layer_ = layer; }
+  uint8_t EditorId() const { return editorId_; }
+  void SetEditorId(uint8_t id);
+  const char* GetDescription() const;
+  void SetDescription(const char* text);
+
+  // The style this layout is based on (none for a style without a base).
+  CObjectHandle* Style() const { return style_.Get(); }
+  CBaseLayout* StyleLayout() const { return Of(style_.Get()); }
+  void SetStyle(CObjectHandle* style, bool a, bool b, bool c, bool d);
+  // This layout or an ancestor is a registered style.
+  bool IsInStyle() const;
+  // A layout of the foundry's chain other than one made from a style is
+  // based on this style.
+  bool IsStyleInUse() const;
+  void MarkChanged();
+  // The needs-layout flag off here and on every descendant.
+  void ClearNeedsLayoutTree();
+
+  // Children in layer order: before the first child of a higher layer, or
+  // (beforeSameLayer) before the first of the same layer.
+  void AddChild(CBaseLayout* child, CBaseLayout* neighbour, bool beforeSameLayer, bool invalidate);
+  static void DetachIfAttached(CBaseLayout* layout);
+  void MoveUnder(CBaseLayout* parent, CBaseLayout* neighbour);
+  CObjRef FindNextSiblingOfSameType() const;
+  CObjRef FindPreviousSiblingOfSameType() const;
+  // A copy of this style made in the other foundry (or the one of the same
+  // name and kind refreshed there with update); marked as a style.
+  CObjRef CopyStyleToDocument(CObjectOwner& foundry) const;
+
+  // The foundry's chain of every layout it made: appended at the end, held
+  // by the two chain-end holders; a dying layout leaves it.
+  void LinkIntoDocumentChain(const CPinnedObjRef& first, const CPinnedObjRef& last);
+  CObjectHandle* NextInChain() const { return nextInChain_; }
+  // The foundry lets its chain go: the links are forgotten, not followed.
+  void ForgetDocumentChain();
+
+  // The kind's defaults; for now only the call is recorded.
+  void InitDefaults(const char* kind, int64_t option = 0);
+  // Invalidation suspension count.
+  void SuspendInvalidation() { ++suspended_; }
+  void ResumeInvalidation() {
+    if (suspended_) --suspended_;
+  }
+  uint16_t InvalidationSuspended() const { return suspended_; }
+
+  // Property setters of the layout model, recorded in call order.
+  void Record(const char* name, std::vector<int64_t> values = {});
+  const std::vector<Call>& Calls() const { return calls_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  void SetWidth(int32_t width);
+  void SetHeight(int32_t height);
+  void SetMargin(int side, int32_t value);
+  int32_t Margin(int side) const { return side >= 0 && side < 4 ? margins_[side] : 0; }
+
+  static CBaseLayout* Of(CObjectHandle* handle);
+
+ private:
+  void LeaveDocumentChain();
+
+  uint32_t flags_[3] = {};
+  uint16_t layer_ = 0;
+  uint8_t editorId_ = 0;
+  uint16_t suspended_ = 0;
+  CAtomString description_;
+  CPinnedObjRef style_;
+  // The chain of all layouts: uncounted links and the holders of its ends.
+  CObjectHandle* nextInChain_ = nullptr;
+  CObjectHandle* previousInChain_ = nullptr;
+  CObjectHandle* chainFirst_ = nullptr;
+  CObjectHandle* chainLast_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t margins_[4] = {};
+  std::vector<Call> calls_;
 };
+
+// A counted reference to a new layout of the class.
+template <typename T>
+CObjRef CreateLayout() {
+  CObjRef made;
+  made.AttachPointer((new T)->Handle());
+  return made;
+}
 
 }  // namespace scx
 

@@ -1,0 +1,238 @@
+#include "layout/BaseLayout.h"
+
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectRefHolders.h"
+
+namespace scx {
+namespace {
+
+// Chains and trees read from a file may loop: walks stop after this many.
+constexpr size_t kMaxSteps = size_t{1} << 24;
+
+CWeakObjectRef* ChainEnd(CObjectHandle* holder) {
+  return holder ? dynamic_cast<CWeakObjectRef*>(holder->Current()) : nullptr;
+}
+
+}  // namespace
+
+CBaseLayout::~CBaseLayout() {
+  if (!HistoryState().Busy()) LeaveDocumentChain();
+  style_.Release();
+}
+
+CBaseLayout* CBaseLayout::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CBaseLayout*>(handle->GetObject()) : nullptr;
+}
+
+CObjRef CBaseLayout::NewOfSameClass() const { return CObjRef(); }
+
+void CBaseLayout::SetFlagBits(int word, uint32_t bits, bool on) {
+  uint32_t& flags = flags_[static_cast<size_t>(word)];
+  uint32_t next = on ? flags | bits : flags & ~bits;
+  if (next == flags) return;
+  BeforeModify();
+  flags = next;
+}
+
+void CBaseLayout::SetEditorId(uint8_t id) {
+  if (id == editorId_) return;
+  BeforeModify();
+  editorId_ = id;
+}
+
+const char* CBaseLayout::GetDescription() const {
+  return description_.GetAtom() == kNoAtom ? nullptr : description_.GetText();
+}
+
+void CBaseLayout::SetDescription(const char* text) {
+  BeforeModify();
+  description_.SetTextOrNone(text);
+}
+
+void CBaseLayout::SetStyle(CObjectHandle* style, bool a, bool b, bool c, bool d) {
+  Record("SetStyle", {a, b, c, d});
+  if (style == style_.Get() || style == Handle()) return;
+  BeforeModify();
+  style_.Assign(style);
+}
+
+bool CBaseLayout::IsInStyle() const {
+  size_t steps = 0;
+  for (const CBaseLayout* at = this; at && steps < kMaxSteps; at = Of(at->ParentHandle()), ++steps) {
+    if (at->HasFlags(kThirdFlags, kRegisteredStyle)) return true;
+  }
+  return false;
+}
+
+bool CBaseLayout::IsStyleInUse() const {
+  CObjectHandle* self = Handle();
+  CWeakObjectRef* first = ChainEnd(chainFirst_);
+  CObjectHandle* at = first ? first->Held() : nullptr;
+  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+    CBaseLayout* layout = Of(at);
+    if (!layout) break;
+    if (layout->Style() == self && !layout->HasFlags(kSecondFlags, kMadeFromStyle)) return true;
+    at = layout->nextInChain_;
+  }
+  return false;
+}
+
+void CBaseLayout::MarkChanged() { SetFlagBits(kFirstFlags, kChangedMark, true); }
+
+void CBaseLayout::ClearNeedsLayoutTree() {
+  std::vector<CBaseLayout*> pending{this};
+  for (size_t steps = 0; !pending.empty() && steps < kMaxSteps; ++steps) {
+    CBaseLayout* at = pending.back();
+    pending.pop_back();
+    at->SetFlagBits(kFirstFlags, kNeedsLayout, false);
+    CObjectHandle* child = at->Children().FirstHandle();
+    for (size_t n = 0; child && n < kMaxSteps; ++n) {
+      if (CBaseLayout* layout = Of(child)) pending.push_back(layout);
+      CChainedObject* element = CChainedObject::Of(child);
+      child = element ? element->NextHandle() : nullptr;
+    }
+  }
+}
+
+void CBaseLayout::AddChild(CBaseLayout* child, CBaseLayout* neighbour, bool beforeSameLayer, bool invalidate) {
+  if (!child || child == this) return;
+  Record("AddChild", {beforeSameLayer, invalidate});
+  CTreeObject* before = neighbour;
+  if (!before) {
+    CObjectHandle* at = Children().FirstHandle();
+    for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+      CBaseLayout* sibling = Of(at);
+      if (sibling && (sibling->Layer() > child->Layer() || (beforeSameLayer && sibling->Layer() == child->Layer()))) {
+        before = sibling;
+        break;
+      }
+      CChainedObject* element = CChainedObject::Of(at);
+      at = element ? element->NextHandle() : nullptr;
+    }
+  }
+  if (before) {
+    InsertChildBefore(child, before);
+  } else {
+    AppendChild(child);
+  }
+  SetFlagBits(kFirstFlags, kNeedsLayout, true);
+}
+
+void CBaseLayout::DetachIfAttached(CBaseLayout* layout) {
+  if (layout && layout->Parent()) RemoveFromParent(layout, LinkNotice::kNotify);
+}
+
+void CBaseLayout::MoveUnder(CBaseLayout* parent, CBaseLayout* neighbour) {
+  if (!parent || parent == this) return;
+  // The parent's list takes its count before the old one lets go.
+  CObjRef keep(Handle());
+  DetachIfAttached(this);
+  parent->AddChild(this, neighbour, false, true);
+}
+
+CObjRef CBaseLayout::FindNextSiblingOfSameType() const {
+  CObjectHandle* at = NextHandle();
+  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+    CBaseLayout* layout = Of(at);
+    if (!layout) break;
+    if (std::string(layout->TypeName()) == TypeName()) return CObjRef(at);
+    at = layout->NextHandle();
+  }
+  return CObjRef();
+}
+
+CObjRef CBaseLayout::FindPreviousSiblingOfSameType() const {
+  CObjectHandle* at = PreviousHandle();
+  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+    CBaseLayout* layout = Of(at);
+    if (!layout) break;
+    if (std::string(layout->TypeName()) == TypeName()) return CObjRef(at);
+    at = layout->PreviousHandle();
+  }
+  return CObjRef();
+}
+
+CObjRef CBaseLayout::CopyStyleToDocument(CObjectOwner& foundry) const {
+  CObjRef copy = NewOfSameClass();
+  CBaseLayout* made = Of(copy.Handle());
+  if (!made) return CObjRef();
+  copy.Handle()->SetOwner(&foundry);
+  for (int word = kFirstFlags; word <= kThirdFlags; ++word) made->flags_[word] = flags_[word];
+  made->layer_ = layer_;
+  made->editorId_ = editorId_;
+  made->description_ = description_;
+  made->width_ = width_;
+  made->height_ = height_;
+  for (int side = 0; side < 4; ++side) made->margins_[side] = margins_[side];
+  if (HasName()) made->SetNameAtom(NameAtom());
+  made->SetFlagBits(kThirdFlags, kRegisteredStyle, true);
+  return copy;
+}
+
+void CBaseLayout::LinkIntoDocumentChain(const CPinnedObjRef& first, const CPinnedObjRef& last) {
+  CWeakObjectRef* head = ChainEnd(first.Get());
+  CWeakObjectRef* tail = ChainEnd(last.Get());
+  if (!head || !tail || chainFirst_) return;
+  CObjectHandle* self = Handle();
+  CBaseLayout* previous = Of(tail->Held());
+  if (previous) {
+    previous->nextInChain_ = self;
+  } else {
+    head->SetHeld(self);
+  }
+  previousInChain_ = previous ? tail->Held() : nullptr;
+  tail->SetHeld(self);
+  chainFirst_ = first.Get();
+  chainLast_ = last.Get();
+}
+
+void CBaseLayout::LeaveDocumentChain() {
+  if (!chainFirst_) return;
+  CBaseLayout* previous = previousInChain_ ? dynamic_cast<CBaseLayout*>(previousInChain_->Current()) : nullptr;
+  CBaseLayout* next = nextInChain_ ? dynamic_cast<CBaseLayout*>(nextInChain_->Current()) : nullptr;
+  if (previous) {
+    previous->nextInChain_ = nextInChain_;
+  } else if (CWeakObjectRef* head = ChainEnd(chainFirst_)) {
+    head->SetHeld(nextInChain_);
+  }
+  if (next) {
+    next->previousInChain_ = previousInChain_;
+  } else if (CWeakObjectRef* tail = ChainEnd(chainLast_)) {
+    tail->SetHeld(previousInChain_);
+  }
+  nextInChain_ = previousInChain_ = chainFirst_ = chainLast_ = nullptr;
+}
+
+void CBaseLayout::ForgetDocumentChain() { nextInChain_ = previousInChain_ = chainFirst_ = chainLast_ = nullptr; }
+
+void CBaseLayout::InitDefaults(const char* kind, int64_t option) {
+  SuspendInvalidation();
+  Record(kind, {option});
+  ResumeInvalidation();
+}
+
+void CBaseLayout::Record(const char* name, std::vector<int64_t> values) {
+  calls_.push_back(Call{name, std::move(values)});
+}
+
+void CBaseLayout::SetWidth(int32_t width) {
+  Record("SetWidth", {width});
+  BeforeModify();
+  width_ = width;
+}
+
+void CBaseLayout::SetHeight(int32_t height) {
+  Record("SetHeight", {height});
+  BeforeModify();
+  height_ = height;
+}
+
+void CBaseLayout::SetMargin(int side, int32_t value) {
+  if (side < 0 || side > 3) return;
+  Record("SetMargin", {side, value});
+  if (margins_[side] == value) return;
+  BeforeModify();
+  margins_[side] = value;
+}
+
+}  // namespace scx
