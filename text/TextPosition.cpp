@@ -701,6 +701,8 @@ uint16_t CTextPosition::OpenRecord(const CCharAttributeSet* attributes, uint8_t 
   CParagraph* paragraph = Paragraph();
   if (!paragraph) return 0;
   bool bulk = (flags_ & kBulkAppend) != 0;
+  // While reading, the attributes go in only when the stored record has them.
+  bool addAttributes = attributes && (!bulk || (flags_ & kHasAttributes));
   const CTextElementKind* handler = CTextElementKind::Get(kind);
   if (!bulk) {
     if (!HasRoomFor(static_cast<uint32_t>(payload) + 6) || !IsEditable()) return 0;
@@ -751,7 +753,7 @@ uint16_t CTextPosition::OpenRecord(const CCharAttributeSet* attributes, uint8_t 
   }
   UnlockRecord();
   paragraph->MarkChanged();
-  if (attributes && (!bulk || (flags_ & kHasAttributes)) && !AddCharAttributes(*attributes)) {
+  if (addAttributes && !AddCharAttributes(*attributes)) {
     // Nobody was told of the record yet: it goes again unseen.
     paragraph->RemoveBytes(recordOffset_, RecordSize());
     JoinSplit(*made);

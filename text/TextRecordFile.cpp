@@ -579,12 +579,18 @@ bool CTextPosition::ReadTextPayload(CObjectStream& stream, CCharAttributeSet* at
     left -= std::min(consumed, left);
     size_t wideChars = 0;
     const uint16_t* wide = stream.WideWorkText(wideChars);
-    if (lost) lossy = true;
+    // Without the 16-bit form what the code page lacks is lost.
+    if (lost && !wide) lossy = true;
     if (bytes8 > 0xFFFF || wideChars > 0xFFFF) return false;
     uint16_t before16 = Paragraph() ? Paragraph()->UsedBytes() : 0;
     if (wide && wideChars) {
-      std::vector<char> narrow(text, text + bytes8);
-      page->InsertTextRuns(set, narrow.data(), wide, static_cast<uint16_t>(wideChars), DefaultCharCheckIf(lost), *this);
+      // The runs take one 8-bit form per 16-bit character, with the
+      // default character where the page has none.
+      std::vector<char> narrow(wideChars * 2 + 2, 0);
+      bool lostHere = false;
+      page->FromUnicode(narrow.data(), narrow.size() - 1, wide, static_cast<uint16_t>(wideChars), 0, &lostHere);
+      page->InsertTextRuns(set, narrow.data(), wide, static_cast<uint16_t>(wideChars),
+                           DefaultCharCheckIf(lost || lostHere), *this);
     } else if (bytes8) {
       if (!InsertText(set, text, static_cast<uint16_t>(bytes8))) return false;
     }
