@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "apiobjects/document/StoryContext.h"
 #include "document/Foundry.h"
+#include "layout/Content.h"
 
 namespace scx {
 
@@ -104,21 +106,9 @@ constexpr uint16_t kPropertyTable[] = {
     0};
 // clang-format on
 
-}  // namespace
-
-void CFoundryContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CFoundryContext", buffer, size); }
-
-const uint16_t* CFoundryContext::ClassTable() { return kClassTable; }
-const uint16_t* CFoundryContext::PrimitiveTable() { return kPrimitiveTable; }
-const uint16_t* CFoundryContext::PropertyTable() { return kPropertyTable; }
-
-CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  if (childType == kApiType) return this;
-  return nullptr;
-}
-
-bool CFoundryContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
-  switch (childType) {
+// The API types of the content children.
+bool IsContentChild(uint16_t apiType) {
+  switch (apiType) {
     case kApiTypeStory:
     case 23:
     case 106:
@@ -130,11 +120,38 @@ bool CFoundryContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, u
     case 469:
     case 605:
     case 633:
-      delete child;
-      return false;
-    default:
       return true;
+    default:
+      return false;
   }
+}
+
+}  // namespace
+
+void CFoundryContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CFoundryContext", buffer, size); }
+
+const uint16_t* CFoundryContext::ClassTable() { return kClassTable; }
+const uint16_t* CFoundryContext::PrimitiveTable() { return kPrimitiveTable; }
+const uint16_t* CFoundryContext::PropertyTable() { return kPropertyTable; }
+
+CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {
+  if (childType == kApiType) return this;
+  if (!foundry_ || !IsContentChild(childType)) return nullptr;
+  const char* name = nullptr;
+  if (!request.GetArgString(2, &name)) return nullptr;
+  // The requested type does not restrict the kind of content found.
+  CObjRef found = foundry_->FindObject(name);
+  CContent* content = CContent::Of(found.Handle());
+  if (!content) return nullptr;
+  // The other contents' API objects come with their classes.
+  if (content->IsStory()) return new (std::nothrow) CStoryContext(found);
+  return nullptr;
+}
+
+bool CFoundryContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (!IsContentChild(childType)) return true;
+  delete child;
+  return false;
 }
 
 RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
@@ -149,8 +166,19 @@ RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CReque
 RequestStatus CFoundryContext::Create(CRequest& request) {
   int16_t type = 0;
   if (!request.GetArgShort(1, &type)) return RequestStatus::kFailed;
-  // The other creators come with the foundry's registries.
-  return RequestStatus::kNotMine;
+  switch (static_cast<uint16_t>(type)) {
+    case kApiTypeStory: {
+      CObjRef story = foundry_ ? foundry_->NewStory(nullptr) : CObjRef();
+      // The registry holds the story under the root content.
+      if (!story.IsEmpty()) foundry_->ContentRegistry().Register(story);
+      CContent* content = CContent::Of(story.Handle());
+      request.AddResultString(content ? content->GetName().c_str() : "");
+      return RequestStatus::kDone;
+    }
+    default:
+      // The other creators come with the foundry's registries.
+      return RequestStatus::kNotMine;
+  }
 }
 
 }  // namespace scx

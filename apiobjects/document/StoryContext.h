@@ -1,0 +1,106 @@
+// The API object of a story (API type 18): a host edits the story's text
+// through it. It works at the story's shared cursor, which every story
+// object of the story uses, and keeps the typing attributes that inserted
+// text receives.
+#ifndef SCX_APIOBJECTS_DOCUMENT_STORYCONTEXT_H
+#define SCX_APIOBJECTS_DOCUMENT_STORYCONTEXT_H
+
+#include <cstdint>
+
+#include "apiobjects/document/ContentContext.h"
+#include "format/CharAttributeSet.h"
+#include "text/TextPosition.h"
+
+namespace scx {
+
+class CListCursor;
+class CStory;
+class CStoryCursor;
+
+class CStoryContext : public CContentContext {
+ public:
+  static constexpr uint16_t kApiType = kApiTypeStory;
+
+  // Flag bits: 0 and 1 are reported as properties 684 and 685; the
+  // constructor sets bits 2 and 3.
+  static constexpr uint16_t kNewFlags = 0x000C;
+  static constexpr uint16_t kFlagTypingFrozen = 0x0800;
+  static constexpr uint16_t kFlagBoundedMotion = 0x1000;
+  static constexpr uint16_t kFlagRootFlag4 = 0x2000;
+
+  explicit CStoryContext(const CObjRef& story);
+  ~CStoryContext() override;
+
+  // Settles a pending bullet separator before another object covers it.
+  bool MayCover(CStack& stack, CStackElement& element) override;
+  void OnPushed(CStack& stack) override;
+  void OnPopped(CStack& stack) override;
+  const CObjRef& GetObjectRef() override { return story_; }
+  void GetDebugName(char* buffer, size_t size) override;
+  void OnSelected(CCommandStack& stack, CRequest& request) override;
+  Decision IsPrimitiveEnabled(uint16_t id, CRequest& request) override;
+  Decision IsPropertyEnabled(uint16_t id, CRequest& request) override;
+  const uint16_t* ClassTable() override;
+  const uint16_t* PrimitiveTable() override;
+  const uint16_t* PropertyTable() override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  void SetDocumentRef(const CObjRef& document) override;
+  const CObjRef& MakeSelection() override;
+  void ApplySelection(CCommandStack& stack, const CObjRef& selection) override;
+  RequestStatus Execute(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+
+  CStory* Story() const;
+  // The shared cursor, once the context was selected or pushed; none when
+  // the story could not make one.
+  CStoryCursor* Cursor() const { return cursor_; }
+  const CCharAttributeSet& TypingAttributes() const { return typing_; }
+  uint16_t Flags() const { return flags_; }
+  void SetFlags(uint16_t flags) { flags_ = flags; }
+
+  // The character style new text takes; the context holds a count on it
+  // while the typing attributes name it.
+  void SetCharacterStyle(CObjectHandle* style);
+
+  void EnsureCursor();
+  // Re-reads the typing attributes at the cursor when forced or when this
+  // context is current on its stack (top, or named by a select record).
+  void SyncTypingAttributes(CCommandStack* stack, bool force);
+  void FinishEditing();
+  // Closes the open automatic typing step of the story's document.
+  void CloseAutomaticStep();
+
+ private:
+  // The primitives, by theme.
+  RequestStatus InsertText(CCommandStack& stack, CRequest& request);
+  RequestStatus InsertCodePageText(CRequest& request);
+  RequestStatus SplitParagraph(CRequest& request);
+  RequestStatus InsertElements(uint16_t operation, CRequest& request);
+  enum class Direction { kForward, kBackward };
+  RequestStatus Move(CCommandStack& stack, CRequest& request, Direction direction);
+  RequestStatus Backspace(CCommandStack& stack, CRequest& request);
+  RequestStatus ReadUnitText(uint16_t operation, CCommandStack& stack, CRequest& request);
+  RequestStatus ReplaceUnitText(CRequest& request);
+  RequestStatus FindElement(CRequest& request);
+  RequestStatus ApiText(CRequest& request);
+  RequestStatus Counts(CRequest& request);
+  RequestStatus ShowOutline(uint16_t operation, CRequest& request);
+
+  const CListCursor* View() const;
+  CTextPosition* Position() const;
+  // Takes a count on the character style the typing attributes name, so
+  // that it outlives the text it was read from.
+  void HoldTypingStyle();
+
+  CObjRef story_;
+  CStoryCursor* cursor_ = nullptr;
+  uint16_t flags_ = kNewFlags;
+  uint16_t state_ = 0;
+  CCharAttributeSet typing_;
+  CObjRef typingStyle_;
+  CTextPosition lastPosition_;
+  CObjRef divisionHint_;
+};
+
+}  // namespace scx
+
+#endif

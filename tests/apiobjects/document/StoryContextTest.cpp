@@ -1,0 +1,239 @@
+// The story object's primitives in process, where the records they write
+// can be read: elements, their stored values, finding by kind, tombstone
+// texts, and what a context without a story or cursor answers.
+#include "apiobjects/document/StoryContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ScxApi.h"
+#include "api/routing/CommandStack.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/DynString.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "text/Story.h"
+#include "text/StoryCursor.h"
+
+namespace scx {
+namespace {
+
+using Arg = std::variant<int16_t, int32_t, const char*>;
+
+class StoryContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SCXInitialize(), 1);
+    document_ = CDocument::Create();
+    ASSERT_TRUE(CDocument::FromRef(document_)->Init());
+    CFoundry* foundry = CDocument::FromRef(document_)->GetFoundry();
+    story_ = foundry->NewStory(nullptr);
+    ASSERT_FALSE(story_.IsEmpty());
+    foundry->ContentRegistry().Register(story_);
+    context_ = new CStoryContext(story_);
+    context_->EnsureCursor();
+    ASSERT_NE(context_->Cursor(), nullptr);
+  }
+  void TearDown() override {
+    delete context_;
+    story_.Release();
+    CDocument::FromRef(document_)->ReleaseOwnData();
+    document_.Release();
+    SCXTerminate();
+  }
+
+  RequestStatus Run(uint16_t operation, std::initializer_list<Arg> args, CRequest* out = nullptr) {
+    CRequest local(kRequestPrimitive);
+    CRequest& request = out ? *out : local;
+    request.AddArgShort(static_cast<int16_t>(operation));
+    for (const Arg& arg : args) {
+      if (auto* s = std::get_if<int16_t>(&arg)) request.AddArgShort(*s);
+      if (auto* l = std::get_if<int32_t>(&arg)) request.AddArgLong(*l);
+      if (auto* t = std::get_if<const char*>(&arg)) request.AddArgString(*t);
+    }
+    return context_->Execute(operation, stack_, request);
+  }
+  void Type(const char* text) { ASSERT_EQ(Run(5, {text}), RequestStatus::kDone); }
+  std::string Text() {
+    CTextPosition start;
+    start.SetToStoryStart(*context_->Story(), nullptr);
+    CDynString text;
+    start.AppendPlainText(text, nullptr, false);
+    return std::string(text.GetText() ? text.GetText() : "", text.GetLength());
+  }
+  // The kind codes of the first paragraph's records, and each record's
+  // first payload byte.
+  std::vector<std::pair<int, int>> Records() {
+    std::vector<std::pair<int, int>> records;
+    CTextPosition at;
+    at.SetToStoryStart(*context_->Story(), nullptr);
+    do {
+      const uint8_t* record = at.LockRecord();
+      int first = at.RecordLength() > at.Kind()->FixedSize() - 4 && at.Kind()->FixedSize() > 4 ? record[4] : -1;
+      records.emplace_back(at.Kind()->Code(), first);
+      at.UnlockRecord();
+    } while (at.NextRecordInParagraph());
+    return records;
+  }
+  CTextPosition& Cursor() { return context_->Cursor()->Position(); }
+
+  CObjRef document_;
+  CObjRef story_;
+  CStoryContext* context_ = nullptr;
+  CCommandStack stack_;
+};
+
+constexpr int kTab = 4;
+constexpr int kFlowBreak = 27;
+constexpr int kPageNumber = 20;
+constexpr int kEnd = 1;
+
+TEST_F(StoryContextTest, BackspaceDeletesBeforeTheCursor) {
+  Type("abc");
+  ASSERT_EQ(Run(63, {int16_t{2}}), RequestStatus::kDone);
+  EXPECT_EQ(Text(), "a");
+  // At the story start nothing is left to delete.
+  ASSERT_EQ(Run(63, {int16_t{5}}), RequestStatus::kDone);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(Run(63, {}), RequestStatus::kFailed);
+}
+
+TEST_F(StoryContextTest, TabsGoInOneAfterAnother) {
+  ASSERT_EQ(Run(48, {int16_t{0}}), RequestStatus::kDone);
+  EXPECT_EQ(Records().size(), 1u);
+  ASSERT_EQ(Run(48, {int16_t{3}}), RequestStatus::kDone);
+  Type("x");
+  auto records = Records();
+  ASSERT_EQ(records.size(), 5u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(records[static_cast<size_t>(i)].first, kTab) << i;
+  EXPECT_EQ(records[4].first, kEnd);
+  // The cursor stood behind the last tab: the text follows them.
+  EXPECT_EQ(records[3].first, CTextElementKind::kText);
+}
+
+TEST_F(StoryContextTest, FlowBreaksStoreTheirValue) {
+  struct Case {
+    int16_t flow;
+    int stored;
+  } cases[] = {{43, 1}, {7, 2}, {37, 0}};
+  for (const Case& c : cases) ASSERT_EQ(Run(59, {int16_t{34}, c.flow}), RequestStatus::kDone);
+  auto records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(records[i].first, kFlowBreak);
+    EXPECT_EQ(records[i].second, cases[i].stored) << cases[i].flow;
+  }
+  // The default flow value is 37; an unknown break kind inserts nothing.
+  ASSERT_EQ(Run(59, {int16_t{34}}), RequestStatus::kDone);
+  EXPECT_EQ(Records()[3].second, 0);
+  EXPECT_EQ(Run(59, {int16_t{99}}), RequestStatus::kFailed);
+  EXPECT_EQ(Records().size(), 5u);
+}
+
+TEST_F(StoryContextTest, PageNumbersKeepOnlyTheirKnownFlags) {
+  ASSERT_EQ(Run(152, {int16_t{1}, "a", "b", int16_t{2}, int16_t{3}, int16_t{0x3F}}), RequestStatus::kDone);
+  CTextPosition at;
+  at.SetToStoryStart(*context_->Story(), nullptr);
+  ASSERT_EQ(at.Kind()->Code(), kPageNumber);
+  const uint8_t* record = at.LockRecord();
+  // The flags word is the record's last payload word.
+  uint16_t flags =
+      static_cast<uint16_t>(record[4 + at.Kind()->FixedSize() - 6] | record[4 + at.Kind()->FixedSize() - 5] << 8);
+  at.UnlockRecord();
+  EXPECT_EQ(flags, 0x37);
+  // Every argument is required.
+  EXPECT_EQ(Run(152, {int16_t{1}, "a", "b", int16_t{2}, int16_t{3}}), RequestStatus::kFailed);
+}
+
+TEST_F(StoryContextTest, FindsATabBehindTheCursorAndStays) {
+  Type("ab");
+  ASSERT_EQ(Run(48, {int16_t{1}}), RequestStatus::kDone);
+  CTextPosition before(Cursor());
+  CRequest request(kRequestPrimitive);
+  ASSERT_EQ(Run(93, {"Tab"}, &request), RequestStatus::kDone);
+  int16_t found = 0;
+  ASSERT_TRUE(request.GetResultShort(0, &found));
+  EXPECT_EQ(found, 1);
+  const char* kind = nullptr;
+  ASSERT_TRUE(request.GetResultString(1, &kind));
+  EXPECT_STREQ(kind, "Tab");
+  EXPECT_TRUE(Cursor().Equals(before));
+  CRequest missing(kRequestPrimitive);
+  ASSERT_EQ(Run(93, {"Kanji"}, &missing), RequestStatus::kDone);
+  ASSERT_TRUE(missing.GetResultShort(0, &found));
+  EXPECT_EQ(found, 0);
+}
+
+TEST_F(StoryContextTest, TombstonesReadAsTheOriginalAuthor) {
+  struct Case {
+    uint16_t second;
+    const char* text;
+  } cases[] = {{0, "Original:3"}, {2, "Original:3:2"}};
+  Type("ab");
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(39, {int16_t{34}, int16_t{1}}), RequestStatus::kDone);
+    ASSERT_EQ(Cursor().InsertTombstone(context_->TypingAttributes(), 0, 3, c.second), 1);
+    ASSERT_EQ(Run(38, {int16_t{34}, int16_t{1}}), RequestStatus::kDone);
+    CRequest request(kRequestPrimitive);
+    ASSERT_EQ(Run(24, {int16_t{600}, int16_t{0}}, &request), RequestStatus::kDone);
+    const char* text = nullptr;
+    ASSERT_TRUE(request.GetResultString(0, &text));
+    EXPECT_STREQ(text, c.text);
+    // The cursor went to the paragraph's first record: the tombstone.
+    ASSERT_EQ(Cursor().Kind()->Code(), CTextElementKind::kTombstone);
+    Cursor().RemoveRecord();
+  }
+  // A paragraph without one answers no text.
+  CRequest none(kRequestPrimitive);
+  ASSERT_EQ(Run(24, {int16_t{600}, int16_t{0}}, &none), RequestStatus::kDone);
+  EXPECT_EQ(none.GetResultCount(), 0u);
+}
+
+TEST_F(StoryContextTest, ReadingNeedsTheAdvanceArgument) {
+  Type("ab cd");
+  ASSERT_EQ(Run(39, {int16_t{34}, int16_t{1}}), RequestStatus::kDone);
+  EXPECT_EQ(Run(24, {int16_t{38}}), RequestStatus::kFailed);
+  CRequest request(kRequestPrimitive);
+  ASSERT_EQ(Run(24, {int16_t{38}, int16_t{1}}, &request), RequestStatus::kDone);
+  const char* word = nullptr;
+  ASSERT_TRUE(request.GetResultString(0, &word));
+  EXPECT_STREQ(word, "ab");
+  CRequest next(kRequestPrimitive);
+  ASSERT_EQ(Run(24, {int16_t{38}, int16_t{0}}, &next), RequestStatus::kDone);
+  ASSERT_TRUE(next.GetResultString(0, &word));
+  EXPECT_STREQ(word, "cd");
+}
+
+TEST_F(StoryContextTest, TheTypingAttributesCharacterStyleIsCounted) {
+  // The style outlives every other holder while the typing attributes name it.
+  CObjRef style = CDocument::FromRef(document_)->GetFoundry()->NewStory(nullptr);
+  CObjectHandle* handle = style.Handle();
+  context_->SetCharacterStyle(handle);
+  style.Release();
+  ASSERT_NE(handle->GetObject(), nullptr);
+  EXPECT_EQ(context_->TypingAttributes().characterStyle, handle);
+  context_->SetCharacterStyle(nullptr);
+  EXPECT_EQ(context_->TypingAttributes().characterStyle, nullptr);
+}
+
+TEST_F(StoryContextTest, WithoutAStoryEveryPrimitiveAnswersZero) {
+  CStoryContext empty{CObjRef()};
+  empty.EnsureCursor();
+  EXPECT_EQ(empty.Cursor(), nullptr);
+  for (uint16_t operation : {5, 16, 35, 48, 59, 63, 38, 39, 24, 61, 93, 303, 134}) {
+    CRequest request(kRequestPrimitive);
+    request.AddArgShort(static_cast<int16_t>(operation));
+    request.AddArgString("x");
+    request.AddArgShort(1);
+    request.AddArgShort(1);
+    EXPECT_EQ(empty.Execute(operation, stack_, request), RequestStatus::kFailed) << operation;
+  }
+}
+
+}  // namespace
+}  // namespace scx

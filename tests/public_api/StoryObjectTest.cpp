@@ -1,0 +1,196 @@
+// A story as a host edits it: made through the document's foundry, typed
+// into in every encoding, moved through, deleted from and read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+
+namespace {
+
+constexpr intptr_t kApiDocument = 2;
+constexpr intptr_t kApiFoundry = 84;
+constexpr intptr_t kApiStory = 18;
+
+// Motion units.
+constexpr intptr_t kUnitRecord = 10;
+constexpr intptr_t kUnitStory = 34;
+constexpr intptr_t kUnitParagraph = 35;
+constexpr intptr_t kUnitWord = 38;
+constexpr intptr_t kUnitChar = 39;
+
+// Primitives.
+constexpr intptr_t kInsertText = 5;
+constexpr intptr_t kSplit = 35;
+constexpr intptr_t kForward = 38;
+constexpr intptr_t kBackward = 39;
+constexpr intptr_t kBackspace = 63;
+constexpr intptr_t kReadUnit = 24;
+constexpr intptr_t kDescribeUnit = 61;
+constexpr intptr_t kApiText = 303;
+constexpr intptr_t kCounts = 134;
+
+intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+
+class StoryObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SCXInitialize(), 1);
+    root_ = SCXGetRefId();
+    doc_ = SCXSelect(root_, kApiDocument);
+    ASSERT_NE(doc_, nullptr);
+    int32_t identity = 0;
+    ASSERT_EQ(SCXPrimitiveWithReturn(doc_, 21, &identity, SCX_TYPE_LONG), 1);
+    ASSERT_NE(identity, 0);
+    foundry_ = SCXSelect(doc_, kApiFoundry);
+    ASSERT_NE(foundry_, nullptr);
+    char* name = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, kApiStory, SCX_TYPE_SHORT), 1);
+    ASSERT_NE(name, nullptr);
+    name_ = name;
+    SCXFreeString(name);
+    story_ = SCXSelect1(foundry_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
+    ASSERT_NE(story_, nullptr);
+  }
+  void TearDown() override {
+    SCXRelease(story_);
+    SCXRelease(foundry_);
+    SCXRelease(doc_);
+    SCXRelease(root_);
+    SCXTerminate();
+  }
+
+  void Type(const char* text, intptr_t encoding = 1) {
+    ASSERT_EQ(
+        SCXPrimitive3(story_, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, encoding, SCX_TYPE_SHORT), 1);
+  }
+  int16_t Move(intptr_t operation, intptr_t unit, intptr_t count = 1) {
+    int16_t moved = -1;
+    EXPECT_EQ(
+        SCXPrimitiveWithReturn2(story_, operation, &moved, SCX_TYPE_SHORT, unit, SCX_TYPE_SHORT, count, SCX_TYPE_SHORT),
+        1);
+    return moved;
+  }
+  std::string ReadUnit(intptr_t unit, intptr_t advance, intptr_t operation = kReadUnit) {
+    char* text = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn2(story_, operation, &text, unit, SCX_TYPE_SHORT, advance, SCX_TYPE_SHORT),
+              1);
+    std::string result = text ? text : "<none>";
+    SCXFreeString(text);
+    return result;
+  }
+  SCXREF root_ = nullptr;
+  SCXREF doc_ = nullptr;
+  SCXREF foundry_ = nullptr;
+  SCXREF story_ = nullptr;
+  std::string name_;
+};
+
+TEST_F(StoryObjectTest, ANewStoryHasAnObjectIdName) {
+  ASSERT_EQ(name_.size(), 13u);
+  EXPECT_EQ(name_[0], '\x01');
+  for (size_t i = 1; i < name_.size(); ++i) {
+    EXPECT_TRUE((name_[i] >= '0' && name_[i] <= '9') || (name_[i] >= 'a' && name_[i] <= 'f')) << i;
+  }
+  // The story's own name selects the story again; another name fails.
+  SCXREF same = SCXSelect1(story_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
+  EXPECT_NE(same, nullptr);
+  SCXRelease(same);
+  SCXREF content = SCXSelect1(story_, 478, Text(name_.c_str()), SCX_TYPE_TEXT);
+  EXPECT_NE(content, nullptr);
+  SCXRelease(content);
+  EXPECT_EQ(SCXSelect1(story_, kApiStory, Text("other"), SCX_TYPE_TEXT), nullptr);
+  EXPECT_EQ(SCXSelect1(foundry_, kApiStory, Text("other"), SCX_TYPE_TEXT), nullptr);
+}
+
+// The road through one story: typing, moving, deleting, every encoding,
+// then counting and reading back.
+TEST_F(StoryObjectTest, TypesMovesDeletesAndReadsBack) {
+  Type("Hello world");
+  EXPECT_EQ(ReadUnit(kUnitParagraph, 0), "Hello world");
+  EXPECT_EQ(Move(kForward, kUnitChar), 0);
+  EXPECT_EQ(Move(kBackward, kUnitWord), 1);
+  Type("big ");
+  EXPECT_EQ(ReadUnit(kUnitParagraph, 0), "Hello big world");
+  Move(kBackward, kUnitStory);
+  Move(kForward, kUnitWord);
+  Move(kForward, kUnitChar, 3);
+  ASSERT_EQ(SCXPrimitive1(story_, kBackspace, 3, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(ReadUnit(kUnitParagraph, 0), "Hello  world");
+
+  Move(kForward, kUnitStory);
+  ASSERT_EQ(SCXPrimitive(story_, kSplit), 1);
+  Type("abc", 1);
+  Type("\x82\xA0\x82\xA2", 2);
+  Type("\xB1\xB2", 3);
+  Type("\x42\x30\x44\x30", 0);
+  Type("\xAC\x20", 4);
+  Type("\xE9", 5);
+  Move(kBackward, kUnitParagraph);
+  EXPECT_EQ(ReadUnit(kUnitParagraph, 0), "abc\x82\xA0\x82\xA2\xB1\xB2\x42\x30\x44\x30\x80\xE9");
+  std::vector<std::string> kinds;
+  for (int i = 0; i < 6; ++i) kinds.push_back(ReadUnit(kUnitRecord, 1, kDescribeUnit));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Text", "Kanji", "HKatakana", "Unicode", "Text", "EOP"}));
+
+  int32_t count = 0;
+  ASSERT_EQ(
+      SCXPrimitiveWithReturn2(story_, kCounts, &count, SCX_TYPE_LONG, 18, SCX_TYPE_SHORT, kUnitChar, SCX_TYPE_SHORT),
+      1);
+  EXPECT_EQ(count, 23);
+
+  Move(kBackward, kUnitStory);
+  char* text = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(story_, kApiText, &text, 1000, SCX_TYPE_LONG), 1);
+  ASSERT_NE(text, nullptr);
+  const char expected[] = {0x48, 0, 0x65, 0, 0x6C, 0, 0x6C, 0, 0x6F, 0};
+  EXPECT_EQ(std::string(text, sizeof expected), std::string(expected, sizeof expected));
+  SCXFreeString(text);
+}
+
+TEST_F(StoryObjectTest, ReadingAWordWithAdvanceMovesToTheNext) {
+  Type("ab cd");
+  // Unit 38 answers the word count first, unit 39 the character count.
+  int32_t count = 0;
+  ASSERT_EQ(
+      SCXPrimitiveWithReturn2(story_, kCounts, &count, SCX_TYPE_LONG, 18, SCX_TYPE_SHORT, kUnitWord, SCX_TYPE_SHORT),
+      1);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(SCXPrimitiveWithReturn1(story_, kCounts, &count, SCX_TYPE_LONG, 18, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(SCXPrimitiveWithReturn1(story_, kCounts, &count, SCX_TYPE_LONG, 19, SCX_TYPE_SHORT), 0);
+  Move(kBackward, kUnitStory);
+  EXPECT_EQ(ReadUnit(kUnitWord, 1), "ab");
+  EXPECT_EQ(ReadUnit(kUnitWord, 0), "cd");
+  // Without the advance argument nothing is read.
+  char* none = nullptr;
+  EXPECT_EQ(SCXPrimitiveWithComplexReturn1(story_, kReadUnit, &none, kUnitWord, SCX_TYPE_SHORT), 0);
+}
+
+TEST_F(StoryObjectTest, MovesStopAtTheStoryEdges) {
+  EXPECT_EQ(Move(kForward, kUnitChar), 0);
+  EXPECT_EQ(Move(kBackward, kUnitChar), 0);
+  Type("a");
+  EXPECT_EQ(Move(kBackward, kUnitChar), 1);
+  EXPECT_EQ(Move(kBackward, kUnitChar), 0);
+  EXPECT_EQ(Move(kForward, kUnitParagraph), 1);
+  EXPECT_EQ(Move(kForward, kUnitParagraph), 0);
+  // Unit and count are both required.
+  EXPECT_EQ(SCXPrimitive1(story_, kForward, kUnitChar, SCX_TYPE_SHORT), 0);
+}
+
+TEST_F(StoryObjectTest, PropertiesFallToTheContentBase) {
+  int16_t value = -1;
+  ASSERT_EQ(SCXGetProperty(story_, 253, &value, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(value, 1);
+  for (intptr_t property : {684, 685}) {
+    ASSERT_EQ(SCXGetProperty(story_, property, &value, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(SCXSetProperty(story_, property, 1, SCX_TYPE_SHORT), 1);
+    ASSERT_EQ(SCXGetProperty(story_, property, &value, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(value, 0);
+  }
+}
+
+}  // namespace
