@@ -832,9 +832,14 @@ RequestStatus CStoryContext::Move(CCommandStack& stack, CRequest& request, Direc
         position->MoveByChars(view, -static_cast<int32_t>(n), mask);
       }
       break;
+    case kUnitSpaceWord:
+      // Unit 300 names no unit of its own: it moves by space-separated words.
+      if (forward)
+        position->MoveSpaceWords(view, n, false, true);
+      else
+        position->MoveSpaceWordsBack(view, n, true);
+      break;
     default:
-      // Space-separated words (unit 300) come with the text store's moves
-      // of them.
       break;
   }
   cursor_->goal = 0;
@@ -899,6 +904,9 @@ RequestStatus CStoryContext::ReadUnitText(uint16_t operation, CCommandStack& sta
           break;
         case kUnitWord:
           position->GetWordText(view, text, move);
+          break;
+        case kUnitSpaceWord:
+          position->GetSpaceWordText(view, text, move, false, true);
           break;
         default:
           break;
@@ -1026,16 +1034,7 @@ RequestStatus CStoryContext::Counts(CRequest& request) {
   if (!story || scope != kScopeStory || (unit != kUnitChar && unit != kUnitWord)) return RequestStatus::kFailed;
   uint32_t chars = 0;
   uint32_t words = 0;
-  // Per paragraph, from the story's first admitted one to its last.
-  CTextPosition at;
-  at.SetToStoryStart(*story, View());
-  do {
-    uint32_t paragraphChars = 0;
-    uint32_t paragraphWords = 0;
-    at.CountCharsAndWords(View(), paragraphChars, paragraphWords);
-    chars += paragraphChars;
-    words += paragraphWords;
-  } while (at.NextParagraph(View()));
+  story->CountWords(View(), chars, words);
   request.AddResultLong(static_cast<int32_t>(unit == kUnitChar ? chars : words));
   request.AddResultLong(static_cast<int32_t>(unit == kUnitChar ? words : chars));
   return RequestStatus::kDone;

@@ -139,6 +139,10 @@ TEST_F(StoryObjectTest, TypesMovesDeletesAndReadsBack) {
       SCXPrimitiveWithReturn2(story_, kCounts, &count, SCX_TYPE_LONG, 18, SCX_TYPE_SHORT, kUnitChar, SCX_TYPE_SHORT),
       1);
   EXPECT_EQ(count, 23);
+  ASSERT_EQ(
+      SCXPrimitiveWithReturn2(story_, kCounts, &count, SCX_TYPE_LONG, 18, SCX_TYPE_SHORT, kUnitWord, SCX_TYPE_SHORT),
+      1);
+  EXPECT_EQ(count, 3);
 
   Move(kBackward, kUnitStory);
   char* text = nullptr;
@@ -166,6 +170,21 @@ TEST_F(StoryObjectTest, ReadingAWordWithAdvanceMovesToTheNext) {
   // Without the advance argument nothing is read.
   char* none = nullptr;
   EXPECT_EQ(SCXPrimitiveWithComplexReturn1(story_, kReadUnit, &none, kUnitWord, SCX_TYPE_SHORT), 0);
+}
+
+// Unit 36 moves and reads by sentences, unit 300 by space-separated words.
+TEST_F(StoryObjectTest, SentencesAndSpaceSeparatedWords) {
+  Type("One, two. Three");
+  Move(kBackward, kUnitStory);
+  EXPECT_EQ(ReadUnit(36, 1), "One, two. ");
+  EXPECT_EQ(ReadUnit(kUnitWord, 0), "Three");
+  Move(kBackward, kUnitStory);
+  EXPECT_EQ(Move(kForward, 300), 1);
+  EXPECT_EQ(ReadUnit(kUnitWord, 0), "two");
+  EXPECT_EQ(Move(kBackward, 300), 1);
+  EXPECT_EQ(ReadUnit(kUnitWord, 0), "One");
+  EXPECT_EQ(Move(kForward, 36), 1);
+  EXPECT_EQ(ReadUnit(kUnitWord, 0), "Three");
 }
 
 TEST_F(StoryObjectTest, MovesStopAtTheStoryEdges) {
