@@ -3,6 +3,7 @@
 // and replays the other.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "ScxApi.h"
@@ -164,3 +165,73 @@ void BM_GetPropertyOnCurrentPreferencesReference(benchmark::State& state) {
 BENCHMARK(BM_GetPropertyOnCurrentPreferencesReference);
 
 }  // namespace
+
+// A host's story: a new document, a story of its foundry, selected by name.
+struct HostStory {
+  HostStory() {
+    SCXInitialize();
+    root = SCXGetRefId();
+    document = SCXSelect(root, 2);
+    SCXPrimitive(document, 21);
+    foundry = SCXSelect(document, 84);
+    char* name = nullptr;
+    SCXPrimitiveWithComplexReturn1(foundry, 21, &name, 18, SCX_TYPE_SHORT);
+    story = SCXSelect1(foundry, 18, reinterpret_cast<intptr_t>(name), SCX_TYPE_TEXT);
+    SCXFreeString(name);
+  }
+  ~HostStory() {
+    SCXRelease(story);
+    SCXRelease(foundry);
+    SCXRelease(document);
+    SCXRelease(root);
+    SCXTerminate();
+  }
+  void Type(const char* text) const { SCXPrimitive1(story, 5, reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT); }
+  void Split() const { SCXPrimitive(story, 35); }
+  // Paragraphs of 100 characters, each typed whole, then a paragraph end.
+  void Fill(int64_t characters) const {
+    static const std::string hundred(100, 'x');
+    for (int64_t at = 0; at < characters; at += 100) {
+      Type(hundred.c_str());
+      Split();
+    }
+  }
+
+  SCXREF root = nullptr;
+  SCXREF document = nullptr;
+  SCXREF foundry = nullptr;
+  SCXREF story = nullptr;
+};
+
+// One character typed in the middle paragraph of a story of N characters:
+// the cost must not grow with the story.
+void BM_TypeOneCharacterInAStory(benchmark::State& state) {
+  HostStory host;
+  host.Fill(state.range(0));
+  // To the start of the middle paragraph.
+  SCXPrimitive2(host.story, 39, 34, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT);
+  SCXPrimitive2(host.story, 38, 35, SCX_TYPE_SHORT, static_cast<intptr_t>(state.range(0) / 200), SCX_TYPE_SHORT);
+  for (auto _ : state) host.Type("a");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TypeOneCharacterInAStory)->Arg(1000)->Arg(1000000)->Iterations(20000);
+
+// Typing N characters one by one, a paragraph end after every 100: the time
+// per character must stay the same as N grows.
+void BM_TypeCharactersWithParagraphEnds(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      HostStory host;
+      state.ResumeTiming();
+      for (int64_t at = 0; at < state.range(0); ++at) {
+        host.Type("a");
+        if (at % 100 == 99) host.Split();
+      }
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TypeCharactersWithParagraphEnds)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
