@@ -103,6 +103,22 @@ TEST_F(StoryContextTest, BackspaceDeletesBeforeTheCursor) {
   EXPECT_EQ(Run(63, {}), RequestStatus::kFailed);
 }
 
+// Every insertion leaves the cursor after what went in, 16 included (the
+// text follows), and a split after the text puts it in a new paragraph.
+TEST_F(StoryContextTest, TheCursorEndsAfterTheInsertedText) {
+  ASSERT_EQ(Run(16, {"ab"}), RequestStatus::kDone);
+  Type("c");
+  ASSERT_EQ(Run(5, {"\x42\x30", int16_t{0}, int16_t{0}}), RequestStatus::kDone);
+  ASSERT_EQ(Run(5, {"d", int16_t{1}}), RequestStatus::kDone);
+  Type("e");
+  EXPECT_EQ(Text(), std::string("abc\x42\x30"
+                                "d"));
+  EXPECT_EQ(context_->Story()->CountParagraphs(), 2u);
+  EXPECT_TRUE(Cursor().IsAtParagraphEnd(false) || Cursor().AtRecordEnd());
+  EXPECT_EQ(Run(5, {}), RequestStatus::kFailed);
+  EXPECT_EQ(Run(16, {}), RequestStatus::kFailed);
+}
+
 TEST_F(StoryContextTest, TabsGoInOneAfterAnother) {
   ASSERT_EQ(Run(48, {int16_t{0}}), RequestStatus::kDone);
   EXPECT_EQ(Records().size(), 1u);
