@@ -5,8 +5,10 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectRefHolders.h"
 #include "core/object/ObjectStream.h"
+#include "layout/Content.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
+#include "text/Story.h"
 
 namespace scx {
 namespace {
@@ -82,10 +84,45 @@ void CContentRegistry::FinishReading(CObjectOwner* foundry) {
   EnsurePinnedOf<CWeakObjectRef>(refs_[kFirstContent], foundry);
   EnsurePinnedOf<CWeakObjectRef>(refs_[kLastContent], foundry);
   EnsurePinnedOf<CLongValue>(refs_[kOleCounter], foundry);
+  // The contents read keep the chain's ends up to date from now on.
+  CWeakObjectRef* first = WeakOf(refs_[kFirstContent]);
+  CObjectHandle* at = first ? first->Held() : nullptr;
+  for (size_t steps = 0; at && steps < (size_t{1} << 24); ++steps) {
+    CContent* content = CContent::Of(at);
+    if (!content) break;
+    content->SetContentChainEnds(refs_[kFirstContent].Get(), refs_[kLastContent].Get());
+    at = content->NextContent();
+  }
   // A picture chain end of another class is dropped: the walks then scan.
   for (int index = kFirstGraphic; index <= kLastOle; ++index) {
     CPinnedObjRef& ref = refs_[static_cast<size_t>(index)];
     if (!ref.IsEmpty() && !WeakOf(ref)) ref.Release();
+  }
+}
+
+CObjRef CContentRegistry::NewStory(CObjectHandle* paragraphStyle, bool registered) {
+  CObjRef story = CStory::Create(paragraphStyle);
+  if (story.IsEmpty()) return story;
+  Enter(story, registered);
+  return story;
+}
+
+void CContentRegistry::Enter(const CObjRef& contentRef, bool registered) {
+  CContent* content = CContent::Of(contentRef.Handle());
+  if (!content) return;
+  content->LinkIntoContentChain(refs_[kFirstContent], refs_[kLastContent]);
+  auto* root = ObjectOf<CRootContent>(refs_[kRootContent]);
+  if (registered && root) root->AppendChild(content);
+}
+
+void CContentRegistry::ForgetChain() {
+  CWeakObjectRef* first = WeakOf(refs_[kFirstContent]);
+  CObjectHandle* at = first ? first->Held() : nullptr;
+  for (size_t steps = 0; at && steps < (size_t{1} << 24); ++steps) {
+    auto* content = dynamic_cast<CContent*>(at->Current());
+    if (!content) break;
+    at = content->NextContent();
+    content->SetContentChainEnds(nullptr, nullptr);
   }
 }
 
@@ -136,16 +173,19 @@ void CContentRegistry::Clear(bool final, bool unloading) {
     }
     if (final && !unloading) refs_[kRootContent].Release();
   }
+  ForgetChain();
   for (int index = kFirstContent; index < kReferenceCount; ++index) {
     if (CWeakObjectRef* end = WeakOf(refs_[static_cast<size_t>(index)])) end->SetHeld(nullptr);
   }
 }
 
 void CContentRegistry::Release() {
+  ForgetChain();
   for (CPinnedObjRef& ref : refs_) ref.Release();
 }
 
 void CContentRegistry::UnpinAll() {
+  ForgetChain();
   for (CPinnedObjRef& ref : refs_) {
     ReleasePinnedCopy(ref.Get());
     ref.Forget();
@@ -153,6 +193,7 @@ void CContentRegistry::UnpinAll() {
 }
 
 void CContentRegistry::ForgetAll() {
+  ForgetChain();
   for (CPinnedObjRef& ref : refs_) ref.Forget();
 }
 
@@ -165,8 +206,8 @@ CObjRef CContentRegistry::NextContent(const CObjRef& current) const {
     CWeakObjectRef* first = WeakOf(refs_[kFirstContent]);
     return CObjRef(first ? first->Held() : nullptr);
   }
-  CChainedObject* at = CChainedObject::Of(current.Handle());
-  return CObjRef(at ? at->NextHandle() : nullptr);
+  CContent* at = CContent::Of(current.Handle());
+  return CObjRef(at ? at->NextContent() : nullptr);
 }
 
 }  // namespace scx

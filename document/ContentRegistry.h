@@ -48,6 +48,13 @@ class CContentRegistry {
   // picture chain ends stay empty (the walks then scan the content chain).
   void FinishReading(CObjectOwner* foundry);
 
+  // A new story whose paragraphs take the style, in the chain of all
+  // contents and (registered) the last child of the root content; none when
+  // no story can be made.
+  CObjRef NewStory(CObjectHandle* paragraphStyle, bool registered);
+  // Appends a content to the chain of all contents and, registered, makes
+  // it the last child of the root content.
+  void Enter(const CObjRef& content, bool registered);
   // Moves the content under the root content, at the end of its children;
   // false for an empty reference.
   bool Register(const CObjRef& content);
@@ -67,6 +74,8 @@ class CContentRegistry {
   // clear that is no unloading drops the root as well.
   void Clear(bool final, bool unloading);
   void Release();
+  // The contents stop updating the chain's ends (the holders are going).
+  void ForgetChain();
   // Unpins and counts down every reference, leaving the words.
   void UnpinAll();
   void ForgetAll();

@@ -21,6 +21,7 @@
 #include "format/ParagraphStyle.h"
 #include "format/PiecePool.h"
 #include "layout/BaseLayout.h"
+#include "layout/Content.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
@@ -304,6 +305,9 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
   BindReadingCreator(CParagraphStyle::kClassId, &CParagraphStyle::CreateFromStream);
   BindReadingCreator(CCharacterStyle::kClassId, &CCharacterStyle::CreateFromStream);
+  // The contents and paragraphs the registry's chain reaches.
+  BindReadingCreator(CStory::kClassId, &CStory::Read);
+  BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);
 }
 
 uint16_t CFoundry::PurgeUnused(bool all) {
@@ -688,12 +692,16 @@ CObjRef CFoundry::NewParagraph(CObjectHandle* paragraphStyle) {
   return made;
 }
 
-CObjRef CFoundry::NewStory(CObjectHandle* paragraphStyle) {
-  auto* story = new (std::nothrow) CStory(paragraphStyle);
-  if (!story) return CObjRef();
-  CObjRef made;
-  made.AttachPointer(story->Handle());
+CObjRef CFoundry::NewStory(CObjectHandle* paragraphStyle, bool registered) {
+  CObjRef style;
+  if (!paragraphStyle) {
+    style = GetDefaultParagraphStyle();
+    paragraphStyle = style.Handle();
+  }
+  CObjRef made = contentRegistry_.NewStory(paragraphStyle, registered);
+  if (made.IsEmpty()) return made;
   made.Handle()->SetOwner(this);
+  if (CContent* story = CContent::Of(made.Handle())) story->MarkDocument();
   return made;
 }
 

@@ -156,7 +156,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewParagraph(CObjectHandle* paragraphStyle);
   // A story owned by this foundry whose new paragraphs take the style; the
   // null reference when none can be made.
-  CObjRef NewStory(CObjectHandle* paragraphStyle);
+  CObjRef NewStory(CObjectHandle* paragraphStyle = nullptr, bool registered = true);
   CPiecePool* GetPiecePool() override;
   CFoundry* FindPiecePoolOwner();
   // Takes out what nothing refers to: unreferenced top-level layouts, then

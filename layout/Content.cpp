@@ -2,6 +2,7 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectOwner.h"
+#include "core/object/ObjectRefHolders.h"
 #include "core/object/ReferenceRecount.h"
 #include "core/strings/AtomTable.h"
 #include "document/Document.h"
@@ -60,7 +61,9 @@ CContent::CContent(VersionCopyTag tag, CContent& original)
   }
 }
 
-CContent::~CContent() = default;
+CContent::~CContent() {
+  if (!HistoryState().Busy()) UnlinkFromContentChain();
+}
 
 uint16_t CContent::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
@@ -148,6 +151,50 @@ void CContent::SetContentLinks(CObjectHandle* previous, CObjectHandle* next) {
   BeforeModify();
   previousContent_ = previous;
   nextContent_ = next;
+}
+
+namespace {
+
+CWeakObjectRef* ChainEnd(CObjectHandle* holder) {
+  return holder ? dynamic_cast<CWeakObjectRef*>(holder->Current()) : nullptr;
+}
+
+CContent* LoadedContent(CObjectHandle* handle) { return handle ? dynamic_cast<CContent*>(handle->Current()) : nullptr; }
+
+}  // namespace
+
+void CContent::LinkIntoContentChain(const CPinnedObjRef& first, const CPinnedObjRef& last) {
+  CWeakObjectRef* head = ChainEnd(first.Get());
+  CWeakObjectRef* tail = ChainEnd(last.Get());
+  if (!head || !tail || chainFirst_) return;
+  CObjectHandle* previous = tail->Held();
+  if (CContent* before = LoadedContent(previous)) {
+    before->SetContentLinks(before->previousContent_, Handle());
+  } else {
+    head->SetHeld(Handle());
+    previous = nullptr;
+  }
+  SetContentLinks(previous, nullptr);
+  tail->SetHeld(Handle());
+  SetContentChainEnds(first.Get(), last.Get());
+}
+
+void CContent::UnlinkFromContentChain() {
+  if (!chainFirst_) return;
+  CContent* before = LoadedContent(previousContent_);
+  CContent* after = LoadedContent(nextContent_);
+  if (before) {
+    before->SetContentLinks(before->previousContent_, nextContent_);
+  } else if (CWeakObjectRef* head = ChainEnd(chainFirst_)) {
+    head->SetHeld(nextContent_);
+  }
+  if (after) {
+    after->SetContentLinks(previousContent_, after->nextContent_);
+  } else if (CWeakObjectRef* tail = ChainEnd(chainLast_)) {
+    tail->SetHeld(previousContent_);
+  }
+  previousContent_ = nextContent_ = nullptr;
+  SetContentChainEnds(nullptr, nullptr);
 }
 
 CContent* CContent::Of(CObjectHandle* handle) {

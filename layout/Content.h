@@ -71,6 +71,17 @@ class CContent : public CNamedTreeObject {
   CObjectHandle* NextContent() const { return nextContent_; }
   CObjectHandle* PreviousContent() const { return previousContent_; }
   void SetContentLinks(CObjectHandle* previous, CObjectHandle* next);
+  // The chain of all contents of a foundry, whose ends the content
+  // registry's two holders keep: appended at the end; a dying content
+  // leaves it.
+  void LinkIntoContentChain(const CPinnedObjRef& first, const CPinnedObjRef& last);
+  void UnlinkFromContentChain();
+  // The holders of the chain's ends this content updates when it leaves
+  // (none: the registry let the chain go).
+  void SetContentChainEnds(CObjectHandle* first, CObjectHandle* last) {
+    chainFirst_ = first;
+    chainLast_ = last;
+  }
 
   // The content behind a handle; none for another class.
   static CContent* Of(CObjectHandle* handle);
@@ -82,6 +93,8 @@ class CContent : public CNamedTreeObject {
   uint16_t flags_ = 0;
   CObjectHandle* nextContent_ = nullptr;
   CObjectHandle* previousContent_ = nullptr;
+  CObjectHandle* chainFirst_ = nullptr;
+  CObjectHandle* chainLast_ = nullptr;
 };
 
 }  // namespace scx

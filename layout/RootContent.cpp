@@ -6,7 +6,7 @@
 
 namespace scx {
 
-CRootContent::CRootContent(CObjectStream& stream, CObjectHandle& handle) : CNamedTreeObject(stream, handle) {
+CRootContent::CRootContent(CObjectStream& stream, CObjectHandle& handle) : CContent(stream, handle) {
   stream.SkipExtensionBlocks();
 }
 
@@ -16,7 +16,7 @@ CPersistentObject* CRootContent::Read(CReadContext& context) { return CreateFrom
 
 uint16_t CRootContent::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
-    CNamedTreeObject::Write(stream, WriteForm::kFields);
+    CContent::Write(stream, WriteForm::kFields);
     stream.WriteEndOfBlocks();
   });
 }

@@ -5,25 +5,26 @@
 
 #include <cstdint>
 
-#include "core/object/NamedTreeObject.h"
 #include "core/object/ObjectStream.h"
+#include "layout/Content.h"
 
 namespace scx {
 
 struct CReadContext;
 
-class CRootContent : public CNamedTreeObject {
+class CRootContent : public CContent {
  public:
   static constexpr uint16_t kClassId = 47;
   static constexpr uint32_t kTag = RecordTag("HCnt");
 
   CRootContent() = default;
   CRootContent(CObjectStream& stream, CObjectHandle& handle);
-  CRootContent(VersionCopyTag tag, CRootContent& original) : CNamedTreeObject(tag, original) {}
+  CRootContent(VersionCopyTag tag, CRootContent& original) : CContent(tag, original) {}
   static void CreateInto(CPinnedObjRef& out);
   static CPersistentObject* Read(CReadContext& context);
 
   uint16_t GetClassId() const override { return kClassId; }
+  // The content section, then u16 0.
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   int StopsParentWalk() override { return 1; }
