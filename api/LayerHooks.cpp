@@ -20,8 +20,10 @@
 #include "document/DirtBag.h"
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
+#include "document/DivisionTreeNode.h"
 #include "document/DocInfoFieldList.h"
 #include "document/DocStamp.h"
+#include "document/Document.h"
 #include "document/DocumentData.h"
 #include "document/VersionManager.h"
 #include "layout/LayoutHintBase.h"
@@ -93,6 +95,9 @@ void InstallLayerHooks() {
   BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
   BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
   BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
+  BindReadingCreator(CDocument::kClassId, &CDocument::Read);
+  SetProtectionDataReader(&CDocument::ReadProtectionData);
+  BindReadingCreator(CDivisionTreeNode::kClassId, &CDivisionTreeNode::Read);
   BindReadingCreator(CDocumentData::kClassId, &CDocumentData::Read);
   BindReadingCreator(CDocInfoFieldList::kClassId, &CDocInfoFieldList::Read);
   BindReadingCreator(CDirtBag::kClassId, &CDirtBag::Read);

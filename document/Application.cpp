@@ -116,9 +116,13 @@ bool ReadWideText(CProtectionReader& reader, const CCodePage* codePage, std::uni
 
 }  // namespace
 
-CApplication::CApplication() : defaults_(std::make_unique<CAppDefaults>()) { PushDefaultFileProtectSettings(); }
+CApplication::CApplication() : defaults_(std::make_unique<CAppDefaults>()) {
+  PushDefaultFileProtectSettings();
+  SetDocumentFileApplication(this);
+}
 
 CApplication::~CApplication() {
+  if (GetDocumentFileApplication() == this) SetDocumentFileApplication(nullptr);
   defaults_.reset();
   properties_.Remove(nullptr);
   while (PopSettings()) {}
@@ -223,6 +227,38 @@ uint16_t CApplication::ReadFileProtectionStream(const char* fileName, uint8_t* v
   if (firstText) *firstText = std::move(first);
   if (secondText) *secondText = std::move(second);
   return 0;
+}
+
+ProtectionSettings CApplication::GetProtectionSettings() const {
+  ProtectionSettings out;
+  const CFileProtectSettings* top = TopFileProtectSettings();
+  if (!top) return out;
+  out.result = static_cast<int16_t>(top->checkResult);
+  out.mode = static_cast<int16_t>(top->checkMode);
+  out.requirement1 = top->firstRequirement;
+  out.requirement2 = top->secondRequirement;
+  auto text = [](const char* t) { return std::string(t ? t : ""); };
+  out.text1 = text(top->GetFirstText());
+  out.text2 = text(top->GetSecondText());
+  out.text3 = text(top->GetThirdText());
+  return out;
+}
+
+void CApplication::SetProtectionSettings(const ProtectionSettings& settings) {
+  CFileProtectSettings* top = TopFileProtectSettings();
+  if (!top) return;
+  top->checkResult = static_cast<uint16_t>(settings.result);
+  top->checkMode = static_cast<uint16_t>(settings.mode);
+  top->firstRequirement = settings.requirement1;
+  top->secondRequirement = settings.requirement2;
+  top->SetFirstText(settings.text1.c_str());
+  top->SetSecondText(settings.text2.c_str());
+  top->SetThirdText(settings.text3.c_str());
+}
+
+bool CApplication::GetUserName(uint16_t, uint16_t, std::string&) const {
+  // No user-name providers are installed.
+  return false;
 }
 
 }  // namespace scx

@@ -15,6 +15,7 @@
 #include "core/strings/AtomString.h"
 #include "core/strings/AtomTable.h"
 #include "document/Foundry.h"
+#include "storage/StoredDocument.h"
 
 namespace scx {
 
@@ -56,8 +57,9 @@ struct FileProtectionData {
 };
 
 // The application is itself a foundry: its own part holds the defaults that
-// new documents copy.
-class CApplication : public CFoundry {
+// new documents copy. It is also what the document file asks of the
+// application, from construction to destruction.
+class CApplication : public CFoundry, public CDocumentFileApplication {
  public:
   // Target kinds are the API types of the foundry an operation works on.
   static constexpr uint16_t kTargetKindDocument = kApiTypeActiveFoundry;
@@ -145,6 +147,16 @@ class CApplication : public CFoundry {
   // read error both texts are none.
   uint16_t ReadFileProtectionStream(const char* fileName, uint8_t* value, std::unique_ptr<char[]>* firstText,
                                     std::unique_ptr<char[]>* secondText);
+
+  // CDocumentFileApplication: the top file-protection settings, the
+  // document just read, and the writer and mode defaults.
+  ProtectionSettings GetProtectionSettings() const override;
+  void SetProtectionSettings(const ProtectionSettings& settings) override;
+  void SetLastReadDocument(const CObjRef& document) override { SetDocumentJustRead(document); }
+  uint16_t GetFormatSelector() const override { return 0; }
+  uint16_t GetModeWord() const override { return 0; }
+  bool PrefersPlainWriter() const override { return false; }
+  bool GetUserName(uint16_t kind, uint16_t flags, std::string& name) const override;
 
  private:
   std::unique_ptr<CFoundry> scratch_;

@@ -58,6 +58,7 @@ class CDivisionInfo : public CPersistentObject {
   void SetGroupFlag(bool on);
   void SetPageLayout(CObjectHandle* layout);
   void SetFlag200(bool on) { SetFlagBits(kFlag200, on); }
+  void SetHasDivisionsFlag(bool on) { SetFlagBits(kFlagHasDivisions, on); }
   uint16_t GetValue() const { return value_; }
   const CColor& GetColor() const { return color_; }
   void SetColor(const CColor& color);

@@ -1,31 +1,171 @@
 #include "document/Document.h"
 
+#include <cstring>
+#include <string_view>
+
+#include "api/routing/EngineRequests.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/runtime/Resources.h"
 #include "core/strings/AtomTable.h"
+#include "document/Application.h"
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
+#include "document/DivisionTreeNode.h"
+#include "document/DocControl.h"
 #include "document/DocStamp.h"
+#include "document/DocumentData.h"
+#include "document/DocumentSettings.h"
+#include "document/Editor.h"
+#include "document/EditorManager.h"
 #include "document/Foundry.h"
+#include "document/NameList.h"
 #include "document/UIDocData.h"
 #include "document/VersionManager.h"
+#include "platform/Clock.h"
 #include "platform/HandleTable.h"
+#include "storage/DocumentTranslator.h"
+#include "storage/ObjectFile.h"
 
 namespace scx {
 namespace {
 
-// Division trees read from a file may loop: walks up stop after this many.
+// Division trees read from a file may loop: walks stop after this many.
 constexpr int kMaxDepth = 1024;
+constexpr size_t kMaxWalk = size_t{1} << 24;
+// The default name and kind of a new top document's first division.
+constexpr uint32_t kDefaultDivisionNameString = 6079;
+
+void ReadPinned(CObjectStream& stream, CPinnedObjRef& into) {
+  CObjectHandle* handle = nullptr;
+  stream.ReadRef(handle);
+  into.SetStored(handle);
+}
+
+void ReadCounted(CObjectStream& stream, CObjRef& into) {
+  CObjectHandle* handle = nullptr;
+  stream.ReadRef(handle);
+  into.Assign(handle);
+}
+
+template <typename T>
+T* ObjectOf(CObjectHandle* handle) {
+  return handle ? dynamic_cast<T*>(handle->GetObject()) : nullptr;
+}
+
+// The last name made and how often it was made, so that two documents named
+// within one second differ.
+struct NameRepeat {
+  std::string base;
+  unsigned count = 0;
+};
+
+NameRepeat& LastName() {
+  static NameRepeat* last = new NameRepeat;
+  return *last;
+}
+
+// The engine's application, or the one that answers the document file.
+CApplication* TheApplication() {
+  if (CApplication* application = GetApplication()) return application;
+  return dynamic_cast<CApplication*>(GetDocumentFileApplication());
+}
+
+// What the open-time check reads of the document control record.
+CProtectionData::Control ControlOf(CDocumentData& data) {
+  CProtectionData::Control control;
+  CDocControl& c = data.Control();
+  control.protection = c.valueB;
+  control.nameKind = c.valueA;
+  control.flags = c.flags;
+  control.nameSource = c.valueC;
+  control.name = c.text4.GetAtom() == kNoAtom ? "" : c.text4.GetText();
+  control.protectionText = c.text3.GetAtom() == kNoAtom ? "" : c.text3.GetText();
+  return control;
+}
+
+std::string AuthorOf(CDocumentData* data) {
+  const char* author = data ? data->Info().GetAuthor() : nullptr;
+  return author ? author : "";
+}
+
+bool FindEditorIn(CDocumentData* data, const std::string& name, CProtectionData::Editor& editor) {
+  CEditor* found = data ? data->Editors().FindByName(name.c_str()) : nullptr;
+  if (!found) return false;
+  editor.show = found->showValue;
+  editor.access = found->value520;
+  return true;
+}
+
+// The protection data of a 'DocD' record read on its own, for the check
+// before a document file is read.
+class CStandaloneProtection final : public CProtectionData {
+ public:
+  explicit CStandaloneProtection(CObjRef data) : data_(std::move(data)) {
+    if (CDocumentData* d = Data()) control_ = ControlOf(*d);
+  }
+  const Control& GetControl() const override { return control_; }
+  std::string GetAuthor() const override { return AuthorOf(Data()); }
+  bool FindEditor(const std::string& name, Editor& editor) const override { return FindEditorIn(Data(), name, editor); }
+
+ private:
+  CDocumentData* Data() const { return ObjectOf<CDocumentData>(data_.Handle()); }
+  CObjRef data_;
+  Control control_;
+};
 
 }  // namespace
 
-CDocument::CDocument(uint32_t flags, const CObjRef& parent) : flags_(flags), parent_(parent) {
+std::unique_ptr<CProtectionData> CDocument::ReadProtectionData(CObjectFile& file) {
+  CObjRef data = CDocumentData::ReadStandalone(file, TheApplication());
+  if (data.IsEmpty()) return nullptr;
+  return std::make_unique<CStandaloneProtection>(std::move(data));
+}
+
+CDocument::CDocument(uint32_t flags, const CObjRef& parent) : flags_(flags) {
   CListHolder::CreateInto(listHolder_);
+  CObjRef node = CDivisionTreeNode::Create(Handle());
+  node_.Assign(node.Handle());
+  if (parent.Handle()) GetTreeNode()->SetParentDocument(parent.Handle());
+}
+
+CDocument::CDocument(CObjectStream& stream, CObjectHandle& handle) : CPropertyCarrier(stream, handle), flags_(0) {
+  ReadPinned(stream, node_);
+  if (!stream.ReadU16(baseFlags_)) baseFlags_ = 0;
+  baseFlags_ |= kBaseDeferred;
+  stream.SkipExtensionBlocks();
+  if (!stream.ReadU32(flags_)) flags_ = 0;
+  readFlags_ = flags_;
+  ownFoundry_.reset(new (std::nothrow) CFoundry());
+  if (!ownFoundry_) return;
+  // A division that takes its data from its owner keeps its objects in a
+  // manager of its own; the top document reads into the stream's.
+  if (TakesDataFromOwner()) {
+    ownFoundry_->SetObjectManager(CFoundry::NewObjectManager());
+  } else {
+    ownFoundry_->SetObjectManager(stream.GetObjectManager());
+    streamManager_ = true;
+    // The root and its node were listed in that manager before there was a
+    // foundry to own them.
+    if (!handle.Owner()) handle.BindOwnerInPlace(ownFoundry_.get());
+    if (CObjectHandle* node = node_.Get(); node && !node->Owner()) node->BindOwnerInPlace(ownFoundry_.get());
+  }
+  // Objects of this document load from the stream on first use.
+  ownFoundry_->SetObjectStream(&stream);
+  SetReader(dynamic_cast<CDocumentTranslator*>(&stream));
+  CObjectOwner* saved = stream.GetStreamOwner();
+  stream.SetStreamOwner(ownFoundry_.get());
+  InitParts(&stream);
+  stream.SetStreamOwner(saved);
 }
 
 CDocument::~CDocument() {
   ReleaseLoading();
   ReleaseOwnData();
+  // A borrowed view: cleared, never counted down.
+  parentView_.Clear();
 }
 
 CObjRef CDocument::Create() {
@@ -34,48 +174,159 @@ CObjRef CDocument::Create() {
   return made;
 }
 
+CPersistentObject* CDocument::Read(CReadContext& context) { return CreateFromStreamOf<CDocument>(context); }
+
 CDocument* CDocument::OfObject(const CPersistentObject& object) {
   CObjectHandle* handle = object.Handle();
   CObjectOwner* owner = handle ? handle->Owner() : nullptr;
   return owner ? FromRef(owner->GetDocumentRef()) : nullptr;
 }
 
-CDocument* CDocument::FromRef(const CObjRef& ref) {
-  CObjectHandle* handle = ref.Handle();
-  return handle ? dynamic_cast<CDocument*>(handle->GetObject()) : nullptr;
-}
+CDocument* CDocument::FromRef(const CObjRef& ref) { return FromHandle(ref.Handle()); }
+
+CDocument* CDocument::FromHandle(CObjectHandle* handle) { return ObjectOf<CDocument>(handle); }
+
+CObjectOwner* CDocument::AsObjectOwner() { return foundry_; }
+
+CDivisionTreeNode* CDocument::GetTreeNode() const { return CDivisionTreeNode::Of(node_.Get()); }
 
 bool CDocument::Init() {
   if (ownFoundry_) return true;
   ownFoundry_.reset(new (std::nothrow) CFoundry());
-  if (!ownFoundry_ || ownFoundry_->Init(this) != FoundryInitStatus::kOk) {
+  if (!ownFoundry_) return false;
+  return InitParts(nullptr);
+}
+
+bool CDocument::InitParts(CObjectStream* stream) {
+  const bool takesData = TakesDataFromOwner();
+  reserved_ = 0;
+  liveUpdate_ = 0;
+  if (!stream) flags_ |= kFlagReaderDone;
+  sortOptions_.reset(new (std::nothrow) SortOptions());
+  uiDocData_.reset(new (std::nothrow) CUIDocData());
+  lineNumbers_.reset(new (std::nothrow) CLineNumberOptions());
+  nameList_.reset(new (std::nothrow) CNameList());
+  if (stream) {
+    if (sortOptions_) sortOptions_->Read(*stream);
+    if (uiDocData_) uiDocData_->Read(*stream);
+    if (lineNumbers_) lineNumbers_->Read(*stream);
+    if (nameList_) nameList_->Read(*stream);
+  }
+  changeCounter_ = 0;
+  if (!takesData) {
+    settings_.reset(new (std::nothrow) CDocumentSettings());
+    if (stream && settings_) settings_->Read(*stream);
+  }
+
+  // The foundry part.
+  FoundryInitStatus status = ownFoundry_->Init(this, stream);
+  if (status != FoundryInitStatus::kOk) {
     ReleaseOwnData();
     return false;
   }
-  // The division options, division info and stamp live in this
-  // document's foundry.
-  divOpts_ = CDivOpts::Create();
-  divisionInfo_ = CDivisionInfo::Create();
-  if (auto* info =
-          divisionInfo_.Handle() ? dynamic_cast<CDivisionInfo*>(divisionInfo_.Handle()->GetObject()) : nullptr) {
-    info->SetOwnerDocument(Handle());
-    if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(ownFoundry_.get());
-  }
   AttachToHistory();
-  stamp_ = CDocStamp::Create();
-  if (!uiDocData_) uiDocData_.reset(new (std::nothrow) CUIDocData());
   if (uiDocData_ && !uiDocDataHandle_) {
     uiDocDataHandle_ = platform::HandleTable::Instance().Add(uiDocData_.get(), platform::HandleKind::kDocumentRecord);
   }
-  for (const CObjRef* made : {&divOpts_, &divisionInfo_, &stamp_}) {
-    if (CObjectHandle* handle = made->Handle()) handle->SetOwner(ownFoundry_.get());
+
+  if (stream) {
+    ReadCounted(*stream, divOpts_);
+    if (!takesData) ReadCounted(*stream, footnoteOptions_);
+    if (takesData) {
+      bool named = false;
+      stream->SkipRef(named);
+    } else {
+      ReadCounted(*stream, documentData_);
+    }
+    ReadCounted(*stream, divisionInfo_);
+    name_.Read(*stream);
+    CPinnedObjRef holder;
+    ReadPinned(*stream, holder);
+    if (holder.Get()) {
+      listHolder_.Release();
+      listHolder_.SetStored(holder.Get());
+      holder.Forget();
+    }
+    ReadCounted(*stream, stamp_);
+    bool named = false;
+    stream->SkipRef(named);
+  } else {
+    divOpts_ = CDivOpts::Create();
+    if (!takesData) {
+      if (CApplication* application = TheApplication()) documentData_ = CDocumentData::Create(*application);
+    }
+    divisionInfo_ = CDivisionInfo::Create();
+    if (CDivisionInfo* info = GetDivisionInfo()) {
+      info->SetOwnerDocument(Handle());
+      if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(ownFoundry_.get());
+    }
+    for (const CObjRef* made : {&divOpts_, &divisionInfo_, &documentData_}) {
+      if (CObjectHandle* handle = made->Handle()) handle->SetOwner(ownFoundry_.get());
+    }
+    if (takesData) {
+      // A division takes the text language of the division group before it.
+      CDocument* previous = FindPreviousGroupDivision();
+      auto* options = ObjectOf<CDivOpts>(divOpts_.Handle());
+      auto* before = previous ? ObjectOf<CDivOpts>(previous->divOpts_.Handle()) : nullptr;
+      if (options && before) options->SetLanguage(before->GetLanguage().language);
+    } else {
+      MakeFirstDivision();
+    }
+    AssignUniqueName();
+    stamp_ = CDocStamp::Create();
+    if (CObjectHandle* handle = stamp_.Handle()) handle->SetOwner(ownFoundry_.get());
   }
-  liveUpdate_ = 0;
   property49_ = 0;
-  // No reader: nothing is left to read.
-  flags_ |= kFlagInitialised | kFlagReaderDone;
-  flags_ &= ~(kFlagChanged | kFlagChangedToo);
+  flags_ |= kFlagInitialised;
+  if (!takesData) flags_ &= ~(kFlagChanged | kFlagChangedToo);
+  if (settings_) settings_->ownerHandle = 0;
+  if (stream) stream->SkipExtensionBlocks();
+  SetDeferFlag(false);
   return true;
+}
+
+void CDocument::MakeFirstDivision() {
+  const std::string name = GetDefaultDivisionName();
+  CreateDivision(name.c_str(), name.c_str());
+}
+
+std::string CDocument::GetDefaultDivisionName() {
+  char text[kMaxDivisionName + 1] = {};
+  // A missing text stands as the empty name.
+  LoadResourceText(kDefaultDivisionNameString, text, sizeof text);
+  return std::string(text);
+}
+
+CDocument* CDocument::CreateDivision(const char* name, const char* kind) {
+  auto* division = new (std::nothrow) CDocument(kNewDocumentFlags | kFlagTakesDataFromOwner);
+  if (!division) return nullptr;
+  CObjRef hold;
+  hold.AttachPointer(division->Handle());
+  // Made in this foundry: the division's handle and node are bound to it.
+  division->SetOwnerFoundry(foundry_);
+  division->flags_ &= ~kFlagRemoved;
+  InsertLastChild(division);
+  if (CDivisionInfo* info = GetDivisionInfo()) {
+    info->SetGroupFlag(false);
+    info->SetHasDivisionsFlag(true);
+  }
+  if (!division->Init()) {
+    RemoveChild(division);
+    return nullptr;
+  }
+  if (CDivisionInfo* info = division->GetDivisionInfo()) {
+    info->SetName(name);
+    if (kind && *kind) info->SetKindName(kind);
+  }
+  return division;
+}
+
+void CDocument::ReleaseChildren() {
+  CDivisionTreeNode* node = GetTreeNode();
+  if (!node || node->FirstChild() == nullptr) return;
+  // The first child holds the run of its siblings; its node cuts that run
+  // link by link as it goes.
+  node->SetChildren(nullptr, nullptr);
 }
 
 void CDocument::ReleaseOwnData() {
@@ -84,25 +335,281 @@ void CDocument::ReleaseOwnData() {
     platform::HandleTable::Instance().Remove(uiDocDataHandle_, platform::HandleKind::kDocumentRecord);
   uiDocDataHandle_ = 0;
   uiDocData_.reset();
-  if (auto* info =
-          divisionInfo_.Handle() ? dynamic_cast<CDivisionInfo*>(divisionInfo_.Handle()->GetObject()) : nullptr) {
+  ReleaseChildren();
+  // Nothing is loaded on the way out.
+  if (ownFoundry_) ownFoundry_->SetObjectStream(nullptr);
+  CObjectHandle* infoHandle = divisionInfo_.Handle();
+  if (auto* info = infoHandle ? dynamic_cast<CDivisionInfo*>(infoHandle->Current()) : nullptr) {
     if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(nullptr);
   }
-  for (CObjRef* made : {&divOpts_, &divisionInfo_, &stamp_}) {
+  for (CObjRef* made : {&divOpts_, &divisionInfo_, &documentData_, &footnoteOptions_, &stamp_}) {
     if (CObjectHandle* handle = made->Handle()) handle->SetOwner(nullptr);
     made->Release();
   }
-  if (!ownFoundry_) return;
-  // The named properties pin handles of the foundry's object manager: they
-  // go before it does.
-  Destroy();
-  ownFoundry_->Release(this);
-  if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);
-  SetHolderOwner(nullptr);
-  ownFoundry_->DestroyObjectManager();
-  ownFoundry_.reset();
-  foundry_ = nullptr;
+  if (ownFoundry_) {
+    // The named properties pin handles of the foundry's object manager: they
+    // go before it does.
+    Destroy();
+    ownFoundry_->Release(this);
+    if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);
+    if (CObjectHandle* handle = node_.Get()) handle->SetOwner(nullptr);
+    SetHolderOwner(nullptr);
+    // A manager the reader made goes with the reader, not with the foundry.
+    if (streamManager_) {
+      // Its handles go now, while the foundry and its history still stand;
+      // the manager itself goes with whoever owns it.
+      CObjectManager* manager = ownFoundry_->GetObjectManager();
+      ownFoundry_->ForgetObjectManager();
+      if (manager) manager->DeleteAllHandles();
+      for (std::unique_ptr<CObjectManager>& owned : managers_) {
+        if (owned.get() == manager) owned.reset();
+      }
+    } else {
+      ownFoundry_->DestroyObjectManager();
+    }
+    ownFoundry_.reset();
+    foundry_ = nullptr;
+  }
+  node_.Release();
+  managers_.clear();
+  settings_.reset();
 }
+
+// --- Writing ---
+
+uint16_t CDocument::Write(CObjectStream& stream, WriteForm form) {
+  return WriteDocument(stream, form == WriteForm::kRecord, false);
+}
+
+uint16_t CDocument::WriteAsRoot(CObjectStream& stream) { return WriteDocument(stream, true, true); }
+
+uint16_t CDocument::WriteDocument(CObjectStream& stream, bool beginRecord, bool forced) {
+  const bool ownData = !TakesDataFromOwner();
+  // Only the document file writes a document that keeps its own data.
+  if (ownData && !forced) return 0;
+  if (ownData) {
+    if (auto* reader = dynamic_cast<CObjectStream*>(reader_)) LoadAllFrom(*reader);
+    if (CObjectManager* manager = foundry_ ? foundry_->GetObjectManager() : nullptr) manager->ClearWriteMarks();
+    if (CDocumentData* data = GetOwnDocumentData()) {
+      if (uint16_t status = data->Write(stream, WriteForm::kRecord)) return status;
+    }
+    if (uint16_t status = WriteHistorySections(stream)) return status;
+  }
+  return WriteRecord(stream, beginRecord);
+}
+
+uint16_t CDocument::WriteHistorySections(CObjectStream& stream) {
+  std::vector<CObjectManager*> managers;
+  ForEachInTree([&](CDocument& document) {
+    if (CObjectManager* manager = document.foundry_ ? document.foundry_->GetObjectManager() : nullptr)
+      managers.push_back(manager);
+  });
+  uint16_t status = 0;
+  auto writeWith = [&](uint16_t (*write)(CObjectManager&, CObjectStream&)) {
+    for (CObjectManager* manager : managers) {
+      if ((status = write(*manager, stream)) != 0) return false;
+    }
+    return true;
+  };
+  auto allObjects = [](CObjectManager& manager, CObjectStream& out) { return manager.WriteAllObjects(out); };
+  auto documents = [](CObjectManager& manager, CObjectStream& out) {
+    return manager.WriteObjectsOfClass(out, kClassId);
+  };
+  CVersionManager* history = GetVersionManager();
+  for (uint16_t (*write)(CObjectManager&, CObjectStream&) : {+allObjects, +documents}) {
+    // At every stored version; a history without one writes the present.
+    int applied = 0;
+    if (history) {
+      history->ApplyAtEveryVersion(
+          [&](CStoredVersion&) {
+            ++applied;
+            return writeWith(write);
+          },
+          kNewestVersion, true);
+    }
+    if (applied == 0) writeWith(write);
+    if (status) return status;
+  }
+  return 0;
+}
+
+uint16_t CDocument::WriteRecord(CObjectStream& stream, bool beginRecord) {
+  const bool takesData = TakesDataFromOwner();
+  // The open-protection bit follows the control record's protection value.
+  flags_ &= ~kFlagOpenProtected;
+  if (CDocumentData* data = takesData ? nullptr : GetOwnDocumentData(); data && data->Control().valueB != 0)
+    flags_ |= kFlagOpenProtected;
+  if (beginRecord) {
+    if (uint16_t status = stream.BeginRecord(kTag, *this)) return status;
+  }
+  CPropertyCarrier::Write(stream, WriteForm::kFields);
+  stream.WriteRef(node_);
+  stream.WriteU16(static_cast<uint16_t>(baseFlags_ & ~kBaseDeferred));
+  stream.WriteEndOfBlocks();
+  stream.WriteU32(flags_ & kStoredFlags);
+  (sortOptions_ ? *sortOptions_ : SortOptions()).Write(stream);
+  if (uiDocData_) {
+    uiDocData_->Write(stream);
+  } else {
+    CUIDocData().Write(stream);
+  }
+  (lineNumbers_ ? *lineNumbers_ : CLineNumberOptions()).Write(stream);
+  if (nameList_) {
+    nameList_->Write(stream);
+  } else {
+    CNameList().Write(stream);
+  }
+  if (!takesData) {
+    if (settings_) {
+      settings_->Write(stream);
+    } else {
+      CDocumentSettings().Write(stream);
+    }
+  }
+  if (foundry_) {
+    if (uint16_t status = foundry_->Write(stream)) return status;
+  }
+  stream.WriteRef(divOpts_);
+  if (!takesData) stream.WriteRef(footnoteOptions_);
+  stream.WriteRef(documentData_);
+  stream.WriteRef(divisionInfo_);
+  name_.Write(stream);
+  stream.WriteRef(listHolder_);
+  stream.WriteRef(stamp_);
+  stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+  stream.WriteEndOfBlocks();
+  return beginRecord ? stream.EndRecord() : 0;
+}
+
+void CDocument::OnLinked() {
+  // A division taking data from its owner lives in its parent's foundry.
+  if (!TakesDataFromOwner()) return;
+  if (CDocument* parent = GetParentDocument(); parent && parent->foundry_) SetOwnerFoundry(parent->foundry_);
+}
+
+// --- Loading ---
+
+template <typename Visit>
+void CDocument::ForEachInTree(Visit&& visit) {
+  // Depth first, iteratively; children kept apart are not entered.
+  std::vector<CDocument*> stack{this};
+  size_t steps = 0;
+  while (!stack.empty() && steps++ < kMaxWalk) {
+    CDocument* at = stack.back();
+    stack.pop_back();
+    visit(*at);
+    if (at->HasBaseFlag(kBaseChildrenApart)) continue;
+    std::vector<CDocument*> children;
+    for (CDocument* child = at->FirstChild(); child && children.size() < kMaxWalk; child = child->NextSibling()) {
+      if (child == at) break;
+      children.push_back(child);
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+void CDocument::LoadAllFrom(CObjectStream& stream) {
+  // Loading a manager's objects can bring divisions with managers of their
+  // own: go round until none has anything pending.
+  for (bool again = true; again;) {
+    again = false;
+    ForEachInTree([&](CDocument& document) {
+      CObjectManager* manager = document.foundry_ ? document.foundry_->GetObjectManager() : nullptr;
+      if (!manager || !manager->HasPending()) return;
+      CObjectOwner* saved = stream.GetStreamOwner();
+      stream.SetStreamOwner(document.foundry_);
+      manager->LoadAllPending(stream);
+      stream.SetStreamOwner(saved);
+      again = true;
+    });
+  }
+}
+
+void CDocument::LoadAllObjects(CDocumentTranslator& reader) {
+  if (auto* stream = dynamic_cast<CObjectStream*>(&reader)) LoadAllFrom(*stream);
+  // Nothing is left to load: the reader may go.
+  ForEachInTree([](CDocument& document) {
+    if (document.foundry_) document.foundry_->SetObjectStream(nullptr);
+    document.flags_ |= kFlagReaderDone;
+  });
+}
+
+void CDocument::AdoptObjectManager(std::unique_ptr<CObjectManager> manager) {
+  if (manager) managers_.push_back(std::move(manager));
+}
+
+void CDocument::ForEachEmbeddedStorage(uint32_t, const std::function<bool(CEmbeddedStorage&)>&) {
+  // No embedded objects until pictures and OLE objects are stored.
+}
+
+void CDocument::MarkReopenedReadOnly() {
+  if (uiDocData_) uiDocData_->SetFlag(CUIDocData::kFlagMarked, true);
+}
+
+// --- Protection and the stored-document questions ---
+
+const CProtectionData::Control& CDocument::GetControl() const {
+  CDocumentData* data = const_cast<CDocument*>(this)->GetDocumentData();
+  control_ = data ? ControlOf(*data) : Control();
+  return control_;
+}
+
+std::string CDocument::GetAuthor() const { return AuthorOf(const_cast<CDocument*>(this)->GetDocumentData()); }
+
+bool CDocument::FindEditor(const std::string& name, Editor& editor) const {
+  return FindEditorIn(const_cast<CDocument*>(this)->GetDocumentData(), name, editor);
+}
+
+std::string CDocument::GetKindName() const {
+  CDivisionInfo* info = GetDivisionInfo();
+  if (!info || info->GetKind().GetAtom() == kNoAtom) return std::string();
+  return info->GetKind().GetText();
+}
+
+bool CDocument::ClearsListAfterRead() const {
+  CDivisionInfo* info = GetDivisionInfo();
+  return info && info->HasFlag(CDivisionInfo::kFlag8);
+}
+
+void CDocument::ClearListItems() {
+  if (listHolder_.Get()) CListHolder::ReleaseItems(CObjRef(listHolder_.Get()));
+}
+
+std::string CDocument::GetDescription() const {
+  CDocumentData* data = const_cast<CDocument*>(this)->GetDocumentData();
+  const char* text = data ? data->Info().GetDescription() : nullptr;
+  return text ? text : "";
+}
+
+void CDocument::FetchCurrentEditor() {
+  CApplication* application = TheApplication();
+  if (CDocumentData* data = GetOwnDocumentData(); data && application && !data->GetCurrentEditor())
+    data->ChooseCurrentEditor(*application, true);
+}
+
+// --- Names ---
+
+void CDocument::AssignUniqueName() {
+  std::string base;
+  if (CDocumentData* data = GetDocumentData()) {
+    if (CEditor* editor = data->GetCurrentEditor(); editor && editor->GetName()) base = editor->GetName();
+  }
+  base += std::to_string(platform::CurrentTimeSeconds());
+  NameRepeat& last = LastName();
+  // Names made within one second would repeat: later ones are counted on.
+  std::string name = base;
+  if (last.base == base) {
+    name += "-" + std::to_string(++last.count + 1);
+  } else {
+    last.base = base;
+    last.count = 0;
+  }
+  name_.SetTextOrNone(name.c_str());
+}
+
+std::string CDocument::GetDocumentName() const { return name_.GetAtom() == kNoAtom ? std::string() : name_.GetText(); }
+
+// --- Data owners and the tree's questions ---
 
 bool CDocument::IsLockedForEngine() {
   CDocument* owner = GetDataOwner();
@@ -110,9 +617,18 @@ bool CDocument::IsLockedForEngine() {
   return owner->HasFlag(kFlagInitialised) && owner->lockCount_ != 0;
 }
 
-CDivisionInfo* CDocument::GetDivisionInfo() const {
-  CObjectHandle* handle = divisionInfo_.Handle();
-  return handle ? dynamic_cast<CDivisionInfo*>(handle->GetObject()) : nullptr;
+CDivisionInfo* CDocument::GetDivisionInfo() const { return ObjectOf<CDivisionInfo>(divisionInfo_.Handle()); }
+
+CDocumentData* CDocument::GetOwnDocumentData() const { return ObjectOf<CDocumentData>(documentData_.Handle()); }
+
+CDocumentData* CDocument::GetDocumentData() {
+  CDocument* owner = GetDataOwner();
+  return owner ? owner->GetOwnDocumentData() : nullptr;
+}
+
+const CObjRef& CDocument::GetFootnoteOptionsRef() {
+  CDocument* owner = GetDataOwner();
+  return owner ? owner->footnoteOptions_ : NullObjRef();
 }
 
 uint16_t CDocument::GetEndnotePlacement() const {
@@ -134,14 +650,18 @@ uint16_t CDocument::GetEndnotePlacement() const {
   return 0;
 }
 
-CDocStamp* CDocument::GetStamp() const {
-  CObjectHandle* handle = stamp_.Handle();
-  return handle ? dynamic_cast<CDocStamp*>(handle->GetObject()) : nullptr;
-}
+CDocStamp* CDocument::GetStamp() const { return ObjectOf<CDocStamp>(stamp_.Handle()); }
 
 CDocument* CDocument::GetParentDocument() const {
-  CObjectHandle* handle = parent_.Handle();
-  return handle ? dynamic_cast<CDocument*>(handle->GetObject()) : nullptr;
+  CDivisionTreeNode* node = GetTreeNode();
+  return node ? FromHandle(node->ParentDocument()) : nullptr;
+}
+
+const CObjRef& CDocument::GetParentDocumentRef() {
+  CDivisionTreeNode* node = GetTreeNode();
+  parentView_.Clear();
+  parentView_.SetBorrowed(node ? node->ParentDocument() : nullptr);
+  return parentView_;
 }
 
 CDocument* CDocument::GetDataOwner() {
@@ -159,11 +679,16 @@ const CObjRef& CDocument::GetDataOwnerRef() {
   return owner ? owner->SelfRef() : NullObjRef();
 }
 
+bool CDocument::IsFirstChild() {
+  CDocument* parent = GetParentDocument();
+  return !parent || parent->FirstChild() == this;
+}
+
 CDocument* CDocument::GetRootDocument() {
   CDocument* at = this;
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     CDocument* parent = at->GetParentDocument();
-    if (!parent) break;
+    if (!parent || parent->StopsParentWalk()) break;
     at = parent;
   }
   return at;
@@ -171,10 +696,27 @@ CDocument* CDocument::GetRootDocument() {
 
 void CDocument::SetOwnerFoundry(CObjectOwner* foundry) {
   if (CObjectHandle* handle = Handle()) handle->SetOwner(foundry);
+  if (CObjectHandle* node = node_.Get()) node->SetOwner(foundry);
 }
 
 void CDocument::SetHolderOwner(CObjectOwner* foundry) {
   if (CObjectHandle* handle = listHolder_.Get()) handle->SetOwner(foundry);
+}
+
+void CDocument::SetChildrenApart(bool on) {
+  if (on)
+    baseFlags_ |= kBaseChildrenApart;
+  else
+    baseFlags_ &= static_cast<uint16_t>(~kBaseChildrenApart);
+}
+
+void CDocument::SetDeferFlag(bool on) {
+  // The checking state of the handle comes with the loading of divisions
+  // kept apart; clearing works as asked whether or not 0x1 is set.
+  if (on)
+    baseFlags_ |= kBaseDeferred;
+  else
+    baseFlags_ &= static_cast<uint16_t>(~kBaseDeferred);
 }
 
 // --- Forwarding to the edit history ---

@@ -1,6 +1,7 @@
-// A document or division, as far as its foundry asks: its flags, its place
-// in the division tree, its data owner and the binding of its handle to a
-// foundry. The document record, its stream and its divisions come later.
+// A document or division: one node of the division tree, each with its own
+// foundry, division info and options, and (unless it takes them from its
+// data owner) its document data, settings and history. The top document is
+// the unit the document file writes and reads ('Doc ').
 #ifndef SCX_DOCUMENT_DOCUMENT_H
 #define SCX_DOCUMENT_DOCUMENT_H
 
@@ -8,66 +9,111 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectOwner.h"
+#include "core/object/ObjectStream.h"
 #include "core/object/PropertyCarrier.h"
+#include "core/strings/AtomString.h"
+#include "document/SortOptions.h"
 #include "document/VersionManager.h"
+#include "layout/LineNumberOptions.h"
 #include "storage/DocumentTranslator.h"
+#include "storage/StoredDocument.h"
 
 namespace scx {
 
 class CFoundry;
 class CDocStamp;
+class CDocumentData;
+class CDocumentSettings;
+class CDivisionTreeNode;
+class CNameList;
+class CObjectFile;
+class CUIDocData;
 class CVersionEntry;
 class CVersionManager;
 class CDivisionInfo;
-class CUIDocData;
+struct CReadContext;
 
-class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersionSite {
+class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersionSite, public CStoredDocument {
  public:
   static constexpr uint16_t kClassId = 5;
+  static constexpr uint32_t kTag = RecordTag("Doc ");
   // Style removals report no changes while it is clear.
   static constexpr uint32_t kFlagReportChanges = 0x10;
   // The division takes its data from its data owner.
   static constexpr uint32_t kFlagTakesDataFromOwner = 0x800;
   // Set at the end of Init: the document is ready (the same bit as above).
   static constexpr uint32_t kFlagInitialised = 0x10;
+  static constexpr uint32_t kFlagUnloaded = 0x1;
   static constexpr uint32_t kFlagChanged = 0x2;
   static constexpr uint32_t kFlagChangedToo = 0x100000;
-  static constexpr uint32_t kFlagReaderDone = 0x20000000;
-  // Set while the document is being unloaded or destroyed.
-  static constexpr uint32_t kFlagUnloaded = 0x1;
+  static constexpr uint32_t kFlagRemoved = 0x80000;
   // Divisions to keep through SweepUnmarked.
   static constexpr uint32_t kFlagMarked = 0x400;
-  // Taken out of the tree, waiting for its final release.
-  static constexpr uint32_t kFlagRemoved = 0x80000;
   // Re-entry guard of loading every object.
   static constexpr uint32_t kFlagLoading = 0x40000000;
   static constexpr uint32_t kFlagRecounting = 0x80000000;
+  static constexpr uint32_t kFlagOpenProtected = 0x10000000;
+  static constexpr uint32_t kFlagReaderDone = 0x20000000;
   static constexpr uint32_t kNewDocumentFlags = 0x2000004;
+  // Only these document flags are stored.
+  static constexpr uint32_t kStoredFlags = 0x16000E0C;
 
+  // Base flags.
+  static constexpr uint16_t kBaseChildrenApart = 0x1;
+  static constexpr uint16_t kBaseDeferred = 0x2;
+  static constexpr uint16_t kBaseUnloadedInPlace = 0x4;
+
+  // Longest text the default division name may take.
+  static constexpr size_t kMaxDivisionName = 255;
+
+  // A new document with its tree node; a division (flag 0x800 given) can be
+  // given its parent here.
   explicit CDocument(uint32_t flags = 0, const CObjRef& parent = NullObjRef());
+  // Reads the 'Doc ' record: the base section and flags, then Init with the
+  // stream.
+  CDocument(CObjectStream& stream, CObjectHandle& handle);
   // A counted reference to a new top document (flags 0x2000004), not yet
   // initialised.
   static CObjRef Create();
-  // Sets a new document up without a stream: a foundry of its own and a
-  // stamp; answers false when the foundry cannot be made.
+  static CPersistentObject* Read(CReadContext& context);
+  // The open-time check's view of a 'DocD' record the file has just read.
+  static std::unique_ptr<CProtectionData> ReadProtectionData(CObjectFile& file);
+  // Sets a new document up without a stream: a foundry of its own, its
+  // small records and, for a top document, its first division. False when
+  // the foundry cannot be made.
   bool Init();
-  // Lets go of what Init made (the foundry and the stamp) while the
-  // document is still alive; the destructor does it when nobody did.
+  // Lets go of what Init made (the divisions, the foundry and the records)
+  // while the document is still alive; the destructor does it when nobody
+  // did.
   void ReleaseOwnData();
   ~CDocument() override;
   uint16_t GetClassId() const override { return kClassId; }
   CDocumentLink* AsDocumentLink() override { return this; }
+  // The document answers for its foundry: a division's objects take their
+  // ids from its parent's manager through it.
+  CObjectOwner* AsObjectOwner() override;
+  // Through the persistent interface a document that keeps its own data
+  // writes nothing: the document file writes it as the root (WriteAsRoot).
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  // The document data, the history's sections, then the 'Doc ' record.
+  uint16_t WriteDocument(CObjectStream& stream, bool beginRecord, bool forced);
+  uint16_t WriteAsRoot(CObjectStream& stream) override;
+  void OnLinked() override;
 
   static CDocument* FromRef(const CObjRef& ref);
+  static CDocument* FromHandle(CObjectHandle* handle);
   // The document of the foundry that owns the object's handle; none for an
   // object of no document.
   static CDocument* OfObject(const CPersistentObject& object);
 
   uint32_t GetFlags() const { return flags_; }
   bool IsChanged() const { return (flags_ & (kFlagChanged | kFlagChangedToo)) != 0; }
+  uint16_t GetBaseFlags() const { return baseFlags_; }
+  bool HasBaseFlag(uint16_t flag) const { return (baseFlags_ & flag) != 0; }
   // The lock count: while above 0 (and the document is initialised) the
   // API blocks the operations its tables mark.
   uint16_t LockCount() const { return lockCount_; }
@@ -82,37 +128,97 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // is not 0.
   bool IsLockedForEngine();
   uint16_t LiveUpdateWord() const { return liveUpdate_; }
+  uint16_t ReservedValue() const { return reserved_; }
   uint32_t Property49() const { return property49_; }
   void SetProperty49(uint32_t value) { property49_ = value; }
   CDocStamp* GetStamp() const;
+  const CObjRef& DivOptsRef() const { return divOpts_; }
+  const CObjRef& DivisionInfoRef() const { return divisionInfo_; }
+  const CObjRef& FootnoteOptionsRef() const { return footnoteOptions_; }
+  const CObjRef& DocumentDataRef() const { return documentData_; }
+  CDivisionInfo* GetDivisionInfo() const;
+  CDocumentData* GetOwnDocumentData() const;
+  // Up the tree to the data owner's document data; none when not loaded.
+  CDocumentData* GetDocumentData();
+  const CObjRef& GetFootnoteOptionsRef();
+  CDocumentSettings* GetSettings() const { return settings_.get(); }
+  SortOptions* GetSortOptions() const { return sortOptions_.get(); }
+  CLineNumberOptions* GetLineNumberOptions() const { return lineNumbers_.get(); }
   // The document's user-interface record, made by Init; none before. API
   // objects receive it as a 32-bit handle (0 without a record).
   CUIDocData* GetUIDocData() const { return uiDocData_.get(); }
   uint32_t UIDocDataHandle() const { return uiDocDataHandle_; }
-  const CObjRef& DivOptsRef() const { return divOpts_; }
-  const CObjRef& DivisionInfoRef() const { return divisionInfo_; }
-  CDivisionInfo* GetDivisionInfo() const;
+  CNameList* GetNameList() const { return nameList_.get(); }
   // Where endnotes go, from the division info's kind: 194 at the division,
   // 195 at the division group, 196 at the document, else 0. This follows
   // the kind, not the footnote options.
   uint16_t GetEndnotePlacement() const;
   void SetFlags(uint32_t flags) { flags_ = flags; }
   bool HasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
+  uint32_t ChangeCounter() const { return changeCounter_; }
+
+  // The document name: the current editor's name and the time in seconds;
+  // names made within one second take "-2", "-3", ... after the first.
+  void AssignUniqueName();
+  std::string GetDocumentName() const;
+  // A copy of this document and its subtree, standalone (no target) or in
+  // the target foundry as a division taking data from its owner.
+  CObjRef Clone(CFoundry* target, const CObjRef& parent, bool flag);
 
   // The foundry of this document (each division has its own).
   CFoundry* GetFoundry() const { return foundry_; }
   void SetFoundry(CFoundry* foundry) { foundry_ = foundry; }
+  CDivisionTreeNode* GetTreeNode() const;
+  const CPinnedObjRef& TreeNodeRef() const { return node_; }
   CDocument* GetParentDocument() const;
   // The document that keeps this division's data: up the tree while flag
   // 0x800 is set; this document when it keeps its own.
   CDocument* GetDataOwner();
   // The top of the division tree.
   CDocument* GetRootDocument();
-  // Binds this document's handle to the foundry that owns it.
+  // Binds this document's handle and its node's handle to the foundry.
   void SetOwnerFoundry(CObjectOwner* foundry);
   // Moves the document's list holder into the foundry.
   void SetHolderOwner(CObjectOwner* foundry);
   const CPinnedObjRef& ListHolder() const { return listHolder_; }
+  void SetChildrenApart(bool on);
+  void SetDeferFlag(bool on);
+
+  // --- Division tree ---
+  uint16_t CountChildren() const;
+  CDocument* FirstChild() const;
+  CDocument* LastChild() const;
+  CDocument* NextSibling() const;
+  CDocument* PreviousSibling() const;
+  void InsertFirstChild(CDocument* child);
+  void InsertLastChild(CDocument* child);
+  // Before (after) the reference; first (last) when the reference is
+  // missing or has no previous (next) sibling.
+  void InsertChildBefore(CDocument* child, CDocument* ref);
+  void InsertChildAfter(CDocument* child, CDocument* ref);
+  void RemoveChild(CDocument* child);
+  // By tree name (or the text form of the object id), the whole name
+  // compared; depth first with descend.
+  CDocument* FindDivisionByName(const char* name, bool descend);
+  CDocument* FindFirstGroupDivision();
+  CDocument* FindLastGroupDivision();
+  CDocument* FindNextGroupDivision();
+  CDocument* FindPreviousGroupDivision();
+  CDocument* FindNextUnmarkedGroupDivision();
+  CDocument* GetNextGroupSibling();
+  CDocument* FindPreviousGroupSibling();
+  CDocument* GetLastGroupSibling();
+  CDocument* FindFirstFlowDivision();
+  CDocument* FindLastFlowDivision();
+  CDocument* FindNextFlowDivision();
+  CDocument* FindPreviousFlowDivision();
+  bool IsAncestorOf(const CDocument* document) const;
+  // A new division taking data from this document, made in this foundry,
+  // inserted last (or beside the named neighbour) and initialised; none when
+  // it cannot be made.
+  CDocument* CreateDivision(const char* name, const char* kind);
+  // The default name and kind of a first division; empty without one.
+  static std::string GetDefaultDivisionName();
 
   // The edit history of this document's foundry; none without one. The
   // forwarding below does nothing without it, and its questions answer 0.
@@ -126,8 +232,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   uint32_t GetUndoCount() const;
   uint32_t GetRedoCount() const;
   bool IsEditRecordingOn() const;
-  void SuspendEditRecording();
-  void ResumeEditRecording();
+  void SuspendEditRecording() override;
+  void ResumeEditRecording() override;
   void SuspendVersionStamping();
   void ResumeVersionStamping();
   void SuspendTypingStep();
@@ -144,13 +250,13 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   CDocumentTranslator* GetReader() const { return reader_; }
   // The reader kept for side streams; the document that keeps its own data
   // owns it, its divisions share it.
-  void SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader);
-  CDocumentTranslator* GetSideStreamReader() { return sideStreamReader_; }
+  void SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader) override;
+  CDocumentTranslator* GetSideStreamReader() override { return sideStreamReader_; }
   // Answers whether anything was loaded.
   bool LoadAllObjects(bool again);
   bool FinishReading();
   void LoadAllBeforeEdit() override;
-  void ReleaseReader(bool load, bool finish);
+  void ReleaseReader(bool load, bool finish) override;
   int ReloadFromReader(intptr_t a, intptr_t b);
   bool ReadsFromTemporaryCopy() const;
   void NotifyReader();
@@ -183,13 +289,35 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   const char* UserName() override;
   const char* UserInitials() override;
 
-  const CObjRef& GetParentDocumentRef() override { return parent_; }
+  // CDocumentLink
+  const CObjRef& GetParentDocumentRef() override;
   bool TakesDataFromOwner() override { return HasFlag(kFlagTakesDataFromOwner); }
   const CObjRef& GetDataOwnerRef() override;
-  bool IsFirstChild() override { return true; }
-  void MarkReadComplete() override {}
-  bool IsUnloadedInPlace() override { return false; }
-  void OnCheckedAccess() override {}
+  bool IsFirstChild() override;
+  void MarkReadComplete() override { flags_ |= kFlagReaderDone; }
+  bool IsUnloadedInPlace() override { return HasBaseFlag(kBaseUnloadedInPlace); }
+  void OnCheckedAccess() override { baseFlags_ |= kBaseDeferred; }
+
+  // CProtectionData
+  const Control& GetControl() const override;
+  std::string GetAuthor() const override;
+  bool FindEditor(const std::string& name, Editor& editor) const override;
+  // CStoredDocument
+  bool WasReadOpenProtected() const override { return (readFlags_ & kFlagOpenProtected) != 0; }
+  bool WritesNoPreview() const override { return HasFlag(kNoPreviewFlag); }
+  std::string GetKindName() const override;
+  bool ClearsListAfterRead() const override;
+  void ClearListItems() override;
+  std::string GetDescription() const override;
+  void FetchCurrentEditor() override;
+  void AdoptObjectManager(std::unique_ptr<CObjectManager> manager) override;
+  void ForEachEmbeddedStorage(uint32_t openFlags, const std::function<bool(CEmbeddedStorage&)>& visit) override;
+  void MarkReopenedReadOnly() override;
+  void LoadAllObjects(CDocumentTranslator& reader) override;
+
+  // Loads every pending object of this document and its divisions from the
+  // stream (each in its own foundry).
+  void LoadAllFrom(CObjectStream& stream);
 
  private:
   // Whether the edit history is being torn down.
@@ -201,24 +329,54 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   void DetachFromHistory();
   void ShareSideStreamReader(CDocumentTranslator* reader);
   void WriteSideStreamsToReader();
+  bool InitParts(CObjectStream* stream);
+  void MakeFirstDivision();
+  void ReleaseChildren();
+  uint16_t WriteRecord(CObjectStream& stream, bool beginRecord);
+  uint16_t WriteHistorySections(CObjectStream& stream);
+  void LinkChild(CDocument* child, CDocument* previous, CDocument* next);
+  template <typename Visit>
+  void ForEachInTree(Visit&& visit);
 
+  // The base part: the tree node and the base flags.
+  CPinnedObjRef node_;
+  uint16_t baseFlags_ = 0;
+  std::unique_ptr<CDocumentSettings> settings_;
+  CObjRef documentData_;
+  CObjRef divOpts_;
+  CObjRef footnoteOptions_;
+  uint16_t reserved_ = 0;
   uint32_t flags_;
-  CObjRef parent_;
-  CPinnedObjRef listHolder_;
-  CFoundry* foundry_ = nullptr;
-  std::unique_ptr<CFoundry> ownFoundry_;
-  CObjRef stamp_;
+  // The flags the record was read with (for the open-time check).
+  uint32_t readFlags_ = 0;
+  uint16_t lockCount_ = 0;
+  CObjRef divisionInfo_;
+  uint16_t liveUpdate_ = 0;
+  std::unique_ptr<CLineNumberOptions> lineNumbers_;
+  uint32_t property49_ = 0;
   std::unique_ptr<CUIDocData> uiDocData_;
   uint32_t uiDocDataHandle_ = 0;
-  CObjRef divOpts_;
-  CObjRef divisionInfo_;
-  uint16_t lockCount_ = 0;
-  uint16_t liveUpdate_ = 0;
-  uint32_t property49_ = 0;
   CDocumentTranslator* reader_ = nullptr;
   CDocumentTranslator* sideStreamReader_ = nullptr;
   std::unique_ptr<CDocumentTranslator> ownedSideStreamReader_;
   uint32_t savedCount_ = 0;
+  // Managers of readers that went, kept while their objects live.
+  std::vector<std::unique_ptr<CObjectManager>> managers_;
+  // The stream the document was read from, while it reads its parts.
+  CObjectStream* readingStream_ = nullptr;
+  CAtomString name_;
+  std::unique_ptr<SortOptions> sortOptions_;
+  std::unique_ptr<CNameList> nameList_;
+  CPinnedObjRef listHolder_;
+  CObjRef stamp_;
+  uint32_t changeCounter_ = 0;
+  CFoundry* foundry_ = nullptr;
+  std::unique_ptr<CFoundry> ownFoundry_;
+  // The foundry reads into the manager of the reader, which owns it.
+  bool streamManager_ = false;
+  // Uncounted: the parent link of the node, as a reference.
+  CObjRef parentView_;
+  mutable Control control_;
 };
 
 }  // namespace scx

@@ -1,6 +1,7 @@
 // The document's side of its file reader (objects loaded on demand), storage
 // events, the maintenance walks over the division tree and what the edit
 // history asks of its document.
+#include <algorithm>
 #include <vector>
 
 #include "api/requests/ProtocolIds.h"
@@ -30,13 +31,20 @@ namespace {
 // Mode flag of a native reader: objects are read from a temporary copy.
 constexpr uint32_t kReadsTemporaryCopy = 0x10;
 
-// The child divisions, first to last. The division tree's links come with
-// the tree node; until a document has one it has no children.
-std::vector<CDocument*> ChildrenOf(const CDocument&) { return {}; }
+// The child divisions, first to last (a loop read from a file ends at the
+// first repeat).
+std::vector<CDocument*> ChildrenOf(const CDocument& document) {
+  std::vector<CDocument*> children;
+  for (CDocument* child = document.FirstChild(); child; child = child->NextSibling()) {
+    if (child == &document || std::find(children.begin(), children.end(), child) != children.end()) break;
+    children.push_back(child);
+  }
+  return children;
+}
 
 // Whether walks over the whole tree stop at this document (its children are
 // documents of their own).
-bool KeepsChildrenApart(const CDocument&) { return false; }
+bool KeepsChildrenApart(const CDocument& document) { return document.HasBaseFlag(CDocument::kBaseChildrenApart); }
 
 bool IsActive(CDocument& document) {
   CObjectHandle* handle = document.Handle();
@@ -303,9 +311,10 @@ void CDocument::Unload() {
 
 void CDocument::CountReferences(CRecountWorkList& work) {
   CPropertyCarrier::CountReferences(work);
-  for (const CObjRef* ref : {&divOpts_, &divisionInfo_, &stamp_}) {
+  for (const CObjRef* ref : {&divOpts_, &divisionInfo_, &stamp_, &documentData_, &footnoteOptions_}) {
     if (!ref->IsEmpty()) CountReference(*ref, work);
   }
+  if (!node_.IsEmpty()) CountPinnedReference(node_, work);
   if (foundry_ && foundry_->GetOwnerDocument() == this) foundry_->CountReferences(work);
   CountPinnedReference(listHolder_, work);
 }

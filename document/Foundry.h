@@ -119,6 +119,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   static CObjectManager* NewObjectManager();
   // Destroys the object manager (the owner document does so with itself).
   void DestroyObjectManager();
+  // Lets go of a manager made by the document's reader, which frees it.
+  void ForgetObjectManager() { objectManager_ = nullptr; }
   // Gives back a use taken on a foundry's history (AddUse) by one that lets
   // it outlive its foundry; the last use frees it.
   static void DropVersionManagerUse(CVersionManager* manager);

@@ -145,7 +145,7 @@ FileStatus CNativeDocHandler::Open(CFileSource& source, uint32_t document, uint3
       // The document keeps the objects it was read into; the reader goes,
       // and the document lets go of it first.
       stored->ReleaseReader(true, true);
-      reader->LoadEveryObject();
+      stored->LoadAllObjects(*reader);
       reader->SetDocument(CObjRef());
       KeepObjectsOf(*stored, reader.get());
     } else {
@@ -173,7 +173,7 @@ FileStatus CNativeDocHandler::Save(CFileSource& source, uint16_t kind, uint32_t 
     uint16_t mode = application->GetModeWord();
     if (mode == kModeReleasesReader || mode == kModeReleasesReaderToo) {
       CDocumentTranslator* reader = stored->GetSideStreamReader();
-      if (reader) reader->LoadEveryObject();
+      if (reader) stored->LoadAllObjects(*reader);
       KeepObjectsOf(*stored, reader);
       stored->ReleaseReader(true, true);
     }

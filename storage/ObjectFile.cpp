@@ -1387,7 +1387,8 @@ FileStatus CObjectFile::WriteDocument(uint16_t kind, const CObjRef& document) {
   if (stored) ClearStorageMarks(*stored);
   FileStatus status = StartObjects(handle ? handle->Id() : CObjectId{});
   if (IsDone(status) && root) {
-    uint16_t written = root->Write(*this, WriteForm::kRecord);
+    // A stored document writes its own parts and divisions first.
+    uint16_t written = stored ? stored->WriteAsRoot(*this) : root->Write(*this, WriteForm::kRecord);
     if (written != 0) status = static_cast<FileStatus>(written);
   }
   status = FinishObjects(status);

@@ -19,6 +19,7 @@ class CDocumentTranslator;
 class CObjRef;
 class CObjectFile;
 class CObjectManager;
+class CObjectStream;
 class CStorage;
 
 // An embedded picture or OLE object whose own storage follows the document
@@ -106,6 +107,11 @@ class CStoredDocument : public CProtectionData {
   virtual void ForEachEmbeddedStorage(uint32_t openFlags, const std::function<bool(CEmbeddedStorage&)>& visit) = 0;
   // The user-interface document data's flag 0x1: reopened read-only.
   virtual void MarkReopenedReadOnly() = 0;
+  // Writes the document as the root of the file: its own parts, every object
+  // of its divisions and its record.
+  virtual uint16_t WriteAsRoot(CObjectStream& stream) = 0;
+  // Loads every object of the document and its divisions from the reader.
+  virtual void LoadAllObjects(CDocumentTranslator& reader) = 0;
 };
 
 // The stored document behind a reference; none for a bare object.

@@ -245,6 +245,17 @@ void CObjectList::Forget() {
   borrowedFirst_ = false;
 }
 
+void CObjectList::SetEnds(CObjectHandle* first, CObjectHandle* last) {
+  if (first == first_.Get() && last == last_) return;
+  OwnerHook();
+  if (first != first_.Get()) {
+    if (borrowedFirst_) first_.Forget();
+    borrowedFirst_ = false;
+    first_.Assign(first);
+  }
+  last_ = last;
+}
+
 void CObjectList::LinkFirst(CLinkedObject* element) { InsertFirst(element, LinkNotice::kSilent); }
 
 void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, LinkNotice::kSilent); }

@@ -97,6 +97,9 @@ class CObjectList {
   void Forget();
   // Links the element first without notification.
   void LinkFirst(CLinkedObject* element);
+  // Sets both ends directly, first counted, the owner's hook first: for
+  // holders whose elements keep their links elsewhere.
+  void SetEnds(CObjectHandle* first, CObjectHandle* last);
   void UnlinkRef(CLinkedObject* element);
 
   // Stored form: first, and last when first is set (always in format 5 and

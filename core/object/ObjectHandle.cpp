@@ -212,6 +212,14 @@ void CObjectHandle::SetOwner(CObjectOwner* owner) {
   stamp_ = current_ ? current_->HistoryState().selectedVersion : stamp_;
 }
 
+void CObjectHandle::BindOwnerInPlace(CObjectOwner* owner) {
+  if (owner == owner_) return;
+  CVersionHistory* oldHistory = History();
+  owner_ = owner;
+  CVersionHistory* newHistory = History();
+  if (newHistory && newHistory != oldHistory) MoveVersionsTo(newHistory);
+}
+
 void CObjectHandle::AttachVersion(CPersistentObject* object, uint32_t entryNumber, CHistoryEntry::List list) {
   AssignVersion(object, entryNumber, list);
   InsertVersion(object);

@@ -68,6 +68,9 @@ class CObjectHandle : public CReferableObject, public CListLink {
   void LoadFromStream(CObjectStream& stream);
   void SelectCurrentVersion();
   void SetOwner(CObjectOwner* owner);
+  // Takes an owner whose manager already lists the handle (one made for an
+  // id read from that manager's stream): the id and the listing stay.
+  void BindOwnerInPlace(CObjectOwner* owner);
   // A numbered entry is joined on the given list; the current entry (for
   // kNoEntryNumber) always on its saved list.
   void AttachVersion(CPersistentObject* object, uint32_t entryNumber,

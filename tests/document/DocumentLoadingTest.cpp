@@ -80,6 +80,8 @@ class DocumentLoadingTest : public ::testing::Test {
     ref_ = CDocument::Create();
     doc_ = CDocument::FromRef(ref_);
     doc_->Init();
+    // The reader's calls are those of one document: its first division goes.
+    if (CDocument* division = doc_->FirstChild()) doc_->RemoveChild(division);
   }
   ~DocumentLoadingTest() override {
     doc_->SetReader(nullptr);

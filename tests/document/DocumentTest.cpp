@@ -39,7 +39,8 @@ TEST_F(DocumentTest, NewDocumentIsInitialisedWithItsRecords) {
   CDivisionInfo* info = document->GetDivisionInfo();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->OwnerDocument(), ref.Handle());
-  EXPECT_EQ(info->GetFlags(), CDivisionInfo::kNewFlags);
+  // The first division took the group flag.
+  EXPECT_EQ(info->GetFlags(), CDivisionInfo::kNewFlags & ~CDivisionInfo::kFlagGroup);
   EXPECT_FALSE(document->DivOptsRef().IsEmpty());
   EXPECT_EQ(document->DivOptsRef().Handle()->Owner(), document->GetFoundry());
 

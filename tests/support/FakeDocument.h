@@ -247,6 +247,8 @@ class FakeDocument : public CPersistentObject, public CStoredDocument {
     }
   }
   void MarkReopenedReadOnly() override { reopenedReadOnly = true; }
+  uint16_t WriteAsRoot(CObjectStream& stream) override { return Write(stream, WriteForm::kRecord); }
+  void LoadAllObjects(CDocumentTranslator& r) override { r.LoadEveryObject(); }
   void AdoptObjectManager(std::unique_ptr<CObjectManager> m) override {
     // Managers of earlier readers stay until the document goes.
     if (manager) earlierManagers.push_back(std::move(manager));
