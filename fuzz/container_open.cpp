@@ -94,12 +94,16 @@ bool IsLayer(CMContainer c) {
   return layer;
 }
 
-// Folds the updating container at path into one container, which must open
-// again when the merge reported nothing.
-void Merge(CMSession session, const std::string& path) {
+// Opened with it, a layer over a layer is merged into the layer below.
+constexpr CMContainerUseMode kRecordMerge = 64;
+
+// Folds the updating container at path into one container (or, with
+// recordMerge, into the layer below), which must open again when the merge
+// reported nothing.
+void Merge(CMSession session, const std::string& path, CMContainerUseMode recordMerge) {
   host::Attachment a{path};
   CMErrorNbr error = 0;
-  CMContainer c = CMWOpenContainer(&error, session, &a, host::kTypeName, 4);
+  CMContainer c = CMWOpenContainer(&error, session, &a, host::kTypeName, 4 | recordMerge);
   if (!c) return;
   const size_t reports = host::state.reports.size();
   CMMergeContainer(c, nullptr);
@@ -152,7 +156,7 @@ std::vector<ValuePlace> ValuePlaces(CMContainer c) {
 // Opens each layer in a value of the container at path, walks it, then on
 // the file merges the first into its target value; what the merge and the
 // close write without a report must open as one container in that value.
-void SiblingLayers(CMSession session, const std::string& path) {
+void SiblingLayers(CMSession session, const std::string& path, CMContainerUseMode recordMerge) {
   host::Attachment a{path};
   CMErrorNbr error = 0;
   CMContainer parent = CMWOpenContainer(&error, session, &a, host::kTypeName, 0);
@@ -179,7 +183,7 @@ void SiblingLayers(CMSession session, const std::string& path) {
   host::lastSiblingTarget = nullptr;
   const size_t reports = host::state.reports.size();
   CMValue v = ValueAt(parent, layers.front());
-  CMContainer layer = v ? CMWOpenContainer(&error, session, v, host::kSiblingLayerTypeName, 4) : nullptr;
+  CMContainer layer = v ? CMWOpenContainer(&error, session, v, host::kSiblingLayerTypeName, 4 | recordMerge) : nullptr;
   ValuePlace into;
   if (layer) {
     into = host::lastSiblingTarget ? PlaceOf(host::lastSiblingTarget) : layers.front();
@@ -226,10 +230,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fwrite(data, 1, size, f);
       std::fclose(f);
       ChangeInPlace(session, path);
-      if (layer) Merge(session, path);
+      // One way or the other, by the input's length.
+      const CMContainerUseMode recordMerge = size % 2 ? kRecordMerge : 0;
+      if (layer) Merge(session, path, recordMerge);
       if (!layer) {
         host::WriteFile(path, std::vector<uint8_t>(data, data + size));
-        SiblingLayers(session, path);
+        SiblingLayers(session, path, recordMerge);
       }
       std::remove(path.c_str());
     }

@@ -928,11 +928,13 @@ void MergeIntoTargetLayer(Container* c) {
 // Bit 16: the layer lives in a value of a parent container, its target (and
 // any layers below that keep theirs in the same stream) in targetValue of the
 // same parent. The layer's own bytes are copied after the target's in
-// targetValue, which becomes the stream of the one container left.
+// targetValue, which becomes the stream of the one container left. A value of
+// another size than the target's stream at opening is not where it lives.
 bool CanMergeIntoValue(Container* c, Value* targetValue) {
   Value* parent = c->parentValue;
   return targetValue && parent && targetValue != parent && targetValue->container == parent->container &&
-         targetValue->size > 0 && c->target && LayersShareTheStream(c->target) && (c->useFlags & kModeUpdateTarget);
+         targetValue->size > 0 && c->target && LayersShareTheStream(c->target) && c->targetValue &&
+         c->targetValue->typeID != kTargetContainerType && targetValue->size == c->target->sizeAtOpen;
 }
 
 // Pieces of unused target bytes at least this long are cut out of the value;
@@ -965,56 +967,43 @@ SVector<FreeRange> UnusedTargetBytes(Container* c, uint32_t size) {
   return gaps;
 }
 
-void MergeIntoValue(Container* c, Value* into) {
-  ReencodeReferenceLists(c, nullptr);
-  const uint32_t minSeed = BaseMinSeed(c);
-  Session* s = c->session;
-  // The layer's own bytes, read while its stream is open.
-  SVector<uint8_t> bytes(SessionAllocator<uint8_t>(s, c, kErrNoValueBufferMemory));
-  SVector<Segment*> own(SessionAllocator<Segment*>(s, c, kErrNoValueBufferMemory));
-  SVector<Segment*> fromTarget(SessionAllocator<Segment*>(s, c, kErrNoValueBufferMemory));
+// The layer's own bytes, read while its stream is open, and where they are.
+struct OwnBytes {
+  explicit OwnBytes(Container* c)
+      : bytes(SessionAllocator<uint8_t>(c->session, c, kErrNoValueBufferMemory)),
+        segments(SessionAllocator<Segment*>(c->session, c, kErrNoValueBufferMemory)),
+        fromTarget(SessionAllocator<Segment*>(c->session, c, kErrNoValueBufferMemory)) {}
+  SVector<uint8_t> bytes;
+  SVector<Segment*> segments;
+  SVector<Segment*> fromTarget;  // the segments of the layers below
+};
+
+void ReadOwnBytes(Container* c, OwnBytes& own) {
   c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
     for (PropertyEntry& e : o->properties)
       for (Value* v : e.values)
         for (Segment& seg : v->segments) {
           if (seg.IsImmediate() || (seg.flags & kSegGlobalName) || !seg.length) continue;
-          (seg.container == c ? own : fromTarget).push_back(&seg);
+          (seg.container == c ? own.segments : own.fromTarget).push_back(&seg);
         }
     return true;
   });
-  for (Segment* seg : own) {
-    const size_t at = bytes.size();
-    bytes.resize(at + seg->length);
-    if (StreamRead(c, seg->offset, bytes.data() + at, seg->length) != seg->length) FailIn(c, kErrDataWrite);
+  for (Segment* seg : own.segments) {
+    const size_t at = own.bytes.size();
+    own.bytes.resize(at + seg->length);
+    if (StreamRead(c, seg->offset, own.bytes.data() + at, seg->length) != seg->length) FailIn(c, kErrDataWrite);
   }
-  const uint32_t size = into->size;
-  const SVector<FreeRange> gaps = UnusedTargetBytes(c, size);
+}
 
-  // Unused pieces are cut out, last first so that the offsets before stay;
-  // the bytes after the last used one always go, the layer's data follows.
-  SVector<FreeRange> cuts(SessionAllocator<FreeRange>(s, c, kErrNoValueBufferMemory));
-  SVector<FreeRange> kept(SessionAllocator<FreeRange>(s, c, kErrNoValueBufferMemory));
-  for (const FreeRange& g : gaps) (g.length >= kLeastCutPiece || g.End() == size ? cuts : kept).push_back(g);
-  // Bytes cut before each cut, in offset order.
-  SVector<uint32_t> cutSoFar(SessionAllocator<uint32_t>(s, c, kErrNoValueBufferMemory));
-  for (const FreeRange& r : cuts) cutSoFar.push_back((cutSoFar.empty() ? 0 : cutSoFar.back()) + r.length);
-  auto cutBefore = [&](uint32_t offset) -> uint32_t {
-    auto after = std::upper_bound(cuts.begin(), cuts.end(), offset,
-                                  [](uint32_t at, const FreeRange& r) { return at < r.End(); });
-    return after == cuts.begin() ? 0 : cutSoFar[static_cast<size_t>(after - cuts.begin()) - 1];
-  };
-  for (Segment* seg : fromTarget) seg->offset -= cutBefore(seg->offset);
-  for (FreeRange& r : kept) r.offset -= cutBefore(r.offset);
-  for (size_t i = cuts.size(); i-- > 0;) DeleteValueBytes(into, cuts[i].offset, cuts[i].length);
-
+// The layer's bytes go after what into holds; every name is written again.
+void AppendOwnBytes(Container* c, Value* into, OwnBytes& own) {
   uint32_t from = 0;
-  for (Segment* seg : own) {
+  for (Segment* seg : own.segments) {
     const uint32_t at = into->size;
-    WriteValueBytes(into, bytes.data() + from, at, seg->length);
+    WriteValueBytes(into, own.bytes.data() + from, at, seg->length);
     from += seg->length;
     seg->offset = at;
   }
-  // Names, the layer's and the target's, are written again into the new stream.
   c->toc->Walk(kFirstClientID, UINT32_MAX, [&](Object* o) {
     for (PropertyEntry& e : o->properties)
       for (Value* v : e.values)
@@ -1022,8 +1011,10 @@ void MergeIntoValue(Container* c, Value* into) {
           if (seg.flags & kSegGlobalName) seg.offset = kNameNotWritten;
     return true;
   });
-  FoldLayer(c);
-  // The layer's old stream is given up and its value emptied; targetValue is the stream now.
+}
+
+// The layer's old stream is given up and its value emptied; into is its stream now.
+void MoveStreamInto(Container* c, Value* into) {
   Value* old = c->parentValue;
   c->handlers.closeStream(c->stream);
   c->streamOpen = false;
@@ -1041,10 +1032,86 @@ void MergeIntoValue(Container* c, Value* into) {
   c->parentValue = into;
   c->physicalEnd = c->logicalEnd = c->sizeAtOpen = into->size;
   c->oldTocPending = false;
-  c->freeSpace = FreeSpace(s, c);
+  c->freeSpace = FreeSpace(c->session, c);
+}
+
+void MergeIntoValue(Container* c, Value* into) {
+  ReencodeReferenceLists(c, nullptr);
+  const uint32_t minSeed = BaseMinSeed(c);
+  Session* s = c->session;
+  OwnBytes own(c);
+  ReadOwnBytes(c, own);
+  const uint32_t size = into->size;
+  const SVector<FreeRange> gaps = UnusedTargetBytes(c, size);
+
+  // Unused pieces are cut out, last first so that the offsets before stay;
+  // the bytes after the last used one always go, the layer's data follows.
+  SVector<FreeRange> cuts(SessionAllocator<FreeRange>(s, c, kErrNoValueBufferMemory));
+  SVector<FreeRange> kept(SessionAllocator<FreeRange>(s, c, kErrNoValueBufferMemory));
+  for (const FreeRange& g : gaps) (g.length >= kLeastCutPiece || g.End() == size ? cuts : kept).push_back(g);
+  // Bytes cut before each cut, in offset order.
+  SVector<uint32_t> cutSoFar(SessionAllocator<uint32_t>(s, c, kErrNoValueBufferMemory));
+  for (const FreeRange& r : cuts) cutSoFar.push_back((cutSoFar.empty() ? 0 : cutSoFar.back()) + r.length);
+  auto cutBefore = [&](uint32_t offset) -> uint32_t {
+    auto after = std::upper_bound(cuts.begin(), cuts.end(), offset,
+                                  [](uint32_t at, const FreeRange& r) { return at < r.End(); });
+    return after == cuts.begin() ? 0 : cutSoFar[static_cast<size_t>(after - cuts.begin()) - 1];
+  };
+  for (Segment* seg : own.fromTarget) seg->offset -= cutBefore(seg->offset);
+  for (FreeRange& r : kept) r.offset -= cutBefore(r.offset);
+  for (size_t i = cuts.size(); i-- > 0;) DeleteValueBytes(into, cuts[i].offset, cuts[i].length);
+
+  AppendOwnBytes(c, into, own);
+  FoldLayer(c);
+  MoveStreamInto(c, into);
   for (const FreeRange& r : kept) c->freeSpace.AddPending(r.offset, r.length);
   c->minSeed = minSeed;
   if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
+}
+
+// The layered variant for a layer in a value over a recording layer in
+// targetValue: the layer's bytes move there after the layer below's, and it
+// takes that layer's place, a layer in the same value over the one under it.
+void MergeIntoTargetLayerInValue(Container* c, Value* into) {
+  Container* t = c->target;
+  Container* under = t->target;
+  ReencodeReferenceLists(c, t);
+  SVector<FreeRange> dead(SessionAllocator<FreeRange>(c->session, c, kErrNoValueBufferMemory));
+  dead.push_back({t->tocOffset, static_cast<uint32_t>(uint64_t{t->tocSize} + kLabelSize)});
+  if (Value* added = t->newValuesTocValue)
+    for (const Segment& s : added->segments)
+      if (!s.IsImmediate()) dead.push_back({s.offset, s.length});
+  for (const FreeRange& r : c->freedBelow) dead.push_back(r);
+  SVector<Segment> range(SessionAllocator<Segment>(c->session, c, kErrNoValueMemory));
+  for (Segment s : t->targetValue->segments) {
+    s.container = c;
+    range.push_back(s);
+  }
+  OwnBytes own(c);
+  ReadOwnBytes(c, own);
+  AppendOwnBytes(c, into, own);
+  FoldAppliedRecords(c);
+  // The target value is no longer dynamic: it covers the bytes of the container under.
+  Value* target = c->targetValue;
+  if (Value* top = target->outermost) ReleaseLayers(top);
+  target->segments.swap(range);
+  target->size = t->targetValue->size;
+  target->typeID = kTargetContainerType;
+  MoveStreamInto(c, into);
+  for (const FreeRange& r : dead) c->freeSpace.AddPending(r.offset, r.length);
+  under->handlers.closeStream(under->stream);
+  under->streamOpen = false;
+  under->stream = under->handlers.openStream(ToHandle(target), "rb");
+  if (!under->stream) FailIn(c, kErrApplyUpdates);
+  under->streamOpen = true;
+  t->target = nullptr;
+  c->target = under;
+  under->layerDepth = c->layerDepth + 1;
+  c->minSeed = t->minSeed;
+  if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, c->minSeed);
+  c->useFlags = uint16_t((c->useFlags & ~kModeUpdateTarget) | kModeUpdateByAppend);
+  DropAppliedRecords(c);
+  FreeContainer(t);
 }
 
 }  // namespace
@@ -1059,7 +1126,11 @@ void MergeContainerRecord(Container* c, Value* targetValue) {
       } else if (LayersShareTheStream(c)) {
         MergeIntoStream(c);
       } else if (targetValue && CanMergeIntoValue(c, BaseOf(targetValue))) {
-        MergeIntoValue(c, BaseOf(targetValue));
+        if ((c->useFlags & kModeRecordMerge) && c->target->IsLayer()) {
+          MergeIntoTargetLayerInValue(c, BaseOf(targetValue));
+        } else {
+          MergeIntoValue(c, BaseOf(targetValue));
+        }
       }
     } catch (const CallAbort&) {
       FreeContainer(c);

@@ -604,6 +604,119 @@ TEST_F(UpdatingContainerTest, MergingIntoAValueCutsOutWhatNoValueUses) {
   }
 }
 
+// The layered variant in a value: a layer over a recording layer in the
+// target's value takes that layer's place there, over the container under it.
+TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoTheRecordingLayerOfItsTargetsValue) {
+  host::RegisterFileTargets(session_);
+  CMErrorNbr error = 0;
+  auto [parent, targetValue, layerValue] = MakeParent();
+  CMContainer base = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
+  ASSERT_NE(base, nullptr) << error;
+  NewValueWith(base, CMNewObject(base), "P", "T", std::string(100, 'b'));
+  NewValueWith(base, CMNewObject(base), "P", "T", "second");
+  CMCloseContainer(base);
+  const CMSize baseSize = CMGetValueSize(targetValue);
+  CMContainer below =
+      CMWOpenNewContainer(&error, session_, targetValue, host::kTargetTypeName, kCMUpdateByAppend, 0, 1);
+  ASSERT_NE(below, nullptr) << error;
+  CMWriteValueData(ValueOf(below, 65536), const_cast<char*>("11111"), 10, 5);
+  CMObject made = CMNewObject(below);
+  const CMObjectID madeID = CMGetObjectID(made);
+  NewValueWith(below, made, "P", "T", "made below");
+  CMWCloseContainer(&error, below);
+  ASSERT_EQ(error, kCMNoError);
+
+  CMContainer layer = CMWOpenNewContainer(&error, session_, layerValue, host::kEmbeddedLayerTypeName,
+                                          kCMUpdateTarget | 64, 0, 1, targetValue);
+  ASSERT_NE(layer, nullptr) << error;
+  CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("22"), 12, 2);
+  CMWriteValueData(ValueOf(layer, madeID), const_cast<char*>("MADE"), 0, 4);
+  NewValueWith(layer, CMNewObject(layer), "P", "T", "made on top");
+  const std::string layered = host::Describe(layer);
+  EXPECT_NE(layered.find("bbbbbbbbbb11221b"), std::string::npos);
+  host::state.reports.clear();
+  CMMergeContainer(layer, targetValue);
+  EXPECT_TRUE(host::state.reports.empty());
+  EXPECT_EQ(CMGetValueSize(layerValue), 0u);
+  CMWCloseContainer(&error, parent);
+  EXPECT_EQ(error, kCMNoError);
+
+  // A layer in the target's value, straight over the bottom container.
+  CMContainer r = Open(a_, &error, kUpdateInPlace);
+  ASSERT_NE(r, nullptr) << error;
+  CMValue v = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
+  ASSERT_NE(v, nullptr);
+  CMContainer inside = CMWOpenContainer(&error, session_, v, host::kEmbeddedTypeName, kUpdateInPlace);
+  ASSERT_NE(inside, nullptr) << error;
+  EXPECT_EQ(host::Describe(inside), layered);
+  CMValue target = CMUseValue(CMGetObject(inside, 1), CMRegisterProperty(inside, "CMLib:Global_Name_TOC_Target"),
+                              CMRegisterType(inside, "CMLib:Target_Container"));
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(CMGetValueSize(target), baseSize);
+  // Merged once more, one plain container.
+  CMMergeContainer(inside, nullptr);
+  CMWCloseContainer(&error, r);
+  EXPECT_EQ(error, kCMNoError);
+  CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
+  r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  v = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
+  inside = CMWOpenContainer(&error, session_, v, host::kEmbeddedTypeName, 0);
+  ASSERT_NE(inside, nullptr) << error;
+  EXPECT_EQ(host::Describe(inside), layered);
+  CMCloseContainer(inside);
+  CMCloseContainer(r);
+  EXPECT_TRUE(host::state.reports.empty());
+}
+
+// A bit-16 layer opened again (its target named by IDs of the parent) merges
+// as a new one does.
+TEST_F(UpdatingContainerTest, ReopenedLayerInAValueMergesIntoItsTargetsValue) {
+  host::RegisterSiblingTargets(session_);
+  CMErrorNbr error = 0;
+  auto [parent, targetValue, layerValue] = MakeParent();
+  CMContainer target = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
+  ASSERT_NE(target, nullptr) << error;
+  NewValueWith(target, CMNewObject(target), "P", "T", std::string(100, 't'));
+  CMCloseContainer(target);
+  const uint32_t ids[2] = {65536, CMGetObjectID(CMRegisterProperty(parent, "Target"))};
+  host::siblingParent = parent;
+  CMContainer layer = CMWOpenNewContainer(&error, session_, layerValue, host::kSiblingLayerTypeName, kCMUpdateTarget, 0,
+                                          1, ids[0], ids[1]);
+  ASSERT_NE(layer, nullptr) << error;
+  CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("ZZZZZ"), 50, 5);
+  CMCloseContainer(layer);
+  CMWCloseContainer(&error, parent);
+  ASSERT_EQ(error, kCMNoError);
+
+  parent = Open(a_, &error, kUpdateInPlace);
+  ASSERT_NE(parent, nullptr) << error;
+  host::siblingParent = parent;
+  CMObject o = CMGetObject(parent, 65536);
+  CMType type = CMRegisterType(parent, "Container");
+  layerValue = CMUseValue(o, CMRegisterProperty(parent, "Layer"), type);
+  targetValue = CMUseValue(o, CMRegisterProperty(parent, "Target"), type);
+  layer = CMWOpenContainer(&error, session_, layerValue, host::kSiblingLayerTypeName, kUpdateInPlace);
+  ASSERT_NE(layer, nullptr) << error;
+  const std::string layered = host::Describe(layer);
+  CMMergeContainer(layer, targetValue);
+  EXPECT_EQ(CMGetValueSize(layerValue), 0u) << "merged, not only closed";
+  CMWCloseContainer(&error, parent);
+  EXPECT_EQ(error, kCMNoError);
+  host::siblingParent = nullptr;
+
+  CMContainer r = Open(a_, &error);
+  ASSERT_NE(r, nullptr) << error;
+  CMValue v = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
+  CMContainer inside = CMWOpenContainer(&error, session_, v, host::kEmbeddedTypeName, 0);
+  ASSERT_NE(inside, nullptr) << error;
+  EXPECT_EQ(host::Describe(inside), layered);
+  EXPECT_NE(layered.find("ZZZZZ"), std::string::npos);
+  CMCloseContainer(inside);
+  CMCloseContainer(r);
+  EXPECT_TRUE(host::state.reports.empty());
+}
+
 // A reference from a value of the target needs a list the update data cannot
 // give it: the value is made again in the layer, list and all.
 TEST_F(UpdatingContainerTest, ReferenceFromATargetValueSurvivesReopening) {
