@@ -888,32 +888,39 @@ void MergeIntoStream(Container* c) {
   if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, minSeed);
 }
 
-// The layered variant: the layer below recorded the updates it applied, and
-// this container takes its place over the layer under it, with that layer's
-// changes and its own as one set of update data. In one stream.
-void MergeIntoTargetLayer(Container* c) {
-  Container* t = c->target;
-  ReencodeReferenceLists(c, t);
-  Container* under = t->target;
-  // The layer's TOCs and label are dead, and so is what this container freed of its data.
-  c->freeSpace.AddPending(t->tocOffset, static_cast<uint32_t>(uint64_t{t->tocSize} + kLabelSize));
-  if (Value* added = t->newValuesTocValue)
-    for (const Segment& s : added->segments)
-      if (!s.IsImmediate()) c->freeSpace.AddPending(s.offset, s.length);
-  for (const FreeRange& r : c->freedBelow) c->freeSpace.AddPending(r.offset, r.length);
-  // The target value now covers what the layer's did: the bytes of the one under it.
-  SVector<Segment> range(SessionAllocator<Segment>(c->session, c, kErrNoValueMemory));
-  for (Segment s : t->targetValue->segments) {
-    s.container = c;
-    range.push_back(s);
+// What a merge into the layer below takes from it: the layer's TOCs, label
+// and the data freed of it, all dead now; the range its target value covers.
+struct LayerBelow {
+  explicit LayerBelow(Container* c)
+      : dead(SessionAllocator<FreeRange>(c->session, c, kErrNoValueBufferMemory)),
+        range(SessionAllocator<Segment>(c->session, c, kErrNoValueMemory)) {
+    Container* t = c->target;
+    dead.push_back({t->tocOffset, static_cast<uint32_t>(uint64_t{t->tocSize} + kLabelSize)});
+    if (Value* added = t->newValuesTocValue)
+      for (const Segment& s : added->segments)
+        if (!s.IsImmediate()) dead.push_back({s.offset, s.length});
+    for (const FreeRange& r : c->freedBelow) dead.push_back(r);
+    for (Segment s : t->targetValue->segments) {
+      s.container = c;
+      range.push_back(s);
+    }
   }
-  FoldAppliedRecords(c);
-  c->targetValue->segments.swap(range);
-  c->targetValue->size = t->targetValue->size;
-  // The container under reads through this one's target value from now on.
+  SVector<FreeRange> dead;
+  SVector<Segment> range;
+};
+
+// The container takes the place of the layer below, over the one under it,
+// which reads through the container's target value from now on.
+void TakePlaceOfLayerBelow(Container* c, LayerBelow& below) {
+  Container* t = c->target;
+  Container* under = t->target;
+  for (const FreeRange& r : below.dead) c->freeSpace.AddPending(r.offset, r.length);
+  Value* target = c->targetValue;
+  target->segments.swap(below.range);
+  target->size = t->targetValue->size;
   under->handlers.closeStream(under->stream);
   under->streamOpen = false;
-  under->stream = under->handlers.openStream(ToHandle(c->targetValue), "rb");
+  under->stream = under->handlers.openStream(ToHandle(target), "rb");
   if (!under->stream) FailIn(c, kErrApplyUpdates);
   under->streamOpen = true;
   t->target = nullptr;
@@ -923,6 +930,16 @@ void MergeIntoTargetLayer(Container* c) {
   if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, c->minSeed);
   DropAppliedRecords(c);
   FreeContainer(t);
+}
+
+// The layered variant: the layer below recorded the updates it applied, and
+// this container takes its place over the layer under it, with that layer's
+// changes and its own as one set of update data. In one stream.
+void MergeIntoTargetLayer(Container* c) {
+  ReencodeReferenceLists(c, c->target);
+  LayerBelow below(c);
+  FoldAppliedRecords(c);
+  TakePlaceOfLayerBelow(c, below);
 }
 
 // Bit 16: the layer lives in a value of a parent container, its target (and
@@ -1073,20 +1090,8 @@ void MergeIntoValue(Container* c, Value* into) {
 // targetValue: the layer's bytes move there after the layer below's, and it
 // takes that layer's place, a layer in the same value over the one under it.
 void MergeIntoTargetLayerInValue(Container* c, Value* into) {
-  Container* t = c->target;
-  Container* under = t->target;
-  ReencodeReferenceLists(c, t);
-  SVector<FreeRange> dead(SessionAllocator<FreeRange>(c->session, c, kErrNoValueBufferMemory));
-  dead.push_back({t->tocOffset, static_cast<uint32_t>(uint64_t{t->tocSize} + kLabelSize)});
-  if (Value* added = t->newValuesTocValue)
-    for (const Segment& s : added->segments)
-      if (!s.IsImmediate()) dead.push_back({s.offset, s.length});
-  for (const FreeRange& r : c->freedBelow) dead.push_back(r);
-  SVector<Segment> range(SessionAllocator<Segment>(c->session, c, kErrNoValueMemory));
-  for (Segment s : t->targetValue->segments) {
-    s.container = c;
-    range.push_back(s);
-  }
+  ReencodeReferenceLists(c, c->target);
+  LayerBelow below(c);
   OwnBytes own(c);
   ReadOwnBytes(c, own);
   AppendOwnBytes(c, into, own);
@@ -1094,24 +1099,10 @@ void MergeIntoTargetLayerInValue(Container* c, Value* into) {
   // The target value is no longer dynamic: it covers the bytes of the container under.
   Value* target = c->targetValue;
   if (Value* top = target->outermost) ReleaseLayers(top);
-  target->segments.swap(range);
-  target->size = t->targetValue->size;
   target->typeID = kTargetContainerType;
   MoveStreamInto(c, into);
-  for (const FreeRange& r : dead) c->freeSpace.AddPending(r.offset, r.length);
-  under->handlers.closeStream(under->stream);
-  under->streamOpen = false;
-  under->stream = under->handlers.openStream(ToHandle(target), "rb");
-  if (!under->stream) FailIn(c, kErrApplyUpdates);
-  under->streamOpen = true;
-  t->target = nullptr;
-  c->target = under;
-  under->layerDepth = c->layerDepth + 1;
-  c->minSeed = t->minSeed;
-  if (c->minSeedValue) SetImmediateNumber(c->minSeedValue, c->minSeed);
   c->useFlags = uint16_t((c->useFlags & ~kModeUpdateTarget) | kModeUpdateByAppend);
-  DropAppliedRecords(c);
-  FreeContainer(t);
+  TakePlaceOfLayerBelow(c, below);
 }
 
 }  // namespace

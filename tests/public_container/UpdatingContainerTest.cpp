@@ -84,6 +84,41 @@ class UpdatingContainerTest : public host::ContainerFileTest {
     return {parent, CMNewValue(holder, CMRegisterProperty(parent, "Target"), type),
             CMNewValue(holder, CMRegisterProperty(parent, "Layer"), type)};
   }
+  // The parent, its target's value holding a container with one object for
+  // each of values (under P, type T).
+  Parent MakeParentWithTarget(std::initializer_list<std::string> values) {
+    Parent p = MakeParent();
+    CMErrorNbr error = 0;
+    CMContainer target = CMWOpenNewContainer(&error, session_, p.targetValue, host::kEmbeddedTypeName, 0, 1, 0);
+    EXPECT_NE(target, nullptr) << error;
+    if (!target) return p;
+    for (const std::string& v : values) NewValueWith(target, CMNewObject(target), "P", "T", v);
+    CMCloseContainer(target);
+    return p;
+  }
+  // The target's value in a parent opened again.
+  static CMValue TargetValueIn(CMContainer parent) {
+    return CMUseValue(CMGetObject(parent, 65536), CMRegisterProperty(parent, "Target"),
+                      CMRegisterType(parent, "Container"));
+  }
+  // The container in the target's value of a parent opened again.
+  CMContainer OpenInTarget(CMContainer parent, CMContainerUseMode mode, CMErrorNbr* error) {
+    CMValue v = TargetValueIn(parent);
+    return v ? CMWOpenContainer(error, session_, v, host::kEmbeddedTypeName, mode) : nullptr;
+  }
+  // The file's target value holds a container that shows this.
+  void ExpectInTarget(const std::string& shown) {
+    CMErrorNbr error = 0;
+    CMContainer r = Open(a_, &error);
+    ASSERT_NE(r, nullptr) << error;
+    CMContainer inside = OpenInTarget(r, 0, &error);
+    EXPECT_NE(inside, nullptr) << error;
+    if (inside) {
+      EXPECT_EQ(host::Describe(inside), shown);
+      CMCloseContainer(inside);
+    }
+    CMCloseContainer(r);
+  }
   CMValue ValueOf(CMContainer c, CMObjectID id) {
     return CMUseValue(CMGetObject(c, id), CMRegisterProperty(c, "P"), CMRegisterType(c, "T"));
   }
@@ -496,12 +531,7 @@ TEST_F(UpdatingContainerTest, MovesTypesAndGenerationsAreAppliedWhenOpenedAgain)
 TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoItsTargetsValue) {
   host::RegisterFileTargets(session_);
   CMErrorNbr error = 0;
-  auto [parent, targetValue, layerValue] = MakeParent();
-  CMContainer target = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
-  ASSERT_NE(target, nullptr) << error;
-  NewValueWith(target, CMNewObject(target), "P", "T", target_ = std::string(100, 't'));
-  NewValueWith(target, CMNewObject(target), "P", "T", "second");
-  CMCloseContainer(target);
+  auto [parent, targetValue, layerValue] = MakeParentWithTarget({target_ = std::string(100, 't'), "second"});
 
   CMContainer layer = CMWOpenNewContainer(&error, session_, layerValue, host::kEmbeddedLayerTypeName, kCMUpdateTarget,
                                           0, 1, targetValue);
@@ -517,16 +547,8 @@ TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoItsTargetsValue) {
 
   // The target's value holds one plain container with the layered view.
   CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
-  CMContainer r = Open(a_, &error);
-  ASSERT_NE(r, nullptr) << error;
-  CMValue merged = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
-  ASSERT_NE(merged, nullptr);
-  CMContainer inside = CMWOpenContainer(&error, session_, merged, host::kEmbeddedTypeName, 0);
-  ASSERT_NE(inside, nullptr) << error;
-  EXPECT_EQ(host::Describe(inside), layered);
+  ExpectInTarget(layered);
   EXPECT_NE(layered.find("ZZZZZ"), std::string::npos);
-  CMCloseContainer(inside);
-  CMCloseContainer(r);
 }
 
 // Bit 16 again, over a target directly or over a bit-8 layer in the same
@@ -592,9 +614,7 @@ TEST_F(UpdatingContainerTest, MergingIntoAValueCutsOutWhatNoValueUses) {
     CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
     CMContainer r = Open(a_, &error);
     ASSERT_NE(r, nullptr) << error;
-    CMValue v = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
-    ASSERT_NE(v, nullptr);
-    CMContainer inside = CMWOpenContainer(&error, session_, v, host::kEmbeddedTypeName, kUpdateInPlace);
+    CMContainer inside = OpenInTarget(r, kUpdateInPlace, &error);
     ASSERT_NE(inside, nullptr) << error;
     EXPECT_EQ(host::Describe(inside), layered);
     EXPECT_NE(layered.find(chained ? "LL" : "ZZZZZ"), std::string::npos);
@@ -609,12 +629,7 @@ TEST_F(UpdatingContainerTest, MergingIntoAValueCutsOutWhatNoValueUses) {
 TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoTheRecordingLayerOfItsTargetsValue) {
   host::RegisterFileTargets(session_);
   CMErrorNbr error = 0;
-  auto [parent, targetValue, layerValue] = MakeParent();
-  CMContainer base = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
-  ASSERT_NE(base, nullptr) << error;
-  NewValueWith(base, CMNewObject(base), "P", "T", std::string(100, 'b'));
-  NewValueWith(base, CMNewObject(base), "P", "T", "second");
-  CMCloseContainer(base);
+  auto [parent, targetValue, layerValue] = MakeParentWithTarget({std::string(100, 'b'), "second"});
   const CMSize baseSize = CMGetValueSize(targetValue);
   CMContainer below =
       CMWOpenNewContainer(&error, session_, targetValue, host::kTargetTypeName, kCMUpdateByAppend, 0, 1);
@@ -644,9 +659,7 @@ TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoTheRecordingLayerOfItsTarge
   // A layer in the target's value, straight over the bottom container.
   CMContainer r = Open(a_, &error, kUpdateInPlace);
   ASSERT_NE(r, nullptr) << error;
-  CMValue v = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
-  ASSERT_NE(v, nullptr);
-  CMContainer inside = CMWOpenContainer(&error, session_, v, host::kEmbeddedTypeName, kUpdateInPlace);
+  CMContainer inside = OpenInTarget(r, kUpdateInPlace, &error);
   ASSERT_NE(inside, nullptr) << error;
   EXPECT_EQ(host::Describe(inside), layered);
   CMValue target = CMUseValue(CMGetObject(inside, 1), CMRegisterProperty(inside, "CMLib:Global_Name_TOC_Target"),
@@ -660,8 +673,7 @@ TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoTheRecordingLayerOfItsTarge
   CMSetMetaHandler(session_, host::kTargetTypeName, nullptr);
   r = Open(a_, &error);
   ASSERT_NE(r, nullptr) << error;
-  v = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
-  inside = CMWOpenContainer(&error, session_, v, host::kEmbeddedTypeName, 0);
+  inside = OpenInTarget(r, 0, &error);
   ASSERT_NE(inside, nullptr) << error;
   EXPECT_EQ(host::Describe(inside), layered);
   CMCloseContainer(inside);
@@ -674,11 +686,7 @@ TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoTheRecordingLayerOfItsTarge
 TEST_F(UpdatingContainerTest, ReopenedLayerInAValueMergesIntoItsTargetsValue) {
   host::RegisterSiblingTargets(session_);
   CMErrorNbr error = 0;
-  auto [parent, targetValue, layerValue] = MakeParent();
-  CMContainer target = CMWOpenNewContainer(&error, session_, targetValue, host::kEmbeddedTypeName, 0, 1, 0);
-  ASSERT_NE(target, nullptr) << error;
-  NewValueWith(target, CMNewObject(target), "P", "T", std::string(100, 't'));
-  CMCloseContainer(target);
+  auto [parent, targetValue, layerValue] = MakeParentWithTarget({std::string(100, 't')});
   const uint32_t ids[2] = {65536, CMGetObjectID(CMRegisterProperty(parent, "Target"))};
   host::siblingParent = parent;
   CMContainer layer = CMWOpenNewContainer(&error, session_, layerValue, host::kSiblingLayerTypeName, kCMUpdateTarget, 0,
@@ -705,15 +713,8 @@ TEST_F(UpdatingContainerTest, ReopenedLayerInAValueMergesIntoItsTargetsValue) {
   EXPECT_EQ(error, kCMNoError);
   host::siblingParent = nullptr;
 
-  CMContainer r = Open(a_, &error);
-  ASSERT_NE(r, nullptr) << error;
-  CMValue v = CMUseValue(CMGetObject(r, 65536), CMRegisterProperty(r, "Target"), CMRegisterType(r, "Container"));
-  CMContainer inside = CMWOpenContainer(&error, session_, v, host::kEmbeddedTypeName, 0);
-  ASSERT_NE(inside, nullptr) << error;
-  EXPECT_EQ(host::Describe(inside), layered);
+  ExpectInTarget(layered);
   EXPECT_NE(layered.find("ZZZZZ"), std::string::npos);
-  CMCloseContainer(inside);
-  CMCloseContainer(r);
   EXPECT_TRUE(host::state.reports.empty());
 }
 
