@@ -143,6 +143,10 @@ CDocument::CDocument(CObjectStream& stream, CObjectHandle& handle) : CPropertyCa
   // A division that takes its data from its owner keeps its objects in a
   // manager of its own; the top document reads into the stream's.
   if (TakesDataFromOwner()) {
+    // While its part is read the division already answers for its handle:
+    // ids it reads are looked up in its parent's manager through it, not
+    // made again in its own.
+    handle.MakeCurrent(this);
     ownFoundry_->SetObjectManager(CFoundry::NewObjectManager());
   } else {
     ownFoundry_->SetObjectManager(stream.GetObjectManager());

@@ -157,9 +157,11 @@ bool CObjectManager::ReadState(CRefSource& source) {
   uint32_t now = static_cast<uint32_t>(platform::CurrentTimeSeconds());
   // New stamps must lie above the stored one even when the clock is behind it.
   stampBase_ = stored.low < now ? 0 : static_cast<int32_t>(stored.low - now + 1);
-  CObjRef document;
-  if (!document.Read(source)) return false;
-  document.Clear();
+  // The stored document reference is not kept: it is read past without
+  // making a handle, so that a division read into its own manager gets no
+  // second handle of its own id.
+  bool named = false;
+  if (!CObjectHandle::SkipRef(source, named)) return false;
   if (!SkipExtensionBlocks(source.reader)) return false;
   currentId_ = CObjectId{};
   return true;

@@ -15,6 +15,7 @@
 #include "document/DocStamp.h"
 #include "document/Document.h"
 #include "document/DocumentData.h"
+#include "document/Foundry.h"
 #include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/StorageFixtures.h"
@@ -48,6 +49,7 @@ class DocumentFileTest : public testing::MemStorageTest {
     BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
     BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
     BindReadingCreator(CDocumentData::kClassId, &CDocumentData::Read);
+    CFoundry::BindReadingCreators();
     SetDocumentResolver(ResolveSaved);
     SetProtectionDataReader(&CDocument::ReadProtectionData);
   }
@@ -67,6 +69,8 @@ class DocumentFileTest : public testing::MemStorageTest {
   }
   CObjRef Open() {
     CNamedFileSource source(kPath, "", 0);
+    // Each open asks for its protection mode anew (a check leaves it at -1).
+    app.SetProtectionSettings(ProtectionSettings{});
     CObjRef read;
     FileStatus status = source.OpenDocument(0, CNativeDocHandler::kOpenRuns, 0, 0, 0, 0);
     EXPECT_EQ(status, FileStatus::kDone);
@@ -130,9 +134,7 @@ TEST_F(DocumentFileTest, SavedAndOpenedWithItsRecord) {
   }
 }
 
-// The divisions' own records do not come back yet: the tree node of the
-// document read resolves to another object.
-TEST_F(DocumentFileTest, DISABLED_DivisionsComeBackWithTheirRecords) {
+TEST_F(DocumentFileTest, DivisionsComeBackWithTheirRecords) {
   for (const std::string format : {"", CNativeDocHandler::kOldFormatName}) {
     SCOPED_TRACE(format);
     CObjRef ref = CDocument::Create();
@@ -162,6 +164,7 @@ TEST_F(DocumentFileTest, DISABLED_DivisionsComeBackWithTheirRecords) {
     EXPECT_EQ(two->GetDivisionInfo()->OwnerDocument(), two->Handle());
     EXPECT_FALSE(two->DivOptsRef().IsEmpty());
     EXPECT_EQ(one->GetDataOwner(), read);
+    EXPECT_NE(read->GetOwnDocumentData(), nullptr);
     // What was read is saved again and read again alike.
     ASSERT_EQ(Save(readRef, format), FileStatus::kDone);
     CObjRef again = Open();

@@ -209,7 +209,7 @@ TEST_F(FoundryTest, ClearKeepsTheOwnersReportFlag) {
       EXPECT_EQ(owner->GetFlags(), flags);
       // The document's manager goes with the document.
       EXPECT_EQ(foundry.GetObjectManager(), manager);
-      document.Handle()->SetOwner(nullptr);
+      owner->SetOwnerFoundry(nullptr);
       owner->SetHolderOwner(nullptr);
       foundry.DestroyObjectManager();
     }
@@ -235,11 +235,11 @@ TEST_F(FoundryTest, DivisionWithoutPoolUsesItsDataOwnersPool) {
     EXPECT_EQ(divisionDocument->GetRootDocument(), rootDocument);
 
     divisionFoundry.Release(divisionDocument);
-    division.Handle()->SetOwner(nullptr);
+    divisionDocument->SetOwnerFoundry(nullptr);
     divisionDocument->SetHolderOwner(nullptr);
     divisionFoundry.DestroyObjectManager();
     rootFoundry.Release(rootDocument);
-    root.Handle()->SetOwner(nullptr);
+    rootDocument->SetOwnerFoundry(nullptr);
     rootDocument->SetHolderOwner(nullptr);
     rootFoundry.DestroyObjectManager();
   }
@@ -297,7 +297,7 @@ TEST_F(FoundryTest, FilledFoundryIsUnloadedWhole) {
   EXPECT_TRUE(foundry.RootLayout().IsEmpty());
   EXPECT_TRUE(foundry.HoldList().IsEmpty());
   foundry.Release(owner);
-  document.Handle()->SetOwner(nullptr);
+  owner->SetOwnerFoundry(nullptr);
   owner->SetHolderOwner(nullptr);
   foundry.DestroyObjectManager();
 }
