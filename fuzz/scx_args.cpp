@@ -177,7 +177,9 @@ class Host {
     SCXREF ref = Ref();
     uint16_t op = Pick(in_, kOperations);
     for (int i = 0; i < 8; ++i) Pair(v[i], t[i]);
-    int16_t small = 0;
+    // Out-values of both widths; each is as large as the widest answer, since
+    // the out type, not the buffer, says how much the library stores.
+    int32_t small = 0;
     int32_t wide = 0;
     char* text = nullptr;
     char** list = nullptr;
