@@ -1,6 +1,7 @@
 #include "apiobjects/application/FoundryContext.h"
 
 #include <new>
+#include <unordered_set>
 
 #include "apiobjects/document/StoryContext.h"
 #include "document/Foundry.h"
@@ -17,6 +18,10 @@ constexpr uint16_t kBool = kTypeBoolean;
 constexpr uint16_t kMarkerListType = 0x8741;
 
 constexpr uint16_t kOpCreate = 21;
+constexpr uint16_t kOpList = 32;
+
+// Contents with either flag stay out of every listing.
+constexpr uint16_t kContentUnlisted = 0x0040 | 0x0080;
 
 // clang-format off
 // Every child is selected by its name, except 313, 311 and 381 (none) and
@@ -158,6 +163,8 @@ RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CReque
   switch (operation) {
     case kOpCreate:
       return Create(request);
+    case kOpList:
+      return List(request);
     default:
       return RequestStatus::kNotMine;
   }
@@ -168,15 +175,36 @@ RequestStatus CFoundryContext::Create(CRequest& request) {
   if (!request.GetArgShort(1, &type)) return RequestStatus::kFailed;
   switch (static_cast<uint16_t>(type)) {
     case kApiTypeStory: {
-      CObjRef story = foundry_ ? foundry_->NewStory(nullptr) : CObjRef();
-      // The registry holds the story under the root content.
-      if (!story.IsEmpty()) foundry_->ContentRegistry().Register(story);
+      // Registered: the root content holds the story.
+      CObjRef story = foundry_ ? foundry_->NewStory(nullptr, true) : CObjRef();
       CContent* content = CContent::Of(story.Handle());
       request.AddResultString(content ? content->GetName().c_str() : "");
       return RequestStatus::kDone;
     }
     default:
       // The other creators come with the foundry's registries.
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus CFoundryContext::List(CRequest& request) {
+  int16_t type = 0;
+  if (!request.GetArgShort(1, &type)) return RequestStatus::kFailed;
+  switch (static_cast<uint16_t>(type)) {
+    case kApiTypeStory: {
+      // The contents that are stories, in the order of the chain of all
+      // contents; a chain read from a damaged file may loop.
+      std::unordered_set<CObjectHandle*> seen;
+      for (CObjRef at = foundry_ ? foundry_->NextContentObject(CObjRef()) : CObjRef();
+           !at.IsEmpty() && seen.insert(at.Handle()).second; at = foundry_->NextContentObject(at)) {
+        CContent* content = CContent::Of(at.Handle());
+        if (!content || !content->IsStory() || (content->ContentFlags() & kContentUnlisted)) continue;
+        request.AddResultString(content->GetName().c_str());
+      }
+      return RequestStatus::kDone;
+    }
+    default:
+      // The other listings come with the foundry's registries.
       return RequestStatus::kNotMine;
   }
 }

@@ -28,6 +28,7 @@ class CFoundryContext : public CTransientContext {
 
  private:
   RequestStatus Create(CRequest& request);
+  RequestStatus List(CRequest& request);
 
   CFoundry* foundry_;
 };

@@ -199,6 +199,18 @@ TEST_F(StoryObjectTest, MovesStopAtTheStoryEdges) {
   EXPECT_EQ(SCXPrimitive1(story_, kForward, kUnitChar, SCX_TYPE_SHORT), 0);
 }
 
+TEST_F(StoryObjectTest, TheFoundryListsItsStories) {
+  char* second = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &second, kApiStory, SCX_TYPE_SHORT), 1);
+  std::string secondName = second;
+  SCXFreeString(second);
+  char** names = nullptr;
+  int16_t count = 16;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturnList1(foundry_, 32, &names, &count, kApiStory, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(std::vector<std::string>(names, names + count), (std::vector<std::string>{name_, secondName}));
+  SCXFreeStringList(names, count);
+}
+
 TEST_F(StoryObjectTest, PropertiesFallToTheContentBase) {
   int16_t value = -1;
   ASSERT_EQ(SCXGetProperty(story_, 253, &value, SCX_TYPE_SHORT), 1);

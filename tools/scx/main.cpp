@@ -76,6 +76,20 @@ constexpr intptr_t kCommandSave = 21;
 constexpr intptr_t kPrimitiveNewDocument = 21;
 
 constexpr intptr_t kApiDocument = 2;
+constexpr intptr_t kApiFoundry = 84;
+constexpr intptr_t kApiStory = 18;
+
+// Story primitives and units.
+constexpr intptr_t kPrimitiveNewObject = 21;
+constexpr intptr_t kPrimitiveList = 32;
+constexpr intptr_t kPrimitiveInsertText = 5;
+constexpr intptr_t kPrimitiveSplit = 35;
+constexpr intptr_t kPrimitiveForward = 38;
+constexpr intptr_t kPrimitiveBackward = 39;
+constexpr intptr_t kPrimitiveWideText = 303;
+constexpr intptr_t kUnitStory = 34;
+constexpr intptr_t kUnitChar = 39;
+constexpr intptr_t kWideTextBuffer = 60000;
 constexpr intptr_t kApiDocInfo = 210;
 constexpr intptr_t kApiVersionManager = 494;
 constexpr intptr_t kApiVersion = 492;
@@ -154,11 +168,43 @@ class Selected {
   SCXREF ref_;
 };
 
-int NewDocument(const char* file) {
+// Types the text into a new story of the document: a paragraph a line, in
+// the system code page.
+bool TypeStory(SCXREF document, const std::string& text) {
+  Selected foundry(document, kApiFoundry);
+  char* name = nullptr;
+  if (!foundry.Get() ||
+      SCXPrimitiveWithComplexReturn1(foundry.Get(), kPrimitiveNewObject, &name, kApiStory, SCX_TYPE_SHORT) != 1 ||
+      !name) {
+    return false;
+  }
+  Selected story(foundry.Get(), kApiStory, Text(name), SCX_TYPE_TEXT);
+  SCXFreeString(name);
+  if (!story.Get()) return false;
+  for (size_t start = 0;;) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && SCXPrimitive1(story.Get(), kPrimitiveInsertText, Text(line.c_str()), SCX_TYPE_TEXT) != 1) {
+      return false;
+    }
+    if (end == std::string::npos) return true;
+    if (SCXPrimitive(story.Get(), kPrimitiveSplit) != 1) return false;
+    start = end + 1;
+  }
+}
+
+int NewDocument(const char* file, const char* text) {
   return WithEngine([&](SCXREF root) {
     if (SCXPrimitive(root, kPrimitiveNewDocument) != 1) {
       std::fprintf(stderr, "scx: no new document (error %u)\n", ErrorOf(root));
       return 1;
+    }
+    if (text) {
+      Selected document(root, kApiDocument);
+      if (!TypeStory(document.Get(), text)) {
+        std::fprintf(stderr, "scx: the text did not go in\n");
+        return 1;
+      }
     }
     int16_t status = -1;
     if (SCXCommandWithReturn3(root, kCommandSave, &status, SCX_TYPE_SHORT, Text(file), SCX_TYPE_TEXT, Text(kFileType),
@@ -167,6 +213,87 @@ int NewDocument(const char* file) {
       return 1;
     }
     std::printf("new document saved as %s\n", file);
+    return 0;
+  });
+}
+
+// Appends 16-bit characters to UTF-8 text.
+void AppendUtf8(std::string& out, const unsigned char* wide, size_t bytes) {
+  for (size_t i = 0; i + 1 < bytes; i += 2) {
+    uint32_t c = static_cast<uint32_t>(wide[i] | wide[i + 1] << 8);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes) {
+      uint32_t low = static_cast<uint32_t>(wide[i + 2] | wide[i + 3] << 8);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// The story's text as UTF-8, a line a paragraph, read as 16-bit text.
+std::string StoryText(SCXREF story) {
+  std::string text;
+  SCXPrimitive2(story, kPrimitiveBackward, kUnitStory, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT);
+  for (;;) {
+    char* wide = nullptr;
+    if (SCXPrimitiveWithComplexReturn1(story, kPrimitiveWideText, &wide, kWideTextBuffer, SCX_TYPE_LONG) != 1 ||
+        !wide) {
+      break;
+    }
+    // The text ends in a 16-bit zero: two zero bytes at an even offset.
+    size_t bytes = 0;
+    const auto* units = reinterpret_cast<const unsigned char*>(wide);
+    while (units[bytes] || units[bytes + 1]) bytes += 2;
+    AppendUtf8(text, units, bytes);
+    SCXFreeString(wide);
+    // A move of no characters answers 0 only at the story's end.
+    int16_t moved = 0;
+    if (bytes == 0 ||
+        SCXPrimitiveWithReturn2(story, kPrimitiveForward, &moved, SCX_TYPE_SHORT, kUnitChar, SCX_TYPE_SHORT, 0,
+                                SCX_TYPE_SHORT) != 1 ||
+        moved == 0) {
+      break;
+    }
+  }
+  return text;
+}
+
+int CatDocument(const char* file) {
+  return WithEngine([&](SCXREF root) {
+    if (SCXCommand1(root, kCommandOpen, Text(file), SCX_TYPE_TEXT) != 1) {
+      std::fprintf(stderr, "scx: %s did not open (error %u)\n", file, ErrorOf(root));
+      return 1;
+    }
+    Selected document(root, kApiDocument);
+    Selected foundry(document.Get(), kApiFoundry);
+    char** names = nullptr;
+    int16_t count = INT16_MAX;
+    if (!foundry.Get() || SCXPrimitiveWithComplexReturnList1(foundry.Get(), kPrimitiveList, &names, &count, kApiStory,
+                                                             SCX_TYPE_SHORT) != 1) {
+      std::fprintf(stderr, "scx: the stories of %s cannot be listed\n", file);
+      return 1;
+    }
+    for (int16_t i = 0; i < count; ++i) {
+      Selected story(foundry.Get(), kApiStory, Text(names[i]), SCX_TYPE_TEXT);
+      if (story.Get()) std::fputs(StoryText(story.Get()).c_str(), stdout);
+    }
+    if (count > 0) SCXFreeStringList(names, count);
     return 0;
   });
 }
@@ -250,8 +377,9 @@ int OpenDocument(const char* file) {
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "info";
   if (command == "info") return Info();
-  if (command == "new" && argc == 3) return NewDocument(argv[2]);
+  if (command == "new" && (argc == 3 || argc == 4)) return NewDocument(argv[2], argc == 4 ? argv[3] : nullptr);
   if (command == "open" && argc == 3) return OpenDocument(argv[2]);
-  std::fprintf(stderr, "usage: scx info | scx new FILE | scx open FILE\n");
+  if (command == "cat" && argc == 3) return CatDocument(argv[2]);
+  std::fprintf(stderr, "usage: scx info | scx new FILE [TEXT] | scx open FILE | scx cat FILE\n");
   return 2;
 }

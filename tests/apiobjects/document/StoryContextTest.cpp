@@ -32,9 +32,8 @@ class StoryContextTest : public ::testing::Test {
     document_ = CDocument::Create();
     ASSERT_TRUE(CDocument::FromRef(document_)->Init());
     CFoundry* foundry = CDocument::FromRef(document_)->GetFoundry();
-    story_ = foundry->NewStory(nullptr);
+    story_ = foundry->NewStory(nullptr, true);
     ASSERT_FALSE(story_.IsEmpty());
-    foundry->ContentRegistry().Register(story_);
     context_ = new CStoryContext(story_);
     context_->EnsureCursor();
     ASSERT_NE(context_->Cursor(), nullptr);
