@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -121,6 +122,148 @@ TEST_F(FileCommandsTest, CloseWithoutADocumentAnswers0) {
   ASSERT_TRUE(NewDocument());
   EXPECT_EQ(SCXCommand(root_, 4), 1);
   EXPECT_EQ(SCXCommand(root_, 55), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a host sees of a document: its divisions, information, editors and
+// versions, each as text.
+std::string Describe(SCXREF root) {
+  std::string out;
+  SCXREF document = SCXSelect(root, 2);
+  if (!document) return "<no document>";
+  auto text = [](SCXREF ref, intptr_t property) {
+    char* value = nullptr;
+    std::string result = ref && SCXGetComplexProperty(ref, property, &value) == 1 && value ? value : "<none>";
+    if (value) SCXFreeString(value);
+    return result;
+  };
+  out += "divisions " + text(document, 115) + ".." + text(document, 149) + "\n";
+  if (SCXREF info = SCXSelect(document, 210)) {
+    int32_t created = 0;
+    SCXGetProperty(info, 198, &created, SCX_TYPE_LONG);
+    out += "info " + text(info, 29) + " by " + text(info, 523) + " at " + std::to_string(created) + "\n";
+    SCXRelease(info);
+  }
+  if (SCXREF editors = SCXSelect(document, 505)) {
+    if (SCXREF current = SCXSelect(editors, 506)) {
+      out += "editor " + text(current, 29) + "\n";
+      SCXRelease(current);
+    }
+    SCXRelease(editors);
+  }
+  if (SCXREF versions = SCXSelect(document, 494)) {
+    int32_t latest = 0;
+    SCXGetProperty(versions, 149, &latest, SCX_TYPE_LONG);
+    out += "versions " + std::to_string(latest) + "\n";
+    SCXRelease(versions);
+  }
+  SCXRelease(document);
+  return out;
+}
+
+int32_t RevisionCount(SCXREF root) {
+  int32_t count = -1;
+  SCXREF document = SCXSelect(root, 2);
+  SCXREF versions = document ? SCXSelect(document, 494) : nullptr;
+  int32_t latest = 0;
+  if (versions && SCXGetProperty(versions, 149, &latest, SCX_TYPE_LONG) == 1) {
+    if (SCXREF version = SCXSelect1(versions, 492, latest, SCX_TYPE_LONG)) {
+      SCXGetProperty(version, 196, &count, SCX_TYPE_LONG);
+      SCXRelease(version);
+    }
+  }
+  if (versions) SCXRelease(versions);
+  if (document) SCXRelease(document);
+  return count;
+}
+
+TEST_F(FileCommandsTest, NewDocumentSavedOpenedAndSavedAgain) {
+  ASSERT_TRUE(NewDocument());
+  std::string target = Path("new.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  EXPECT_EQ(status, 0);
+  const std::string saved = Describe(root_);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(Describe(root_), saved);
+  const int32_t count = RevisionCount(root_);
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RevisionCount(root_), count + 1);
+}
+
+TEST_F(FileCommandsTest, SaveAsThenSaveLeavesTwoDocuments) {
+  ASSERT_TRUE(NewDocument());
+  std::string first = Path("first.scx");
+  std::string second = Path("second.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(first, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(SCXCommand2(root_, 6, Text(second.c_str()), SCX_TYPE_TEXT, Text(kType), SCX_TYPE_TEXT), 1) << Error();
+  ASSERT_EQ(Save(second, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  for (const std::string& file : {first, second}) {
+    EXPECT_EQ(SCXCommand1(root_, 1, Text(file.c_str()), SCX_TYPE_TEXT), 1) << file << " " << Error();
+    EXPECT_EQ(SCXCommand(root_, 4), 1);
+  }
+}
+
+// A host that keeps a document in a buffer of its own; the host value
+// names the buffer.
+struct HostBuffer {
+  std::string bytes;
+  uint32_t at = 0;
+  int reads = 0;
+};
+
+HostBuffer& BufferOf(intptr_t value) { return *reinterpret_cast<HostBuffer*>(value); }
+
+SCXStreamCallbacks BufferCallbacks() {
+  SCXStreamCallbacks c{};
+  c.seek = [](uint32_t, intptr_t value, int32_t offset, int32_t origin) -> uint16_t {
+    HostBuffer& host = BufferOf(value);
+    int64_t base = origin == 0 ? 0 : origin == 1 ? host.at : static_cast<int64_t>(host.bytes.size());
+    if (base + offset < 0) return 8;
+    host.at = static_cast<uint32_t>(base + offset);
+    return 0;
+  };
+  c.position = [](uint32_t, intptr_t value, uint32_t* position) -> uint16_t {
+    *position = BufferOf(value).at;
+    return 0;
+  };
+  c.size = [](uint32_t, intptr_t value, uint32_t* size) -> uint16_t {
+    *size = static_cast<uint32_t>(BufferOf(value).bytes.size());
+    return 0;
+  };
+  c.read = [](uint32_t, intptr_t value, void* buffer, uint32_t length, uint32_t* count) -> uint16_t {
+    HostBuffer& host = BufferOf(value);
+    uint32_t left = host.at < host.bytes.size() ? static_cast<uint32_t>(host.bytes.size()) - host.at : 0;
+    *count = length < left ? length : left;
+    std::memcpy(buffer, host.bytes.data() + host.at, *count);
+    host.at += *count;
+    ++host.reads;
+    return 0;
+  };
+  return c;
+}
+
+TEST_F(FileCommandsTest, CallbackOpenReadsTheHostsBuffer) {
+  ASSERT_TRUE(NewDocument());
+  std::string target = Path("held.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  HostBuffer host{ReadFile(target)};
+  const SCXStreamCallbacks callbacks = BufferCallbacks();
+  EXPECT_EQ(SCXCommand2(root_, 250, reinterpret_cast<intptr_t>(&callbacks), SCX_TYPE_LONG,
+                        reinterpret_cast<intptr_t>(&host), SCX_TYPE_LONG),
+            1)
+      << Error();
+  EXPECT_GT(host.reads, 0);
+  EXPECT_EQ(SCXCommand(root_, 4), 1);
 }
 
 }  // namespace

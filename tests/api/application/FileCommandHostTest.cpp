@@ -4,11 +4,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "ScxApi.h"
+#include "api/routing/EngineRequests.h"
+#include "core/object/ObjRef.h"
+#include "document/Application.h"
+#include "platform/Clock.h"
 #include "platform/FaultInjection.h"
+#include "platform/MemFileSystem.h"
+#include "storage/FileSource.h"
 #include "storage/StorageFixtures.h"
 #include "support/ContainerFiles.h"
 
@@ -66,6 +75,177 @@ TEST_F(FileCommandHostTest, TheProtectionCheckFailsWith7004) {
   EXPECT_EQ(Error(), 7004);
   EXPECT_EQ(SCXCommand2(root_, 1, Text(protectedFile.c_str()), SCX_TYPE_TEXT, Text("words"), SCX_TYPE_TEXT), 0);
   EXPECT_NE(Error(), 7004);
+}
+
+class FileCommandSaveTest : public FileCommandHostTest {
+ protected:
+  int32_t Save(const std::string& name, const char* type, int16_t mode, int16_t* status) {
+    *status = -1;
+    return SCXCommandWithReturn3(root_, 21, status, SCX_TYPE_SHORT, Text(name.c_str()), SCX_TYPE_TEXT, Text(type),
+                                 SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT);
+  }
+  // A long property of an object below the root along the API types.
+  int32_t Long(std::initializer_list<intptr_t> path, intptr_t property, intptr_t key = 0) {
+    std::vector<SCXREF> selected;
+    SCXREF at = root_;
+    size_t i = 0;
+    for (intptr_t type : path) {
+      bool last = ++i == path.size();
+      at = last && key ? SCXSelect1(at, type, key, SCX_TYPE_LONG) : SCXSelect(at, type);
+      if (!at) break;
+      selected.push_back(at);
+    }
+    int32_t value = -1;
+    if (at) SCXGetProperty(at, property, &value, SCX_TYPE_LONG);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) SCXRelease(*it);
+    return value;
+  }
+  // Whether the native handler reads the file as a document.
+  static bool OpensWhole(const std::string& name) {
+    CNamedFileSource source(name, kType, 0);
+    if (!IsDone(source.OpenDocument(0, 0x201, 0, 0, 0, 0))) return false;
+    CObjRef read;
+    if (CApplication* application = GetApplication(); application && application->HasDocumentJustRead()) {
+      application->TakeDocumentJustRead(read);
+    }
+    return !read.IsEmpty();
+  }
+  int32_t LatestVersion() { return Long({2, 494}, 149); }
+  int32_t RevisionCount() { return Long({2, 494, 492}, 196, LatestVersion()); }
+  int32_t RevisionTime() { return Long({2, 210}, 211); }
+};
+
+TEST_F(FileCommandSaveTest, EachSaveCountsARevisionAtTheSavesTime) {
+  int64_t now = 1767000000;
+  platform::ScopedClock clock([&] { return now; });
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  std::string target = Path("revised.scx");
+  int16_t status = -1;
+  const int32_t fresh = RevisionCount();
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(RevisionCount(), fresh + 1);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  now += 3600;
+  ASSERT_EQ(Open(target), 1) << Error();
+  const int32_t count = RevisionCount();
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  EXPECT_EQ(RevisionCount(), count + 1);
+  EXPECT_EQ(Long({2, 494, 492}, 211, LatestVersion()), now);
+}
+
+TEST_F(FileCommandSaveTest, ATemplateSaveRecordsItsNameAndClearsTheChangedMark) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  std::string target = Path("form.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, "Orvel Scrivex Templarch", 0, &status), 1) << Error();
+  EXPECT_EQ(status, 0);
+  SCXREF ui = SCXSelect(root_, 101);
+  SCXREF record = ui ? SCXSelect(ui, 32795) : nullptr;
+  char* stored = nullptr;
+  ASSERT_EQ(SCXGetComplexProperty(record, 284, &stored), 1);
+  EXPECT_EQ(std::string(stored ? stored : ""), target);
+  SCXFreeString(stored);
+  SCXRelease(record);
+  SCXRelease(ui);
+  SCXREF document = SCXSelect(root_, 2);
+  int16_t changed = -1;
+  EXPECT_EQ(SCXGetProperty(document, 110, &changed, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(changed, 0);
+  SCXRelease(document);
+}
+
+// Every write, allocation, rename, sync and file open of a save failed in
+// turn: the old file stays as it was unless the save still went through.
+TEST_F(FileCommandSaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
+  // In memory: no save waits for the disk.
+  platform::MemFileSystem files;
+  platform::ScopedFileSystem scoped(files);
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  const std::string target = "/kept.scx";
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  std::vector<uint8_t> old = *files.Contents(target);
+  int failed = 0;
+  int kept = 0;
+  int replaced = 0;
+  for (platform::Fault fault : {platform::Fault::kWrite, platform::Fault::kAllocation, platform::Fault::kRename,
+                                platform::Fault::kSync, platform::Fault::kOpen}) {
+    for (uint64_t n = 1; n < 20000; ++n) {
+      platform::ArmFault(fault, n);
+      int32_t answer = Save(target, kType, 0, &status);
+      const bool hit = platform::FaultHitCount(fault) > 0;
+      platform::DisarmFault(fault);
+      if (!hit) {
+        EXPECT_EQ(answer, 1) << static_cast<int>(fault) << " " << n;
+        old = *files.Contents(target);
+        break;
+      }
+      if (answer == 1 && status == 0) {
+        // The fault did not reach the save's outcome: the new file stands.
+        old = *files.Contents(target);
+        continue;
+      }
+      ++failed;
+      if (files.Contents(target) == old) {
+        ++kept;
+      } else if (fault == platform::Fault::kSync && OpensWhole(target)) {
+        // The directory's flush after the rename failed: the new file is in
+        // place whole, and the save reports that it may not last.
+        ++replaced;
+        old = *files.Contents(target);
+      } else {
+        ADD_FAILURE() << "fault " << static_cast<int>(fault) << " at " << n << " changed the file";
+      }
+    }
+  }
+  std::printf("failed saves: %d; old file kept: %d, new file whole after the rename: %d\n", failed, kept, replaced);
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(kept + replaced, failed);
+  EXPECT_LE(replaced, 1);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  EXPECT_EQ(Open(target), 1) << Error();
+}
+
+// Command 18 opens without the retry flag, so one access-denied open is
+// tried once more; command 1 sets the flag first and tries once.
+TEST_F(FileCommandSaveTest, AnAccessDeniedOpenIsRetriedOnlyWithoutTheRetryFlag) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  std::string target = Path("denied.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  auto openInto = [&] {
+    return SCXCommand2(root_, 18, Text(target.c_str()), SCX_TYPE_TEXT, Text(kType), SCX_TYPE_TEXT);
+  };
+  platform::ArmFault(platform::Fault::kOpen, UINT64_MAX);  // counts only
+  ASSERT_EQ(openInto(), 1) << Error();
+  const uint64_t opens = platform::FaultOperationCount(platform::Fault::kOpen);
+  platform::DisarmFault(platform::Fault::kOpen);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  // The nth open of the file system denied: when that is the document
+  // file's own open, command 18 opens it at the second try (one open more
+  // than without the fault), and command 1 gives up with 75.
+  bool retried = false;
+  for (uint64_t n = 1; n <= opens && !retried; ++n) {
+    platform::ArmFault(platform::Fault::kOpen, n);
+    const bool opened = openInto() == 1;
+    const uint64_t tried = platform::FaultOperationCount(platform::Fault::kOpen);
+    platform::DisarmFault(platform::Fault::kOpen);
+    SCXCommand(root_, 4);
+    if (!opened || tried <= opens) continue;
+    retried = true;
+    platform::ArmFault(platform::Fault::kOpen, n);
+    EXPECT_EQ(Open(target), 0);
+    EXPECT_EQ(Error(), 75);
+    platform::DisarmFault(platform::Fault::kOpen);
+    // Denied every time: command 18 tries twice and gives up with 75 too.
+    platform::ArmFault(platform::Fault::kOpen, n, platform::FaultPersistence::kSticky);
+    EXPECT_EQ(openInto(), 0);
+    EXPECT_EQ(Error(), 75);
+    platform::DisarmFault(platform::Fault::kOpen);
+  }
+  EXPECT_TRUE(retried);
 }
 
 }  // namespace
