@@ -28,6 +28,7 @@ class CObjectManager;
 class CPiecePool;
 class CRecountWorkList;
 class CTextStyle;
+class CCellRange;
 class CVersionManager;
 
 enum class FoundryInitStatus : uint8_t {
@@ -260,6 +261,39 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef GetFootnoteCellStyle();
   CObjRef GetOddPageStyle() { return GetInternalPageStyle(true); }
   CObjRef GetEvenPageStyle() { return GetInternalPageStyle(false); }
+
+  // Marker lists: one per kind, made on first use. Kinds 1 to 5 chain in the
+  // marker-list holder; the one plain list of any other kind is held apart
+  // and walked first.
+  CObjRef FirstMarkerList() const;
+  CObjRef NextMarkerList(const CObjRef& current) const;
+  CObjRef FindMarkerList(uint16_t kind) const;
+  CObjRef GetMarkerList(uint16_t kind);
+  // Binds the marker, gives it its owner and files it in the kind's list.
+  void AddToMarkerList(const CObjRef& marker, const CObjRef& owner, uint16_t kind);
+  CObjRef GetFirstMarker(uint16_t kind) const;
+  CObjRef FindMarkerInList(uint16_t kind, const char* name) const;
+  CObjRef FindMarkerByName(const char* name) const;
+  // Every marker owned by (or naming as its second object) the object
+  // loses that reference; the cell form only for ranges inside the range.
+  void DetachMarkersFrom(CObjectHandle* object);
+  void DetachMarkersByTarget(CObjectHandle* object);
+  void DetachCellMarkersFrom(CObjectHandle* object, const CCellRange& range);
+  // Takes the markers of the object whose range lies inside the range out
+  // of their lists.
+  void RemoveTableMarkersInRange(CObjectHandle* object, const CCellRange& range);
+  CObjRef FindCellMarker(CObjectHandle* object, const CCellRange& range) const;
+  void CopyMarkersByTargetTo(CObjectHandle* object, CFoundry& target, CObjectHandle* newTarget);
+  // Clones the object's markers (those inside the range when one is given)
+  // into the target for the new owner; with a range their corners move by
+  // (row, column) less the range's first corner.
+  void CopyCellMarkersTo(CObjectHandle* object, CFoundry& target, CObjectHandle* newOwner, const CCellRange* range,
+                         uint16_t row, uint8_t column);
+  // Marker creators: bound and filed in the kind's list.
+  CObjRef NewMarker(const CObjRef& owner, uint16_t kind);
+  // Numbered by the click-here counter and named "ClickHere" and the number.
+  CObjRef NewClickHereMarker(const CObjRef& owner, uint16_t kind);
+  uint32_t NextClickHereNumber() { return ++clickHereCounter_; }
 
   // Called on the target: every style of the source gets its counterpart
   // here (refreshed from the source with update), in the source's order.
