@@ -13,6 +13,8 @@
 #include "core/strings/CodePageRegistry.h"
 #include "format/CharAttributeSet.h"
 #include "text/Paragraph.h"
+#include "text/Story.h"
+#include "text/StoryCursor.h"
 #include "text/TextPosition.h"
 
 namespace scx {
@@ -191,6 +193,69 @@ void BM_InsertAtParagraphStart(benchmark::State& state) {
   at.Clear();
 }
 BENCHMARK(BM_InsertAtParagraphStart)->Arg(100)->Arg(60000);
+
+// Stories of 100-character paragraphs: one character typed at a tracked
+// cursor in a middle paragraph costs what the paragraph costs, whatever the
+// story's length.
+void BM_InsertAtCursorInStory(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  CCharAttributeSet plain;
+  CObjRef ref = CStory::Create();
+  CStory& story = *CStory::FromHandle(ref.Handle());
+  std::string text(100, 'p');
+  std::vector<CObjRef> held;
+  for (size_t i = 0; i < chars / 100; ++i) {
+    CParagraph* paragraph = i ? nullptr : story.FirstParagraph();
+    if (!paragraph) {
+      held.push_back(CParagraph::Create());
+      paragraph = CParagraph::FromHandle(held.back().Handle());
+      story.Append(paragraph);
+    }
+    CTextPosition at;
+    at.InitEmptyParagraph(paragraph->Handle());
+    at.InsertText(plain, text.data(), static_cast<uint16_t>(text.size()));
+  }
+  CParagraph* middle = story.FirstParagraph();
+  for (size_t i = 0; i < chars / 200; ++i) middle = middle->Next();
+  CStoryCursor* cursor = story.GetCursor(nullptr, true);
+  cursor->Position().SetParagraph(middle->Handle());
+  cursor->Position().SetByteOffset(4 + 50);
+  for (auto _ : state) {
+    story.BeginEdit(&cursor->Position(), true);
+    cursor->Position().InsertText(plain, "x", 1);
+    story.EndEdit(&cursor->Position(), true);
+    state.PauseTiming();
+    cursor->Position().DeleteBytes(1);
+    state.ResumeTiming();
+  }
+  story.DeleteAllCursors();
+}
+BENCHMARK(BM_InsertAtCursorInStory)->Arg(1000)->Arg(1000000);
+
+// Typing a story character by character at the shared cursor, a paragraph
+// end every 100 characters: the time per character stays flat.
+void BM_TypeStory(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  CCharAttributeSet plain;
+  const CCodePage& page = *GetSystemCodePageObject();
+  for (auto _ : state) {
+    CObjRef ref = CStory::Create();
+    CStory& story = *CStory::FromHandle(ref.Handle());
+    CStoryCursor* cursor = story.GetCursor(nullptr, true);
+    for (size_t i = 1; i <= chars; ++i) {
+      if (i % 100 == 0)
+        cursor->Position().SplitParagraph(plain, false);
+      else
+        cursor->InsertConvertedText(plain, page, "t", 1);
+    }
+    state.PauseTiming();
+    story.DeleteAllCursors();
+    ref.Release();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chars));
+}
+BENCHMARK(BM_TypeStory)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scx

@@ -80,6 +80,8 @@ class CStory : public CContent, public CAnchorStory {
   CStoryEditState* EditState() const { return editState_.As<CStoryEditState>(); }
 
   // CAnchorStory: the bracket as anchored objects call it.
+  using CContent::BeginChange;
+  using CContent::EndChange;
   void BeginChange(const CObjRef& story, CAnchorPosition* position, uint16_t flag) override;
   void EndChange(const CObjRef& story, CAnchorPosition* position, uint16_t flag) override;
 

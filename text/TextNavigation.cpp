@@ -18,7 +18,6 @@ constexpr uint32_t kBreak = 0x800;
 constexpr uint32_t kParagraphEndClass = 0x1000;
 constexpr uint32_t kObjectClass = 0x2000;
 constexpr uint32_t kWord = 0x8000;
-constexpr uint32_t kLetterOrDigit = 0xC;
 constexpr uint32_t kSentenceEnd = 0x10;
 constexpr uint32_t kClosing = 0x200;
 constexpr uint32_t kStopOrClosing = kSentenceEnd | kClosing;

@@ -371,6 +371,27 @@ TEST_F(TextRecordFileTest, ExactAndAnchorForms) {
   in.OpenBody(good);
   EXPECT_EQ(back.ReadExact(in), 1);
   EXPECT_EQ(back.Kind()->Code(), 0);
+  // The anchor form finds the record naming the object, or nothing.
+  para.p->ClearFlags(CParagraph::kLayoutMayDiffer);
+  CObjRef marked = CParagraph::Create();
+  CObjRef other = CParagraph::Create();
+  CTextPosition end = para.AtEnd();
+  ASSERT_EQ(end.InsertBookmarkElement(plain, marked.Handle(), 1), 1);
+  ByteStream anchor(15);
+  anchor.BeginRecordInFormat(0, 300, *para.p);
+  at.WriteAnchor(anchor);
+  in.stamps = anchor.stamps;
+  in.OpenBody(anchor.WriteBody());
+  CTextPosition found;
+  EXPECT_TRUE(found.ReadAnchor(in, marked, 1));
+  EXPECT_EQ(found.ElementObject(), marked.Handle());
+  in.OpenBody(anchor.WriteBody());
+  EXPECT_FALSE(found.ReadAnchor(in, marked, 0));
+  EXPECT_TRUE(found.IsEmpty());
+  in.OpenBody(anchor.WriteBody());
+  EXPECT_FALSE(found.ReadAnchor(in, other, 2));
+  EXPECT_TRUE(found.IsEmpty());
+  end.Clear();
   back.Clear();
   at.Clear();
   para.start.Clear();
