@@ -63,6 +63,9 @@ constexpr uint16_t kOpRenameUniquely = 195;
 constexpr uint16_t kOpPurge = 257;
 constexpr uint16_t kOpCheckConsistency = 287;
 constexpr uint16_t kOpListCursor = 53;
+// Sent around the file commands; the file commands rely on nothing but the send.
+constexpr uint16_t kOpAroundFileCommand = 134;
+constexpr uint16_t kOpAroundFileCommandToo = 43;
 
 // Properties.
 constexpr uint16_t kPropStyleValue = 19;
@@ -211,6 +214,7 @@ constexpr uint16_t kPrimitiveTable[] = {
     5, 0, kLocked, 19629,
     287, 3, kBool, kBool, kBool, kLocked, 20279,
     53, 2, kListCursorKind, kShort, 0, 20215,
+    kOpAroundFileCommandToo, 1, kShort, 0, 0,
     0};
 
 // {id, type, access, lock flag, name id}. Every property but 196 and the
@@ -428,6 +432,8 @@ RequestStatus CDocumentContext::Handle(uint16_t operation, CCommandStack& stack,
     case kOpRemoveNamedProperty:
     case kOpHasNamedProperty:
       return FreeProperty(operation, request);
+    case kOpAroundFileCommand:
+    case kOpAroundFileCommandToo:
     case kOpFinishReading:
     case kOpListCursorOption:
     case kOpMarkFlag:
@@ -515,11 +521,12 @@ RequestStatus CDocumentContext::ClearStack() {
   if (!set || !document) return RequestStatus::kFailed;
   // The stack holds this object: clearing it deletes this object, so
   // nothing of it is touched afterwards. The local key keeps the document
-  // alive until both calls are done.
+  // alive; its own data goes last, once no object of the stack refers into
+  // it any more.
   CObjRef key(document_);
-  document->ReleaseOwnData();
   set->ClearStack(key);
   set->DeleteStack(key);
+  document->ReleaseOwnData();
   return RequestStatus::kDone;
 }
 
@@ -685,6 +692,13 @@ RequestStatus CDocumentContext::SetProperty(CRequest& request) {
   auto property = static_cast<uint16_t>(id);
   int32_t value = 0;
   if (!ReadValueArg(request, 2, &value)) return RequestStatus::kFailed;
+  if (property == kPropChanged) {
+    // The file commands put the changed state back after a save: 0 clears
+    // both changed flags, another value sets the first.
+    document->SetFlags(value ? document->GetFlags() | CDocument::kFlagChanged
+                             : document->GetFlags() & ~(CDocument::kFlagChanged | CDocument::kFlagChangedToo));
+    return RequestStatus::kDone;
+  }
   if (const FlagProperty* flag = FindFlagProperty(property)) {
     if (!flag->sets) return RequestStatus::kNotMine;
     bool on = (value != 0) != flag->inverted;

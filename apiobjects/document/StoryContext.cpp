@@ -97,11 +97,6 @@ constexpr uint16_t kOpToMarker = 44;
 constexpr uint16_t kOpCounts = 134;
 constexpr uint16_t kOpExpand = 49;
 constexpr uint16_t kOpCollapse = 50;
-constexpr uint16_t kOpPromote = 51;
-constexpr uint16_t kOpDemote = 52;
-constexpr uint16_t kOpParagraphNumber = 133;
-constexpr uint16_t kOpRenumber = 239;
-constexpr uint16_t kOpRenumberToo = 301;
 constexpr uint16_t kOpPaste = 19;
 constexpr uint16_t kOpNoFormula = 177;
 

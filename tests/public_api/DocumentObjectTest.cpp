@@ -83,6 +83,14 @@ TEST_F(DocumentObjectTest, AdoptsANewDocumentAndAnswersItsIdentity) {
   EXPECT_EQ(Short(129), 1);
   EXPECT_EQ(Short(358), 1);
   EXPECT_EQ(Short(110), 0);
+  // The file commands set the changed state back.
+  ASSERT_EQ(SCXSetProperty(doc_, 110, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(110), 1);
+  EXPECT_EQ(Short(660), 1);
+  ASSERT_EQ(SCXSetProperty(doc_, 110, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(110), 0);
+  EXPECT_EQ(SCXPrimitive1(doc_, 43, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXPrimitive(doc_, 134), 1);
   char* name = nullptr;
   ASSERT_EQ(SCXGetComplexProperty(doc_, 29, &name), 1);
   SCXFreeString(name);
@@ -147,11 +155,21 @@ TEST_F(DocumentObjectTest, ClosingTheStackLeavesReferencesIntoItAnswerZero) {
   Adopt(doc_);
   SCXREF foundry = SCXSelect(doc_, 84);
   ASSERT_NE(foundry, nullptr);
+  // A story object on the stack goes with the stack, before the document's
+  // objects do.
+  char* name = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry, 21, &name, 18, SCX_TYPE_SHORT), 1);
+  SCXREF story = SCXSelect1(foundry, 18, Text(name), SCX_TYPE_TEXT);
+  SCXFreeString(name);
+  ASSERT_NE(story, nullptr);
+  ASSERT_EQ(SCXPrimitive1(story, 5, Text("text"), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(SCXPrimitive(doc_, 22), 1);
   EXPECT_EQ(OpenStacks(), 0);
   int16_t value = 0;
   EXPECT_EQ(SCXGetProperty(doc_, 129, &value, SCX_TYPE_SHORT), 0);
   EXPECT_EQ(SCXGetProperty(foundry, 48, &value, SCX_TYPE_SHORT), 0);
+  EXPECT_EQ(SCXPrimitive1(story, 5, Text("more"), SCX_TYPE_TEXT), 0);
+  SCXRelease(story);
   SCXRelease(foundry);
   // The fresh stack adopts again.
   EXPECT_NE(Adopt(doc_), 0);
