@@ -83,12 +83,6 @@ void ForgetApplied(Value* v) {
   v->applied = nullptr;
 }
 
-void DropRecord(Container* c, TouchRecord* r) {
-  if (r->value) r->value->touch = nullptr;
-  std::erase(c->touches, r);
-  DeleteRecord(c->session, r);
-}
-
 }  // namespace
 
 void TouchValue(Value* v, uint16_t flags) {
@@ -132,13 +126,27 @@ void TakeIntoTopLayer(Value* v) {
   WriteValueBytes(v, data.data(), 0, static_cast<uint32_t>(data.size()));
 }
 
+namespace {
+
+// Records of deleted values that a wider deletion makes needless, in one pass.
+template <class F>
+void DropDeletionRecords(Container* c, F&& needless) {
+  std::erase_if(c->touches, [&](TouchRecord* r) {
+    if (r->value || !needless(r)) return false;
+    DeleteRecord(c->session, r);
+    return true;
+  });
+}
+
+}  // namespace
+
 void TouchDeletedProperty(Object* o, uint32_t propertyID) {
   Container* c = o->container;
   if (!c->IsLayer() || !(o->flags & kObjFromTarget)) return;
   // The values deleted with it need no records of their own.
-  for (TouchRecord* r : SVector<TouchRecord*>(c->touches))
-    if (!r->value && r->objectID == o->id && r->propertyID == propertyID && r->flags == kTouchValueDeleted)
-      DropRecord(c, r);
+  DropDeletionRecords(c, [&](const TouchRecord* r) {
+    return r->objectID == o->id && r->propertyID == propertyID && r->flags == kTouchValueDeleted;
+  });
   TouchRecord* r = NewRecord<TouchRecord>(c->session, c, kErrNoTouchMemory, c, o->id, propertyID);
   r->flags = kTouchPropertyDeleted;
   r->deeper = o->flags & kObjDeeper;
@@ -153,8 +161,7 @@ void TouchDeletedProperty(Object* o, uint32_t propertyID) {
 void TouchDeletedObject(Object* o) {
   Container* c = o->container;
   if (!c->IsLayer() || !(o->flags & kObjFromTarget)) return;
-  for (TouchRecord* r : SVector<TouchRecord*>(c->touches))
-    if (!r->value && r->objectID == o->id) DropRecord(c, r);
+  DropDeletionRecords(c, [&](const TouchRecord* r) { return r->objectID == o->id; });
   c->deletedTargetObjects.push_back(o->id);
   if (o->flags & kObjDeeper) c->deletedDeeperObjects.push_back(o->id);
 }
