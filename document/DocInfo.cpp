@@ -5,8 +5,11 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectStream.h"
+#include "core/values/DatePicture.h"
 #include "document/AppDefaults.h"
 #include "document/DocInfoFieldList.h"
+#include "document/Document.h"
+#include "document/UIDocData.h"
 #include "platform/Clock.h"
 
 namespace scx {
@@ -151,6 +154,58 @@ bool CDocInfo::Read(CObjectStream& stream, bool standalone, const CObjectHandle*
   AdoptAuthors(read);
   StartPeriod();
   return true;
+}
+
+void CDocInfo::FormatCreationDate(CDynString& out) const { FormatShortDate(out, creationTime_); }
+void CDocInfo::FormatCreationTime(CDynString& out) const { FormatTime(out, creationTime_); }
+void CDocInfo::FormatRevisionDate(CDynString& out) const { FormatShortDate(out, revisionTime_); }
+void CDocInfo::FormatRevisionTime(CDynString& out) const { FormatTime(out, revisionTime_); }
+
+uint32_t CDocInfo::GetMainListCount(CDocument& document) {
+  if (stale_ & kStaleListEntries) RecountMainList(document);
+  return counts_[0];
+}
+
+uint32_t CDocInfo::GetWordCount(CDocument& document) {
+  if (stale_ & kStaleWords) RecountWordsAndCharacters(document);
+  return counts_[1];
+}
+
+uint32_t CDocInfo::GetCharacterCount(CDocument& document) {
+  if (stale_ & kStaleCharacters) RecountWordsAndCharacters(document);
+  return counts_[2];
+}
+
+uint32_t CDocInfo::GetFileSize(CDocument& document) {
+  if (stale_ & kStaleFileSize) RecountFileSize(document);
+  return counts_[3];
+}
+
+void CDocInfo::RecountMainList(CDocument& document) {
+  Store(0, kStaleListEntries, document.CountListEntries(document.GetMainListCursor(), 1));
+}
+
+void CDocInfo::RecountWordsAndCharacters(CDocument& document) {
+  uint32_t words = 0;
+  uint32_t characters = 0;
+  document.CountWordsAndCharacters(words, characters);
+  Store(1, kStaleWords, words);
+  Store(2, kStaleCharacters, characters);
+}
+
+void CDocInfo::RecountFileSize(CDocument& document) {
+  CUIDocData* record = document.GetUIDocData();
+  Store(3, kStaleFileSize, record ? record->FileSize() : counts_[3]);
+}
+
+uint32_t CDocInfo::CountMainListUncached(CDocument& document) {
+  return document.CountListEntries(document.GetMainListCursor(), 0);
+}
+
+void CDocInfo::RefreshCounts(CDocument& document) {
+  RecountWordsAndCharacters(document);
+  RecountMainList(document);
+  RecountFileSize(document);
 }
 
 }  // namespace scx

@@ -13,7 +13,9 @@
 namespace scx {
 
 class CAppDefaults;
+class CDynString;
 class CDocInfoFieldList;
+class CDocument;
 class CObjectStream;
 class CRecountWorkList;
 
@@ -60,6 +62,11 @@ class CDocInfo {
   const char* GetName() const { return name_.GetText(); }
   void SetName(const char* text) { name_.SetText(text); }
 
+  // Append the time as a short date or a time of day.
+  void FormatCreationDate(CDynString& out) const;
+  void FormatCreationTime(CDynString& out) const;
+  void FormatRevisionDate(CDynString& out) const;
+  void FormatRevisionTime(CDynString& out) const;
   uint32_t GetCreationTime() const { return creationTime_; }
   uint32_t GetRevisionTime() const { return revisionTime_; }
   void SetRevisionTime(uint32_t seconds) { revisionTime_ = seconds; }
@@ -74,6 +81,20 @@ class CDocInfo {
   void SetCharacterCount(uint32_t value) { Store(2, kStaleCharacters, value); }
   void SetFileSize(uint32_t value) { Store(3, kStaleFileSize, value); }
   uint32_t CachedCount(int index) const { return counts_[index]; }
+  // The cached counts of the document, each recounted first when stale.
+  uint32_t GetMainListCount(CDocument& document);
+  uint32_t GetWordCount(CDocument& document);
+  uint32_t GetCharacterCount(CDocument& document);
+  uint32_t GetFileSize(CDocument& document);
+  // The main list cursor's entries over the whole document.
+  void RecountMainList(CDocument& document);
+  void RecountWordsAndCharacters(CDocument& document);
+  void RecountCharacters(CDocument& document) { RecountWordsAndCharacters(document); }
+  // The size of the file the document's user-interface record names; the
+  // count is fresh afterwards even without a record.
+  void RecountFileSize(CDocument& document);
+  uint32_t CountMainListUncached(CDocument& document);
+  void RefreshCounts(CDocument& document);
 
   const CPinnedObjRef& FieldListRef() const { return fieldList_; }
   CDocInfoFieldList* GetFieldList() const;

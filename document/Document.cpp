@@ -281,6 +281,7 @@ bool CDocument::InitParts(CObjectStream* stream) {
     if (CObjectHandle* handle = stamp_.Handle()) handle->SetOwner(ownFoundry_.get());
   }
   property49_ = 0;
+  if (!takesData) GetListCursor(CListCursor::kMainKind, CListCursor::kMainStep);
   flags_ |= kFlagInitialised;
   if (!takesData) flags_ &= ~(kFlagChanged | kFlagChangedToo);
   if (settings_) settings_->ownerHandle = 0;

@@ -19,6 +19,7 @@
 #include "document/SortOptions.h"
 #include "document/VersionManager.h"
 #include "layout/LineNumberOptions.h"
+#include "layout/ListCursor.h"
 #include "storage/DocumentTranslator.h"
 #include "storage/StoredDocument.h"
 
@@ -35,6 +36,12 @@ class CUIDocData;
 class CVersionEntry;
 class CVersionManager;
 class CDivisionInfo;
+class CDivOpts;
+class CDocControl;
+class CDocInfo;
+class CDocOptions;
+class CEditor;
+class CListCursorEntry;
 struct CReadContext;
 
 class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersionSite, public CStoredDocument {
@@ -58,6 +65,11 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   static constexpr uint32_t kFlagRecounting = 0x80000000;
   static constexpr uint32_t kFlagOpenProtected = 0x10000000;
   static constexpr uint32_t kFlagReaderDone = 0x20000000;
+  // The current editor went into the editor list once.
+  static constexpr uint32_t kFlagEditorRegistered = 0x100;
+  static constexpr uint32_t kFlagRevisionMarking = 0x200;
+  static constexpr uint32_t kFlagEdited = 0x4000;
+  static constexpr uint32_t kFlagFrozen = 0x40;
   static constexpr uint32_t kNewDocumentFlags = 0x2000004;
   // Only these document flags are stored.
   static constexpr uint32_t kStoredFlags = 0x16000E0C;
@@ -288,6 +300,102 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   void PurgeUnused() override;
   const char* UserName() override;
   const char* UserInitials() override;
+  // --- Document data and editors, through the data owner ---
+  CDocOptions* GetDocOptions();
+  CDocInfo* GetDocInfo();
+  CDocControl* GetDocControl();
+  CDivOpts* GetDivOpts() const;
+  CEditor* GetCurrentEditor();
+  // The first editor of the list.
+  CEditor* GetEditorList();
+  // The editor of the id, else the catch-all editor.
+  CEditor* GetEditorById(uint16_t id);
+  CEditor* FindEditorByName(const char* text);
+  // Found by name, or made with the next free id and put first.
+  CEditor* AddEditor(const char* name, const char* initials);
+  CEditor* AddEditorCopy(const CEditor& editor);
+  // The first time for a document, puts the current editor into the list
+  // when its id is not there (flag 0x100); answers its id.
+  uint16_t RegisterCurrentEditor();
+  // 0 for a missing name, the catch-all editor or an editor in use.
+  int RemoveEditor(const char* name);
+  bool IsEditorInUse(const char* name);
+  // Shows field codes (or results) in this document and every division
+  // below that keeps its own options.
+  void SetFieldOption(bool on);
+  // Hides or shows the click-here prompts of this document and every
+  // division below; true when a block was found.
+  bool SetPromptsHidden(bool hide);
+  // Whether a section of some group division of the tree is an index
+  // section.
+  bool HasIndexSection();
+
+  // --- List cursors (kept by the top document) and change marks ---
+  // Kind 1 answers the top document's one when there is one; else a new
+  // cursor, with an entry in every division.
+  CListCursor* GetListCursor(uint16_t kind, uint16_t step);
+  CListCursor* GetMainListCursor();
+  // This division's entry for the main cursor.
+  CListCursorEntry* GetDivisionCursorEntry();
+  // The main cursor stays.
+  void RemoveListCursor(CListCursor* cursor);
+  // Every cursor of the top document takes the mode; answers the last.
+  CListCursor* ResetListCursors(bool on);
+  void RegisterCursorWithDivisions(const CListCursor* cursor);
+  void UnregisterCursorFromDivisions(const CListCursor* cursor);
+  // Gives this division an entry for every cursor of its top document.
+  void RegisterDivisionWithCursors();
+  // Depth first from here, adds the entry counts of the divisions before
+  // the division; true when the division was reached.
+  bool SumListEntriesBefore(const CDocument* division, const CListCursor* cursor, uint32_t& total);
+  // The first list position of the division (1 when it is not below).
+  uint32_t GetListStartOfDivision(const CDocument* division, const CListCursor* cursor);
+  // This division and all below: at least 1 for each flow division.
+  uint32_t CountListEntries(const CListCursor* cursor, uint16_t mode);
+  CDocument* FindDivisionByListPosition(const CListCursor* cursor, uint32_t n, uint16_t mode);
+  void SetCursorEntryMode(uint16_t mode);
+  void RemoveLayoutFromCursors(const void* layout);
+  // The words and characters of this division and all below it; a division
+  // without the flow flag adds nothing for itself or anything below.
+  void CountWordsAndCharacters(uint32_t& words, uint32_t& characters);
+  // Marks this document and its ancestors changed, for every kind but 0x8
+  // and 0x10 alone.
+  void RecordChange(uint16_t kind);
+  // Whether the highest document reachable through loaded parents is
+  // initialised; nothing changes.
+  bool MarkPendingUpdate(uint16_t kind);
+  bool NoteChange(uint16_t kind, bool record);
+  // Flag 0x400 on this document and its ancestors.
+  void SetMarkFlagUpward(bool on);
+  void ClearChangedFlags(bool deep);
+
+  // --- Division editing ---
+  // Beside the named division (searched below this one), or first or last.
+  void InsertDivision(CDocument* division, const char* neighbourName, bool before);
+  // Clears the division's removed flag; this document loses its group flag
+  // and page layout and has divisions.
+  void InsertDivisionAt(CDocument* division, CDocument* neighbour, bool before);
+  // Made in this foundry (taking data from its owner) or standalone,
+  // inserted, initialised and named; its kind, when none is given, is that
+  // of the flow division beside it. None when it cannot be made.
+  CObjRef CreateDivision(const char* name, const char* kind, const char* neighbourName, bool before, bool inFoundry);
+  // Marks the division removed and detaches it from its parent.
+  void RemoveDivision(bool update, CDocument* division, bool collapse);
+  // Removes the child; with collapse, a parent left without children goes
+  // too, up to one that keeps others. A document left empty becomes a flow
+  // and group division again. Answers the children left.
+  uint16_t DetachFromParent(bool update, CDocument* child, bool collapse);
+  // Moves this division beside the named neighbour in the target, or
+  // removes it without a target. False when nothing moved.
+  bool MoveDivision(CDocument* target, const char* neighbourName, bool before);
+  void CollapseToFirstChild();
+  // Folds the group divisions after the first one, up to the last one,
+  // into the first. False when the last does not follow the first.
+  bool MergeDivisions(const CListCursor* cursor, const char* firstName, const char* lastName);
+  // Empties the table that the keyed object of the named division
+  // generates; 0 when the division, object, table or a scope it names is
+  // missing (the table is then kept).
+  int ClearGeneratedTable(const CListCursor* cursor, const char* divisionName, const char* key, bool keep);
 
   // CDocumentLink
   const CObjRef& GetParentDocumentRef() override;
@@ -335,6 +443,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   uint16_t WriteRecord(CObjectStream& stream, bool beginRecord);
   uint16_t WriteHistorySections(CObjectStream& stream);
   void LinkChild(CDocument* child, CDocument* previous, CDocument* next);
+  bool FindMovePosition(CDocument* target, const char* neighbourName, CDocument*& neighbour, bool& before);
   template <typename Visit>
   void ForEachInTree(Visit&& visit);
 
@@ -376,6 +485,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   bool streamManager_ = false;
   // Uncounted: the parent link of the node, as a reference.
   CObjRef parentView_;
+  // Top document only.
+  std::vector<std::unique_ptr<CListCursor>> listCursors_;
   mutable Control control_;
 };
 

@@ -7,6 +7,9 @@
 #include "core/strings/StringFunctions.h"
 #include "document/AppDefaults.h"
 #include "document/Application.h"
+#include "document/DivOpts.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
 
 namespace scx {
 namespace {
@@ -63,12 +66,24 @@ bool CDocumentData::ReadFields(CObjectStream& stream) {
       !editors.Read(stream) || !stream.SkipExtensionBlocks())
     return false;
   options_ = options;
+  if (CDivOpts* divOpts = OwnerDivOpts(); divOpts && options.HasFlag(CDocOptions::kFieldOption))
+    divOpts->SetValue(static_cast<uint16_t>(divOpts->GetValue() | CDocOptions::kFieldOption));
   control_ = control;
   editors_.CopyFrom(editors);
   return true;
 }
 
+CDivOpts* CDocumentData::OwnerDivOpts() const {
+  CObjectHandle* handle = Handle();
+  auto* foundry = handle ? dynamic_cast<CFoundry*>(handle->Owner()) : nullptr;
+  CDocument* owner = foundry ? foundry->GetOwnerDocument() : nullptr;
+  return owner ? owner->GetDivOpts() : nullptr;
+}
+
 uint16_t CDocumentData::Write(CObjectStream& stream, WriteForm form) {
+  // The field option lives in the data owner's division options.
+  if (CDivOpts* divOpts = OwnerDivOpts())
+    options_.SetFlag(CDocOptions::kFieldOption, (divOpts->GetValue() & CDocOptions::kFieldOption) != 0);
   return WriteRecordPart(stream, form, kTag, *this, [&] {
     CPersistentObject::Write(stream, WriteForm::kFields);
     options_.Write(stream);

@@ -20,6 +20,7 @@ namespace scx {
 
 class CAppDefaults;
 class CApplication;
+class CDivOpts;
 struct CReadContext;
 
 class CDocumentData : public CPersistentObject {
@@ -79,6 +80,8 @@ class CDocumentData : public CPersistentObject {
  private:
   CDocumentData();
   bool ReadFields(CObjectStream& stream);
+  // The division options of the document that owns this record, or none.
+  CDivOpts* OwnerDivOpts() const;
 
   CDocOptions options_;
   CDocInfo info_;

@@ -4,6 +4,7 @@
 
 #include "core/object/ObjectStream.h"
 #include "core/runtime/Directories.h"
+#include "platform/FileSystem.h"
 
 namespace scx {
 
@@ -82,6 +83,12 @@ const char* CUIDocData::FileTitle() {
     }
   }
   return cachedTitle_.GetText();
+}
+
+uint32_t CUIDocData::FileSize() const {
+  platform::FileInfo info;
+  if (!*FileName() || platform::CurrentFileSystem().Stat(FileName(), &info) != 0) return 0;
+  return static_cast<uint32_t>(info.size);
 }
 
 }  // namespace scx

@@ -57,6 +57,8 @@ class CUIDocData {
   bool SetFileName(const char* name);
   // The file title of the file name, cached until the name changes.
   const char* FileTitle();
+  // The size of the named file as it is on disk; 0 without a name or file.
+  uint32_t FileSize() const;
 
  private:
   CNamedTextList namedTexts_;

@@ -273,14 +273,8 @@ RequestStatus CUIDocContext::GetProperty(uint16_t property, CRequest& request) {
     }
     case kPropStoredDirectory:
       return AnswerDirectory(request, data_->StoredPath().GetText());
-    case kPropFileSize: {
-      platform::FileInfo info;
-      int32_t size = 0;
-      if (*data_->FileName() && platform::CurrentFileSystem().Stat(data_->FileName(), &info) == 0) {
-        size = static_cast<int32_t>(info.size);
-      }
-      return AnswerLong(request, size);
-    }
+    case kPropFileSize:
+      return AnswerLong(request, static_cast<int32_t>(data_->FileSize()));
     case kPropIsRecord:
       return AnswerShort(request, 1);
     case kPropHasHostText:

@@ -8,6 +8,8 @@
 #include "api/routing/CommandStackSet.h"
 #include "api/routing/EngineRequests.h"
 #include "apiobjects/application/FoundryContext.h"
+#include "apiobjects/document/DocOptionsContext.h"
+#include "apiobjects/document/EditorManagerContext.h"
 #include "apiobjects/document/VersionManagerContext.h"
 #include "core/object/ObjectHandle.h"
 #include "document/Application.h"
@@ -388,6 +390,10 @@ CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest&, uint16_t chil
       CVersionManager* history = (root ? root : document)->GetVersionManager();
       return history ? new (std::nothrow) CVersionManagerContext(history) : nullptr;
     }
+    case CDocOptionsContext::kApiType:
+      return new (std::nothrow) CDocOptionsContext(document_);
+    case CEditorManagerContext::kApiType:
+      return new (std::nothrow) CEditorManagerContext(document_);
     case kChildDataOwner: {
       CDocument* owner = document->GetDataOwner();
       if (!owner) return nullptr;

@@ -12,6 +12,8 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
 #include "core/strings/AtomTable.h"
+#include "core/strings/DynString.h"
+#include "core/values/DatePicture.h"
 #include "document/AppDefaults.h"
 #include "document/Application.h"
 #include "document/DocInfoFieldList.h"
@@ -278,6 +280,22 @@ TEST_F(DocumentDataTest, EditingMinutesAndAuthors) {
     EXPECT_EQ(info.GetTotalEditMinutes(), c.minutes) << c.at;
   }
   now = T;
+  // Dates and times are appended in the local short forms.
+  info.SetRevisionTime(static_cast<uint32_t>(T + 86400));
+  CDynString text;
+  text.AssignText("at ");
+  info.FormatCreationDate(text);
+  CDynString expected;
+  expected.AssignText("at ");
+  FormatShortDate(expected, T);
+  EXPECT_STREQ(text.GetText(), expected.GetText());
+  CDynString revised;
+  CDynString revisedExpected;
+  info.FormatRevisionDate(revised);
+  info.FormatRevisionTime(revised);
+  FormatShortDate(revisedExpected, T + 86400);
+  FormatTime(revisedExpected, T + 86400);
+  EXPECT_STREQ(revised.GetText(), revisedExpected.GetText());
   // A name never interned matches nothing: appended.
   size_t before = info.AuthorCount();
   info.AddAuthor("Never Seen Before", "AL");

@@ -1,0 +1,133 @@
+#include "apiobjects/document/EditorContext.h"
+
+#include "api/application/PropertyAnswer.h"
+#include "document/Document.h"
+#include "document/Editor.h"
+
+namespace scx {
+
+namespace {
+
+constexpr uint16_t kLocked = kBlockedWhenLocked;
+
+constexpr uint16_t kPropName = 29;
+constexpr uint16_t kPropInitials = 51;
+constexpr uint16_t kPropShowValue = 130;
+constexpr uint16_t kPropSecondValue = 520;
+constexpr uint16_t kPropThirdValue = 521;
+
+constexpr uint16_t kTypeShowValue = 0x8331;
+constexpr uint16_t kTypeSecondValue = 0xA341;
+constexpr uint16_t kTypeThirdValue = 0xA351;
+
+// The font, text-attribute and colour objects over the markup.
+constexpr uint16_t kChildInsertionMarkup = 28;
+constexpr uint16_t kChildDeletionMarkup = 215;
+constexpr uint16_t kChildTextAttributes = 463;
+constexpr uint16_t kChildColor = 53;
+
+// clang-format off
+constexpr uint16_t kClassTable[] = {
+    CEditorContext::kApiType,
+    CEditorContext::kApiType, 0, 21008,
+    kChildInsertionMarkup, 0, 21433,
+    kChildDeletionMarkup, 0, 21434,
+    kChildTextAttributes, 0, 21273,
+    kChildColor, 0, 21435,
+    0};
+
+constexpr uint16_t kPrimitiveTable[] = {CEditorContext::kApiType, 0};
+
+constexpr uint16_t kPropertyTable[] = {
+    CEditorContext::kApiType,
+    kPropName, kValueText, kAccessRead, kLocked, 21240,
+    kPropInitials, kValueText, kAccessRead, kLocked, 21436,
+    kPropShowValue, kTypeShowValue, kAccessReadWrite, kLocked, 21437,
+    kPropSecondValue, kTypeSecondValue, kAccessReadWrite, kLocked, 21438,
+    kPropThirdValue, kTypeThirdValue, kAccessReadWrite, kLocked, 21439,
+    0};
+// clang-format on
+
+uint16_t* SettingOf(CEditor& editor, uint16_t property) {
+  switch (property) {
+    case kPropShowValue:
+      return &editor.showValue;
+    case kPropSecondValue:
+      return &editor.value520;
+    case kPropThirdValue:
+      return &editor.value521;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+CEditorContext::CEditorContext(const CObjRef& document, const char* name) : document_(document) {
+  if (CDocument* owner = CDocument::FromRef(document_)) {
+    if (name && *name) editor_ = owner->FindEditorByName(name);
+    if (!editor_) editor_ = owner->GetCurrentEditor();
+  }
+}
+
+CEditorContext::CEditorContext(const CObjRef& document, CEditor* editor) : document_(document), editor_(editor) {}
+
+void CEditorContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CEditorContext", buffer, size); }
+
+const uint16_t* CEditorContext::ClassTable() { return kClassTable; }
+const uint16_t* CEditorContext::PrimitiveTable() { return kPrimitiveTable; }
+const uint16_t* CEditorContext::PropertyTable() { return kPropertyTable; }
+
+CContext* CEditorContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
+  // The font, text-attribute and colour objects of the markup are not part
+  // of this library yet.
+  return childType == kApiType ? this : nullptr;
+}
+
+RequestStatus CEditorContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
+  switch (operation) {
+    case kOpGetProperty:
+      return GetProperty(request);
+    case kOpSetProperty:
+      return SetProperty(request);
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus CEditorContext::GetProperty(CRequest& request) {
+  int16_t id = 0;
+  if (!request.GetArgShort(1, &id) || !editor_) return RequestStatus::kFailed;
+  auto property = static_cast<uint16_t>(id);
+  switch (property) {
+    case kPropName:
+      return AnswerText(request, editor_->GetName());
+    case kPropInitials:
+      return AnswerText(request, editor_->GetInitials());
+    default:
+      if (uint16_t* setting = SettingOf(*editor_, property))
+        return AnswerShort(request, static_cast<int16_t>(*setting));
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus CEditorContext::SetProperty(CRequest& request) {
+  int16_t id = 0;
+  if (!request.GetArgShort(1, &id) || !editor_) return RequestStatus::kFailed;
+  auto property = static_cast<uint16_t>(id);
+  uint16_t* setting = SettingOf(*editor_, property);
+  if (!setting) return RequestStatus::kNotMine;
+  int16_t value = 0;
+  if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
+  *setting = static_cast<uint16_t>(value);
+  CDocument* document = CDocument::FromRef(document_);
+  CEditor* current = document ? document->GetCurrentEditor() : nullptr;
+  if (current && current->HasId(editor_->GetId())) {
+    *SettingOf(*current, property) = static_cast<uint16_t>(value);
+    // Hiding the current editor's marks locks the document.
+    if (property == kPropShowValue && value == 0) document->RaiseLock();
+  }
+  return RequestStatus::kDone;
+}
+
+}  // namespace scx

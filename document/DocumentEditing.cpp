@@ -1,0 +1,133 @@
+// CDocument's document-data and editor operations. Each works on the data
+// of the nearest document that keeps its own.
+
+#include "api/routing/EngineRequests.h"
+#include "core/object/ObjectHandle.h"
+#include "document/AppDefaults.h"
+#include "document/Application.h"
+#include "document/DivOpts.h"
+#include "document/Document.h"
+#include "document/DocumentData.h"
+#include "document/Editor.h"
+#include "document/Foundry.h"
+
+namespace scx {
+
+namespace {
+// The class of index sections ('Isec').
+constexpr uint16_t kIndexSectionClassId = 48;
+}  // namespace
+
+CDocOptions* CDocument::GetDocOptions() {
+  CDocumentData* data = GetDocumentData();
+  return data ? &data->Options() : nullptr;
+}
+
+CDocInfo* CDocument::GetDocInfo() {
+  CDocumentData* data = GetDocumentData();
+  return data ? &data->Info() : nullptr;
+}
+
+CDocControl* CDocument::GetDocControl() {
+  CDocumentData* data = GetDocumentData();
+  return data ? &data->Control() : nullptr;
+}
+
+CDivOpts* CDocument::GetDivOpts() const {
+  CObjectHandle* handle = divOpts_.Handle();
+  return handle ? dynamic_cast<CDivOpts*>(handle->GetObject()) : nullptr;
+}
+
+CEditor* CDocument::GetCurrentEditor() {
+  CDocumentData* data = GetDocumentData();
+  return data ? data->GetCurrentEditor() : nullptr;
+}
+
+CEditor* CDocument::GetEditorList() {
+  CDocumentData* data = GetDocumentData();
+  return data ? data->Editors().First() : nullptr;
+}
+
+CEditor* CDocument::GetEditorById(uint16_t id) {
+  CDocumentData* data = GetDocumentData();
+  return data ? data->GetEditorById(id) : nullptr;
+}
+
+CEditor* CDocument::FindEditorByName(const char* text) {
+  CDocumentData* data = GetDocumentData();
+  return data && text ? data->Editors().FindByName(text) : nullptr;
+}
+
+CEditor* CDocument::AddEditor(const char* name, const char* initials) {
+  CDocumentData* data = GetDocumentData();
+  CApplication* application = GetApplication();
+  if (!data || !application || !name) return nullptr;
+  return data->Editors().FindOrAdd(application->Defaults(), name, initials ? initials : "");
+}
+
+CEditor* CDocument::AddEditorCopy(const CEditor& editor) {
+  CDocumentData* data = GetDocumentData();
+  return data ? data->Editors().AddCopy(editor) : nullptr;
+}
+
+uint16_t CDocument::RegisterCurrentEditor() {
+  CDocument* owner = GetDataOwner();
+  CDocumentData* data = GetDocumentData();
+  if (!owner || !data) return 0;
+  if (!owner->HasFlag(kFlagEditorRegistered)) {
+    owner->flags_ |= kFlagEditorRegistered;
+    return data->RegisterCurrentEditor();
+  }
+  CEditor* current = data->GetCurrentEditor();
+  return current ? current->GetId() : 0;
+}
+
+int CDocument::RemoveEditor(const char* name) {
+  CDocumentData* data = GetDocumentData();
+  if (!data || !name) return 0;
+  return data->RemoveEditor(name, IsEditorInUse(name));
+}
+
+bool CDocument::IsEditorInUse(const char*) {
+  // No content object or layout keeps editor marks yet.
+  return false;
+}
+
+void CDocument::SetFieldOption(bool on) {
+  if (!TakesDataFromOwner()) {
+    if (CDivOpts* options = GetDivOpts()) {
+      uint16_t value = options->GetValue();
+      options->SetValue(
+          static_cast<uint16_t>(on ? value | CDocOptions::kFieldOption : value & ~CDocOptions::kFieldOption));
+    }
+  }
+  for (CDocument* child = FirstChild(); child; child = child->NextSibling()) child->SetFieldOption(on);
+}
+
+bool CDocument::SetPromptsHidden(bool hide) {
+  // No click-here block is filed in a marker list yet, so there is none to
+  // hide or show.
+  bool found = false;
+  for (CDocument* child = FirstChild(); child; child = child->NextSibling()) {
+    if (child->SetPromptsHidden(hide)) found = true;
+  }
+  return found;
+}
+
+bool CDocument::HasIndexSection() {
+  CDocument* root = GetRootDocument();
+  if (!root) return false;
+  for (CDocument* division = root->FindFirstGroupDivision(); division; division = division->FindNextGroupDivision()) {
+    CFoundry* foundry = division->GetFoundry();
+    if (!foundry) continue;
+    for (CObjRef section = foundry->NextSection(NullObjRef()); !section.IsEmpty();
+         section = foundry->NextSection(section)) {
+      CObjectHandle* handle = section.Handle();
+      CPersistentObject* object = handle ? handle->GetObject() : nullptr;
+      if (object && object->GetClassId() == kIndexSectionClassId) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace scx

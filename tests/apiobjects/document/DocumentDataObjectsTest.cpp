@@ -1,0 +1,293 @@
+// The API objects of a document's options, editors and information fields,
+// driven as a host drives them, with a look at the document behind them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+#include "api/routing/CommandEngine.h"
+#include "apiobjects/document/DocInfoFieldManagerContext.h"
+#include "document/DivOpts.h"
+#include "document/DocInfo.h"
+#include "document/DocInfoFieldList.h"
+#include "document/DocOptions.h"
+#include "document/Document.h"
+#include "document/DocumentData.h"
+#include "document/Editor.h"
+#include "support/ByteStream.h"
+
+namespace scx {
+namespace {
+
+constexpr intptr_t kOptions = 130;
+constexpr intptr_t kEditors = 505;
+constexpr intptr_t kEditor = 501;
+constexpr intptr_t kCurrentEditor = 506;
+constexpr intptr_t kField = 604;
+constexpr intptr_t kLock = 520;
+
+intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+
+std::vector<std::string> TakeList(char** texts, int16_t count) {
+  std::vector<std::string> out;
+  for (int16_t i = 0; i < count; ++i) out.emplace_back(texts[i]);
+  SCXFreeStringList(texts, count);
+  return out;
+}
+
+class DocumentDataObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SCXInitialize(), 1);
+    root_ = SCXGetRefId();
+    ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+    document_ = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key());
+    ASSERT_NE(document_, nullptr);
+  }
+  void TearDown() override {
+    SCXRelease(root_);
+    SCXTerminate();
+  }
+
+  int16_t Short(SCXREF ref, intptr_t property) {
+    int16_t value = -1;
+    if (SCXGetProperty(ref, property, &value, SCX_TYPE_SHORT) != 1) return -1;
+    return value;
+  }
+  std::string String(SCXREF ref, intptr_t property) {
+    char* text = nullptr;
+    if (SCXGetComplexProperty(ref, property, &text) != 1 || !text) return "<none>";
+    std::string value = text;
+    SCXFreeString(text);
+    return value;
+  }
+  std::vector<std::string> Names(SCXREF ref, intptr_t type) {
+    char** texts = nullptr;
+    int16_t count = 100;  // the most the caller takes
+    if (SCXPrimitiveWithComplexReturnList1(ref, 32, &texts, &count, type, SCX_TYPE_SHORT) != 1) return {"<failed>"};
+    return TakeList(texts, count);
+  }
+  void Lock(bool on) { ASSERT_EQ(SCXSetProperty(root_, kLock, on ? 1 : 0, SCX_TYPE_SHORT), 1); }
+
+  SCXREF root_ = nullptr;
+  CDocument* document_ = nullptr;
+};
+
+TEST_F(DocumentDataObjectsTest, EditorListAddsFindsListsAndRemoves) {
+  SCXREF editors = SCXSelect(root_, kEditors);
+  ASSERT_NE(editors, nullptr);
+  EXPECT_EQ(Names(editors, kEditor), (std::vector<std::string>{"All Others"}));
+  EXPECT_EQ(SCXPrimitive2(editors, 7, Text("Bob"), SCX_TYPE_TEXT, Text("B"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(SCXPrimitive2(editors, 7, Text("Ann\\Sales"), SCX_TYPE_TEXT, Text("AS"), SCX_TYPE_TEXT), 1);
+  // Added once: a second add finds the editor.
+  EXPECT_EQ(SCXPrimitive2(editors, 7, Text("bob"), SCX_TYPE_TEXT, Text("X"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(Names(editors, kEditor), (std::vector<std::string>{"Ann\\Sales", "Bob", "All Others"}));
+  // Only the editors' names are listed.
+  EXPECT_EQ(Names(editors, kField), (std::vector<std::string>{"<failed>"}));
+
+  SCXREF ann = SCXSelect1(editors, kEditor, Text("Ann"), SCX_TYPE_TEXT);
+  ASSERT_NE(ann, nullptr);
+  EXPECT_EQ(String(ann, 29), "Ann\\Sales");
+  EXPECT_EQ(String(ann, 51), "AS");
+  EXPECT_EQ(SCXSelect1(editors, kEditor, Text("Nobody"), SCX_TYPE_TEXT), nullptr);
+  SCXRelease(ann);
+
+  EXPECT_EQ(SCXPrimitive1(editors, 8, Text("All Others"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(SCXPrimitive1(editors, 8, Text("all others"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(SCXPrimitive1(editors, 8, Text("Nobody"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(SCXPrimitive1(editors, 8, Text("Bob"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(Names(editors, kEditor), (std::vector<std::string>{"Ann\\Sales", "All Others"}));
+  SCXRelease(editors);
+}
+
+TEST_F(DocumentDataObjectsTest, NewDocumentsNextEditorDoesNotTakeTheCurrentEditorsId) {
+  CEditor* current = document_->GetCurrentEditor();
+  ASSERT_NE(current, nullptr);
+  CEditor* bob = document_->AddEditor("Bob", "B");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_NE(bob->GetId(), current->GetId());
+  EXPECT_EQ(bob->GetId(), 3);
+}
+
+TEST_F(DocumentDataObjectsTest, CurrentEditorsSettingsReachItsCopyAndHidingItLocks) {
+  SCXREF editors = SCXSelect(root_, kEditors);
+  SCXREF current = SCXSelect(editors, kCurrentEditor);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(String(current, 29), document_->GetCurrentEditor()->GetName());
+  EXPECT_EQ(Short(current, 130), 3);
+  // Registered, the current editor's list entry shares its id.
+  document_->RegisterCurrentEditor();
+  SCXREF listed = SCXSelect1(editors, kEditor, Text(document_->GetCurrentEditor()->GetName()), SCX_TYPE_TEXT);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(SCXSetProperty(listed, 521, 7, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(document_->GetCurrentEditor()->value521, 7);
+  EXPECT_EQ(Short(current, 521), 7);
+
+  EXPECT_EQ(SCXSetProperty(current, 130, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(document_->LockCount(), 1);
+  // Locked, the next sets count as done and change nothing.
+  EXPECT_EQ(SCXSetProperty(current, 130, 2, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXSetProperty(current, 520, 9, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXSetProperty(current, 521, 9, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(current, 130), 0);
+  EXPECT_EQ(Short(current, 520), 0);
+  EXPECT_EQ(Short(current, 521), 7);
+  Lock(false);
+  EXPECT_EQ(SCXSetProperty(current, 130, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(document_->LockCount(), 0);
+  EXPECT_EQ(Short(current, 130), 1);
+  SCXRelease(listed);
+  SCXRelease(current);
+  SCXRelease(editors);
+}
+
+TEST_F(DocumentDataObjectsTest, AnotherEditorsSettingsLeaveTheCurrentEditorAndTheLock) {
+  SCXREF editors = SCXSelect(root_, kEditors);
+  ASSERT_EQ(SCXPrimitive2(editors, 7, Text("Bob"), SCX_TYPE_TEXT, Text("B"), SCX_TYPE_TEXT), 1);
+  SCXREF bob = SCXSelect1(editors, kEditor, Text("Bob"), SCX_TYPE_TEXT);
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(SCXSetProperty(bob, 130, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXSetProperty(bob, 520, 4, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(bob, 130), 0);
+  EXPECT_EQ(Short(bob, 520), 4);
+  EXPECT_EQ(document_->LockCount(), 0);
+  EXPECT_EQ(document_->GetCurrentEditor()->showValue, 3);
+  EXPECT_EQ(document_->GetCurrentEditor()->value520, 0);
+  // Names and initials are read only.
+  EXPECT_EQ(SCXSetProperty(bob, 29, Text("Rob"), SCX_TYPE_TEXT), 0);
+  SCXRelease(bob);
+  SCXRelease(editors);
+}
+
+TEST_F(DocumentDataObjectsTest, OptionsFlagsTextsAndValues) {
+  SCXREF options = SCXSelect(root_, kOptions);
+  ASSERT_NE(options, nullptr);
+  CDocOptions& stored = *document_->GetDocOptions();
+  struct FlagCase {
+    intptr_t property;
+    uint16_t flag;
+  };
+  for (FlagCase c : {FlagCase{132, 0x1}, {133, 0x2}, {226, 0x4}, {147, 0x10}, {556, 0x20}, {549, 0x40}}) {
+    EXPECT_EQ(SCXSetProperty(options, c.property, 1, SCX_TYPE_SHORT), 1) << c.property;
+    EXPECT_TRUE(stored.HasFlag(c.flag)) << c.property;
+    EXPECT_EQ(Short(options, c.property), 1) << c.property;
+    EXPECT_EQ(SCXSetProperty(options, c.property, 0, SCX_TYPE_SHORT), 1) << c.property;
+    EXPECT_FALSE(stored.HasFlag(c.flag)) << c.property;
+  }
+  // The first two texts answer only once set; the last two always.
+  EXPECT_EQ(String(options, 236), "<none>");
+  EXPECT_EQ(String(options, 401), "<none>");
+  EXPECT_EQ(String(options, 39), "");
+  EXPECT_EQ(SCXSetProperty(options, 236, Text("first"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(SCXSetProperty(options, 238, Text("fourth"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(options, 236), "first");
+  EXPECT_STREQ(stored.GetText(3), "fourth");
+
+  // Values 94 and 103 are shown one above what is stored, for 1 to 3.
+  struct ValueCase {
+    uint16_t stored;
+    int16_t shown;
+  };
+  for (ValueCase c : {ValueCase{0, 1}, {1, 2}, {2, 3}, {3, 3}, {7, 7}}) {
+    stored.SetValue(0, c.stored);
+    EXPECT_EQ(Short(options, 94), c.shown) << c.stored;
+  }
+  EXPECT_EQ(SCXSetProperty(options, 94, 3, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetValue(0), 2);
+  EXPECT_EQ(SCXSetProperty(options, 103, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetValue(1), 0);
+  EXPECT_EQ(SCXSetProperty(options, 103, 9, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetValue(1), 9);
+  EXPECT_EQ(SCXSetProperty(options, 517, 3, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetValue(2), 3);
+  EXPECT_EQ(Short(options, 517), 3);
+
+  // Locked, option sets change nothing.
+  Lock(true);
+  EXPECT_EQ(SCXSetProperty(options, 94, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetValue(0), 2);
+  Lock(false);
+  SCXRelease(options);
+}
+
+TEST_F(DocumentDataObjectsTest, FieldOptionGoesToTheDivisionOptionsOfTheTree) {
+  SCXREF options = SCXSelect(root_, kOptions);
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(Short(options, 329), 0);
+  EXPECT_EQ(SCXSetProperty(options, 329, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(options, 329), 1);
+  ASSERT_NE(document_->GetDivOpts(), nullptr);
+  EXPECT_EQ(document_->GetDivOpts()->GetValue() & 0x8, 0x8);
+  // The document data record stores the option as its options flag 0x8.
+  auto storedFlags = [&] {
+    testing::ByteStream stream;
+    EXPECT_EQ(document_->GetDocumentData()->Write(stream, WriteForm::kRecord), kStreamOk);
+    return stream.records.empty() ? -1 : stream.records[0].body[0] | stream.records[0].body[1] << 8;
+  };
+  EXPECT_EQ(storedFlags() & 0x8, 0x8);
+  EXPECT_EQ(SCXSetProperty(options, 329, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(document_->GetDivOpts()->GetValue() & 0x8, 0);
+  EXPECT_EQ(storedFlags() & 0x8, 0);
+  SCXRelease(options);
+}
+
+// The field-list object is reached through the document information's
+// object; here it is pushed over the document as that object would.
+class FieldObjectsTest : public DocumentDataObjectsTest {
+ protected:
+  void SetUp() override {
+    DocumentDataObjectsTest::SetUp();
+    CEngineCommandStack* stack = CCommandEngine::Instance()->StackSet().CurrentStack();
+    ASSERT_TRUE(stack->Push(*new CDocInfoFieldManagerContext(stack->Key()), StackHooks::kRun));
+    list_ = document_->GetDocInfo()->GetFieldList();
+    ASSERT_NE(list_, nullptr);
+  }
+  CDocInfoFieldList* list_ = nullptr;
+};
+
+TEST_F(FieldObjectsTest, FieldsAreAddedListedCountedAndRemoved) {
+  EXPECT_EQ(Short(root_, 151), 0);
+  EXPECT_EQ(SCXPrimitive3(root_, 7, Text("Client"), SCX_TYPE_TEXT, Text("ACME"), SCX_TYPE_TEXT, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXPrimitive3(root_, 7, Text("Client"), SCX_TYPE_TEXT, Text("Other"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXPrimitive3(root_, 7, Text("Stage"), SCX_TYPE_TEXT, Text("draft"), SCX_TYPE_TEXT, 5, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(root_, 151), 3);
+  EXPECT_EQ(Names(root_, kField), (std::vector<std::string>{"Client", "Client", "Stage"}));
+  EXPECT_EQ(Names(root_, kEditor), (std::vector<std::string>{"<failed>"}));
+  // Removing takes the first of the name; a missing name answers 0.
+  EXPECT_EQ(SCXPrimitive1(root_, 8, Text("Client"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(SCXPrimitive1(root_, 8, Text("Nothing"), SCX_TYPE_TEXT), 0);
+  ASSERT_EQ(list_->Count(), 2);
+  EXPECT_STREQ(list_->First()->GetValue(), "Other");
+}
+
+TEST_F(FieldObjectsTest, OneFieldIsReadAndChanged) {
+  ASSERT_NE(list_->AddField("Client", "ACME", 1), nullptr);
+  EXPECT_EQ(SCXSelect1(root_, kField, Text("Supplier"), SCX_TYPE_TEXT), nullptr);
+  SCXREF field = SCXSelect1(root_, kField, Text("Client"), SCX_TYPE_TEXT);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(String(field, 29), "Client");
+  EXPECT_EQ(String(field, 106), "ACME");
+  EXPECT_EQ(Short(field, 512), 1);
+  EXPECT_EQ(SCXSetProperty(field, 106, Text("Initech"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(SCXSetProperty(field, 512, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXSetProperty(field, 29, Text("Customer"), SCX_TYPE_TEXT), 1);
+  EXPECT_STREQ(list_->First()->GetName(), "Customer");
+  EXPECT_STREQ(list_->First()->GetValue(), "Initech");
+  EXPECT_EQ(list_->First()->GetKind(), 0);
+  SCXRelease(field);
+}
+
+TEST_F(FieldObjectsTest, LockedAddAndRemoveDoNothingWhileListAndCountRun) {
+  ASSERT_NE(list_->AddField("Client", "ACME", 1), nullptr);
+  Lock(true);
+  EXPECT_EQ(SCXPrimitive3(root_, 7, Text("Stage"), SCX_TYPE_TEXT, Text("draft"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXPrimitive1(root_, 8, Text("Client"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(list_->Count(), 1);
+  EXPECT_EQ(Names(root_, kField), (std::vector<std::string>{"Client"}));
+  EXPECT_EQ(Short(root_, 151), 1);
+  Lock(false);
+}
+
+}  // namespace
+}  // namespace scx
