@@ -1472,6 +1472,9 @@ void CObjectFile::CommitCleanup(uint16_t kind, FileStatus status, const CObjRef&
     if (kind == 1 && !fresh_) {
       cached_->Revert();
     } else {
+      // The streams of the storage go before it.
+      ReleaseObjectStream();
+      if (stream_ && stream_->IsOpen()) CloseStream();
       cached_->Close(StorageClose::kAbort);
       cached_.reset();
     }
