@@ -17,7 +17,13 @@
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "document/VersionManager.h"
+#include "platform/MemFileSystem.h"
+#include "storage/ContainerStorage.h"
 #include "storage/DocumentTranslator.h"
+#include "storage/RootStorage.h"
+#include "storage/Storage.h"
+#include "storage/StorageEvents.h"
+#include "storage/Win32File.h"
 #include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
 
@@ -210,6 +216,51 @@ TEST_F(DocumentLoadingTest, StorageEventsUpToThreeAndTheLastReleasesTheReader) {
   EXPECT_EQ(doc_->OnStorageEvent(3), 0);
   EXPECT_EQ(reader.calls, (Calls{"finish @", "detach"}));
   EXPECT_EQ(doc_->GetReader(), nullptr);
+}
+
+// The reader's storage, in memory: events 0 to 3 write "FileProtection"
+// there (the "Preview" comes only from a native reader that has one).
+class SideStorageTranslator : public RecordingTranslator {
+ public:
+  explicit SideStorageTranslator(CStorage* root) : root_(root) {}
+  CStorage* GetRootStorage() override { return root_; }
+
+ private:
+  CStorage* root_;
+};
+
+bool HasStream(CStorage& root, const char* name) {
+  std::unique_ptr<CStream> stream;
+  if (!IsDone(root.OpenStream(name, &stream))) return false;
+  const bool open = IsDone(stream->Open(kStreamOpenForRead));
+  if (open) stream->Close();
+  return open;
+}
+
+TEST_F(DocumentLoadingTest, StorageEventsWriteTheSideStreams) {
+  platform::MemFileSystem files;
+  platform::ScopedFileSystem scoped{files};
+  CWin32File file("/d/side.scx");
+  CContainerStorage storage(&file, CContainerStorage::Ownership::kBorrowed);
+  ASSERT_EQ(storage.Create(kStreamCreateContainer), FileStatus::kDone);
+  CStorage* root = storage.GetRootStorage();
+  for (int event : {0, 1, 2, 3}) {
+    root->DestroyElement(kFileProtectionStream);
+    auto reader = std::make_unique<SideStorageTranslator>(root);
+    SideStorageTranslator* raw = reader.get();
+    doc_->SetReader(raw);
+    doc_->SetSideStreamReader(std::move(reader));
+    EXPECT_EQ(doc_->OnStorageEvent(event), 0);
+    EXPECT_TRUE(HasStream(*root, kFileProtectionStream)) << event;
+    // The last event lets the reader go; the side-stream reader stays.
+    EXPECT_EQ(doc_->GetReader() == nullptr, event == 3) << event;
+    EXPECT_EQ(doc_->GetSideStreamReader(), raw);
+  }
+  root->DestroyElement(kFileProtectionStream);
+  EXPECT_EQ(doc_->OnStorageEvent(4), 0);
+  EXPECT_FALSE(HasStream(*root, kFileProtectionStream));
+  doc_->SetSideStreamReader(nullptr);
+  storage.Close(StorageClose::kAbort);
 }
 
 TEST_F(DocumentLoadingTest, TheSideStreamReaderIsOwnedAndReplaced) {
