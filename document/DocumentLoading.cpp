@@ -148,15 +148,27 @@ void CDocument::ShareSideStreamReader(CDocumentTranslator* reader) {
 
 void CDocument::ReleaseLoading() {
   flags_ |= kFlagUnloaded;
-  if (TakesDataFromOwner()) return;
-  const bool closing = Closing();
-  if (!closing) {
+  // A division that takes its data only shares its owner's readers.
+  if (TakesDataFromOwner()) {
+    reader_ = nullptr;
+    sideStreamReader_ = nullptr;
+    return;
+  }
+  // Going with its whole object manager, the document reaches no other
+  // object: the handles around it may be gone already.
+  CObjectHandle* handle = Handle();
+  const bool alone = !Closing() && !(handle && handle->HasFlag(CObjectHandle::kDestroying));
+  if (alone) {
     WriteSideStreamsToReader();
-    ReleaseReader(false, true);
+    if (reader_) {
+      if (!HasFlag(kFlagReaderDone)) reader_->Finish();
+      reader_->Detach();
+    }
   }
   // Whoever made the reader keeps it; a reader left attached is forgotten.
   reader_ = nullptr;
-  if (!closing) {
+  // Divisions share the side-stream reader this document owns.
+  if (alone && ownedSideStreamReader_) {
     for (CDocument* child : ChildrenOf(*this)) child->ShareSideStreamReader(nullptr);
   }
   sideStreamReader_ = nullptr;
