@@ -681,6 +681,28 @@ TEST_F(UpdatingContainerTest, LayerInAValueMergesIntoTheRecordingLayerOfItsTarge
   EXPECT_TRUE(host::state.reports.empty());
 }
 
+// A value that cannot hold the target (not of its stream's size) gets nothing:
+// the layer is closed as a layer.
+TEST_F(UpdatingContainerTest, MergeIntoAValueThatIsNotTheTargetsOnlyCloses) {
+  host::RegisterFileTargets(session_);
+  CMErrorNbr error = 0;
+  auto [parent, targetValue, layerValue] = MakeParentWithTarget({std::string(100, 't')});
+  CMValue other = NewValueWith(parent, CMNewObject(parent), "Other", "Container", "not a container");
+  CMContainer layer = CMWOpenNewContainer(&error, session_, layerValue, host::kEmbeddedLayerTypeName, kCMUpdateTarget,
+                                          0, 1, targetValue);
+  ASSERT_NE(layer, nullptr) << error;
+  CMWriteValueData(ValueOf(layer, 65536), const_cast<char*>("ZZZZZ"), 50, 5);
+  const CMSize targetSize = CMGetValueSize(targetValue);
+  host::state.reports.clear();
+  CMMergeContainer(layer, other);
+  EXPECT_TRUE(host::state.reports.empty());
+  EXPECT_EQ(ReadAll(other), "not a container");
+  EXPECT_EQ(CMGetValueSize(targetValue), targetSize);
+  EXPECT_TRUE(CMContainsValidLabel(layerValue)) << "the layer was written where it was";
+  CMWCloseContainer(&error, parent);
+  EXPECT_EQ(error, kCMNoError);
+}
+
 // A bit-16 layer opened again (its target named by IDs of the parent) merges
 // as a new one does.
 TEST_F(UpdatingContainerTest, ReopenedLayerInAValueMergesIntoItsTargetsValue) {
