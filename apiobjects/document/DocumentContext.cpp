@@ -8,6 +8,8 @@
 #include "api/routing/CommandStackSet.h"
 #include "api/routing/EngineRequests.h"
 #include "apiobjects/application/FoundryContext.h"
+#include "apiobjects/document/DocControlContext.h"
+#include "apiobjects/document/DocInfoContext.h"
 #include "apiobjects/document/DocOptionsContext.h"
 #include "apiobjects/document/EditorManagerContext.h"
 #include "apiobjects/document/VersionManagerContext.h"
@@ -394,6 +396,11 @@ CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest&, uint16_t chil
       return new (std::nothrow) CDocOptionsContext(document_);
     case CEditorManagerContext::kApiType:
       return new (std::nothrow) CEditorManagerContext(document_);
+    case CDocInfoContext::kApiType:
+      return document->GetDocInfo() ? new (std::nothrow) CDocInfoContext(document->GetDocInfo(), document_) : nullptr;
+    case CDocControlContext::kApiType:
+      return document->GetDocControl() ? new (std::nothrow) CDocControlContext(document->GetDocControl(), document_)
+                                       : nullptr;
     case kChildDataOwner: {
       CDocument* owner = document->GetDataOwner();
       if (!owner) return nullptr;

@@ -142,6 +142,33 @@ TEST_F(FileCommandSaveTest, EachSaveCountsARevisionAtTheSavesTime) {
   ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
   EXPECT_EQ(RevisionCount(), count + 1);
   EXPECT_EQ(Long({2, 494, 492}, 211, LatestVersion()), now);
+  EXPECT_EQ(RevisionTime(), now);
+}
+
+// The document control's setting 1 asks for a stored version at every open.
+TEST_F(FileCommandSaveTest, AnOpenAddsAVersionWhenTheDocumentAsksForOne) {
+  platform::ScopedClock clock([] { return int64_t{1767000000}; });
+  std::string plain = Path("plain.scx");
+  std::string asking = Path("asking.scx");
+  int16_t status = -1;
+  int32_t versions[2] = {0, 0};
+  for (int asks = 0; asks < 2; ++asks) {
+    const std::string& target = asks == 0 ? plain : asking;
+    ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+    SCXREF document = SCXSelect(root_, 2);
+    if (asks == 1) {
+      SCXREF control = SCXSelect(document, 502);
+      ASSERT_EQ(SCXSetProperty(control, 528, 1, SCX_TYPE_SHORT), 1);
+      SCXRelease(control);
+    }
+    SCXRelease(document);
+    ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+    ASSERT_EQ(Open(target), 1) << Error();
+    versions[asks] = LatestVersion();
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+  }
+  EXPECT_EQ(versions[1], versions[0] + 1);
 }
 
 TEST_F(FileCommandSaveTest, ATemplateSaveRecordsItsNameAndClearsTheChangedMark) {
