@@ -343,8 +343,10 @@ void CDocument::SweepUnmarked() {
   if (foundry_) foundry_->SweepStyles();
   if (KeepsChildrenApart(*this)) return;
   for (CDocument* child : ChildrenOf(*this)) {
-    // Unmarked divisions are taken out with the division editing.
-    if (child->HasFlag(kFlagMarked)) child->SweepUnmarked();
+    if (child->HasFlag(kFlagMarked))
+      child->SweepUnmarked();
+    else
+      RemoveDivision(true, child, true);
   }
 }
 

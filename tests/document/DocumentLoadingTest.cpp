@@ -363,6 +363,18 @@ TEST_F(DocumentLoadingTest, UnloadingLetsGoOfTheReaderAndTheRecords) {
   EXPECT_FALSE(doc_->HasFlag(CDocument::kFlagUnloaded));
 }
 
+TEST_F(DocumentLoadingTest, SweepingRemovesTheUnmarkedDivisions) {
+  std::vector<CDocument*> divisions;
+  for (const char* name : {"A", "B", "C", "D"}) divisions.push_back(doc_->CreateDivision(name, "Body"));
+  for (CDocument* division : divisions) ASSERT_NE(division, nullptr);
+  for (CDocument* marked : {divisions[0], divisions[2]}) marked->SetFlags(marked->GetFlags() | CDocument::kFlagMarked);
+  // The first division the document came with is not marked either.
+  doc_->SweepUnmarked();
+  std::vector<CDocument*> left;
+  for (CDocument* child = doc_->FirstChild(); child; child = child->NextSibling()) left.push_back(child);
+  EXPECT_EQ(left, (std::vector<CDocument*>{divisions[0], divisions[2]}));
+}
+
 TEST_F(DocumentLoadingTest, ReleasingADocumentFreesEveryCopyOnce) {
   SetUndoLevelLimit(3);
   doc_->ResumeEditRecording();
