@@ -457,24 +457,6 @@ void CheckFreeRangesUnused(Container* c) {
   }
 }
 
-// Updated in place over a target in the same stream, the layer may reuse what
-// the target lists as free, less what the layer's own data took of it since
-// (the target's list cannot tell).
-void TakeTargetFreeSpace(Container* c) {
-  if (!(c->useFlags & kModeUpdateInPlace) || !LayersShareTheStream(c)) return;
-  const SVector<FreeRange> used = UsedRanges(c);
-  size_t u = 0;
-  for (const FreeRange& r : c->target->freeSpace.Ranges()) {
-    uint64_t at = r.offset;
-    while (u < used.size() && used[u].End() <= at) ++u;
-    for (size_t k = u; k < used.size() && used[k].offset < r.End(); ++k) {
-      if (used[k].offset > at) c->freeSpace.Add(static_cast<uint32_t>(at), static_cast<uint32_t>(used[k].offset - at));
-      at = std::max<uint64_t>(at, used[k].End());
-    }
-    if (at < r.End()) c->freeSpace.Add(static_cast<uint32_t>(at), static_cast<uint32_t>(r.End() - at));
-  }
-}
-
 Value* MakeTocValue(Container* c, Object* toc, uint32_t property) {
   Value* v = MakeValue(c, toc, property, kTocType, c->generation);
   v->flags |= kValProtected;
@@ -622,7 +604,6 @@ void OpenLayers(Container* c) {
   LoadTocAt(c, nv.offset - c->baseOffset, nv.length, TocPass::kNamesAndUpdates);
   ApplyUpdates(c);
   LoadTocAt(c, nv.offset - c->baseOffset, nv.length, TocPass::kRest);
-  TakeTargetFreeSpace(c);
   // As for a plain container: the seed may not hand out an ID again.
   if (c->nextID != 0 && c->nextID <= HighestObjectID(c)) FailIn(c, kErrBadSeed);
 }

@@ -447,42 +447,6 @@ TEST_F(UpdatingContainerTest, MergeWritesTheTargetsReferenceListsInTheLayersForm
   EXPECT_TRUE(host::state.reports.empty());
 }
 
-// Updated in place, a layer reuses what its target in the same stream lists as free.
-TEST_F(UpdatingContainerTest, LayerUpdatedInPlaceReusesTheTargetsFreeSpace) {
-  WriteTarget();
-  CMErrorNbr error = 0;
-  CMContainer c = Open(a_, &error, kUpdateInPlace);
-  ASSERT_NE(c, nullptr) << error;
-  CMObject big = CMNewObject(c);
-  const CMObjectID bigID = CMGetObjectID(big);
-  NewValueWith(c, big, "P", "T", std::string(600, 'f'));
-  CMCloseContainer(c);
-  c = Open(a_, &error, kUpdateInPlace);
-  ASSERT_NE(c, nullptr) << error;
-  DeleteObjectByID(c, bigID);
-  CMCloseContainer(c);
-  CMContainer layer = NewLayer(&error);
-  ASSERT_NE(layer, nullptr) << error;
-  ChangeLayer(layer, deleted_);
-  CMCloseContainer(layer);
-  const size_t before = host::ReadFile(a_.path).size();
-
-  layer = Open(a_, &error, kUpdateInPlace);
-  ASSERT_NE(layer, nullptr) << error;
-  NewValueWith(layer, CMNewObject(layer), "P", "T", std::string(600, 'd'));
-  const std::string expected = host::Describe(layer);
-  CMWCloseContainer(&error, layer);
-  EXPECT_EQ(error, kCMNoError);
-  EXPECT_LT(host::ReadFile(a_.path).size(), before + 600) << "the 600 bytes went into the target's free range";
-  CMContainer r = Open(a_, &error);
-  ASSERT_NE(r, nullptr) << error;
-  EXPECT_EQ(host::Describe(r), expected);
-  CMCloseContainer(r);
-  r = Open(a_, &error, kUpdateInPlace);
-  ASSERT_NE(r, nullptr) << error << " (free ranges checked against what the values use)";
-  CMCloseContainer(r);
-}
-
 // Opened again in place, the layer writes the updates it applied and its new changes.
 TEST_F(UpdatingContainerTest, LayerUpdatedInPlaceKeepsItsEarlierChanges) {
   WriteChangedLayer();
