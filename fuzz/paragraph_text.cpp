@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as the body of a paragraph's record (the first byte
 // picks the format: 1, 5, 10, 12 or 15). What reads back must hold records
 // that walk exactly to the used bytes below the paragraph limit; it is then
-// written and read twice more, and the last two writes must agree (the
-// first read may turn records of one kind into another).
+// written and read again, round after round, and from the third write on the
+// writes must agree: the first read may turn records of one kind into
+// another and drop references that name nothing, and a compact record reads
+// back with a key of its own.
 #include <cstdlib>
 #include <vector>
 
@@ -96,23 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready || size == 0) return 0;
   uint16_t format = kFormats[data[0] % 5];
   std::vector<uint8_t> body(data + 1, data + size);
-  Reading first(format);
-  CParagraph* paragraph = first.Read(body);
-  if (!paragraph) return 0;
-  CheckRecords(*paragraph);
-  CStampTable stamps = first.stream.stamps;
-  std::vector<uint8_t> once = Written(*paragraph, format, stamps);
-  Reading second(format);
-  second.stream.stamps = stamps;
-  CParagraph* again = second.Read(once);
-  if (!again) std::abort();
-  CheckRecords(*again);
-  std::vector<uint8_t> twice = Written(*again, format, stamps);
-  Reading third(format);
-  third.stream.stamps = stamps;
-  CParagraph* last = third.Read(twice);
-  if (!last) std::abort();
-  CheckRecords(*last);
-  if (Written(*last, format, stamps) != twice) std::abort();
+  constexpr int kRounds = 4;
+  CStampTable stamps;
+  std::vector<uint8_t> written = body;
+  std::vector<uint8_t> previous;
+  for (int round = 0; round < kRounds; ++round) {
+    Reading reading(format);
+    reading.stream.stamps = stamps;
+    CParagraph* paragraph = reading.Read(written);
+    if (!paragraph) {
+      if (round == 0) return 0;
+      std::abort();
+    }
+    CheckRecords(*paragraph);
+    if (round == 0) stamps = reading.stream.stamps;
+    previous = std::move(written);
+    written = Written(*paragraph, format, stamps);
+    if (round == kRounds - 1 && written != previous) std::abort();
+  }
   return 0;
 }

@@ -147,9 +147,11 @@ CParagraph::~CParagraph() {
   // Only the version that the handle shows tells the positions; a version
   // copy shares the same watchers.
   bool current = !handle || handle->Current() == this || handle->Current() == nullptr;
+  // While the document's objects go all at once nobody is told.
+  bool teardown = handle && HistoryBusy();
   if (usedBytes_) {
     ClearFlags(kModifiedInOperation);
-    if (current) {
+    if (current && !teardown) {
       CTextPosition start;
       start.SetFlags(CTextPosition::kNoDelivery);
       start.SetParagraphObject(this);
@@ -159,8 +161,12 @@ CParagraph::~CParagraph() {
     CTextPosition record;
     record.SetFlags(CTextPosition::kNoDelivery);
     record.SetParagraphObject(this);
-    do record.Kind()->OnRemove(record);
-    while (record.NextRecord());
+    do {
+      if (teardown)
+        record.Kind()->OnTeardown(record);
+      else
+        record.Kind()->OnRemove(record);
+    } while (record.NextRecord());
   }
   ReleaseText();
   RemoveAllProperties();
@@ -448,6 +454,7 @@ void CParagraph::UnlockText() const {
 
 std::vector<uint8_t> CParagraph::CopyText() const {
   std::vector<uint8_t> bytes(usedBytes_);
+  if (usedBytes_ == 0) return bytes;
   if (const uint8_t* text = LockText()) {
     std::memcpy(bytes.data(), text, usedBytes_);
     UnlockText();

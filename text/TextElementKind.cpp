@@ -56,6 +56,13 @@ class CObjectElementKind : public CTextElementKind {
     HandleTable::Instance().Remove(word, HandleKind::kObject);
     if (handle) handle->ReleaseRef();
   }
+  void OnTeardown(CTextPosition& position) const override {
+    uint8_t* record = position.LockRecord();
+    uint32_t word = record ? ReadU32(record + 4) : 0;
+    if (record) std::memset(record + 4, 0, 4);
+    position.UnlockRecord();
+    if (word) HandleTable::Instance().Remove(word, HandleKind::kObject);
+  }
   void OnCopy(CTextPosition& position) const override {
     uint8_t* record = position.LockRecord();
     uint32_t word = record ? ReadU32(record + 4) : 0;

@@ -88,6 +88,9 @@ class CTextElementKind {
   // The record was copied into another paragraph: the copy takes counts of
   // its own on what the element holds.
   virtual void OnCopy(CTextPosition& position) const;
+  // The document's objects go all at once: what the element holds is let
+  // go of without counting down objects that may be gone already.
+  virtual void OnTeardown(CTextPosition& position) const { OnRemove(position); }
   // The character at a byte of the record.
   virtual uint16_t CharCodeAt(const uint8_t* bytes) const;
   virtual void AppendPlainText(const CTextPosition& position, CDynString& out) const;
