@@ -303,27 +303,8 @@ std::string CDocument::GetDefaultDivisionName() {
 }
 
 CDocument* CDocument::CreateDivision(const char* name, const char* kind) {
-  auto* division = new (std::nothrow) CDocument(kNewDocumentFlags | kFlagTakesDataFromOwner);
-  if (!division) return nullptr;
-  CObjRef hold;
-  hold.AttachPointer(division->Handle());
-  // Made in this foundry: the division's handle and node are bound to it.
-  division->SetOwnerFoundry(foundry_);
-  division->flags_ &= ~kFlagRemoved;
-  InsertLastChild(division);
-  if (CDivisionInfo* info = GetDivisionInfo()) {
-    info->SetGroupFlag(false);
-    info->SetHasDivisionsFlag(true);
-  }
-  if (!division->Init()) {
-    RemoveChild(division);
-    return nullptr;
-  }
-  if (CDivisionInfo* info = division->GetDivisionInfo()) {
-    info->SetName(name);
-    if (kind && *kind) info->SetKindName(kind);
-  }
-  return division;
+  // Made in this foundry and inserted last; the tree holds it.
+  return FromRef(CreateDivision(name, kind, nullptr, false, true));
 }
 
 void CDocument::ReleaseChildren() {
