@@ -157,12 +157,12 @@ void CObjectHandle::LoadUsing(CObjectStream* given) {
     before = current_ ? current_->RefCount() : kMissingObjectCount;
   }
   if (stamp_ == kNeverLoaded) {
-    if (given) {
-      LoadFromStream(*given);
-    } else if (CObjectStream* stream = owner_ ? owner_->GetObjectStream() : nullptr) {
-      // The stream reads into this handle's owner for the time of the load.
+    if (CObjectStream* stream = given ? given : owner_ ? owner_->GetObjectStream() : nullptr) {
+      // The stream reads into this handle's owner for the time of the load,
+      // also a stream the caller gives: the references the object reads
+      // belong to the same owner.
       CObjectOwner* streamOwner = stream->GetStreamOwner();
-      stream->SetStreamOwner(owner_);
+      if (owner_) stream->SetStreamOwner(owner_);
       LoadFromStream(*stream);
       stream->SetStreamOwner(streamOwner);
     }

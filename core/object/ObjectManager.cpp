@@ -262,7 +262,16 @@ bool CObjectManager::LoadNextPending(CObjectStream& stream) {
 }
 
 void CObjectManager::LoadAllPending(CObjectStream& stream) {
-  while (HasPending()) pending_.First()->LoadWith(stream);
+  while (HasPending()) {
+    CObjectHandle* first = pending_.First();
+    first->LoadWith(stream);
+    // A handle whose load did not file it elsewhere (it has no owner to
+    // file it under) leaves the pending list here, so the walk ends.
+    if (HasPending() && pending_.First() == first) {
+      UnlinkHandle(first);
+      AppendLoaded(first);
+    }
+  }
   SetReadComplete();
 }
 

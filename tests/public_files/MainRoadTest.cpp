@@ -1,0 +1,150 @@
+// The main road as a host travels it: a new document, text typed into a
+// story, saved, the engine ended and started again, the file opened and the
+// same text read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+
+namespace {
+
+constexpr char kType[] = "Orvel Scrivex 97";
+
+intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+
+// 16-bit text as the engine hands it out: little-endian units.
+using Wide = std::u16string;
+
+Wide WideOf(const std::string& latin) {
+  Wide wide;
+  for (unsigned char c : latin) wide += static_cast<char16_t>(c);
+  return wide;
+}
+
+// Bytes of 16-bit text for a type-3 argument; none of the characters used
+// has a zero byte.
+std::string BytesOf(const Wide& wide) {
+  std::string bytes;
+  for (char16_t c : wide) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+class MainRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/scx-road-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    file_ = dir_ + "/road.sx";
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // Makes a document with one story, runs the typing, saves and ends.
+  template <typename Typing>
+  void Write(Typing typing) {
+    ASSERT_EQ(SCXInitialize(), 1);
+    SCXREF root = SCXGetRefId();
+    ASSERT_EQ(SCXPrimitive(root, 21), 1);
+    SCXREF document = SCXSelect(root, 2);
+    SCXREF foundry = SCXSelect(document, 84);
+    char* name = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry, 21, &name, 18, SCX_TYPE_SHORT), 1);
+    SCXREF story = SCXSelect1(foundry, 18, Text(name), SCX_TYPE_TEXT);
+    SCXFreeString(name);
+    ASSERT_NE(story, nullptr);
+    typing(story);
+    SCXRelease(story);
+    SCXRelease(foundry);
+    SCXRelease(document);
+    int16_t status = -1;
+    ASSERT_EQ(SCXCommandWithReturn3(root, 21, &status, SCX_TYPE_SHORT, Text(file_.c_str()), SCX_TYPE_TEXT, Text(kType),
+                                    SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
+              1);
+    EXPECT_EQ(status, 0);
+    SCXRelease(root);
+    ASSERT_EQ(SCXTerminate(), 1);
+  }
+
+  // Opens the file and reads the 16-bit text of its one story.
+  Wide Read() {
+    Wide text;
+    EXPECT_EQ(SCXInitialize(), 1);
+    SCXREF root = SCXGetRefId();
+    EXPECT_EQ(SCXCommand1(root, 1, Text(file_.c_str()), SCX_TYPE_TEXT), 1);
+    SCXREF document = SCXSelect(root, 2);
+    SCXREF foundry = SCXSelect(document, 84);
+    char** names = nullptr;
+    int16_t count = 4;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(foundry, 32, &names, &count, 18, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(count, 1);
+    SCXREF story = count > 0 ? SCXSelect1(foundry, 18, Text(names[0]), SCX_TYPE_TEXT) : nullptr;
+    if (count > 0) SCXFreeStringList(names, count);
+    EXPECT_NE(story, nullptr);
+    SCXPrimitive2(story, 39, 34, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT);
+    for (int calls = 0; story && calls < 1000000; ++calls) {
+      char* wide = nullptr;
+      if (SCXPrimitiveWithComplexReturn1(story, 303, &wide, 60000, SCX_TYPE_LONG) != 1 || !wide) break;
+      size_t units = 0;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(wide);
+      for (; bytes[2 * units] || bytes[2 * units + 1]; ++units) {
+        text += static_cast<char16_t>(bytes[2 * units] | bytes[2 * units + 1] << 8);
+      }
+      SCXFreeString(wide);
+      int16_t moved = 0;
+      SCXPrimitiveWithReturn2(story, 38, &moved, SCX_TYPE_SHORT, 39, SCX_TYPE_SHORT, 0, SCX_TYPE_SHORT);
+      if (units == 0 || moved == 0) break;
+    }
+    SCXRelease(story);
+    SCXRelease(foundry);
+    SCXRelease(document);
+    SCXRelease(root);
+    EXPECT_EQ(SCXTerminate(), 1);
+    return text;
+  }
+
+  std::string dir_;
+  std::string file_;
+};
+
+TEST_F(MainRoadTest, ThreeParagraphsComeBackAsTheyWereTyped) {
+  // Kana, Cyrillic and Greek: characters code page 1252 lacks.
+  const Wide kana = u"\u3042\u3044\u3046";
+  const Wide mixed = u"\u041f\u0440\u0438\u0432\u0435\u0442\u03b1\u03b2\u03b3";
+  Write([&](SCXREF story) {
+    ASSERT_EQ(SCXPrimitive1(story, 5, Text("Caf\xE9 au lait"), SCX_TYPE_TEXT), 1);
+    ASSERT_EQ(SCXPrimitive(story, 35), 1);
+    std::string bytes = BytesOf(kana);
+    ASSERT_EQ(SCXPrimitive3(story, 5, Text(bytes.c_str()), SCX_TYPE_TEXT, 1, SCX_TYPE_SHORT, 0, SCX_TYPE_SHORT), 1);
+    bytes = BytesOf(mixed);
+    ASSERT_EQ(SCXPrimitive3(story, 5, Text(bytes.c_str()), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 0, SCX_TYPE_SHORT), 1);
+  });
+  EXPECT_EQ(Read(), WideOf("Caf\xE9 au lait\n") + kana + u"\n" + mixed + u"\n");
+}
+
+TEST_F(MainRoadTest, AHundredThousandParagraphsComeBack) {
+  constexpr int kParagraphs = 100000;
+  Write([&](SCXREF story) {
+    for (int i = 0; i < kParagraphs; ++i) {
+      std::string line = "Paragraph " + std::to_string(i);
+      SCXPrimitive1(story, 5, Text(line.c_str()), SCX_TYPE_TEXT);
+      if (i + 1 < kParagraphs) SCXPrimitive(story, 35);
+    }
+  });
+  Wide expected;
+  for (int i = 0; i < kParagraphs; ++i) expected += WideOf("Paragraph " + std::to_string(i) + "\n");
+  Wide got = Read();
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+}  // namespace
