@@ -72,4 +72,15 @@ void CDivOpts::SetValues(const CDivOptsValues& values) {
   values_.Assign(values);
 }
 
+CObjRef CDivOpts::CopyTo(CObjectOwner* foundry) const {
+  CObjRef made = Create();
+  auto* copy = made.Handle() ? dynamic_cast<CDivOpts*>(made.Handle()->GetObject()) : nullptr;
+  if (!copy) return CObjRef();
+  copy->value_ = value_;
+  copy->language_ = language_;
+  copy->values_.Assign(values_);
+  if (foundry) made.Handle()->SetOwner(foundry);
+  return made;
+}
+
 }  // namespace scx

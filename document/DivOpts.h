@@ -39,6 +39,9 @@ class CDivOpts : public CPersistentObject {
   uint16_t GetClassId() const override { return kClassId; }
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
+  // New options with this one's value, language and four values, bound to
+  // the foundry.
+  CObjRef CopyTo(CObjectOwner* foundry) const;
 
   uint16_t GetValue() const { return value_; }
   void SetValue(uint16_t value);

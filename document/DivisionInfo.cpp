@@ -116,6 +116,25 @@ uint16_t CDivisionInfo::Write(CObjectStream& stream, WriteForm form) {
   });
 }
 
+CObjRef CDivisionInfo::CopyTo(CObjectOwner* foundry) const {
+  CObjRef made = Create();
+  auto* copy = made.Handle() ? dynamic_cast<CDivisionInfo*>(made.Handle()->GetObject()) : nullptr;
+  if (!copy) return CObjRef();
+  copy->flags_ = flags_;
+  copy->firstText_.Assign(firstText_);
+  copy->secondText_.Assign(secondText_);
+  copy->kind_.Assign(kind_);
+  copy->value_ = value_;
+  copy->color_ = color_;
+  copy->owner_ = owner_;
+  copy->name_.Assign(name_);
+  if (foundry) {
+    made.Handle()->SetOwner(foundry);
+    if (CObjectHandle* root = copy->rootLayout_.Get()) root->SetOwner(foundry);
+  }
+  return made;
+}
+
 int CDivisionInfo::SaveVersionCopy() {
   new CDivisionInfo(VersionCopyTag{}, *this);
   return 1;

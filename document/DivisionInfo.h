@@ -49,6 +49,10 @@ class CDivisionInfo : public CPersistentObject {
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   void CountReferences(CRecountWorkList& work) override;
+  // A new info bound to the foundry with this one's flags, texts, kind,
+  // value, colour, owner and name; its root layout is a new one (the child
+  // layouts are copied with the layouts' own copy).
+  CObjRef CopyTo(CObjectOwner* foundry) const;
 
   uint16_t GetFlags() const { return flags_; }
   bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }

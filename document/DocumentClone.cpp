@@ -1,0 +1,102 @@
+// Copying a document and its subtree: standalone, or into another foundry as
+// divisions that take their data from their owner.
+#include <new>
+#include <vector>
+
+#include "core/object/ObjectHandle.h"
+#include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
+#include "document/DivisionTreeNode.h"
+#include "document/DocStamp.h"
+#include "document/Document.h"
+#include "document/DocumentData.h"
+#include "document/DocumentSettings.h"
+#include "document/Foundry.h"
+#include "document/NameList.h"
+#include "document/UIDocData.h"
+#include "platform/HandleTable.h"
+
+namespace scx {
+
+CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
+  const uint32_t flags = target ? (flags_ | kFlagTakesDataFromOwner) : flags_;
+  auto* copy = new (std::nothrow) CDocument(flags, parent);
+  if (!copy) return CObjRef();
+  CObjRef made;
+  made.AttachPointer(copy->Handle());
+  copy->baseFlags_ = static_cast<uint16_t>((baseFlags_ & kBaseChildrenApart) | kBaseDeferred);
+  copy->reserved_ = reserved_;
+  // Divisions are found by their tree names: a copy keeps the name.
+  if (HasName()) copy->SetNameAtom(NameAtom());
+  copy->liveUpdate_ = 0;
+  // The sort options are copied whole, as the document's own copy does; the
+  // sort options' own description would give a copy the defaults.
+  if (sortOptions_) copy->sortOptions_.reset(new (std::nothrow) SortOptions(*sortOptions_));
+  if (!copy->sortOptions_) copy->sortOptions_.reset(new (std::nothrow) SortOptions());
+  copy->uiDocData_.reset(new (std::nothrow) CUIDocData());
+  if (copy->uiDocData_ && uiDocData_) copy->uiDocData_->CopyFrom(*uiDocData_);
+  copy->nameList_.reset(new (std::nothrow) CNameList());
+  if (copy->nameList_ && nameList_) copy->nameList_->CopyFrom(*nameList_);
+  copy->lineNumbers_.reset(new (std::nothrow) CLineNumberOptions(lineNumbers_ ? *lineNumbers_ : CLineNumberOptions()));
+  if (!copy->TakesDataFromOwner()) {
+    copy->settings_.reset(new (std::nothrow) CDocumentSettings());
+    if (copy->settings_ && settings_) copy->settings_->CopyFrom(*settings_);
+  }
+
+  // A copy in the target foundry lives there; a standalone copy in its own.
+  if (target) copy->SetOwnerFoundry(target);
+  copy->ownFoundry_.reset(new (std::nothrow) CFoundry());
+  if (!copy->ownFoundry_) return CObjRef();
+  FoundryInitStatus status =
+      foundry_ ? foundry_->InitFromTemplate(*copy->ownFoundry_, copy) : copy->ownFoundry_->Init(copy);
+  if (status != FoundryInitStatus::kOk) {
+    copy->ReleaseOwnData();
+    return CObjRef();
+  }
+  copy->AttachToHistory();
+  if (copy->uiDocData_) {
+    copy->uiDocDataHandle_ =
+        platform::HandleTable::Instance().Add(copy->uiDocData_.get(), platform::HandleKind::kDocumentRecord);
+  }
+  CFoundry* into = copy->ownFoundry_.get();
+  if (!copy->TakesDataFromOwner()) {
+    if (CDocumentData* data = GetOwnDocumentData()) {
+      copy->documentData_ = data->Copy();
+      if (CObjectHandle* handle = copy->documentData_.Handle()) handle->SetOwner(into);
+    }
+  }
+  if (auto* options = divOpts_.Handle() ? dynamic_cast<CDivOpts*>(divOpts_.Handle()->GetObject()) : nullptr) {
+    copy->divOpts_ = options->CopyTo(into);
+  }
+  if (CDivisionInfo* info = GetDivisionInfo()) {
+    copy->divisionInfo_ = info->CopyTo(into);
+    if (CDivisionInfo* copied = copy->GetDivisionInfo()) copied->SetOwnerDocument(copy->Handle());
+  }
+  copy->AssignUniqueName();
+  copy->stamp_ = CDocStamp::Create();
+  if (CObjectHandle* handle = copy->stamp_.Handle()) handle->SetOwner(into);
+  if (CDocStamp* stamp = copy->GetStamp(); stamp && GetStamp() && stamp->GetValue() != GetStamp()->GetValue()) {
+    stamp->SetValue(GetStamp()->GetValue());
+  }
+
+  // Divisions kept apart are copied only while deferred.
+  if (!HasBaseFlag(kBaseChildrenApart) || HasBaseFlag(kBaseDeferred)) {
+    std::vector<CDocument*> children;
+    for (CDocument* child = FirstChild(); child && child != this; child = child->NextSibling()) {
+      bool seen = false;
+      for (CDocument* earlier : children) seen = seen || earlier == child;
+      if (seen) break;
+      children.push_back(child);
+    }
+    CFoundry* childTarget = HasBaseFlag(kBaseChildrenApart) ? nullptr : into;
+    for (CDocument* child : children) {
+      CObjRef childCopy = child->Clone(childTarget, made, flag);
+      if (CDocument* division = FromRef(childCopy)) copy->InsertLastChild(division);
+    }
+  }
+  CopyPropertiesTo(made);
+  copy->SetDeferFlag(HasBaseFlag(kBaseDeferred));
+  return made;
+}
+
+}  // namespace scx
