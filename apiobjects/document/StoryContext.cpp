@@ -13,6 +13,7 @@
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
 #include "document/Document.h"
+#include "document/Selection.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
@@ -376,6 +377,7 @@ CStoryContext::CStoryContext(const CObjRef& story) : story_(story) {
 }
 
 CStoryContext::~CStoryContext() {
+  selection_.Release();
   lastPosition_.Untrack();
   divisionHint_.Release();
   typingStyle_.Release();
@@ -453,9 +455,27 @@ void CStoryContext::SetDocumentRef(const CObjRef& document) {
   typing_.view = View();
 }
 
-const CObjRef& CStoryContext::MakeSelection() { return NullObjRef(); }
+const CObjRef& CStoryContext::MakeSelection() {
+  selection_.Release();
+  CTextPosition* position = Position();
+  if (!position) return NullObjRef();
+  CObjRef made = CTextSelection::Create();
+  auto* selection = dynamic_cast<CTextSelection*>(made.Get());
+  if (!selection) return NullObjRef();
+  selection->SetTarget(story_);
+  selection->SetPosition(*position);
+  selection_ = made;
+  return selection_;
+}
 
-void CStoryContext::ApplySelection(CCommandStack&, const CObjRef&) {}
+void CStoryContext::ApplySelection(CCommandStack& stack, const CObjRef& selection) {
+  auto* text = dynamic_cast<CTextSelection*>(selection.Get());
+  CTextPosition* position = Position();
+  if (!text || !position || text->GetPosition().IsEmpty()) return;
+  *position = text->GetPosition();
+  cursor_->goal = 0;
+  SyncTypingAttributes(&stack, false);
+}
 
 void CStoryContext::EnsureCursor() {
   if (cursor_) return;

@@ -99,6 +99,8 @@ class CStoryContext : public CContentContext {
   CObjRef typingStyle_;
   CTextPosition lastPosition_;
   CObjRef divisionHint_;
+  // The last selection made, held while it is handed on.
+  CObjRef selection_;
 };
 
 }  // namespace scx

@@ -147,4 +147,42 @@ TEST_F(MainRoadTest, AHundredThousandParagraphsComeBack) {
   EXPECT_TRUE(got == expected);
 }
 
+// The user-interface record goes into the file with its stored flag only:
+// the marked and frozen flags a host set read back clear.
+TEST_F(MainRoadTest, TheUserInterfaceRecordKeepsOnlyItsStoredFlag) {
+  Write([&](SCXREF) {
+    SCXREF root = SCXGetRefId();
+    SCXREF ui = SCXSelect(root, 101);
+    SCXREF record = SCXSelect(ui, 32795);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(SCXSetProperty(record, 53, 1, SCX_TYPE_SHORT), 1);
+    ASSERT_EQ(SCXSetProperty(record, 26, 1, SCX_TYPE_SHORT), 1);
+    int16_t value = 0;
+    ASSERT_EQ(SCXGetProperty(record, 53, &value, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(value, 1);
+    SCXRelease(record);
+    SCXRelease(ui);
+    SCXRelease(root);
+  });
+  ASSERT_EQ(SCXInitialize(), 1);
+  SCXREF root = SCXGetRefId();
+  ASSERT_EQ(SCXCommand1(root, 1, Text(file_.c_str()), SCX_TYPE_TEXT), 1);
+  SCXREF ui = SCXSelect(root, 101);
+  SCXREF record = SCXSelect(ui, 32795);
+  ASSERT_NE(record, nullptr);
+  int16_t value = -1;
+  ASSERT_EQ(SCXGetProperty(record, 53, &value, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(value, 0);
+  // Not frozen: a set takes.
+  ASSERT_EQ(SCXSetProperty(record, 141, Text("Other"), SCX_TYPE_TEXT), 1);
+  char* text = nullptr;
+  ASSERT_EQ(SCXGetComplexProperty(record, 141, &text), 1);
+  EXPECT_STREQ(text, "Other");
+  SCXFreeString(text);
+  SCXRelease(record);
+  SCXRelease(ui);
+  SCXRelease(root);
+  EXPECT_EQ(SCXTerminate(), 1);
+}
+
 }  // namespace

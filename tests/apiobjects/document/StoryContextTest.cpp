@@ -236,6 +236,22 @@ TEST_F(StoryContextTest, TheTypingAttributesCharacterStyleIsCounted) {
   EXPECT_EQ(context_->TypingAttributes().characterStyle, nullptr);
 }
 
+// A selection made at the cursor brings the cursor back there.
+TEST_F(StoryContextTest, SelectionsCarryTheCursorPosition) {
+  Type("abc");
+  ASSERT_EQ(Run(39, {int16_t{39}, int16_t{2}}), RequestStatus::kDone);
+  CObjRef selection(context_->MakeSelection());
+  ASSERT_FALSE(selection.IsEmpty());
+  CTextPosition there(Cursor());
+  ASSERT_EQ(Run(38, {int16_t{34}, int16_t{1}}), RequestStatus::kDone);
+  EXPECT_FALSE(Cursor().Equals(there));
+  context_->ApplySelection(stack_, selection);
+  EXPECT_TRUE(Cursor().Equals(there));
+  // Anything but a text selection changes nothing.
+  context_->ApplySelection(stack_, story_);
+  EXPECT_TRUE(Cursor().Equals(there));
+}
+
 TEST_F(StoryContextTest, WithoutAStoryEveryPrimitiveAnswersZero) {
   CStoryContext empty{CObjRef()};
   empty.EnsureCursor();
