@@ -1,0 +1,134 @@
+// The records a new top document writes, in formats 15 and 10: which
+// records, the flags they store, and the bytes of its 'Doc ' and 'DOpt'.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/strings/AtomTable.h"
+#include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
+#include "document/DivisionTreeNode.h"
+#include "document/DocStamp.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "support/ByteStream.h"
+
+namespace scx {
+namespace {
+
+using testing::ByteStream;
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kBaseSection = 42;
+
+uint32_t TypeOf(uint16_t format, uint16_t classId, uint32_t tag) { return format >= 11 ? classId : tag; }
+
+bool Contains(const Bytes& body, const Bytes& part, size_t from = 0) {
+  return std::search(body.begin() + static_cast<std::ptrdiff_t>(from), body.end(), part.begin(), part.end()) !=
+         body.end();
+}
+
+class DocumentRecordTest : public ::testing::TestWithParam<uint16_t> {
+ protected:
+  DocumentRecordTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    ref_ = CDocument::Create();
+    doc_ = CDocument::FromRef(ref_);
+    doc_->Init();
+  }
+  ~DocumentRecordTest() override { doc_->ReleaseOwnData(); }
+
+  std::vector<ByteStream::Record> Write() {
+    ByteStream stream(GetParam(), doc_->GetFoundry());
+    EXPECT_EQ(doc_->WriteAsRoot(stream), 0);
+    return stream.records;
+  }
+
+  CObjRef ref_;
+  CDocument* doc_ = nullptr;
+};
+
+TEST_P(DocumentRecordTest, NewTopDocumentWritesTwoOfEachOfItsRecords) {
+  const uint16_t format = GetParam();
+  std::map<uint32_t, int> counts;
+  std::vector<uint32_t> flags;
+  for (const ByteStream::Record& record : Write()) {
+    ++counts[record.header.type];
+    if (record.header.type == TypeOf(format, CDocument::kClassId, CDocument::kTag)) {
+      // The flags stand just before the new sort options.
+      const Bytes sort = {0x01, 0x00, 0x03, 0x00, 0x00, 0x01, 0x00, 0x07, 0x00};
+      auto at = std::search(record.body.begin(), record.body.end(), sort.begin(), sort.end());
+      ASSERT_NE(at, record.body.end());
+      ASSERT_GE(at - record.body.begin(), 4);
+      if (format == kCurrentFormat) {
+        EXPECT_EQ(at - record.body.begin(), static_cast<std::ptrdiff_t>(kBaseSection + 4));
+      }
+      uint32_t stored = 0;
+      std::memcpy(&stored, &*(at - 4), 4);
+      flags.push_back(stored);
+    }
+  }
+  for (auto [classId, tag] :
+       {std::pair{CDocument::kClassId, CDocument::kTag},
+        std::pair{CDivisionTreeNode::kClassId, CDivisionTreeNode::kTag},
+        std::pair{CDivisionInfo::kClassId, CDivisionInfo::kTag}, std::pair{CDivOpts::kClassId, CDivOpts::kTag},
+        std::pair{CDocStamp::kClassId, CDocStamp::kTag}}) {
+    EXPECT_EQ(counts[TypeOf(format, classId, tag)], 2) << classId;
+  }
+  // The division is written first (with the history's sections), the top
+  // document last.
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_EQ(flags[0], 0x02000804u);
+  EXPECT_EQ(flags[1], 0x02000004u);
+  for (uint32_t stored : flags) EXPECT_EQ(stored & (0x1u | 0x2u | 0x10u | 0x20000000u), 0u);
+}
+
+TEST_P(DocumentRecordTest, TopRecordAndOptionsBytes) {
+  const uint16_t format = GetParam();
+  // The base section has 42 bytes in the compact form of format 15.
+  if (format != kCurrentFormat) GTEST_SKIP();
+  const Bytes afterBase = {0x04, 0x00, 0x00, 0x02, 0x01, 0x00, 0x03, 0x00, 0x00, 0x01, 0x00, 0x07,
+                           0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x07, 0x00, 0x01, 0x00, 0x00,
+                           0x00, 0x01, 0x00, 0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes lineNumbers = {0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00,
+                             0x0C, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00};
+  const Bytes nameList = {0x00, 0x00, 0x00, 0x00};
+  const Bytes options = {0x00, 0x00, 0x05, 0x00, 0x03, 0x00, 0x02, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const ByteStream::Record* top = nullptr;
+  int optionsSeen = 0;
+  for (const ByteStream::Record& record : Write()) {
+    if (record.header.type == TypeOf(format, CDocument::kClassId, CDocument::kTag)) top = &record;
+    if (record.header.type == TypeOf(format, CDivOpts::kClassId, CDivOpts::kTag)) {
+      ++optionsSeen;
+      EXPECT_EQ(record.body, options);
+    }
+  }
+  EXPECT_EQ(optionsSeen, 2);
+  ASSERT_NE(top, nullptr);
+  ASSERT_GE(top->body.size(), kBaseSection + afterBase.size());
+  EXPECT_EQ(Bytes(top->body.begin() + kBaseSection, top->body.begin() + kBaseSection + afterBase.size()), afterBase);
+  const size_t later = kBaseSection + afterBase.size();
+  EXPECT_TRUE(Contains(top->body, lineNumbers, later));
+  EXPECT_TRUE(Contains(top->body, nameList, later));
+}
+
+TEST_P(DocumentRecordTest, RecordsReadBackEqual) {
+  ByteStream stream(GetParam(), doc_->GetFoundry());
+  ASSERT_EQ(doc_->WriteAsRoot(stream), 0);
+  const std::vector<ByteStream::Record> first = stream.records;
+  // The same document written again writes the same bodies.
+  ByteStream again(GetParam(), doc_->GetFoundry());
+  ASSERT_EQ(doc_->WriteAsRoot(again), 0);
+  ASSERT_EQ(again.records.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again.records[i].body, first[i].body) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DocumentRecordTest, ::testing::Values(15, 10));
+
+}  // namespace
+}  // namespace scx
