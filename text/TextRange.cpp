@@ -1,5 +1,7 @@
 #include "text/TextRange.h"
 
+#include "layout/ListCursor.h"
+
 namespace scx {
 
 void CTextRange::InitEmpty() {
@@ -49,6 +51,48 @@ void CTextRange::Normalise() {
       end = next;
     }
   }
+}
+
+uint16_t CTextRange::Delete(const CListCursor* view) {
+  if (start.IsEmpty() || end.IsEmpty()) return 0;
+  bool revisions = CListCursor::RecordsRevisions(view);
+  bool trackStart = !start.IsTracked();
+  bool trackEnd = !end.IsTracked();
+  if (trackStart) start.Track(true);
+  if (trackEnd) end.Track(false);
+  uint16_t answer = 1;
+  for (size_t guard = 0; guard < 0xFFFFF && start.IsBefore(end); ++guard) {
+    bool inEndRecord = start.ParagraphHandle() == end.ParagraphHandle() && start.RecordOffset() == end.RecordOffset();
+    if (inEndRecord) {
+      uint16_t bytes = end.BytesUntil(start);
+      uint16_t unit = start.Kind()->IsTwoByte() ? 2 : 1;
+      if (start.Kind()->IsAtomic()) {
+        if (bytes && !start.DeleteElementAt(view, true, revisions)) answer = 0;
+      } else if (bytes && !start.DeleteChars(view, static_cast<uint16_t>(bytes / unit), revisions)) {
+        answer = 0;
+      }
+      break;
+    }
+    if (start.AtRecordStart()) {
+      if (!start.DeleteElementAt(view, true, revisions)) {
+        answer = 0;
+        break;
+      }
+    } else if (start.AtRecordEnd()) {
+      if (!start.NextRecord(view)) break;
+    } else {
+      uint16_t unit = start.Kind()->IsTwoByte() ? 2 : 1;
+      if (!start.DeleteChars(view, static_cast<uint16_t>(start.BytesLeftInRecord() / unit), revisions)) {
+        answer = 0;
+        break;
+      }
+      if (!revisions && start.AtRecordEnd() && !start.NextRecord(view)) break;
+    }
+  }
+  start.MergeWithPrevious();
+  if (trackStart) start.Untrack();
+  if (trackEnd) end.Untrack();
+  return answer;
 }
 
 int CTextRange::Locate(const CTextPosition& position) const {

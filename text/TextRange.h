@@ -21,6 +21,10 @@ class CTextRange {
   bool Equals(const CTextRange& other) const { return start.Equals(other.start) && end.Equals(other.end); }
   // 0 other text, 1 before the start, 2 inside, 3 after the end.
   int Locate(const CTextPosition& position) const;
+  // Deletes the text of the range record by record (marked deleted while
+  // the view records revisions); paragraph ends inside it join their
+  // paragraphs. 0 when a step was refused.
+  uint16_t Delete(const CListCursor* view);
 
   CTextPosition start;
   CTextPosition end;

@@ -15,6 +15,7 @@
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
+#include "text/TextRange.h"
 
 namespace scx {
 namespace {
@@ -169,6 +170,34 @@ TEST_F(TextDeletionTest, SplittingMovesTextAndTrackedPositions) {
   ASSERT_EQ(start.SplitParagraph(plain, false), 1);
   EXPECT_EQ(Records(), "1 ");
   EXPECT_EQ(Text(), "\nHello \nworld\n");
+}
+
+TEST_F(TextDeletionTest, ARangeAcrossParagraphsGoesAndTheyJoin) {
+  CTextPosition at = Typed("Hello");
+  at.ToRecordEnd();
+  CCharAttributeSet plain;
+  ASSERT_EQ(at.SplitParagraph(plain, false), 1);
+  at.InsertText(plain, "world", 5);
+  CTextPosition a;
+  a.SetToStoryStart(story, nullptr);
+  a.MoveByChars(nullptr, 2, 0);
+  CTextPosition b;
+  b.SetToStoryStart(story, nullptr);
+  b.MoveByChars(nullptr, 8, 0);
+  CTextRange range;
+  range.SetOrdered(nullptr, a, b);
+  EXPECT_EQ(range.Delete(nullptr), 1);
+  EXPECT_EQ(Text(), "Herld\n");
+  EXPECT_EQ(story.FirstParagraph(), story.LastParagraph());
+  // With revisions the same stretch is only marked.
+  CTextPosition c;
+  c.SetToStoryStart(story, nullptr);
+  CTextPosition d(c);
+  d.MoveByChars(nullptr, 3, 0);
+  range.SetOrdered(&recording, c, d);
+  EXPECT_EQ(range.Delete(&recording), 1);
+  EXPECT_EQ(Text(), "Herld\n");
+  EXPECT_EQ(Records(), "2:3- 2:2 1 ");
 }
 
 TEST_F(TextDeletionTest, ARefusedSplitChangesNothing) {
