@@ -277,6 +277,9 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // Only for a division taken out of the tree (0x80000): no copy is made;
   // its stored count is kept for its final release. Answers 1, else 0.
   int SaveVersionCopy() override;
+  // With a kept stored count the document stays unloaded behind a
+  // tombstone, for the older states that still name it; else it goes.
+  void OnFinalRelease() override;
   // Lets go of the reader, the records and the foundry's parts while the
   // document object stays (0x1 meanwhile).
   void Unload();

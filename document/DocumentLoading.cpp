@@ -301,8 +301,31 @@ int CDocument::SaveVersionCopy() {
   CDocument* owner = GetDataOwner();
   if (owner && IsActive(*owner)) owner->ReleaseReader(true, false);
   savedCount_ = RefCount();
+  baseFlags_ |= kBaseUnloadedInPlace;
   if (foundry_) foundry_->DetachApiContexts();
   return 1;
+}
+
+void CDocument::OnFinalRelease() {
+  CObjectHandle* handle = Handle();
+  // Only a division lives in a history that outlives it and frees it later;
+  // a document with a history of its own would only keep itself.
+  const bool keep = savedCount_ && handle && TakesDataFromOwner();
+  CPersistentObject* tombstone = keep ? NewTombstoneFor(*this) : nullptr;
+  if (!tombstone) {
+    savedCount_ = 0;
+    CPropertyCarrier::OnFinalRelease();
+    return;
+  }
+  Unload();
+  if (!TakesDataFromOwner()) {
+    if (CVersionManager* history = GetVersionManager()) history->ExcludeCurrentStep();
+  }
+  baseFlags_ &= ~kBaseUnloadedInPlace;
+  handle->AttachVersion(tombstone, kNoEntryNumber);
+  SetRefCount(savedCount_);
+  savedCount_ = 0;
+  handle->ReleaseRef();
 }
 
 void CDocument::Unload() {

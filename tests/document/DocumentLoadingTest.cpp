@@ -13,6 +13,7 @@
 #include "core/strings/AtomTable.h"
 #include "document/AppDefaults.h"
 #include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
@@ -348,6 +349,30 @@ TEST_F(DocumentLoadingTest, AVersionCopyOnlyOfARemovedDivision) {
   // Its data owner (here itself) had every object loaded and the reader let go.
   EXPECT_EQ(reader.calls, (Calls{"load @", "detach"}));
   EXPECT_EQ(doc_->GetReader(), nullptr);
+}
+
+TEST_F(DocumentLoadingTest, ARemovedDivisionStaysUnloadedBehindATombstone) {
+  CDocument* division = doc_->CreateDivision("Gone", "Body");
+  ASSERT_NE(division, nullptr);
+  CObjRef held(division->SelfRef());
+  CObjectHandle* handle = held.Handle();
+  // A stored version made after the division: its state there is older.
+  doc_->GetVersionManager()->NewStoredVersion("Draft");
+  // Taken out of the tree as the division editing does.
+  division->SetFlags(division->GetFlags() | CDocument::kFlagRemoved);
+  doc_->RemoveChild(division);
+  // Changed while removed: no copy, its stored count is kept instead.
+  division->BeforeModify();
+  EXPECT_FALSE(division->HasFlag(CDocument::kFlagRemoved));
+  EXPECT_NE(division->SavedStoredCount(), 0u);
+  EXPECT_EQ(handle->GetActiveTarget(), nullptr);
+  held.Release();
+  // The older state still names the division: a tombstone stands in for it.
+  ASSERT_NE(handle->Current(), nullptr);
+  EXPECT_TRUE(handle->Current()->IsTombstone());
+  EXPECT_EQ(handle->Current()->OlderVersion(), division);
+  EXPECT_EQ(division->SavedStoredCount(), 0u);
+  EXPECT_FALSE(division->HasBaseFlag(CDocument::kBaseUnloadedInPlace));
 }
 
 TEST_F(DocumentLoadingTest, UnloadingLetsGoOfTheReaderAndTheRecords) {
