@@ -15,6 +15,7 @@
 #include "document/Document.h"
 #include "document/DocumentData.h"
 #include "document/Editor.h"
+#include "document/UIDocData.h"
 #include "support/ByteStream.h"
 
 namespace scx {
@@ -203,11 +204,18 @@ TEST_F(DocumentDataObjectsTest, OptionsFlagsTextsAndValues) {
   EXPECT_EQ(stored.GetValue(2), 3);
   EXPECT_EQ(Short(options, 517), 3);
 
-  // Locked, option sets change nothing.
+  // Locked, or with the user-interface record frozen, option sets change nothing.
   Lock(true);
   EXPECT_EQ(SCXSetProperty(options, 94, 1, SCX_TYPE_SHORT), 1);
   EXPECT_EQ(stored.GetValue(0), 2);
   Lock(false);
+  ASSERT_NE(document_->GetUIDocData(), nullptr);
+  document_->GetUIDocData()->SetFlag(CUIDocData::kFlagFrozen, true);
+  EXPECT_EQ(SCXSetProperty(options, 94, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXSetProperty(options, 236, Text("changed"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(stored.GetValue(0), 2);
+  EXPECT_EQ(String(options, 236), "first");
+  document_->GetUIDocData()->SetFlag(CUIDocData::kFlagFrozen, false);
   SCXRelease(options);
 }
 
