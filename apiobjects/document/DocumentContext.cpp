@@ -17,6 +17,7 @@
 #include "document/Application.h"
 #include "document/DocStamp.h"
 #include "document/Document.h"
+#include "document/Editor.h"
 #include "document/Foundry.h"
 #include "document/UIDocData.h"
 
@@ -656,21 +657,28 @@ RequestStatus CDocumentContext::GetProperty(CRequest& request) {
       return AnswerShort(request, document->GetEndnotePlacement() ? 1 : 0);
     case kPropConstant:
       return AnswerShort(request, kConstantValue);
-    case kPropStyleValue:
     case kPropListEntries:
+      return AnswerShort(request, static_cast<int16_t>(document->CountListEntries(root->GetMainListCursor(), 0)));
     case kPropListStart:
+      return AnswerShort(request,
+                         static_cast<int16_t>(root->GetListStartOfDivision(document, root->GetMainListCursor())));
+    case kPropViewRevisions: {
+      CListCursor* view = root->GetMainListCursor();
+      return AnswerShort(request, view && view->RecordsRevisions() ? 1 : 0);
+    }
+    case kPropIndexSection:
+      return AnswerShort(request, document->HasIndexSection() ? 1 : 0);
+    case kPropStyleValue:
     case kPropEntriesBefore:
-    case kPropViewRevisions:
     case kPropStateBit:
     case kPropPreview:
     case kPropTableOfContents:
-    case kPropIndexSection:
     case kPropReaderHeader:
-      // Values of parts a new document does not have yet: no list cursors,
-      // no layouts, no sections, no reader.
+      // Values of parts a new document does not have yet: no layouts, no
+      // reader.
       return AnswerShort(request, 0);
     case kPropChangeCounter:
-      return AnswerLong(request, 0);
+      return AnswerLong(request, static_cast<int32_t>(document->ChangeCounter()));
     case kPropEmptyTree:
       return AnswerShort(request, 1);
     case kPropParentName:
@@ -685,9 +693,12 @@ RequestStatus CDocumentContext::GetProperty(CRequest& request) {
     case kPropPreviousGroup:
     case kPropNextSibling:
     case kPropPreviousSibling:
-    case kPropEditorName:
-      // No division tree and no current editor yet.
+      // No division tree yet.
       return AnswerText(request, "");
+    case kPropEditorName: {
+      CEditor* editor = document->GetCurrentEditor();
+      return AnswerText(request, editor ? editor->GetName() : "");
+    }
     default:
       return RequestStatus::kNotMine;
   }
@@ -727,13 +738,15 @@ RequestStatus CDocumentContext::SetProperty(CRequest& request) {
       if (value) {
         document->SetFlags(document->GetFlags() & ~CDocument::kFlagInitialised);
       } else {
-        document->SetFlags((document->GetFlags() | CDocument::kFlagInitialised) &
-                           ~(CDocument::kFlagChanged | CDocument::kFlagChangedToo));
+        document->SetFlags(document->GetFlags() | CDocument::kFlagInitialised);
+        document->ClearChangedFlags(true);
       }
       return RequestStatus::kDone;
     case kPropRevisionMarking:
+      if ((value != 0) == document->HasFlag(kFlagRevisionMarking)) return RequestStatus::kDone;
       document->SetFlags(value ? document->GetFlags() | kFlagRevisionMarking
                                : document->GetFlags() & ~kFlagRevisionMarking);
+      if (value) root->ResetListCursors(true);
       return RequestStatus::kDone;
     case kPropDocumentLocked:
       if (value)
@@ -765,10 +778,13 @@ RequestStatus CDocumentContext::SetProperty(CRequest& request) {
         document->SuspendVersionStamping();
       }
       return RequestStatus::kDone;
-    case kPropReleaseReader:
     case kPropViewRevisions:
+      // Cleared cursors keep marking while the document marks revisions.
+      if (value == 1 || !document->HasFlag(kFlagRevisionMarking)) root->ResetListCursors(value == 1);
+      return RequestStatus::kDone;
+    case kPropReleaseReader:
     case kPropStateBit:
-      // No reader, no list cursors, no state word yet: nothing changes.
+      // No reader, no state word yet: nothing changes.
       return RequestStatus::kDone;
     default:
       return RequestStatus::kNotMine;

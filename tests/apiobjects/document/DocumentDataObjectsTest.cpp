@@ -240,6 +240,38 @@ TEST_F(DocumentDataObjectsTest, FieldOptionGoesToTheDivisionOptionsOfTheTree) {
   SCXRelease(options);
 }
 
+TEST_F(DocumentDataObjectsTest, DocumentObjectAnswersFromTheEditorsCursorsAndMarks) {
+  EXPECT_EQ(String(root_, 483), document_->GetCurrentEditor()->GetName());
+  // One flow division: one list entry, starting at 1.
+  EXPECT_EQ(Short(root_, 7), 1);
+  EXPECT_EQ(Short(root_, 231), 1);
+  EXPECT_EQ(Short(root_, 545), 0);
+  int32_t counter = -1;
+  ASSERT_EQ(SCXGetProperty(root_, 636, &counter, SCX_TYPE_LONG), 1);
+  document_->RecordChange(1);
+  int32_t after = -1;
+  ASSERT_EQ(SCXGetProperty(root_, 636, &after, SCX_TYPE_LONG), 1);
+  EXPECT_EQ(after, counter + 1);
+  // Revision marking reaches the list cursors; clearing the view keeps it
+  // while the document marks revisions.
+  EXPECT_EQ(Short(root_, 196), 0);
+  EXPECT_EQ(SCXSetProperty(root_, 291, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(root_, 196), 1);
+  EXPECT_EQ(SCXSetProperty(root_, 196, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(root_, 196), 1);
+  EXPECT_EQ(SCXSetProperty(root_, 291, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXSetProperty(root_, 196, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(root_, 196), 0);
+  // Setting 54 to 0 clears the changed flags down the tree.
+  CDocument* division = document_->FirstChild();
+  ASSERT_NE(division, nullptr);
+  division->RecordChange(1);
+  EXPECT_TRUE(division->IsChanged());
+  EXPECT_EQ(SCXSetProperty(root_, 54, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_FALSE(division->IsChanged());
+  EXPECT_FALSE(document_->IsChanged());
+}
+
 // The field-list object is reached through the document information's
 // object; here it is pushed over the document as that object would.
 class FieldObjectsTest : public DocumentDataObjectsTest {
