@@ -268,3 +268,26 @@ TEST_F(StoryContextTest, WithoutAStoryEveryPrimitiveAnswersZero) {
 
 }  // namespace
 }  // namespace scx
+
+namespace scx {
+namespace {
+
+size_t CountEntries(const uint16_t* table, uint16_t kind) {
+  CTableWalker entries(table, kind);
+  size_t n = 0;
+  while (entries.Next()) ++n;
+  return n;
+}
+
+// The descriptor tables hold the entries hosts are told of, the content
+// base's among them.
+TEST(StoryContextTablesTest, DeclareEveryEntry) {
+  CStoryContext story{CObjRef()};
+  EXPECT_EQ(CountEntries(story.ClassTable(), kTableClass), 26u);
+  EXPECT_EQ(CountEntries(story.PrimitiveTable(), kTablePrimitive), 106u);
+  EXPECT_EQ(CountEntries(story.PropertyTable(), kTableProperty), 82u);
+  EXPECT_EQ(story.GetApiType(), 18);
+}
+
+}  // namespace
+}  // namespace scx
