@@ -13,6 +13,7 @@
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
 #include "document/Document.h"
+#include "document/Editor.h"
 #include "document/Selection.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
@@ -945,11 +946,16 @@ RequestStatus CStoryContext::ReadUnitText(uint16_t operation, CCommandStack& sta
         uint16_t first = 0;
         uint16_t second = 0;
         if (!at.GetTombstoneData(editor, first, second)) continue;
-        // The document keeps no editor list yet: every editor reads as the
-        // original author.
-        (void)editor;
-        char original[64] = {};
-        std::string text = LoadResourceText(kTombstoneEditorText, original, sizeof original);
+        // The editor of that id; none (or one the document no longer
+        // knows) reads as the original author.
+        std::string text;
+        CStory* story = Story();
+        CDocument* root = story ? CDocument::FromRef(story->GetRootDocument()) : nullptr;
+        if (const CEditor* who = editor && root ? root->GetEditorById(editor) : nullptr) text = who->GetName();
+        if (text.empty()) {
+          char original[64] = {};
+          text = LoadResourceText(kTombstoneEditorText, original, sizeof original);
+        }
         text += ":" + std::to_string(first);
         if (second) text += ":" + std::to_string(second);
         request.AddResultString(text.c_str());

@@ -16,6 +16,7 @@
 #include "core/object/ObjectHandle.h"
 #include "core/strings/DynString.h"
 #include "document/Document.h"
+#include "document/Editor.h"
 #include "document/Foundry.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
@@ -203,6 +204,17 @@ TEST_F(StoryContextTest, TombstonesReadAsTheOriginalAuthor) {
     ASSERT_EQ(Cursor().Kind()->Code(), CTextElementKind::kTombstone);
     Cursor().RemoveRecord();
   }
+  // A known editor reads by name.
+  const CEditor* editor = CDocument::FromRef(document_)->GetEditorById(1);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(Run(39, {int16_t{34}, int16_t{1}}), RequestStatus::kDone);
+  ASSERT_EQ(Cursor().InsertTombstone(context_->TypingAttributes(), 1, 4, 0), 1);
+  CRequest named(kRequestPrimitive);
+  ASSERT_EQ(Run(24, {int16_t{600}, int16_t{0}}, &named), RequestStatus::kDone);
+  const char* text = nullptr;
+  ASSERT_TRUE(named.GetResultString(0, &text));
+  EXPECT_EQ(std::string(text), std::string(editor->GetName()) + ":4");
+  Cursor().RemoveRecord();
   // A paragraph without one answers no text.
   CRequest none(kRequestPrimitive);
   ASSERT_EQ(Run(24, {int16_t{600}, int16_t{0}}, &none), RequestStatus::kDone);
