@@ -335,9 +335,11 @@ void CDocument::Unload() {
   else
     ReleaseReader(false, true);
   for (CDocument* child : ChildrenOf(*this)) child->flags_ |= kFlagRemoved;
+  ReleaseChildren();
   if (CObjectHandle* holder = listHolder_.Get()) CListHolder::ClearItems(CObjRef(holder));
-  for (CObjRef* record : {&stamp_, &divisionInfo_, &divOpts_}) record->Release();
+  for (CObjRef* record : {&stamp_, &divisionInfo_, &documentData_, &divOpts_, &footnoteOptions_}) record->Release();
   listHolder_.Release();
+  node_.Release();
   if (foundry_) foundry_->Unload(this);
   if (!TakesDataFromOwner()) flags_ &= ~kFlagUnloaded;
 }

@@ -376,14 +376,22 @@ TEST_F(DocumentLoadingTest, ARemovedDivisionStaysUnloadedBehindATombstone) {
 }
 
 TEST_F(DocumentLoadingTest, UnloadingLetsGoOfTheReaderAndTheRecords) {
+  CDocument* division = doc_->CreateDivision("One", "Body");
+  ASSERT_NE(division, nullptr);
+  CObjRef held(division->SelfRef());
   RecordingTranslator& reader = Attach();
   doc_->Unload();
-  // While unloading, the document is not handed to the reader.
-  EXPECT_EQ(reader.calls, (Calls{"finish", "detach"}));
+  // The reader finishes the document (not handed to it while unloading) and
+  // its division, which shares the reader; then it is let go.
+  EXPECT_EQ(reader.calls, (Calls{"finish", "finish", "detach"}));
   EXPECT_EQ(doc_->GetReader(), nullptr);
   EXPECT_EQ(doc_->GetStamp(), nullptr);
   EXPECT_EQ(doc_->GetDivisionInfo(), nullptr);
   EXPECT_TRUE(doc_->DivOptsRef().IsEmpty());
+  EXPECT_TRUE(doc_->DocumentDataRef().IsEmpty());
+  // Its divisions are taken out.
+  EXPECT_EQ(doc_->CountChildren(), 0);
+  EXPECT_TRUE(division->HasFlag(CDocument::kFlagRemoved));
   // A document that keeps its own data is not left marked unloaded.
   EXPECT_FALSE(doc_->HasFlag(CDocument::kFlagUnloaded));
 }
