@@ -8,6 +8,7 @@
 #include "core/object/ObjectOwner.h"
 #include "document/Document.h"
 #include "format/FontTable.h"
+#include "format/ParagraphStyle.h"
 #include "layout/ListCursor.h"
 #include "text/Story.h"
 #include "text/TextChange.h"
@@ -42,6 +43,7 @@ CParagraph::CParagraph(CObjectHandle* style) : style_(style) { watchers_ = CCall
 
 CParagraph::CParagraph(CObjectStream& stream, CObjectHandle& handle) : CLinkedObject(stream, handle) {
   watchers_ = CCallbackList::Create();
+  referencesChecked_ = false;
   const uint16_t format = stream.FormatVersion();
   bool compact = false;
   bool notifiersFollow = format < kFirstCompactFormat;
@@ -281,6 +283,27 @@ void CParagraph::SetStyle(CObjectHandle* style) {
   BeforeModify();
   style_ = style;
   ClearLayoutWords();
+}
+
+void CParagraph::CheckReferences() {
+  if (referencesChecked_) return;
+  referencesChecked_ = true;
+  bool wrong = false;
+  if (story_ && !dynamic_cast<CStory*>(story_->GetObject())) {
+    SetStory(nullptr);
+    wrong = true;
+  }
+  if (style_ && !dynamic_cast<CParagraphStyle*>(style_->GetObject())) {
+    style_ = nullptr;
+    wrong = true;
+  }
+  // A neighbour of another class is never walked to (Next and
+  // PreviousParagraph answer none for it).
+  if ((NextHandle() && !FromHandle(NextHandle())) || (PreviousHandle() && !FromHandle(PreviousHandle()))) wrong = true;
+  if (wrong) {
+    SetFlags(kLayoutMayDiffer);
+    ClearLayoutWords();
+  }
 }
 
 void CParagraph::SetStory(CObjectHandle* story) {

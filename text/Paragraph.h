@@ -107,10 +107,21 @@ class CParagraph : public CLinkedObject {
   void SetOrderKey(uint32_t key) { orderKey_ = key; }
   CParagraph* Next() const { return FromHandle(NextHandle()); }
   CParagraph* PreviousParagraph() const { return FromHandle(PreviousHandle()); }
-  CObjectHandle* GetStyle() const { return style_; }
+  // References read from a file are checked on first use: one of another
+  // class reads as none and flags the paragraph.
+  CObjectHandle* GetStyle() {
+    CheckReferences();
+    return style_;
+  }
   void SetStyle(CObjectHandle* style);
-  CObjectHandle* GetStory() const { return story_; }
-  const CObjRef& StoryRef() const { return storyRef_; }
+  CObjectHandle* GetStory() {
+    CheckReferences();
+    return story_;
+  }
+  const CObjRef& StoryRef() {
+    CheckReferences();
+    return storyRef_;
+  }
   void SetStory(CObjectHandle* story);
   uint16_t OutlineLevel() const { return outlineLevel_; }
   void SetOutlineLevel(uint16_t level);
@@ -160,6 +171,8 @@ class CParagraph : public CLinkedObject {
   std::unique_ptr<CParaProperty> properties_;
 
   void SetViewChoice(uint32_t kind, const CListCursor* view, bool on);
+  void CheckReferences();
+  bool referencesChecked_ = true;
 };
 
 }  // namespace scx

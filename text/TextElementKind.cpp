@@ -83,6 +83,12 @@ class CObjectElementKind : public CTextElementKind {
 class CLayoutElementKind : public CObjectElementKind {
  public:
   using CObjectElementKind::CObjectElementKind;
+  // A reference read from a file may name an object of another class: it
+  // counts as no layout.
+  CObjectHandle* ObjectAt(const CTextPosition& position) const override {
+    CObjectHandle* handle = ResolveElementObject(position);
+    return handle && dynamic_cast<CBaseLayout*>(handle->GetObject()) ? handle : nullptr;
+  }
   uint32_t Flags(const CTextPosition* position) const override {
     uint32_t flags = StaticFlags();
     CObjectHandle* handle = position ? ObjectAt(*position) : nullptr;

@@ -268,6 +268,32 @@ TEST_F(StoryRecordTest, AStoryTypedIntoReadsBackWithItsText) {
   EXPECT_TRUE(first->IsBefore(*first->Next()));
 }
 
+TEST_F(StoryRecordTest, AReferenceOfAnotherClassReadsAsNone) {
+  CStory& s = NewStory();
+  CParagraph* p = s.FirstParagraph();
+  // The paragraph names another paragraph as its story and as its style.
+  CObjRef other = CDocument::FromRef(document)->GetFoundry()->NewParagraph(nullptr);
+  p->SetStory(other.Handle());
+  p->SetStyle(other.Handle());
+  ByteStream out;
+  out.stamps.FindOrAdd(story.Handle()->Id().low);
+  EXPECT_EQ(s.Write(out, WriteForm::kRecord), kStreamOk);
+  EXPECT_EQ(p->Write(out, WriteForm::kRecord), kStreamOk);
+  EXPECT_EQ(CParagraph::FromHandle(other.Handle())->Write(out, WriteForm::kRecord), kStreamOk);
+  p->SetStory(story.Handle());
+  CStory* back = ReadBack(out);
+  ASSERT_NE(back, nullptr);
+  CParagraph* loaded = CParagraph::FromHandle(back->Paragraphs().FirstHandle());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->Flags() & CParagraph::kLayoutMayDiffer, 0);
+  EXPECT_EQ(loaded->GetStory(), nullptr);
+  EXPECT_EQ(loaded->GetStyle(), nullptr);
+  EXPECT_NE(loaded->Flags() & CParagraph::kLayoutMayDiffer, 0);
+  // The story's check repairs the reference.
+  EXPECT_EQ(back->CheckIntegrity(nullptr, IntegrityRepair::kRepair), 1);
+  EXPECT_EQ(loaded->GetStory(), back->Handle());
+}
+
 TEST_F(StoryRecordTest, ParagraphRecordBytes) {
   CStory& s = NewStory();
   CStoryCursor* cursor = s.GetCursor(nullptr, true);
