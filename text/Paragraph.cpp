@@ -229,10 +229,15 @@ uint16_t CParagraph::Write(CObjectStream& stream, WriteForm form) {
     if (format < kFirstCompactFormat) stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
     stream.WriteU16(outlineLevel_);
   }
-  // The style's font decides raw text; no font record is raw yet.
+  // Raw text when the style's effective font record says so.
   CFontTable* fonts = FontTableOf(*this);
   bool rawWanted = false;
-  (void)kFirstRawTextFormat;
+  if (format >= kFirstRawTextFormat && fonts && style_) {
+    if (auto* style = dynamic_cast<CParagraphStyle*>(style_->GetObject())) {
+      auto record = static_cast<uint16_t>(style->GetEffectiveFontId() >> 16);
+      rawWanted = record != 0 && fonts->RawTextMarker(record) == 1;
+    }
+  }
   if (usedBytes_) {
     CTextPosition record;
     record.SetParagraph(Handle());
