@@ -96,7 +96,7 @@ void CContentRegistry::FinishReading(CObjectOwner* foundry) {
   // A picture chain end of another class is dropped: the walks then scan.
   for (int index = kFirstGraphic; index <= kLastOle; ++index) {
     CPinnedObjRef& ref = refs_[static_cast<size_t>(index)];
-    if (!ref.IsEmpty() && !WeakOf(ref)) ref.Release();
+    if (!ref.IsEmpty() && !WeakOf(ref)) ref.Forget();
   }
 }
 

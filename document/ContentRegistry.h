@@ -81,6 +81,7 @@ class CContentRegistry {
   void ForgetAll();
   void CountReferences(CRecountWorkList& work) const;
   const CPinnedObjRef& Reference(int index) const { return refs_[static_cast<size_t>(index)]; }
+  CPinnedObjRef& MutableReference(int index) { return refs_[static_cast<size_t>(index)]; }
 
  private:
   std::array<CPinnedObjRef, kReferenceCount> refs_;

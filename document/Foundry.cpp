@@ -1,8 +1,10 @@
 #include "document/Foundry.h"
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "api/routing/CommandStack.h"
 #include "api/routing/EngineRequests.h"
@@ -225,7 +227,26 @@ bool CFoundry::ReadPart(CObjectStream& stream) {
   } else {
     for (int which : {kDefaultHeaderStyle, kDefaultFooterStyle}) ok = ReadHolder(stream, defaultHolders_[which]) && ok;
   }
+  ForgetRepeatedHolders();
   return stream.SkipExtensionBlocks() && ok && !stream.ReadFailed();
+}
+
+void CFoundry::ForgetRepeatedHolders() {
+  // A damaged file may name one object in two places; the stored count has
+  // it once, so the later place forgets it (and gets a new holder once the
+  // objects are loaded).
+  std::vector<CObjectHandle*> seen;
+  auto check = [&](CPinnedObjRef& ref) {
+    if (!ref.Get()) return;
+    if (std::find(seen.begin(), seen.end(), ref.Get()) != seen.end()) {
+      ref.Forget();
+      return;
+    }
+    seen.push_back(ref.Get());
+  };
+  ForEachHeldReference(check);
+  for (int index = 0; index < CContentRegistry::kReferenceCount; ++index)
+    check(contentRegistry_.MutableReference(index));
 }
 
 uint16_t CFoundry::Write(CObjectStream& stream) {

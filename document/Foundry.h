@@ -341,6 +341,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
  private:
   bool OwnerTakesData() const;
   bool ReadPart(CObjectStream& stream);
+  void ForgetRepeatedHolders();
   CObjRef BindNewLayout(CObjRef made, const char* initialiser, int64_t option);
   CObjRef GetInternalPageStyle(bool odd);
   // Forgets the chain of every layout before its holders go.

@@ -22,12 +22,15 @@ void CreatePinnedInto(CPinnedObjRef& out) {
   out.Assign(made.Handle());
 }
 
-// Keeps a reference that names a T; one that names nothing (or another
-// class) gets a new T bound to the owner. True when it was kept.
+// Keeps a reference read from a file that names a T; one that names nothing
+// (or another class) gets a new T bound to the owner. The reference given
+// up is forgotten, not counted down: its count came from the file and may
+// be wrong, and the document's manager frees the handle at the end. True
+// when it was kept.
 template <typename T>
 bool EnsurePinnedOf(CPinnedObjRef& ref, CObjectOwner* owner) {
   if (ref.Get() && dynamic_cast<T*>(ref.Get()->GetObject())) return true;
-  ref.Release();
+  ref.Forget();
   T::CreateInto(ref);
   if (ref.Get()) ref.Get()->SetOwner(owner);
   return false;

@@ -4,6 +4,10 @@
 // and cut parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
@@ -12,6 +16,7 @@
 #include "core/object/ObjectManager.h"
 #include "core/object/ObjectRefHolders.h"
 #include "core/strings/AtomTable.h"
+#include "document/AppDefaults.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "document/VersionManager.h"
@@ -238,6 +243,42 @@ TEST_P(FoundryStreamTest, RegistrySectionHoldsItsReferencesByFormat) {
   const size_t count = GetParam() >= 11 ? 8 : 4, size = GetParam() >= 11 ? 3 : 8;
   EXPECT_EQ(section.LastBody().size(), count * size + 2);
   EXPECT_EQ(Bytes(section.LastBody().end() - 2, section.LastBody().end()), (Bytes{0, 0}));
+}
+
+// With SCX_FOUNDRY_SEEDS set to a directory, the parts written here are
+// stored there as seeds of the foundry-part fuzz target (its input form:
+// format pick, header pick, part length and part, then the records).
+TEST_P(FoundryStreamTest, FuzzSeedsWhenAsked) {
+  const char* dir = std::getenv("SCX_FOUNDRY_SEEDS");
+  if (!dir) GTEST_SKIP();
+  CAppDefaults defaults;
+  written.NewStory();
+  written.NewStory(nullptr, false);
+  WritePart();
+  const uint16_t classes[] = {90, 169, 205, 40, 142, 47, 184, 23, 106, 13};
+  Bytes seed;
+  seed.push_back(static_cast<uint8_t>(GetParam() == 10 ? 0 : GetParam() == 11 ? 1 : 2));
+  seed.push_back(0);
+  seed.push_back(static_cast<uint8_t>(part.size()));
+  seed.push_back(static_cast<uint8_t>(part.size() >> 8));
+  seed.insert(seed.end(), part.begin(), part.end());
+  for (size_t i = 1; i < stream.records.size(); ++i) {
+    const ByteStream::Record& record = stream.records[i];
+    uint16_t classId =
+        static_cast<uint16_t>(GetParam() >= 11 ? record.header.type : FindClassByTag(record.header.type)->classId);
+    auto pick = std::find(std::begin(classes), std::end(classes), classId);
+    if (pick == std::end(classes) || record.body.size() > 255) continue;
+    seed.push_back(static_cast<uint8_t>(pick - std::begin(classes)));
+    seed.push_back(static_cast<uint8_t>(record.header.id.high));
+    seed.push_back(static_cast<uint8_t>(record.header.storedCount));
+    seed.push_back(static_cast<uint8_t>(record.body.size()));
+    seed.insert(seed.end(), record.body.begin(), record.body.end());
+  }
+  std::string path = std::string(dir) + "/part_" + std::to_string(GetParam());
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(seed.data(), 1, seed.size(), file);
+  std::fclose(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FoundryStreamTest, ::testing::Values(10, 11, 15));

@@ -1,0 +1,106 @@
+// Reads arbitrary bytes as a foundry's part of a document record (formats
+// 10, 11 and 15, with and without an early writer's header) followed by
+// records of the holders, styles and stories it may name; sets the holders
+// that did not resolve up anew and walks what the foundry holds. References,
+// counts and lengths come from the input. Paragraph records are the text
+// target's (paragraph_text).
+#include <span>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/Holders.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/ObjectRefHolders.h"
+#include "core/strings/AtomTable.h"
+#include "document/AppDefaults.h"
+#include "document/Foundry.h"
+#include "document/VersionManager.h"
+#include "format/CharacterStyle.h"
+#include "format/ParagraphStyle.h"
+#include "layout/LongValue.h"
+#include "layout/RootContent.h"
+#include "layout/RootLayout.h"
+#include "support/ByteStream.h"
+#include "text/Story.h"
+#include "text/TombstoneObject.h"
+
+namespace {
+
+using namespace scx;
+
+constexpr uint16_t kClasses[] = {CRefHolder::kClassId,     CListHolder::kClassId,     CObjectRef::kClassId,
+                                 CWeakObjectRef::kClassId, CRootLayout::kClassId,     CRootContent::kClassId,
+                                 CLongValue::kClassId,     CParagraphStyle::kClassId, CCharacterStyle::kClassId,
+                                 CStory::kClassId};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static CAppDefaults* defaults = [] {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    InstallTombstoneFactory();
+    CFoundry::BindReadingCreators();
+    return new CAppDefaults();
+  }();
+  if (!defaults || size < 4) return 0;
+  const uint16_t formats[] = {10, 11, kCurrentFormat};
+  uint16_t format = formats[data[0] % 3];
+  ByteReader in(std::span<const uint8_t>(data + 1, size - 1));
+  uint8_t early = 0;
+  uint16_t partLength = 0;
+  std::span<const uint8_t> part;
+  if (!in.ReadU8(early) || !in.ReadU16(partLength) || !in.ReadSpan(std::min<size_t>(partLength, in.Remaining()), part))
+    return 0;
+
+  CFoundry foundry;
+  testing::ByteStream stream(format, &foundry);
+  stream.writerVersion = (early & 1) ? 0x0701 : 0x0700;
+  stream.revision = (early & 2) ? 230 : 231;
+  stream.stamps.FindOrAdd(1);
+  stream.reader = [](testing::ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+  uint8_t pick = 0, high = 0, count = 0, length = 0;
+  while (stream.records.size() < 48 && in.ReadU8(pick) && in.ReadU8(high) && in.ReadU8(count) && in.ReadU8(length)) {
+    testing::ByteStream::Record record;
+    uint16_t classId = kClasses[pick % std::size(kClasses)];
+    record.header.type = format >= kFirstCompactFormat ? classId : FindClassById(classId)->tag;
+    record.header.id = CObjectId{1, high};
+    // Stored counts below the references a file holds are the reference
+    // check's to mend once a document is read; here every record counts
+    // enough uses for the references the input can hold.
+    record.header.storedCount = 64u + count;
+    std::span<const uint8_t> body;
+    if (!in.ReadSpan(std::min<size_t>(length, in.Remaining()), body)) break;
+    record.body.assign(body.begin(), body.end());
+    stream.records.push_back(std::move(record));
+  }
+
+  foundry.SetObjectManager(CFoundry::NewObjectManager());
+  stream.OpenBody(std::vector<uint8_t>(part.begin(), part.end()));
+  if (foundry.Init(nullptr, &stream) != FoundryInitStatus::kOk) {
+    // Nothing was loaded: the foundry lets go of what it made and of the
+    // handles it read.
+    foundry.Release(nullptr);
+    foundry.DestroyObjectManager();
+    return 0;
+  }
+  {
+    foundry.SetObjectStream(&stream);
+    foundry.FinishReading();
+    size_t steps = 0;
+    for (CObjRef at = foundry.NextTextStyle(CObjRef()); !at.IsEmpty() && steps < 64; at = foundry.NextTextStyle(at))
+      ++steps;
+    for (CObjRef at = foundry.NextContentObject(CObjRef()); !at.IsEmpty() && steps < 128;
+         at = foundry.NextContentObject(at))
+      ++steps;
+    foundry.FindTextStyle("Default Text");
+    foundry.FindMarkerByName("x");
+    foundry.SetObjectStream(nullptr);
+  }
+  // Counts read from a file are not trusted for releases: the objects go
+  // as a document's do, with the history moving them itself.
+  if (CVersionManager* history = foundry.GetVersionManager()) history->State().stampingFlags |= CHistoryState::kBusy;
+  foundry.ForgetAll();
+  foundry.DestroyObjectManager();
+  return 0;
+}
