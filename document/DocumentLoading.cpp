@@ -16,6 +16,7 @@
 #include "core/object/ObjectStream.h"
 #include "core/object/ReferenceRecount.h"
 #include "document/AppDefaults.h"
+#include "document/DivisionTreeNode.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "document/VersionManager.h"
@@ -38,6 +39,24 @@ std::vector<CDocument*> ChildrenOf(const CDocument& document) {
   for (CDocument* child = document.FirstChild(); child; child = child->NextSibling()) {
     if (child == &document || std::find(children.begin(), children.end(), child) != children.end()) break;
     children.push_back(child);
+  }
+  return children;
+}
+
+// The child divisions already in memory, first to last, loading nothing: a
+// division read later sets its own reader as it is read. The walk stops at
+// the first child not loaded yet (its links are in its own node).
+std::vector<CDocument*> LoadedChildrenOf(CObjectHandle* nodeHandle) {
+  std::vector<CDocument*> children;
+  auto* node = nodeHandle ? dynamic_cast<CDivisionTreeNode*>(nodeHandle->Current()) : nullptr;
+  CObjectHandle* at = node ? node->FirstChild() : nullptr;
+  while (at) {
+    auto* child = dynamic_cast<CDocument*>(at->Current());
+    if (!child || std::find(children.begin(), children.end(), child) != children.end()) break;
+    children.push_back(child);
+    auto* childNode =
+        dynamic_cast<CDivisionTreeNode*>(child->TreeNodeRef().Get() ? child->TreeNodeRef().Get()->Current() : nullptr);
+    at = childNode ? childNode->NextDocument() : nullptr;
   }
   return children;
 }
@@ -118,7 +137,7 @@ void CDocument::SetReader(CDocumentTranslator* reader) {
   else
     flags_ |= kFlagReaderDone;
   if (KeepsChildrenApart(*this)) return;
-  for (CDocument* child : ChildrenOf(*this)) child->SetReader(reader);
+  for (CDocument* child : LoadedChildrenOf(node_.Get())) child->SetReader(reader);
 }
 
 void CDocument::SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader) {
@@ -143,7 +162,7 @@ void CDocument::SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader)
 
 void CDocument::ShareSideStreamReader(CDocumentTranslator* reader) {
   sideStreamReader_ = reader;
-  for (CDocument* child : ChildrenOf(*this)) child->ShareSideStreamReader(reader);
+  for (CDocument* child : LoadedChildrenOf(node_.Get())) child->ShareSideStreamReader(reader);
 }
 
 void CDocument::ReleaseLoading() {
@@ -169,7 +188,7 @@ void CDocument::ReleaseLoading() {
   reader_ = nullptr;
   // Divisions share the side-stream reader this document owns.
   if (alone && ownedSideStreamReader_) {
-    for (CDocument* child : ChildrenOf(*this)) child->ShareSideStreamReader(nullptr);
+    for (CDocument* child : LoadedChildrenOf(node_.Get())) child->ShareSideStreamReader(nullptr);
   }
   sideStreamReader_ = nullptr;
   ownedSideStreamReader_.reset();
