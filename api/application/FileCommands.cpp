@@ -612,10 +612,12 @@ RequestStatus CCommandLayer::RunOpen(CRequest& request) {
   }
   RecordFileType(type, nullptr);
   SendPrimitiveOnPath(kPathDocument, kOpNameAfterEditor, nullptr);
-  // The information of a document read from a file is its own: only a
-  // document opened without a file starts afresh.
-  if (args.name.empty()) SendPrimitiveOnPath(kPathDocInfo, kOpAfterOpen, nullptr);
-  SendPrimitiveOnPath(kPathCurrentVersion, kOpAfterOpen, nullptr);
+  // The information and the shown version of a document read from a file
+  // are its own: only a document opened without a file starts afresh.
+  if (args.name.empty()) {
+    SendPrimitiveOnPath(kPathDocInfo, kOpAfterOpen, nullptr);
+    SendPrimitiveOnPath(kPathCurrentVersion, kOpAfterOpen, nullptr);
+  }
   SendPrimitiveToChild(kApiTypeDocument, kOpAfterFileCommand, nullptr);
   return RequestStatus::kDone;
 }

@@ -1,8 +1,11 @@
 #include "apiobjects/document/DocInfoContext.h"
 
+#include <new>
+
 #include "api/application/PropertyAnswer.h"
 #include "api/application/UIDocContext.h"
 #include "api/routing/EngineRequests.h"
+#include "apiobjects/document/DocInfoFieldManagerContext.h"
 #include "document/Application.h"
 #include "document/DocInfo.h"
 
@@ -28,6 +31,7 @@ constexpr uint16_t kPropEditMinutes = 213;
 constexpr uint16_t kClassTable[] = {
     CDocInfoContext::kApiType,
     CDocInfoContext::kApiType, 0, 0,
+    CDocInfoFieldManagerContext::kApiType, 0, 0,
     0};
 
 constexpr uint16_t kPrimitiveTable[] = {
@@ -58,7 +62,10 @@ const uint16_t* CDocInfoContext::PrimitiveTable() { return kPrimitiveTable; }
 const uint16_t* CDocInfoContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CDocInfoContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  return childType == kApiType ? this : nullptr;
+  if (childType == kApiType) return this;
+  if (childType == CDocInfoFieldManagerContext::kApiType)
+    return new (std::nothrow) CDocInfoFieldManagerContext(document_);
+  return nullptr;
 }
 
 RequestStatus CDocInfoContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {

@@ -201,6 +201,7 @@ TEST_F(FileCommandsTest, NewDocumentSavedOpenedAndSavedAgain) {
   ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1) << Error();
   EXPECT_EQ(Describe(root_), saved);
   const int32_t count = RevisionCount(root_);
+  EXPECT_EQ(count, 1);
   ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(RevisionCount(root_), count + 1);

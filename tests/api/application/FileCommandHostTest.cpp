@@ -139,6 +139,8 @@ TEST_F(FileCommandSaveTest, EachSaveCountsARevisionAtTheSavesTime) {
   now += 3600;
   ASSERT_EQ(Open(target), 1) << Error();
   const int32_t count = RevisionCount();
+  EXPECT_EQ(count, fresh + 1);
+  EXPECT_EQ(RevisionTime(), now - 3600);
   ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
   EXPECT_EQ(RevisionCount(), count + 1);
   EXPECT_EQ(Long({2, 494, 492}, 211, LatestVersion()), now);
