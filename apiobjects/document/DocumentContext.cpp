@@ -315,6 +315,11 @@ const FlagProperty* FindFlagProperty(uint16_t id) {
   return nullptr;
 }
 
+// A division's name; the empty text for none.
+RequestStatus AnswerDivisionName(CRequest& request, CDocument* division) {
+  return AnswerText(request, division ? division->CNamedTreeObject::GetName().c_str() : "");
+}
+
 CCommandStackSet* StackSet() {
   CCommandEngine* engine = CCommandEngine::Instance();
   return engine ? &engine->StackSet() : nullptr;
@@ -681,19 +686,31 @@ RequestStatus CDocumentContext::GetProperty(CRequest& request) {
       return AnswerLong(request, static_cast<int32_t>(document->ChangeCounter()));
     case kPropEmptyTree:
       return AnswerShort(request, 1);
-    case kPropParentName:
-    case kPropDivisionPath:
-    case kPropFirstGroup:
-    case kPropLastGroup:
-    case kPropFirstGroupToo:
-    case kPropLastGroupToo:
+    case kPropParentName: {
+      // Empty for a top-level division: its parent is the root document.
+      CDocument* parent = document->GetParentDocument();
+      return AnswerDivisionName(request, parent && parent != root ? parent : nullptr);
+    }
     case kPropFirstChild:
+      return AnswerDivisionName(request, document->FirstChild());
     case kPropLastChild:
-    case kPropNextGroup:
-    case kPropPreviousGroup:
+      return AnswerDivisionName(request, document->LastChild());
     case kPropNextSibling:
+      return AnswerDivisionName(request, document->NextSibling());
     case kPropPreviousSibling:
-      // No division tree yet.
+      return AnswerDivisionName(request, document->PreviousSibling());
+    case kPropFirstGroup:
+    case kPropFirstGroupToo:
+      return AnswerDivisionName(request, document->FindFirstGroupDivision());
+    case kPropLastGroup:
+    case kPropLastGroupToo:
+      return AnswerDivisionName(request, document->FindLastGroupDivision());
+    case kPropNextGroup:
+      return AnswerDivisionName(request, document->FindNextGroupDivision());
+    case kPropPreviousGroup:
+      return AnswerDivisionName(request, document->FindPreviousGroupDivision());
+    case kPropDivisionPath:
+      // The division information's names are the division editing's.
       return AnswerText(request, "");
     case kPropEditorName: {
       CEditor* editor = document->GetCurrentEditor();

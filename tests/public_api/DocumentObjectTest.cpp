@@ -100,6 +100,29 @@ TEST_F(DocumentObjectTest, AdoptsANewDocumentAndAnswersItsIdentity) {
   SCXRelease(foundry);
 }
 
+TEST_F(DocumentObjectTest, NamesTheDivisionsAroundIt) {
+  Adopt(doc_);
+  auto text = [](SCXREF ref, intptr_t property) {
+    char* value = nullptr;
+    EXPECT_EQ(SCXGetComplexProperty(ref, property, &value), 1) << property;
+    std::string result = value ? value : "<none>";
+    SCXFreeString(value);
+    return result;
+  };
+  // A new document has one division, its first and last child.
+  std::string first = text(doc_, 307);
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(text(doc_, 309), first);
+  EXPECT_EQ(text(doc_, 88), "");
+  SCXREF division = SCXSelect1(doc_, 522, Text(first.c_str()), SCX_TYPE_TEXT);
+  if (division) {
+    // A top-level division's parent is the root: its name is empty.
+    EXPECT_EQ(text(division, 88), "");
+    EXPECT_EQ(text(division, 99), "");
+    SCXRelease(division);
+  }
+}
+
 TEST_F(DocumentObjectTest, LockCountsUpAndDownAndBlocksOtherSets) {
   Adopt(doc_);
   ASSERT_EQ(SCXSetProperty(doc_, 520, 1, SCX_TYPE_SHORT), 1);
