@@ -295,6 +295,19 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewClickHereMarker(const CObjRef& owner, uint16_t kind);
   uint32_t NextClickHereNumber() { return ++clickHereCounter_; }
 
+  // The built-in note styles: always a new style (in the note font, sizes
+  // and centred alignment, internal), registered with the name search so
+  // that a listed one of the name takes the definition.
+  CObjRef NewNoteInitialsStyle();
+  CObjRef NewNoteDateStyle();
+
+  // Dirt bags (the dirt-bag list, newest first).
+  CObjRef NewDirtBag();
+  void AddDirtBag(const CObjRef& bag);
+  void RemoveDirtBag(const CObjRef& bag);
+  CObjRef FindDirtBag(const char* name) const;
+  CObjRef NextDirtBag(const CObjRef& current) const;
+
   // Called on the target: every style of the source gets its counterpart
   // here (refreshed from the source with update), in the source's order.
   void CopyAllStylesFrom(CFoundry& source, bool update);
@@ -344,6 +357,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   void ForgetRepeatedHolders();
   CObjRef BindNewLayout(CObjRef made, const char* initialiser, int64_t option);
   CObjRef GetInternalPageStyle(bool odd);
+  CObjRef NewNoteStyle(const char* name, int32_t size);
   // Forgets the chain of every layout before its holders go.
   void ForgetLayoutChain();
   // The list of the number (1 to 13), or none for a bad number or no object.

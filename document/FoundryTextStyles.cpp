@@ -17,6 +17,8 @@
 namespace scx {
 namespace {
 
+// The note styles' alignment kind.
+constexpr uint8_t kCentredAlignment = 2;
 // The attribute the click-here style turns on (bit 1).
 constexpr uint32_t kClickHereAttribute = 0x2;
 
@@ -266,6 +268,41 @@ CObjRef CFoundry::GetDefaultClickHereStyle() {
   CObjRef result;
   RegisterTextStyle(result, made, true);
   return result;
+}
+
+CObjRef CFoundry::NewNoteStyle(const char* name, int32_t size) {
+  CObjRef made = NewParagraphStyle(false);
+  auto* style = static_cast<CParagraphStyle*>(StyleOf(made));
+  if (!style) return CObjRef();
+  if (name) style->SetNameIfFree(name);
+  CFontOverride font;
+  CAppDefaults* defaults = CAppDefaults::Current();
+  font.SetFaceName(defaults ? defaults->GetNoteFontName() : nullptr);
+  font.SetSize(size);
+  font.SetFirstColor(CColor(0, 0, 0, CColor::kExplicit));
+  style->SetFont(font);
+  style->MarkChanged(false);
+  CAlignmentOverride alignment;
+  alignment.kind = kCentredAlignment;
+  alignment.mask.values = alignment.mask.setHere = alignment.mask.touched = CAlignmentOverride::kKind;
+  style->SetAlignment(alignment);
+  style->SetFlags(CTextStyle::kInternal);
+  style->MarkChanged(true);
+  CObjRef result;
+  RegisterTextStyle(result, made, false);
+  return result;
+}
+
+CObjRef CFoundry::NewNoteInitialsStyle() {
+  CAppDefaults* defaults = CAppDefaults::Current();
+  return NewNoteStyle(defaults ? defaults->GetNoteInitialsName() : nullptr,
+                      defaults ? defaults->GetNoteSize() : CAppDefaults::kNoteSize);
+}
+
+CObjRef CFoundry::NewNoteDateStyle() {
+  CAppDefaults* defaults = CAppDefaults::Current();
+  return NewNoteStyle(defaults ? defaults->GetNoteDateName() : nullptr,
+                      defaults ? defaults->GetSmallSize() : CAppDefaults::kSmallSize);
 }
 
 void CFoundry::CopyAllStylesFrom(CFoundry& source, bool update) {

@@ -333,5 +333,22 @@ TEST_F(FoundryTest, InitReportsEachFailedAllocation) {
   }
 }
 
+TEST_F(FoundryTest, DirtBagsAreListedNewestFirstAndFoundByName) {
+  CFoundry foundry;
+  ASSERT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
+  CObjRef first = foundry.NewDirtBag();
+  CObjRef second = foundry.NewDirtBag();
+  ASSERT_FALSE(first.IsEmpty());
+  EXPECT_EQ(first.Handle()->Owner(), &foundry);
+  dynamic_cast<CNamedTreeObject*>(first.Handle()->GetObject())->SetName("Old");
+  EXPECT_EQ(foundry.NextDirtBag(CObjRef()), second);
+  EXPECT_EQ(foundry.NextDirtBag(second), first);
+  EXPECT_TRUE(foundry.NextDirtBag(first).IsEmpty());
+  EXPECT_EQ(foundry.FindDirtBag("Old"), first);
+  EXPECT_TRUE(foundry.FindDirtBag("None").IsEmpty());
+  foundry.RemoveDirtBag(second);
+  EXPECT_EQ(foundry.NextDirtBag(CObjRef()), first);
+}
+
 }  // namespace
 }  // namespace scx

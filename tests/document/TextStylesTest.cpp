@@ -201,6 +201,31 @@ TEST_F(TextStylesTest, SweepDeletesTheStylesTheMarkingMissed) {
   EXPECT_TRUE(Style(unmarked)->HasFlag(CTextStyle::kDeleted));
 }
 
+TEST_F(TextStylesTest, NoteStylesAreInternalCentredInTheNoteFont) {
+  struct Case {
+    CObjRef (CFoundry::*make)();
+    const char* name;
+    int32_t size;
+  };
+  for (Case c : {Case{&CFoundry::NewNoteInitialsStyle, "Note Initials", 0x80000},
+                 Case{&CFoundry::NewNoteDateStyle, "Note Date", 0x60000}}) {
+    CObjRef made = (foundry.*c.make)();
+    auto* style = dynamic_cast<CParagraphStyle*>(Style(made));
+    ASSERT_NE(style, nullptr) << c.name;
+    EXPECT_EQ(style->GetName(), c.name);
+    EXPECT_TRUE(style->HasFlag(CTextStyle::kInternal));
+    EXPECT_EQ(style->GetAlignmentOverride().kind, 2);
+    EXPECT_EQ(style->GetAlignmentOverride().mask.setHere, CAlignmentOverride::kKind);
+    CFontOverride font;
+    foundry.FontTable()->GetFont(style->GetFontId(), font);
+    EXPECT_STREQ(font.FaceName().GetText(), "MS Sans Serif");
+    EXPECT_EQ(font.Size(), c.size);
+    // Callers look the name up first; a second style stays unnamed.
+    EXPECT_EQ(foundry.FindParagraphStyle(c.name), made);
+    EXPECT_FALSE(Style((foundry.*c.make)())->HasName());
+  }
+}
+
 class TextStyleRecordTest : public ::testing::TestWithParam<uint16_t> {};
 
 TEST_P(TextStyleRecordTest, StylesReadBackWithTheirFieldsAndParent) {

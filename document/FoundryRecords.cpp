@@ -1,0 +1,57 @@
+// The foundry's dirt-bag list: bags made for the foundry are linked at the
+// front and found by name.
+#include "core/object/Holders.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "document/DirtBag.h"
+#include "document/Foundry.h"
+
+namespace scx {
+namespace {
+
+// Lists read from a file may loop: walks stop after this many.
+constexpr size_t kMaxSteps = size_t{1} << 20;
+
+CDirtBag* BagOf(CObjectHandle* handle) { return handle ? dynamic_cast<CDirtBag*>(handle->GetObject()) : nullptr; }
+
+}  // namespace
+
+CObjRef CFoundry::NewDirtBag() {
+  CObjRef made = CDirtBag::Create();
+  if (made.IsEmpty()) return made;
+  made.Handle()->SetOwner(this);
+  AddDirtBag(made);
+  return made;
+}
+
+void CFoundry::AddDirtBag(const CObjRef& bag) {
+  if (CDirtBag* element = BagOf(bag.Handle()); element && dirtBags_.Get())
+    CListHolder::AddItem(CObjRef(dirtBags_.Get()), element);
+}
+
+void CFoundry::RemoveDirtBag(const CObjRef& bag) {
+  if (CDirtBag* element = BagOf(bag.Handle()); element && dirtBags_.Get())
+    CListHolder::RemoveItem(CObjRef(dirtBags_.Get()), element);
+}
+
+CObjRef CFoundry::FindDirtBag(const char* name) const {
+  int32_t atom = name ? FindAtom(name) : kNoAtom;
+  if (atom == kNoAtom) return CObjRef();
+  size_t steps = 0;
+  for (CObjRef at = NextDirtBag(CObjRef()); !at.IsEmpty() && steps < kMaxSteps; at = NextDirtBag(at), ++steps) {
+    if (BagOf(at.Handle())->NameAtom() == atom) return at;
+  }
+  return CObjRef();
+}
+
+CObjRef CFoundry::NextDirtBag(const CObjRef& current) const {
+  if (current.IsEmpty()) {
+    auto* holder = dirtBags_.Get() ? dynamic_cast<CRefHolder*>(dirtBags_.Get()->GetObject()) : nullptr;
+    return CObjRef(BagOf(holder ? holder->Held() : nullptr) ? holder->Held() : nullptr);
+  }
+  CDirtBag* bag = BagOf(current.Handle());
+  CObjectHandle* next = bag ? bag->NextHandle() : nullptr;
+  return CObjRef(BagOf(next) ? next : nullptr);
+}
+
+}  // namespace scx
