@@ -35,10 +35,10 @@ void CheckRecords(const CParagraph& paragraph) {
   while (at < used) {
     if (at + 4 > used) std::abort();
     if ((bytes[at] & 0x7F) >= CTextElementKind::kKindCount) std::abort();
-    uint32_t length = bytes[at + 2] | (bytes[at + 3] << 8);
+    uint32_t length = static_cast<uint32_t>(bytes[at + 2] | (bytes[at + 3] << 8));
     uint32_t size = length + 4;
     if (at + size > used) std::abort();
-    if (length && (bytes[at + size - 2] | (bytes[at + size - 1] << 8)) != length) std::abort();
+    if (length && static_cast<uint32_t>(bytes[at + size - 2] | (bytes[at + size - 1] << 8)) != length) std::abort();
     at += size;
   }
 }
