@@ -272,6 +272,21 @@ TEST_F(DocumentDataObjectsTest, DocumentObjectAnswersFromTheEditorsCursorsAndMar
   EXPECT_FALSE(document_->IsChanged());
 }
 
+TEST_F(DocumentDataObjectsTest, FieldsAreReachedThroughTheDocumentInformation) {
+  SCXREF info = SCXSelect(root_, 210);
+  ASSERT_NE(info, nullptr);
+  SCXREF fields = SCXSelect(info, 643);
+  ASSERT_NE(fields, nullptr);
+  EXPECT_EQ(SCXPrimitive3(fields, 7, Text("Client"), SCX_TYPE_TEXT, Text("ACME"), SCX_TYPE_TEXT, 1, SCX_TYPE_SHORT), 1);
+  SCXREF field = SCXSelect1(fields, kField, Text("Client"), SCX_TYPE_TEXT);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(String(field, 106), "ACME");
+  EXPECT_STREQ(document_->GetDocInfo()->GetFieldList()->First()->GetName(), "Client");
+  SCXRelease(field);
+  SCXRelease(fields);
+  SCXRelease(info);
+}
+
 // The field-list object is reached through the document information's
 // object; here it is pushed over the document as that object would.
 class FieldObjectsTest : public DocumentDataObjectsTest {
