@@ -191,7 +191,8 @@ void CDocument::ReleaseLoading() {
     for (CDocument* child : LoadedChildrenOf(node_.Get())) child->ShareSideStreamReader(nullptr);
   }
   sideStreamReader_ = nullptr;
-  ownedSideStreamReader_.reset();
+  // The side-stream reader may own the manager of the document's objects:
+  // it goes with the members, once the document has let go of them.
 }
 
 void CDocument::WriteSideStreamsToReader() {
