@@ -302,7 +302,8 @@ constexpr FlagProperty kFlagProperties[] = {
     {kPropFlag2000000, 0x2000000, false, true, true},
     {kPropChangedFirst, CDocument::kFlagChanged, false, true, false},
     {kPropChangedSecond, CDocument::kFlagChangedToo, false, true, false},
-    {kPropChanged, CDocument::kFlagChanged | CDocument::kFlagChangedToo, false, true, false},
+    // The file commands set it back around a save, and to 0 after one.
+    {kPropChanged, CDocument::kFlagChanged | CDocument::kFlagChangedToo, false, true, true},
 };
 
 constexpr uint32_t kFlagRevisionMarking = 0x200;

@@ -175,6 +175,14 @@ TEST_F(FileCommandSaveTest, AnOpenAddsAVersionWhenTheDocumentAsksForOne) {
 
 TEST_F(FileCommandSaveTest, ATemplateSaveRecordsItsNameAndClearsTheChangedMark) {
   ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  {
+    SCXREF document = SCXSelect(root_, 2);
+    ASSERT_EQ(SCXSetProperty(document, 110, 1, SCX_TYPE_SHORT), 1);
+    int16_t changed = 0;
+    ASSERT_EQ(SCXGetProperty(document, 110, &changed, SCX_TYPE_SHORT), 1);
+    ASSERT_EQ(changed, 1);
+    SCXRelease(document);
+  }
   std::string target = Path("form.scx");
   int16_t status = -1;
   ASSERT_EQ(Save(target, "Orvel Scrivex Templarch", 0, &status), 1) << Error();
