@@ -301,11 +301,8 @@ uint16_t CTextElementKind::CharCodeAt(const uint8_t*) const { return 0; }
 void CTextElementKind::AppendPlainText(const CTextPosition&, CDynString&) const {}
 CObjectHandle* CTextElementKind::ObjectAt(const CTextPosition&) const { return nullptr; }
 void CTextElementKind::PutApiData(const CTextPosition& position, CRequest& request, bool, uint16_t, bool) const {
-  // A paragraph stands alone until stories chain them: its end is the end.
-  if (code_ == kParagraphEnd) {
-    CTextPosition next(position);
-    request.AddResultShort(next.NextRecord() ? 0 : 1);
-  }
+  // 1 for the story's last paragraph end.
+  if (code_ == kParagraphEnd) request.AddResultShort(position.IsAtStoryEnd(nullptr, false) ? 1 : 0);
 }
 
 uint32_t CTextElementKind::ApiTextSize(const CTextPosition&) const { return 0; }

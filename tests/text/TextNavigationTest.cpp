@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/requests/Request.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
@@ -90,6 +91,19 @@ TEST_F(TextNavigationTest, CharactersCrossParagraphs) {
   ASSERT_EQ(masked.MoveByChars(nullptr, 2, CTextElementKind::kCodePageText), 1);
   EXPECT_EQ(Index(masked), 3);
   EXPECT_EQ(masked.Kind()->Code(), CTextElementKind::kText);
+}
+
+TEST_F(TextNavigationTest, OnlyTheLastParagraphEndIsTheStoryEnd) {
+  Paragraphs({"a", "b"});
+  for (int n : {1, 3}) {
+    CTextPosition end = Settled(At(n));
+    ASSERT_TRUE(end.AtParagraphEnd());
+    CRequest request;
+    ASSERT_EQ(end.PutApiData(request, nullptr, true), 1);
+    int16_t last = -1;
+    EXPECT_TRUE(request.GetResultShort(0, &last));
+    EXPECT_EQ(last, n == 3 ? 1 : 0);
+  }
 }
 
 TEST_F(TextNavigationTest, WordsForwardAndBack) {
