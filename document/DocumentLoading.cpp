@@ -211,7 +211,18 @@ bool CDocument::LoadAllObjects(bool again) {
   if (!HasFlag(kFlagLoading) && (!HasFlag(kFlagReaderDone) || again) && reader_) {
     flags_ |= kFlagLoading;
     guarded = true;
-    WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
+    auto* stream = dynamic_cast<CObjectStream*>(reader_);
+    CObjectManager* manager = foundry_ ? foundry_->GetObjectManager() : nullptr;
+    if (TakesDataFromOwner() && stream && manager) {
+      // A division's objects are in its own manager: those are loaded, not
+      // every object of the file again for each division.
+      CObjectOwner* saved = stream->GetStreamOwner();
+      stream->SetStreamOwner(foundry_);
+      manager->LoadAllPending(*stream);
+      stream->SetStreamOwner(saved);
+    } else {
+      WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
+    }
     if (foundry_) foundry_->FinishReading();
     flags_ |= kFlagReaderDone;
     loaded = true;

@@ -101,7 +101,8 @@ TEST_P(DocumentRecordTest, TopRecordAndOptionsBytes) {
   const Bytes options = {0x00, 0x00, 0x05, 0x00, 0x03, 0x00, 0x02, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const ByteStream::Record* top = nullptr;
   int optionsSeen = 0;
-  for (const ByteStream::Record& record : Write()) {
+  const std::vector<ByteStream::Record> records = Write();
+  for (const ByteStream::Record& record : records) {
     if (record.header.type == TypeOf(format, CDocument::kClassId, CDocument::kTag)) top = &record;
     if (record.header.type == TypeOf(format, CDivOpts::kClassId, CDivOpts::kTag)) {
       ++optionsSeen;
