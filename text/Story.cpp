@@ -57,6 +57,10 @@ CStory::CStory(VersionCopyTag tag, CStory& original)
 CStory::~CStory() {
   SetContentFlags(kAnchorChange);
   CObjectHandle* handle = Handle();
+  // Markers let go of a story that goes, unless everything goes at once.
+  if (handle && !HistoryBusy() && (handle->Current() == this || handle->HasSingleLiveVersion())) {
+    if (auto* foundry = dynamic_cast<CFoundry*>(handle->Owner())) foundry->DetachMarkersFrom(handle);
+  }
   if (!handle || handle->Current() == this || handle->HasSingleLiveVersion()) DeleteAllCursors();
   if (CStoryEditState* state = EditState(); state && state->RefCount() == 1) {
     state->changeStart.Untrack();
