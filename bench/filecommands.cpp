@@ -2,7 +2,7 @@
 // native handler's own save and open of the same document, for documents of
 // 10^3, 10^4 and 10^5 stored objects (empty stories made through the
 // foundry object), so that the cost per object and the commands' own cost
-// show.
+// show; a new document (0) shows the fixed cost of each path.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -116,10 +116,8 @@ void BM_OpenByHandler(benchmark::State& state) {
 
 BENCHMARK(BM_SaveByCommand)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveByHandler)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-// Opening a document that holds stories does not return yet (loading every
-// object stays in its pending loop): the opens are timed on a new document.
-BENCHMARK(BM_OpenByCommand)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenByHandler)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenByCommand)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenByHandler)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scx
