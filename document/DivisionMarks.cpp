@@ -20,7 +20,7 @@ constexpr size_t kMostAncestors = 1024;
 
 }  // namespace
 
-CListCursor* CDocument::GetListCursor(uint16_t kind, uint16_t step) {
+CListCursor* CDocument::FindOrMakeListCursor(uint16_t kind, uint16_t step, bool registerDivisions) {
   CDocument* top = GetRootDocument();
   if (!top) return nullptr;
   if (kind == CListCursor::kMainKind) {
@@ -30,7 +30,7 @@ CListCursor* CDocument::GetListCursor(uint16_t kind, uint16_t step) {
   if (!made) return nullptr;
   CListCursor* cursor = made.get();
   top->listCursors_.push_back(std::move(made));
-  top->RegisterCursorWithDivisions(cursor);
+  if (registerDivisions) top->RegisterCursorWithDivisions(cursor);
   if (top->HasFlag(kFlagRevisionMarking)) cursor->SetMode(true);
   return cursor;
 }

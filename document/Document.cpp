@@ -281,7 +281,8 @@ bool CDocument::InitParts(CObjectStream* stream) {
     if (CObjectHandle* handle = stamp_.Handle()) handle->SetOwner(ownFoundry_.get());
   }
   property49_ = 0;
-  if (!takesData) GetListCursor(CListCursor::kMainKind, CListCursor::kMainStep);
+  // Divisions still to be read are not walked for it.
+  if (!takesData) FindOrMakeListCursor(CListCursor::kMainKind, CListCursor::kMainStep, stream == nullptr);
   flags_ |= kFlagInitialised;
   if (!takesData) flags_ &= ~(kFlagChanged | kFlagChangedToo);
   if (settings_) settings_->ownerHandle = 0;

@@ -336,7 +336,10 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // --- List cursors (kept by the top document) and change marks ---
   // Kind 1 answers the top document's one when there is one; else a new
   // cursor, with an entry in every division.
-  CListCursor* GetListCursor(uint16_t kind, uint16_t step);
+  CListCursor* GetListCursor(uint16_t kind, uint16_t step) { return FindOrMakeListCursor(kind, step, true); }
+  // The same; a new cursor gives the divisions entries only when asked (a
+  // document being read has not loaded its divisions yet).
+  CListCursor* FindOrMakeListCursor(uint16_t kind, uint16_t step, bool registerDivisions);
   CListCursor* GetMainListCursor();
   // This division's entry for the main cursor.
   CListCursorEntry* GetDivisionCursorEntry();
