@@ -298,11 +298,20 @@ int CatDocument(const char* file) {
   });
 }
 
+// The divisions of the document's group (115 to 149, each naming the next
+// with 249), else its child divisions (307, each naming its next sibling
+// with 99).
 void PrintDivisions(SCXREF document) {
   std::printf("divisions:\n");
   bool ok = false;
   std::string name = TextOf(document, 115, &ok);
   std::string last = TextOf(document, 149);
+  intptr_t next = 249;
+  if (name.empty()) {
+    name = TextOf(document, 307, &ok);
+    last = TextOf(document, 309);
+    next = 99;
+  }
   if (!ok) {
     std::printf("  (not available)\n");
     return;
@@ -311,9 +320,9 @@ void PrintDivisions(SCXREF document) {
     std::printf("  %s\n", name.c_str());
     if (name == last) break;
     Selected division(document, kApiDivision, Text(name.c_str()), SCX_TYPE_TEXT);
-    std::string next = TextOf(division.Get(), 249);
-    if (next == name) break;
-    name = next;
+    std::string following = TextOf(division.Get(), next);
+    if (following == name) break;
+    name = following;
   }
 }
 
