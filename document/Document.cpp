@@ -322,15 +322,19 @@ void CDocument::ReleaseOwnData() {
     platform::HandleTable::Instance().Remove(uiDocDataHandle_, platform::HandleKind::kDocumentRecord);
   uiDocDataHandle_ = 0;
   uiDocData_.reset();
-  ReleaseChildren();
-  // Nothing is loaded on the way out.
+  // Nothing is loaded on the way out: divisions never loaded go unread.
   if (ownFoundry_) ownFoundry_->SetObjectStream(nullptr);
+  ReleaseChildren();
   CObjectHandle* infoHandle = divisionInfo_.Handle();
-  if (auto* info = infoHandle ? dynamic_cast<CDivisionInfo*>(infoHandle->Current()) : nullptr) {
+  // With a foundry the records stay listed in its manager, which deletes
+  // their handles when it goes: a handle taken out of it first would be
+  // lost when another count (a file's, a version's) still holds it.
+  const bool listed = ownFoundry_ != nullptr;
+  if (auto* info = infoHandle ? dynamic_cast<CDivisionInfo*>(infoHandle->Current()) : nullptr; info && !listed) {
     if (CObjectHandle* root = info->RootLayout().Get()) root->SetOwner(nullptr);
   }
   for (CObjRef* made : {&divOpts_, &divisionInfo_, &documentData_, &footnoteOptions_, &stamp_}) {
-    if (CObjectHandle* handle = made->Handle()) handle->SetOwner(nullptr);
+    if (CObjectHandle* handle = made->Handle(); handle && !listed) handle->SetOwner(nullptr);
     made->Release();
   }
   if (ownFoundry_) {

@@ -262,9 +262,6 @@ SCXStreamCallbacks BufferCallbacks() {
 }
 
 TEST_F(FileCommandsTest, CallbackOpenReadsTheHostsBuffer) {
-#ifdef SCX_UNDER_ASAN
-  GTEST_SKIP() << "a document opened with its reader attached leaks when it closes";
-#endif
   ASSERT_TRUE(NewDocument());
   std::string target = Path("held.scx");
   int16_t status = -1;

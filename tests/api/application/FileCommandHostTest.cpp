@@ -257,9 +257,6 @@ TEST_F(FileCommandSaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
 // Command 18 opens without the retry flag, so one access-denied open is
 // tried once more; command 1 sets the flag first and tries once.
 TEST_F(FileCommandSaveTest, AnAccessDeniedOpenIsRetriedOnlyWithoutTheRetryFlag) {
-#ifdef SCX_UNDER_ASAN
-  GTEST_SKIP() << "a document opened with its reader attached leaks when it closes";
-#endif
   ASSERT_EQ(SCXPrimitive(root_, 21), 1);
   std::string target = Path("denied.scx");
   int16_t status = -1;
