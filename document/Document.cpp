@@ -325,6 +325,9 @@ void CDocument::ReleaseOwnData() {
   // Nothing is loaded on the way out: divisions never loaded go unread.
   if (ownFoundry_) ownFoundry_->SetObjectStream(nullptr);
   ReleaseChildren();
+  // The node goes while its handle is still listed in a manager that will
+  // delete it.
+  node_.Release();
   CObjectHandle* infoHandle = divisionInfo_.Handle();
   // With a foundry the records stay listed in its manager, which deletes
   // their handles when it goes: a handle taken out of it first would be
@@ -343,7 +346,6 @@ void CDocument::ReleaseOwnData() {
     Destroy();
     ownFoundry_->Release(this);
     if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);
-    if (CObjectHandle* handle = node_.Get()) handle->SetOwner(nullptr);
     SetHolderOwner(nullptr);
     // A manager the reader made goes with the reader, not with the foundry.
     if (streamManager_) {
