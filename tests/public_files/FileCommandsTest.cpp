@@ -13,16 +13,6 @@
 
 #include "ScxApi.h"
 
-// A document whose reader stays attached (opens 18 and 251) is not yet
-// freed whole when it closes: the sanitizer build leaves those opens out.
-#if defined(__SANITIZE_ADDRESS__)
-#define SCX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SCX_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
 constexpr char kType[] = "Orvel Scrivex 97";
