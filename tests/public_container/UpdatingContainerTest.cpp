@@ -558,11 +558,8 @@ TEST_F(UpdatingContainerTest, MergingIntoAValueCutsOutWhatNoValueUses) {
     CMMergeContainer(layer, targetValue);
     EXPECT_TRUE(host::state.reports.empty());
     EXPECT_LT(CMGetValueSize(targetValue), 1000u) << "the deleted object's 1000 bytes are cut out";
-    const Bytes merged = [&] {
-      Bytes b(CMGetValueSize(targetValue));
-      CMReadValueData(targetValue, b.data(), 0, static_cast<CMSize>(b.size()));
-      return b;
-    }();
+    Bytes merged(CMGetValueSize(targetValue));
+    CMReadValueData(targetValue, merged.data(), 0, static_cast<CMSize>(merged.size()));
     CMWCloseContainer(&error, parent);
     EXPECT_EQ(error, kCMNoError);
 

@@ -30,8 +30,6 @@ namespace {
 using testing::ByteStream;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t S = 0x5F5E1000;
-
 std::string TextOf(CStory& story) {
   CTextPosition start;
   start.SetToStoryStart(story, nullptr);
