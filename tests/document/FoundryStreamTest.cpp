@@ -274,7 +274,7 @@ TEST_P(FoundryStreamTest, FuzzSeedsWhenAsked) {
     seed.push_back(static_cast<uint8_t>(record.body.size()));
     seed.insert(seed.end(), record.body.begin(), record.body.end());
   }
-  std::string path = std::string(dir) + "/part_" + std::to_string(GetParam());
+  std::string path = std::string(dir) + "/format_" + std::to_string(GetParam());
   FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fwrite(seed.data(), 1, seed.size(), file);
