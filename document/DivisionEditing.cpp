@@ -163,12 +163,18 @@ bool CDocument::MoveDivision(CDocument* target, const char* neighbourName, bool 
   if (target == oldParent) {
     oldParent->DetachFromParent(true, this, false);
     target->InsertDivisionAt(this, neighbour, before);
-  } else {
-    // Into another parent the division goes as a copy made in the target's
-    // foundry (and an old parent left empty then goes, collapsing); a copy
-    // that cannot be made moves nothing. Documents are not copied yet, so
-    // the division stays where it is.
-    return false;
+    return true;
+  }
+  // Into another parent the division goes as a copy made in the target's
+  // foundry; a copy that cannot be made moves nothing.
+  CObjRef copyRef = Clone(target->GetFoundry(), CObjRef(target->Handle()), true);
+  CDocument* copy = FromRef(copyRef);
+  if (!copy) return false;
+  CObjRef keepOldParent(oldParent ? oldParent->Handle() : nullptr);
+  RemoveDivision(false, this, false);
+  target->InsertDivisionAt(copy, neighbour, before);
+  if (oldParent && oldParent->CountChildren() == 0 && oldParent->GetParentDocument()) {
+    RemoveDivision(false, oldParent, true);
   }
   return true;
 }

@@ -72,6 +72,9 @@ CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
     copy->divisionInfo_ = info->CopyTo(into);
     if (CDivisionInfo* copied = copy->GetDivisionInfo()) copied->SetOwnerDocument(copy->Handle());
   }
+  // A division's entries follow the cursors of the top document its parent
+  // leads to.
+  if (copy->TakesDataFromOwner()) copy->RegisterDivisionWithCursors();
   copy->AssignUniqueName();
   copy->stamp_ = CDocStamp::Create();
   if (CObjectHandle* handle = copy->stamp_.Handle()) handle->SetOwner(into);

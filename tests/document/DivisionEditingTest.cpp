@@ -179,11 +179,82 @@ TEST_F(DivisionEditingTest, MoveSkipsNeighboursThatRefusePlacement) {
   EXPECT_EQ(Shape(top_), "C A B");
 }
 
-TEST_F(DivisionEditingTest, MoveIntoAnotherParentThatCannotBeCopiedKeepsTheDivision) {
-  Build("A(B) C");
-  EXPECT_FALSE(Find("B")->MoveDivision(Find("C"), nullptr, false));
-  EXPECT_EQ(Shape(top_), "A(B) C");
-  EXPECT_FALSE(Find("B")->HasFlag(CDocument::kFlagRemoved));
+TEST_F(DivisionEditingTest, MovesIntoAnotherParent) {
+  struct Case {
+    const char* start;
+    const char* moved;
+    const char* target;  // none: the top document
+    const char* neighbour;
+    bool before;
+    uint16_t movedFlags;
+    const char* shape;
+  };
+  const Case cases[] = {
+      // An old parent left empty goes, collapsing.
+      {"A(B) C", "B", "C", nullptr, false, 0, "C(B)"},
+      {"A(B X) C", "B", "C", nullptr, false, 0, "A(X) C(B)"},
+      {"A(B X) C(D E)", "B", "C", "E", true, 0, "A(X) C(D B E)"},
+      {"A(B X) C(D E)", "B", "C", "D", false, 0, "A(X) C(D B E)"},
+      {"A(B X) C(D E)", "B", "C", nullptr, true, 0, "A(X) C(B D E)"},
+      {"A(B X) C(D E)", "B", "C", "D", true, kGoesLast, "A(X) C(D E B)"},
+      // Up to the top document, beside the old parent.
+      {"A(B X)", "B", nullptr, "A", true, 0, "B A(X)"},
+      {"A(B)", "B", nullptr, "A", false, 0, "B"},
+      // Down into a sibling's subtree, with the moved division's own.
+      {"A B(C)", "A", "C", nullptr, false, 0, "B(C(A))"},
+      {"A(P(Q R)) Z", "P", "Z", nullptr, false, 0, "Z(P(Q R))"},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    Build(c.start);
+    CDocument* moved = Find(c.moved);
+    CDocument* target = c.target ? Find(c.target) : top_;
+    ASSERT_NE(moved, nullptr);
+    moved->GetDivisionInfo()->SetFlags(c.movedFlags, true);
+    const uint32_t changes = top_->ChangeCounter();
+    {
+      CObjRef holdOriginal(moved->Handle());
+      EXPECT_TRUE(moved->MoveDivision(target, c.neighbour, c.before)) << c.start << " " << c.moved;
+      EXPECT_TRUE(moved->HasFlag(CDocument::kFlagRemoved));
+    }
+    EXPECT_EQ(Shape(top_), c.shape) << c.start << " " << c.moved;
+    EXPECT_GT(top_->ChangeCounter(), changes);
+    // The copy lives in the target's foundry, takes its data from the top
+    // document and has its list entry.
+    CDocument* copy = Find(c.moved);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, moved);
+    EXPECT_EQ(copy->GetParentDocument(), target);
+    EXPECT_EQ(copy->Handle()->Owner(), target->GetFoundry());
+    EXPECT_EQ(copy->GetDataOwner(), top_);
+    EXPECT_FALSE(copy->HasFlag(CDocument::kFlagRemoved));
+    EXPECT_EQ(copy->GetDivisionInfo()->GetFlags() & c.movedFlags, c.movedFlags);
+    std::vector<CDocument*> leaves{copy};
+    if (copy->FirstChild()) leaves = {copy->FirstChild(), copy->LastChild()};
+    for (CDocument* leaf : leaves) EXPECT_NE(leaf->GetDivisionCursorEntry(), nullptr) << c.start << " " << c.moved;
+  }
+}
+
+TEST_F(DivisionEditingTest, MovedDivisionKeepsItsNameKindAndListPlace) {
+  Build("A(B X) C(D)");
+  CDocument* b = Find("B");
+  b->GetDivisionInfo()->SetName("Chapter 2");
+  b->GetDivisionInfo()->SetKindName("Appendix");
+  ASSERT_TRUE(b->MoveDivision(Find("C"), "D", false));
+  CDocument* copy = Find("B");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy->GetDivisionInfo()->GetName().GetText(), "Chapter 2");
+  EXPECT_STREQ(copy->GetDivisionInfo()->GetKind().GetText(), "Appendix");
+  // In tree order X, D, B: the copy's entry counts after those before it.
+  CListCursor* main = top_->GetMainListCursor();
+  int items[4];
+  Find("X")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[0]);
+  Find("D")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[1]);
+  Find("D")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[2]);
+  copy->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[3]);
+  EXPECT_EQ(top_->GetListStartOfDivision(copy, main), 4u);
+  EXPECT_EQ(top_->FindDivisionByListPosition(main, 4, 0), copy);
+  EXPECT_EQ(top_->CountListEntries(main, 0), 4u);
 }
 
 TEST_F(DivisionEditingTest, MoveWithoutTargetRemoves) {
