@@ -38,7 +38,7 @@ bool SkipExtensionBlocks(ByteReader& reader) {
 
 }  // namespace
 
-CObjectManager::CObjectManager() = default;
+CObjectManager::CObjectManager() : chain_(std::make_shared<Chain>()) { chain_->first = chain_->last = this; }
 
 CObjectManager::~CObjectManager() {
   DeleteAllHandles();
@@ -46,14 +46,8 @@ CObjectManager::~CObjectManager() {
 }
 
 void CObjectManager::Destroy() {
-  if (prev_) {
-    prev_->next_ = next_;
-  } else if (next_) {
-    // The chain's stamps move to its new first manager.
-    next_->usedStamps_.merge(usedStamps_);
-  }
-  if (next_) next_->prev_ = prev_;
-  prev_ = next_ = nullptr;
+  // The chain keeps its stamps for the managers that stay in it.
+  LeaveChain();
   // Handles still listed (left alone by DeleteAllHandles) forget this manager.
   loaded_.Clear();
   pending_.Clear();
@@ -75,10 +69,21 @@ void CObjectManager::DeleteAllHandles() {
   }
 }
 
-CObjectManager* CObjectManager::ChainFirst() {
-  CObjectManager* m = this;
-  while (m->prev_) m = m->prev_;
-  return m;
+CObjectManager* CObjectManager::ChainFirst() { return chain_->first; }
+
+void CObjectManager::LeaveChain() {
+  if (!prev_ && !next_) return;
+  if (prev_)
+    prev_->next_ = next_;
+  else
+    chain_->first = next_;
+  if (next_)
+    next_->prev_ = prev_;
+  else
+    chain_->last = prev_;
+  prev_ = next_ = nullptr;
+  chain_ = std::make_shared<Chain>();
+  chain_->first = chain_->last = this;
 }
 
 CObjectManager* CObjectManager::DataParentManager() {
@@ -89,7 +94,7 @@ CObjectManager* CObjectManager::DataParentManager() {
 }
 
 uint32_t CObjectManager::TakeNewStamp() {
-  std::set<uint32_t>& used = ChainFirst()->usedStamps_;
+  std::set<uint32_t>& used = chain_->usedStamps;
   uint32_t stamp = static_cast<uint32_t>(stampBase_) + static_cast<uint32_t>(platform::CurrentTimeSeconds());
   if (used.count(stamp)) {
     // The clock repeated: move back as the stored format always did, then
@@ -192,17 +197,17 @@ void CObjectManager::ReattachDocument(const CObjRef& document) {
 }
 
 void CObjectManager::JoinChain(CObjectManager* first) {
-  if (prev_ || next_) {
-    if (prev_) prev_->next_ = next_;
-    if (next_) next_->prev_ = prev_;
-    prev_ = next_ = nullptr;
-  }
-  CObjectManager* last = first;
-  while (last->next_) last = last->next_;
-  last->next_ = this;
-  prev_ = last;
-  first->ChainFirst()->usedStamps_.merge(usedStamps_);
-  usedStamps_.clear();
+  // The stamps a chain's first manager handed out go with it into the new
+  // chain; a chain it leaves behind keeps them too.
+  const bool wasFirst = chain_->first == this;
+  std::shared_ptr<Chain> left = chain_;
+  LeaveChain();
+  Chain& joined = *first->chain_;
+  if (wasFirst && left.get() != &joined) joined.usedStamps.insert(left->usedStamps.begin(), left->usedStamps.end());
+  joined.last->next_ = this;
+  prev_ = joined.last;
+  joined.last = this;
+  chain_ = first->chain_;
 }
 
 void CObjectManager::ClearWriteMarks() {
@@ -257,22 +262,25 @@ bool CObjectManager::LoadNextPending(CObjectStream& stream) {
     SetReadComplete();
     return false;
   }
-  pending_.First()->LoadWith(stream);
+  LoadFirstPending(stream);
   return true;
 }
 
 void CObjectManager::LoadAllPending(CObjectStream& stream) {
-  while (HasPending()) {
-    CObjectHandle* first = pending_.First();
-    first->LoadWith(stream);
-    // A handle whose load did not file it elsewhere (it has no owner to
-    // file it under) leaves the pending list here, so the walk ends.
-    if (HasPending() && pending_.First() == first) {
-      UnlinkHandle(first);
-      AppendLoaded(first);
-    }
-  }
+  while (HasPending()) LoadFirstPending(stream);
   SetReadComplete();
+}
+
+void CObjectManager::LoadFirstPending(CObjectStream& stream) {
+  CObjectHandle* first = pending_.First();
+  first->LoadWith(stream);
+  // A handle whose load did not file it elsewhere (no owner to file it
+  // under, or a load tried before) leaves the pending list here, so that
+  // loading the next or all pending handles ends.
+  if (HasPending() && pending_.First() == first) {
+    UnlinkHandle(first);
+    AppendLoaded(first);
+  }
 }
 
 bool CObjectManager::LoadAllPendingFor(CObjectStream& stream) {

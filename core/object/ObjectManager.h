@@ -88,18 +88,28 @@ class CObjectManager {
   template <typename Keep>
   uint16_t WriteObjectsWhere(CObjectStream& stream, Keep&& keep);
   void SetReadComplete();
+  void LoadFirstPending(CObjectStream& stream);
 
   CObjectId currentId_;
   CObjectIdIndex index_;
   CObjectHandle* document_ = nullptr;  // uncounted: the document owns the manager
   CObjectOwner* foundry_ = nullptr;
+  // What the managers of one chain share: its two ends, so that joining
+  // and finding the first take no walk, and the stamps it has handed out.
+  struct Chain {
+    CObjectManager* first = nullptr;
+    CObjectManager* last = nullptr;
+    std::set<uint32_t> usedStamps;
+  };
+  // Takes this manager out of its chain; it is then a chain of its own.
+  void LeaveChain();
+
   CObjectManager* prev_ = nullptr;
   CObjectManager* next_ = nullptr;
+  std::shared_ptr<Chain> chain_;
   int32_t stampBase_ = 0;
   CLinkedList<CObjectHandle> loaded_;
   CLinkedList<CObjectHandle> pending_;
-  // Stamps this chain has handed out; kept by the chain's first manager.
-  std::set<uint32_t> usedStamps_;
 };
 
 // Loads pending handles of a manager once its document can be reached from

@@ -188,6 +188,19 @@ TEST_F(HandleLoadTest, PendingLoadsGoThroughTheGivenStream) {
   EXPECT_EQ(manager.LoadNextPending(stream), 0);
 }
 
+TEST_F(HandleLoadTest, PendingHandleItsLoadLeavesPendingIsPassedOver) {
+  // Without an owner the load files the handle nowhere: loading the next
+  // pending handle must still come to an end.
+  CObjectHandle* handle = manager.FindOrCreateHandle(CObjectId{0x99, 1}, nullptr);
+  EXPECT_EQ(manager.LoadNextPending(stream), 1);
+  EXPECT_EQ(manager.LoadNextPending(stream), 0);
+  EXPECT_EQ(manager.FirstLoaded(), handle);
+  manager.FindOrCreateHandle(CObjectId{0x98, 1}, nullptr);
+  manager.LoadAllPending(stream);
+  EXPECT_FALSE(manager.HasPending());
+  EXPECT_EQ(stream.reads, 2);
+}
+
 TEST(VersionSelectionTest, OlderSelectionShowsNewestVersionNotNewerSkippingHiddenAndExcluded) {
   RecordingHistory history;
   TestOwner owner(&history);
