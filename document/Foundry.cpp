@@ -22,6 +22,7 @@
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
 #include "format/PiecePool.h"
+#include "format/SilverBullet.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
 #include "layout/LongValue.h"
@@ -326,6 +327,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
   BindReadingCreator(CParagraphStyle::kClassId, &CParagraphStyle::CreateFromStream);
   BindReadingCreator(CCharacterStyle::kClassId, &CCharacterStyle::CreateFromStream);
+  BindReadingCreator(CSilverBullet::kClassId, &CSilverBullet::Read);
   // The contents and paragraphs the registry's chain reaches.
   BindReadingCreator(CStory::kClassId, &CStory::Read);
   BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);

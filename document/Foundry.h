@@ -300,6 +300,14 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // that a listed one of the name takes the definition.
   CObjRef NewNoteInitialsStyle();
   CObjRef NewNoteDateStyle();
+  // The note styles by name, made when missing: based on the default
+  // paragraph style, with a story for the note number as the style's
+  // numbering template (the endnote's reads "[", the number, "]").
+  CObjRef GetNoteStyle(int32_t nameAtom, bool endnote);
+  CObjRef GetFootnoteStyle();
+  CObjRef GetEndnoteStyle();
+  // Half the default paragraph style's size (4 points below 8), centred.
+  CObjRef GetDefaultRubyTextStyle();
 
   // Dirt bags (the dirt-bag list, newest first).
   CObjRef NewDirtBag();

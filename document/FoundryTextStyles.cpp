@@ -10,9 +10,12 @@
 #include "document/AppDefaults.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
+#include "format/CharAttributeSet.h"
 #include "format/CharacterStyle.h"
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 namespace {
@@ -21,6 +24,20 @@ namespace {
 constexpr uint8_t kCentredAlignment = 2;
 // The attribute the click-here style turns on (bit 1).
 constexpr uint32_t kClickHereAttribute = 0x2;
+
+// The note number element's values, and the footnote's first-line indent
+// (7.2 points) and the attributes of its number.
+constexpr uint16_t kNoteNumber[4] = {1, 0, 1, 0};
+constexpr int32_t kFootnoteIndent = 0x73333;
+constexpr uint32_t kNoteNumberRaised = 0x100;
+constexpr uint32_t kNoteNumberLowered = 0x200;
+// Ruby text: half the base size, 4 points below 8; three spacing parts of
+// kind 3.
+constexpr int32_t kRubyThreshold = 0x80000;
+constexpr int32_t kRubyFloor = 0x40000;
+constexpr int kRubySpacingParts = 3;
+constexpr uint16_t kRubySpacingKind = 3;
+constexpr uint16_t kSpacingKindBit = 0x1;
 
 // Style lists read from a file may loop: walks stop after this many.
 constexpr size_t kMaxStyles = size_t{1} << 20;
@@ -303,6 +320,100 @@ CObjRef CFoundry::NewNoteDateStyle() {
   CAppDefaults* defaults = CAppDefaults::Current();
   return NewNoteStyle(defaults ? defaults->GetNoteDateName() : nullptr,
                       defaults ? defaults->GetSmallSize() : CAppDefaults::kSmallSize);
+}
+
+CObjRef CFoundry::GetNoteStyle(int32_t nameAtom, bool endnote) {
+  const char* name = GetAtomText(nameAtom);
+  if (name && name[0]) {
+    if (CObjRef found = FindTextStyle(name); !found.IsEmpty()) return found;
+  }
+  CObjRef made = NewParagraphStyle(false);
+  auto* style = static_cast<CParagraphStyle*>(StyleOf(made));
+  if (!style) return CObjRef();
+  if (nameAtom != kNoAtom) style->SetNameAtomIfFree(nameAtom);
+  CObjRef base = GetDefaultParagraphStyle();
+  style->SetBasedOn(base.Handle());
+  // The number's template: a story of the style, from its start.
+  CObjRef story = NewStory(made.Handle(), true);
+  if (CStory* text = CStory::FromHandle(story.Handle())) {
+    CTextPosition at;
+    at.SetToStoryStart(*text, nullptr);
+    CCharAttributeSet plain;
+    if (endnote) {
+      at.InsertText(plain, "[", 1);
+      at.MoveByChars(nullptr, 1, 0);
+      at.InsertParaNumber(plain, kNoteNumber);
+      at.MoveByChars(nullptr, 1, 0);
+      at.InsertText(plain, "]", 1);
+    } else {
+      CIndentOverride indent;
+      indent.firstOffset = kFootnoteIndent;
+      indent.mask.SetBits(CIndentOverride::kFirstOffset, COverrideMask::kOn);
+      indent.mask.SetBits(CIndentOverride::kFlag6, COverrideMask::kOff);
+      style->SetIndent(indent);
+      CFontOverride font;
+      font.SetAttribute(kNoteNumberRaised, AttributeState::kOn);
+      font.SetAttribute(kNoteNumberLowered, AttributeState::kOff);
+      CCharAttributeSet raised;
+      raised.fontId = fontTable_ ? fontTable_->AddFont(font) : 0;
+      at.InsertParaNumber(raised, kNoteNumber);
+    }
+    style->SetBulletCopy(*this, story);
+  }
+  CObjRef result;
+  RegisterTextStyle(result, made, false);
+  if (CTextStyle* listed = StyleOf(result)) listed->RecomputeEffectiveFont();
+  return result;
+}
+
+CObjRef CFoundry::GetFootnoteStyle() {
+  CAppDefaults* defaults = CAppDefaults::Current();
+  return GetNoteStyle(defaults ? defaults->GetFootnoteStyleNameAtom() : kNoAtom, false);
+}
+
+CObjRef CFoundry::GetEndnoteStyle() {
+  CAppDefaults* defaults = CAppDefaults::Current();
+  return GetNoteStyle(defaults ? defaults->GetEndnoteStyleNameAtom() : kNoAtom, true);
+}
+
+CObjRef CFoundry::GetDefaultRubyTextStyle() {
+  CAppDefaults* defaults = CAppDefaults::Current();
+  const char* name = defaults ? defaults->GetDefaultRubyTextName() : nullptr;
+  if (name && name[0]) {
+    if (CObjRef found = FindTextStyle(name); !found.IsEmpty()) return found;
+  }
+  CObjRef made = NewParagraphStyle(false);
+  auto* style = static_cast<CParagraphStyle*>(StyleOf(made));
+  if (!style) return CObjRef();
+  style->NotifyDocument();
+  if (name && name[0]) style->SetNameIfFree(name);
+  CIndentOverride indent;
+  indent.mask.SetBits(CIndentOverride::kFlag6, COverrideMask::kOn);
+  style->SetIndent(indent);
+  if (defaults) style->SetDescription(defaults->GetDefaultRubyTextAuxName());
+  // Half the default text's size, never below 4 points.
+  CFontOverride base;
+  if (CTextStyle* text = StyleOf(GetDefaultParagraphStyle()); text && fontTable_)
+    fontTable_->GetFont(text->GetFontId(), base);
+  CFontOverride font;
+  font.SetFaceName(base.FaceName().GetText());
+  font.SetSize(base.Size() < kRubyThreshold ? kRubyFloor : base.Size() / 2);
+  font.SetFirstColor(CColor(0, 0, 0, CColor::kExplicit));
+  style->SetFont(font);
+  style->MarkChanged(false);
+  CAlignmentOverride alignment;
+  alignment.kind = kCentredAlignment;
+  alignment.mask.SetBits(CAlignmentOverride::kKind, COverrideMask::kOn);
+  style->SetAlignment(alignment);
+  CSpacingOverride spacing;
+  for (int part = 0; part < kRubySpacingParts; ++part) {
+    spacing.items[part].kind = kRubySpacingKind;
+    spacing.items[part].mask.SetBits(kSpacingKindBit, COverrideMask::kOn);
+  }
+  style->SetSpacing(spacing);
+  CObjRef result;
+  RegisterTextStyle(result, made, false);
+  return result;
 }
 
 void CFoundry::CopyAllStylesFrom(CFoundry& source, bool update) {

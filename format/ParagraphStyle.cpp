@@ -4,6 +4,7 @@
 #include "core/object/ObjectHandle.h"
 #include "document/Foundry.h"
 #include "format/OverrideForm.h"
+#include "format/SilverBullet.h"
 
 namespace scx {
 namespace {
@@ -28,16 +29,6 @@ void WriteAbsentValue(CObjectStream& stream) {
   stream.WriteEndOfBlocks();
 }
 
-// The counted bullet value: present word, mask block and scheme reference.
-bool ReadBullet(CObjectStream& stream) {
-  COverrideMask mask;
-  bool present = false;
-  bool named = false;
-  if (!ReadOverrideHead(stream, mask, present)) return false;
-  if (present && !stream.SkipRef(named)) return false;
-  return stream.SkipExtensionBlocks();
-}
-
 }  // namespace
 
 CParagraphStyle::CParagraphStyle() { kinsoku_.value = 1; }
@@ -55,7 +46,7 @@ CParagraphStyle::CParagraphStyle(CObjectStream& stream, CObjectHandle& handle) :
       ok = stream.SkipRef(named);
     }
   }
-  ok = ok && kinsoku_.Read(stream) && ReadBullet(stream);
+  ok = ok && kinsoku_.Read(stream) && bullet_.ReadCounted(stream);
   if (ok && old) {
     uint16_t marker = 0;
     ok = stream.ReadU16(marker);
@@ -70,7 +61,17 @@ CParagraphStyle::CParagraphStyle(VersionCopyTag tag, CParagraphStyle& original)
       alignment_(original.alignment_),
       indent_(original.indent_),
       spacing_(original.spacing_),
-      kinsoku_(original.kinsoku_) {}
+      kinsoku_(original.kinsoku_) {
+  bullet_.Borrow(original.bullet_);
+}
+
+CParagraphStyle::~CParagraphStyle() {
+  if (IsBorrowedCopy() || HistoryState().Busy()) {
+    bullet_.Forget();
+    return;
+  }
+  bullet_.ReleaseCounted();
+}
 
 CObjRef CParagraphStyle::Create() {
   CObjRef made;
@@ -100,7 +101,7 @@ uint16_t CParagraphStyle::Write(CObjectStream& stream, WriteForm form) {
       }
     }
     kinsoku_.Write(stream);
-    WriteAbsentValue(stream);
+    bullet_.WriteCounted(stream);
     if (old) {
       stream.WriteU16(kOldMarker);
       stream.WriteRef(BasedOn());
@@ -114,6 +115,11 @@ int CParagraphStyle::SaveVersionCopy() {
   return 1;
 }
 
+void CParagraphStyle::CountReferences(CRecountWorkList& work) {
+  CTextStyle::CountReferences(work);
+  bullet_.CountReferences(work);
+}
+
 CObjRef CParagraphStyle::NewOfKindIn(CFoundry& foundry) const { return foundry.NewParagraphStyle(false); }
 
 void CParagraphStyle::CopyFrom(const CTextStyle& source) {
@@ -125,7 +131,33 @@ void CParagraphStyle::CopyFrom(const CTextStyle& source) {
   indent_ = paragraph->indent_;
   spacing_ = paragraph->spacing_;
   kinsoku_ = paragraph->kinsoku_;
+  CopyBulletFrom(paragraph->bullet_);
   MarkChanged(true);
+}
+
+void CParagraphStyle::CopyBulletFrom(const CBulletOverride& source) {
+  CSilverBullet* scheme = CSilverBullet::Of(source.Scheme());
+  CFoundry* here = Foundry();
+  // A scheme of another document stands for its counterpart here.
+  if (scheme && here && scheme->Handle()->Owner() != here) {
+    CObjRef counterpart = scheme->GetCounterpartIn(*here, false);
+    bullet_.mask = source.mask;
+    bullet_.SetBulletCounted(counterpart.Handle(), false);
+    return;
+  }
+  bullet_.AssignCounted(source);
+}
+
+void CParagraphStyle::SetBulletCopy(CFoundry& foundry, const CObjRef& story) {
+  BeforeModify();
+  bullet_.SetBulletCopyCounted(foundry, story);
+  MarkChanged(true);
+}
+
+void CParagraphStyle::ClearBullet() {
+  BeforeModify();
+  bullet_.ReleaseCounted();
+  bullet_.mask.Clear();
 }
 
 void CParagraphStyle::SetAlignment(const CAlignmentOverride& value) {

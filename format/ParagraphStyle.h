@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "format/AlignmentOverride.h"
+#include "format/BulletOverride.h"
 #include "format/IndentOverride.h"
 #include "format/KinsokuOverride.h"
 #include "format/SpacingOverride.h"
@@ -25,6 +26,7 @@ class CParagraphStyle : public CTextStyle {
   CParagraphStyle();
   CParagraphStyle(CObjectStream& stream, CObjectHandle& handle);
   CParagraphStyle(VersionCopyTag tag, CParagraphStyle& original);
+  ~CParagraphStyle() override;
   // A counted reference to a new style.
   static CObjRef Create();
   static CPersistentObject* CreateFromStream(CReadContext& context);
@@ -36,6 +38,7 @@ class CParagraphStyle : public CTextStyle {
   // bullet; format 10 and older repeat the based-on reference; u16 0.
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
+  void CountReferences(CRecountWorkList& work) override;
   bool IsCharacterStyle() const override { return false; }
   CObjRef NewOfKindIn(CFoundry& foundry) const override;
   void CopyFrom(const CTextStyle& source) override;
@@ -48,12 +51,20 @@ class CParagraphStyle : public CTextStyle {
   const CSpacingOverride& GetSpacingOverride() const { return spacing_; }
   void SetSpacing(const CSpacingOverride& value);
   const CKinsokuOverride& GetKinsoku() const { return kinsoku_; }
+  // The bullet (its scheme's text is the numbering template); setters run
+  // the before-modify hook and mark the style changed.
+  const CBulletOverride& GetBulletOverride() const { return bullet_; }
+  void SetBulletCopy(CFoundry& foundry, const CObjRef& story);
+  void ClearBullet();
 
  private:
+  void CopyBulletFrom(const CBulletOverride& source);
+
   CAlignmentOverride alignment_;
   CIndentOverride indent_;
   CSpacingOverride spacing_;
   CKinsokuOverride kinsoku_;
+  CBulletOverride bullet_;
 };
 
 }  // namespace scx

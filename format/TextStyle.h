@@ -109,6 +109,8 @@ class CTextStyle : public CPropertyCarrier {
   // False when the text-style part of the record could not be read: the
   // kind's own part is then not read.
   bool PartReadOk() const { return !readFailed_; }
+  // A version copy lends its references from the original.
+  bool IsBorrowedCopy() const { return borrowed_; }
 
  private:
   // A new copy of this style in the foundry, listed at the front.
