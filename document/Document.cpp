@@ -257,6 +257,7 @@ bool CDocument::InitParts(CObjectStream* stream) {
   } else {
     divOpts_ = CDivOpts::Create();
     if (!takesData) {
+      footnoteOptions_ = ownFoundry_->NewFootnoteOptions();
       if (CApplication* application = TheApplication()) documentData_ = CDocumentData::Create(*application);
     }
     divisionInfo_ = CDivisionInfo::Create();

@@ -14,6 +14,7 @@
 #include "document/Foundry.h"
 #include "document/NameList.h"
 #include "document/UIDocData.h"
+#include "layout/FootnoteOptions.h"
 #include "platform/HandleTable.h"
 
 namespace scx {
@@ -60,6 +61,10 @@ CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
   }
   CFoundry* into = copy->ownFoundry_.get();
   if (!copy->TakesDataFromOwner()) {
+    if (auto* options = footnoteOptions_.Handle()
+                            ? dynamic_cast<CFootnoteOptions*>(footnoteOptions_.Handle()->GetObject())
+                            : nullptr)
+      copy->footnoteOptions_ = options->CopyIntoDocument(into);
     if (CDocumentData* data = GetOwnDocumentData()) {
       copy->documentData_ = data->Copy();
       if (CObjectHandle* handle = copy->documentData_.Handle()) handle->SetOwner(into);

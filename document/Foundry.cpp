@@ -25,6 +25,7 @@
 #include "format/SilverBullet.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
+#include "layout/FootnoteOptions.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
@@ -323,6 +324,7 @@ void CFoundry::FinishReading() {
 
 void CFoundry::BindReadingCreators() {
   BindReadingCreator(CRootLayout::kClassId, &CRootLayout::Read);
+  BindReadingCreator(CFootnoteOptions::kClassId, &CFootnoteOptions::Read);
   BindReadingCreator(CRootContent::kClassId, &CRootContent::Read);
   BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
   BindReadingCreator(CParagraphStyle::kClassId, &CParagraphStyle::CreateFromStream);

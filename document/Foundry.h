@@ -309,6 +309,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // Half the default paragraph style's size (4 points below 8), centred.
   CObjRef GetDefaultRubyTextStyle();
 
+  // New footnote options with the defaults, bound to this foundry.
+  CObjRef NewFootnoteOptions();
+
   // Dirt bags (the dirt-bag list, newest first).
   CObjRef NewDirtBag();
   void AddDirtBag(const CObjRef& bag);

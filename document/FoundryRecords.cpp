@@ -1,10 +1,11 @@
-// The foundry's dirt-bag list: bags made for the foundry are linked at the
-// front and found by name.
+// Records the foundry makes for its document, and its dirt-bag list: bags
+// made for the foundry are linked at the front and found by name.
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "document/DirtBag.h"
 #include "document/Foundry.h"
+#include "layout/FootnoteOptions.h"
 
 namespace scx {
 namespace {
@@ -15,6 +16,12 @@ constexpr size_t kMaxSteps = size_t{1} << 20;
 CDirtBag* BagOf(CObjectHandle* handle) { return handle ? dynamic_cast<CDirtBag*>(handle->GetObject()) : nullptr; }
 
 }  // namespace
+
+CObjRef CFoundry::NewFootnoteOptions() {
+  CObjRef made = CFootnoteOptions::Create();
+  if (CObjectHandle* handle = made.Handle()) handle->SetOwner(this);
+  return made;
+}
 
 CObjRef CFoundry::NewDirtBag() {
   CObjRef made = CDirtBag::Create();

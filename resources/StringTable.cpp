@@ -76,6 +76,8 @@ constexpr StringEntry kStrings[] = {
     {10554, "Default Cell"},
     {10579, "Endnote"},
     {10618, "Original"},
+    {10639, "Continued from previous page..."},
+    {10640, "Continued on next page..."},
     {10701, "Default Drop Cap"},
     {10758, "Default Drop Cap Style"},
     {10840, "Wingdings,Dingbats"},

@@ -16,6 +16,7 @@
 #include "document/Document.h"
 #include "document/DocumentData.h"
 #include "document/Foundry.h"
+#include "layout/FootnoteOptions.h"
 #include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/StorageFixtures.h"
@@ -118,6 +119,9 @@ TEST_F(DocumentFileTest, SavedAndOpenedWithItsRecord) {
     CDocument* second = document->CreateDivision("Two", "Body");
     ASSERT_NE(second, nullptr);
     document->GetStamp()->SetValue(0x1234);
+    auto* notes = dynamic_cast<CFootnoteOptions*>(document->FootnoteOptionsRef().Handle()->GetObject());
+    ASSERT_NE(notes, nullptr);
+    notes->SetContinuedOnNotice("See next page");
     const std::string name = document->GetDocumentName();
     ASSERT_EQ(Save(ref, format), FileStatus::kDone);
 
@@ -131,6 +135,11 @@ TEST_F(DocumentFileTest, SavedAndOpenedWithItsRecord) {
     EXPECT_EQ(read->GetStamp()->GetValue(), 0x1234u);
     ASSERT_NE(read->GetDivisionInfo(), nullptr);
     EXPECT_STREQ(read->GetDivisionInfo()->GetName().GetText(), "Top");
+    ASSERT_FALSE(read->FootnoteOptionsRef().IsEmpty());
+    auto* readNotes = dynamic_cast<CFootnoteOptions*>(read->FootnoteOptionsRef().Handle()->GetObject());
+    ASSERT_NE(readNotes, nullptr);
+    EXPECT_EQ(readNotes->GetContinuedOnNotice(), "See next page");
+    EXPECT_EQ(read->FirstChild()->GetFootnoteOptionsRef().Handle(), read->FootnoteOptionsRef().Handle());
   }
 }
 

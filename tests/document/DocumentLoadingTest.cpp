@@ -314,7 +314,7 @@ TEST_F(DocumentLoadingTest, TheHistoryKnowsItsDocument) {
 TEST_F(DocumentLoadingTest, ReferenceCheckFindsAndRepairsACountOffByOne) {
   // The document's own records count its reference, as they do once read.
   std::vector<CPersistentObject*> records;
-  for (const CObjRef* ref : {&doc_->DivOptsRef(), &doc_->DivisionInfoRef()})
+  for (const CObjRef* ref : {&doc_->DivOptsRef(), &doc_->DivisionInfoRef(), &doc_->FootnoteOptionsRef()})
     records.push_back(ref->Handle()->GetObject());
   records.push_back(doc_->GetStamp()->Handle()->GetObject());
   for (CPersistentObject* record : records) {

@@ -15,6 +15,7 @@
 #include "document/DocStamp.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
+#include "layout/FootnoteOptions.h"
 #include "support/ByteStream.h"
 
 namespace scx {
@@ -80,6 +81,8 @@ TEST_P(DocumentRecordTest, NewTopDocumentWritesTwoOfEachOfItsRecords) {
         std::pair{CDocStamp::kClassId, CDocStamp::kTag}}) {
     EXPECT_EQ(counts[TypeOf(format, classId, tag)], 2) << classId;
   }
+  // The division takes its footnote options from the top document.
+  EXPECT_EQ(counts[TypeOf(format, CFootnoteOptions::kClassId, CFootnoteOptions::kTag)], 1);
   // The division is written first (with the history's sections), the top
   // document last.
   ASSERT_EQ(flags.size(), 2u);

@@ -1,12 +1,15 @@
-// The small records of a document: the stamp, the division options and the
-// division info, written in formats 10 and 15 and read back.
+// The small records of a document: the stamp, the division options, the
+// division info and the footnote options, written in formats 10 and 15 and
+// read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
+#include "layout/FootnoteOptions.h"
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
@@ -20,6 +23,7 @@ namespace {
 
 using testing::ByteStream;
 using Bytes = std::vector<uint8_t>;
+using testing::Cat;
 
 constexpr uint32_t S = 0x5F5E1000;
 
@@ -31,6 +35,7 @@ class SmallRecordsTest : public ::testing::TestWithParam<uint16_t> {
     BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
     BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
     BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
+    BindReadingCreator(CFootnoteOptions::kClassId, &CFootnoteOptions::Read);
     stream.stamps.FindOrAdd(S);
     readOwner.manager = &readManager;
     readOwner.stream = &stream;
@@ -41,6 +46,7 @@ class SmallRecordsTest : public ::testing::TestWithParam<uint16_t> {
     BindReadingCreator(CDocStamp::kClassId, nullptr);
     BindReadingCreator(CDivOpts::kClassId, nullptr);
     BindReadingCreator(CDivisionInfo::kClassId, nullptr);
+    BindReadingCreator(CFootnoteOptions::kClassId, nullptr);
   }
 
   // Writes the object as a record with id high word `high` and answers the
@@ -149,6 +155,69 @@ TEST_P(SmallRecordsTest, DivisionInfoExtraBlockMustLieInsideTheRecord) {
     EXPECT_EQ(stream.ReadFailed(), c.fails) << c.length;
     EXPECT_STREQ(back->GetName().GetText(), "x");
   }
+}
+
+TEST_P(SmallRecordsTest, NewFootnoteOptionsInBytes) {
+  CObjRef fresh = CFootnoteOptions::Create();
+  const Bytes none{0x02, 0x00, 0x00, 0x00};
+  auto numbering = [&](uint8_t mode) { return Cat({{mode, 0x00, 0x01, 0x00}, none, none, {0x00, 0x00}}); };
+  // The top side only: line style 20, half a point, black; set mask 4.
+  Bytes side = {0x14, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00};
+  if (GetParam() < kFirstCompactFormat) side.resize(side.size() + 8, 0x00);
+  const Bytes separator = Cat({{0x01, 0x00},
+                               Bytes(12, 0x00),
+                               {0x00, 0x00, 0x04, 0x00},
+                               {0x04, 0x00},
+                               side,
+                               {0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00},
+                               {0x00, 0x00}});
+  const Bytes expected = Cat({{0x00, 0x00},
+                              numbering(0),
+                              numbering(2),
+                              numbering(4),
+                              numbering(0),
+                              separator,
+                              separator,
+                              none,
+                              none,
+                              {0x00, 0x00}});
+  // The base section is empty: the body is the options' own fields.
+  EXPECT_EQ(WriteAndTail(fresh, 1, expected.size()), expected);
+  const ByteStream::Record& record = stream.records.back();
+  EXPECT_EQ(record.body.size(), expected.size());
+  // The size hint is the body's size.
+  EXPECT_EQ(static_cast<CFootnoteOptions*>(fresh.Handle()->GetObject())->BodySize(stream), record.body.size());
+}
+
+TEST_P(SmallRecordsTest, FootnoteOptionsReadBackWithTheirFieldsAndSkipExtensions) {
+  CObjRef ref = CFootnoteOptions::Create();
+  auto* options = static_cast<CFootnoteOptions*>(ref.Handle()->GetObject());
+  options->GetNumbering(CFootnoteOptions::kFootnote)->SetLeadingText("(");
+  options->GetNumbering(CFootnoteOptions::kDocumentEndnote)->SetTrailingText(")");
+  options->GetNumbering(CFootnoteOptions::kGroupEndnote)->start = 7;
+  options->ContinuedSeparator().measures[1] = 0x12345;
+  options->SetFlags(0x5);
+  options->SetContinuedFromNotice("From before");
+  WriteAndTail(ref, 1, 0);
+  // An extension block after the first numbering's trailing text.
+  Bytes& body = stream.records.back().body;
+  const Bytes firstNumbering = {0x00, 0x00, 0x01, 0x00, 0x03, 0x00, 0x01, 0x00, '(', 0x02, 0x00, 0x00, 0x00};
+  auto at = std::search(body.begin(), body.end(), firstNumbering.begin(), firstNumbering.end());
+  ASSERT_NE(at, body.end());
+  body.insert(at + static_cast<long>(firstNumbering.size()), {0x03, 0x00, 0xAA, 0xBB, 0xCC});
+  auto* back = ReadBack<CFootnoteOptions>(ref);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(stream.ReadFailed());
+  EXPECT_STREQ(back->GetNumbering(CFootnoteOptions::kFootnote)->leading.GetText(), "(");
+  EXPECT_STREQ(back->GetNumbering(CFootnoteOptions::kDocumentEndnote)->trailing.GetText(), ")");
+  EXPECT_EQ(back->GetNumbering(CFootnoteOptions::kGroupEndnote)->start, 7);
+  EXPECT_EQ(back->GetNumbering(CFootnoteOptions::kDivisionEndnote)->mode, CNoteNumbering::kRestartEachDivision);
+  EXPECT_EQ(back->ContinuedSeparator().measures[1], 0x12345);
+  EXPECT_TRUE(back->FootnoteSeparator().line.Equals(options->FootnoteSeparator().line));
+  EXPECT_EQ(back->GetFlags(), 0x5);
+  EXPECT_EQ(back->GetContinuedFromNotice(), "From before");
+  EXPECT_EQ(back->GetContinuedOnNotice(), "Continued on next page...");
+  EXPECT_EQ(back->GetNumbering(CFootnoteOptions::kFootnote)->owner, back);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SmallRecordsTest, ::testing::Values(uint16_t{10}, uint16_t{15}));
