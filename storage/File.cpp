@@ -191,11 +191,13 @@ FileStatus CFile::CommitTemp(intptr_t /*value*/) {
     if (fs.Stat(name_, &tempInfo) == 0) {
       // Not moved: the target is the old file, this one the only copy of the new save.
       reopenTarget();
-    } else {
-      // Moved, but not made durable: the file is in the target's place; nothing may delete it.
-      name_ = targetName;
+      return FileStatus::kTempNotPlaced;
     }
-    return FileStatus::kTempNotPlaced;
+    // Moved, and only the directory's flush failed: the new file is whole in
+    // the target's place, so the save did happen. A crash before the
+    // directory reaches the disk can bring back the old file, never a part.
+    name_ = targetName;
+    return FileStatus::kDone;
   }
   name_ = targetName;
   return FileStatus::kDone;

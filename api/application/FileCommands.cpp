@@ -610,7 +610,9 @@ RequestStatus CCommandLayer::RunOpen(CRequest& request) {
     SetTextPropertyOnPath(kPathUserInterfaceDocument, kPropStoredPath, args.name.c_str(), nullptr);
     if (error) request.SetError(error);
   }
-  RecordFileType(type, nullptr);
+  // The record names the file the document came from, so that a save under
+  // that name is told from a save under another one.
+  RecordFileType(type, args.name.empty() ? nullptr : &args.name);
   SendPrimitiveOnPath(kPathDocument, kOpNameAfterEditor, nullptr);
   // The information and the shown version of a document read from a file
   // are its own: only a document opened without a file starts afresh.
@@ -809,7 +811,7 @@ uint16_t CCommandLayer::SaveToSource(const std::string& name, const std::string&
   {
     CObjectPathWalker record(kPathUserInterfaceDocument);
     if (!record.IsSelected()) return static_cast<uint16_t>(FileStatus::kFailed);
-    // A record that has no file name yet refuses the property: none recorded.
+    // A record that was never opened from or saved to a file has no name.
     GetTextOfNewest(kPropFileName, &recordedName);
     if (!CPrimitiveCall(kOpGetProperty).GetTextCopy(kPropFileType, recordedType, sizeof recordedType)) {
       return static_cast<uint16_t>(FileStatus::kFailed);
@@ -854,7 +856,10 @@ RequestStatus CCommandLayer::RunSave(CRequest& request) {
 
   const uint16_t status = SaveToSource(name, type, static_cast<uint16_t>(modeFlag), isTemplate);
   if (status == 0 && (modeFlag == 0 || isTemplate)) {
-    if (isTemplate) SetTextPropertyOnPath(kPathUserInterfaceDocument, kPropStoredPath, name.c_str(), nullptr);
+    // A plain save makes the file the document's own; a template save leaves
+    // the document under its old name and records the template's.
+    const uint16_t recorded = isTemplate ? kPropStoredPath : kPropFileName;
+    SetTextPropertyOnPath(kPathUserInterfaceDocument, recorded, name.c_str(), nullptr);
     SetShortPropertyOnPath(kPathDocument, kPropChanged, 0, nullptr);
   } else {
     // A failed save, or a copy, leaves the revision data as it was.

@@ -212,6 +212,59 @@ TEST_F(FileCommandsTest, SaveAsThenSaveLeavesTwoDocuments) {
   }
 }
 
+// The user-interface document record's text property (101, 32795).
+std::string RecordText(SCXREF root, intptr_t property) {
+  SCXREF ui = SCXSelect(root, 101);
+  SCXREF record = ui ? SCXSelect(ui, 32795) : nullptr;
+  char* value = nullptr;
+  std::string text = record && SCXGetComplexProperty(record, property, &value) == 1 && value ? value : "<none>";
+  if (value) SCXFreeString(value);
+  if (record) SCXRelease(record);
+  if (ui) SCXRelease(ui);
+  return text;
+}
+
+bool SetRecordShort(SCXREF root, intptr_t property, int16_t value) {
+  SCXREF ui = SCXSelect(root, 101);
+  SCXREF record = ui ? SCXSelect(ui, 32795) : nullptr;
+  const bool set = record && SCXSetProperty(record, property, value, SCX_TYPE_SHORT) == 1;
+  if (record) SCXRelease(record);
+  if (ui) SCXRelease(ui);
+  return set;
+}
+
+// The record names the file the document was opened from or last saved to,
+// so that save as onto that very file is told apart from one onto another.
+TEST_F(FileCommandsTest, TheRecordNamesTheFileOfTheLastOpenOrSave) {
+  ASSERT_TRUE(NewDocument());
+  EXPECT_EQ(RecordText(root_, 281), "");
+  const std::string first = Path("first.scx");
+  const std::string copy = Path("copy.scx");
+  const std::string second = Path("second.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(first, kType, 0, &status), 1) << Error();
+  EXPECT_EQ(RecordText(root_, 281), first);
+  // A copy leaves the document under its name.
+  ASSERT_EQ(Save(copy, kType, 1, &status), 1) << Error();
+  EXPECT_EQ(RecordText(root_, 281), first);
+  ASSERT_EQ(SCXCommand2(root_, 6, Text(second.c_str()), SCX_TYPE_TEXT, Text(kType), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(RecordText(root_, 281), second);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(first.c_str()), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(RecordText(root_, 281), first);
+  // Marked, the document's own file is not written over by save as; another
+  // file is.
+  ASSERT_TRUE(SetRecordShort(root_, 53, 1));
+  const std::string before = ReadFile(first);
+  EXPECT_EQ(SCXCommand2(root_, 6, Text(first.c_str()), SCX_TYPE_TEXT, Text(kType), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(Error(), 70);
+  EXPECT_EQ(ReadFile(first), before);
+  EXPECT_EQ(SCXCommand2(root_, 6, Text(second.c_str()), SCX_TYPE_TEXT, Text(kType), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(RecordText(root_, 281), second);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+}
+
 // A host that keeps a document in a buffer of its own; the host value
 // names the buffer.
 struct HostBuffer {

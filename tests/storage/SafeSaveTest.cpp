@@ -168,6 +168,25 @@ TEST_F(SafeSaveTest, FailedCommitReopensAnOpenTargetAtItsPosition) {
   EXPECT_EQ(Get(temp.GetName()), (Bytes{'n', 'e', 'w'}));
 }
 
+// A temporary file's commit syncs the file, renames it, then syncs the
+// directory: a failed directory flush comes after the rename, so the save
+// answers done with the new file in place and no temporary file left.
+TEST_F(SafeSaveTest, AFailedDirectoryFlushAfterTheRenameCountsAsSaved) {
+  MakeOld("/d/report.scx");
+  CWin32File old("/d/report.scx");
+  CWin32File temp;
+  temp.SetTempNameMode(&old);
+  ASSERT_EQ(temp.Open(kStreamCreateReadWrite), FileStatus::kDone);
+  ASSERT_EQ(temp.Write("new", 3), FileStatus::kDone);
+  const std::string tempName = temp.GetName();
+  platform::ScopedFault directoryFlush(platform::Fault::kSync, 2);
+  EXPECT_EQ(temp.Commit(0), FileStatus::kDone);
+  EXPECT_GT(platform::FaultHitCount(platform::Fault::kSync), 0u);
+  EXPECT_EQ(Get("/d/report.scx"), (Bytes{'n', 'e', 'w'}));
+  EXPECT_FALSE(Has(tempName));
+  EXPECT_EQ(temp.GetName(), "/d/report.scx");
+}
+
 // The old target and an older backup, both on disk for good.
 void MakeDurableFiles(platform::MemFileSystem& fs) {
   testing::MakeDocument("/d/report.scx", kOld);

@@ -194,7 +194,9 @@ TEST_F(FileCommandSaveTest, ATemplateSaveRecordsItsNameAndClearsTheChangedMark) 
 }
 
 // Every write, allocation, rename, sync and file open of a save failed in
-// turn: the old file stays as it was unless the save still went through.
+// turn: a save that answers failure leaves the old file byte for byte as it
+// was; one that answers success despite the fault (a directory flush after
+// the rename) leaves the new file whole.
 TEST_F(FileCommandSaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
   // In memory: no save waits for the disk.
   platform::MemFileSystem files;
@@ -206,7 +208,7 @@ TEST_F(FileCommandSaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
   std::vector<uint8_t> old = *files.Contents(target);
   int failed = 0;
   int kept = 0;
-  int replaced = 0;
+  int savedDespite = 0;
   for (platform::Fault fault : {platform::Fault::kWrite, platform::Fault::kAllocation, platform::Fault::kRename,
                                 platform::Fault::kSync, platform::Fault::kOpen}) {
     for (uint64_t n = 1; n < 20000; ++n) {
@@ -220,27 +222,26 @@ TEST_F(FileCommandSaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
         break;
       }
       if (answer == 1 && status == 0) {
-        // The fault did not reach the save's outcome: the new file stands.
+        // The fault did not stop the save: the new file stands whole.
+        if (files.Contents(target) != old) {
+          ++savedDespite;
+          EXPECT_TRUE(OpensWhole(target)) << "fault " << static_cast<int>(fault) << " at " << n;
+        }
         old = *files.Contents(target);
         continue;
       }
       ++failed;
       if (files.Contents(target) == old) {
         ++kept;
-      } else if (fault == platform::Fault::kSync && OpensWhole(target)) {
-        // The directory's flush after the rename failed: the new file is in
-        // place whole, and the save reports that it may not last.
-        ++replaced;
-        old = *files.Contents(target);
       } else {
         ADD_FAILURE() << "fault " << static_cast<int>(fault) << " at " << n << " changed the file";
       }
     }
   }
-  std::printf("failed saves: %d; old file kept: %d, new file whole after the rename: %d\n", failed, kept, replaced);
+  std::printf("failed saves: %d; old file kept byte for byte: %d; saved despite the fault: %d\n", failed, kept,
+              savedDespite);
   EXPECT_GT(failed, 0);
-  EXPECT_EQ(kept + replaced, failed);
-  EXPECT_LE(replaced, 1);
+  EXPECT_EQ(kept, failed);
   ASSERT_EQ(SCXCommand(root_, 4), 1);
   EXPECT_EQ(Open(target), 1) << Error();
 }
