@@ -6,8 +6,15 @@
 #include "core/object/ObjectRefHolders.h"
 #include "core/object/ObjectStream.h"
 #include "layout/Content.h"
+#include "layout/Glossary.h"
+#include "layout/GroupFrame.h"
 #include "layout/LongValue.h"
+#include "layout/NoteTables.h"
+#include "layout/ParallelColumns.h"
 #include "layout/RootContent.h"
+#include "layout/SuperTable.h"
+#include "table/Table.h"
+#include "table/TableHeading.h"
 #include "text/Story.h"
 
 namespace scx {
@@ -106,6 +113,25 @@ CObjRef CContentRegistry::NewStory(CObjectHandle* paragraphStyle, bool registere
   Enter(story, registered);
   return story;
 }
+
+CObjRef CContentRegistry::Entered(CObjRef made, bool registered) {
+  if (!made.IsEmpty()) Enter(made, registered);
+  return made;
+}
+
+CObjRef CContentRegistry::NewTable(bool registered) { return Entered(CTable::Create(), registered); }
+
+CObjRef CContentRegistry::NewParallelColumns(bool registered) { return Entered(CParallelColumn::Create(), registered); }
+
+CObjRef CContentRegistry::NewGlossary(bool registered) { return Entered(CGlossary::Create(), registered); }
+
+CObjRef CContentRegistry::NewTableHeading(bool registered) { return Entered(CTableHeading::Create(), registered); }
+
+CObjRef CContentRegistry::NewSuperTable(bool registered) { return Entered(CSuperTable::Create(), registered); }
+
+CObjRef CContentRegistry::NewGroupFrame(bool registered) { return Entered(CGroupFrame::Create(), registered); }
+
+CObjRef CContentRegistry::NewFootnoteTable(bool registered) { return Entered(CFootnoteTable::Create(), registered); }
 
 void CContentRegistry::Enter(const CObjRef& contentRef, bool registered) {
   CContent* content = CContent::Of(contentRef.Handle());

@@ -52,6 +52,15 @@ class CContentRegistry {
   // contents and (registered) the last child of the root content; none when
   // no story can be made.
   CObjRef NewStory(CObjectHandle* paragraphStyle, bool registered);
+  // The other contents, entered the same way; none when the class makes
+  // none.
+  CObjRef NewTable(bool registered);
+  CObjRef NewParallelColumns(bool registered);
+  CObjRef NewGlossary(bool registered);
+  CObjRef NewTableHeading(bool registered);
+  CObjRef NewSuperTable(bool registered);
+  CObjRef NewGroupFrame(bool registered);
+  CObjRef NewFootnoteTable(bool registered);
   // Appends a content to the chain of all contents and, registered, makes
   // it the last child of the root content.
   void Enter(const CObjRef& content, bool registered);
@@ -84,6 +93,8 @@ class CContentRegistry {
   CPinnedObjRef& MutableReference(int index) { return refs_[static_cast<size_t>(index)]; }
 
  private:
+  CObjRef Entered(CObjRef made, bool registered);
+
   std::array<CPinnedObjRef, kReferenceCount> refs_;
 };
 

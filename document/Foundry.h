@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/object/LinkedObject.h"
 #include "core/object/NamedTreeObject.h"
@@ -25,6 +26,7 @@ namespace scx {
 class CDocument;
 class CFontTable;
 class CObjectManager;
+class CParallelColumn;
 class CPiecePool;
 class CRecountWorkList;
 class CTextStyle;
@@ -217,6 +219,73 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NextLayout(const CObjRef& current) const;
   // Under the root layout.
   void AddRootLayoutChild(const CObjRef& layout);
+  // Moves the layout under the root layout; false when either is missing.
+  bool AddToRootLayoutIfPresent(const CObjRef& layout);
+
+  // The other layout kinds, made the same way.
+  CObjRef NewLayout();
+  CObjRef NewSuperTableLayout();
+  CObjRef NewParallelColumnsSuperTableLayout();
+  CObjRef NewGlossarySuperTableLayout();
+  CObjRef NewTOCSuperTableLayout();
+  CObjRef NewTableLayout(uint16_t option);
+  CObjRef NewEndnoteLayout(uint16_t option);
+  CObjRef NewFootnoteLayout(uint16_t option);
+  CObjRef NewFootnoteSuperTableLayout(uint16_t option);
+  CObjRef NewEndnoteSuperTableLayout(uint16_t option);
+  CObjRef NewParallelColumnsLayout(uint16_t option);
+  CObjRef NewTableHeadingLayout(uint16_t option);
+  CObjRef NewCellLayout(uint16_t row, uint16_t column);
+  CObjRef NewParallelColumnsBlockLayout(uint16_t row, uint16_t column);
+  CObjRef NewFootnoteCellLayout(uint16_t row, uint16_t column);
+  CObjRef NewViewportLayout(uint16_t option);
+  CObjRef NewNoteTextLayout();
+  CObjRef NewNoteHeaderLayout();
+  // With the frame flag the note gets its header and its viewport with the
+  // note's text.
+  CObjRef NewNoteLayout(bool withFrame, int64_t value, int32_t stamp, const char* author, const char* initials);
+  // A group layout showing a new group frame, made from the source layout.
+  CObjRef NewGroupLayout(const CObjRef& source);
+
+  // Content objects: made through the content registry as children of the
+  // root content, bound to this foundry, given their kind's styles and
+  // marked. None when the class makes none.
+  CObjRef NewTableContent();
+  CObjRef NewSuperTable();
+  CObjRef NewGroupFrame();
+  CObjRef NewTableHeading();
+  CObjRef NewGlossary();
+  CObjRef NewParallelColumns();
+  CObjRef NewFootnoteTable();
+
+  // Contents with their layouts. Each stops at the first step that makes
+  // nothing and answers none; what was made stays for the purge.
+  // A table shown by a new table layout under the parent (the root layout
+  // for none).
+  CObjRef NewTableWithLayout(const CObjRef& parent);
+  // A parallel-columns layout for an existing parallel-columns or glossary
+  // content, under the parent; answers the content.
+  CObjRef AttachParallelColumnsLayout(const CObjRef& parent, const CObjRef& content);
+  CObjRef NewParallelColumnsWithLayout(const CObjRef& parent);
+  CObjRef NewGlossaryWithLayout(const CObjRef& parent);
+  // The super table layout shows a new super table and takes the default
+  // table style (with columns the "Default Columns" style).
+  bool AttachSuperTable(const CObjRef& superTableLayout, bool columns);
+  // Answer the super table layout.
+  CObjRef NewTableWithLayouts();
+  CObjRef NewParallelColumnsWithLayouts();
+  CObjRef NewTOCWithLayouts();
+  // Answer the content.
+  CObjRef NewTableHeadingWithLayout();
+  CObjRef NewFootnoteTableWithLayout();
+  CObjRef NewEndnoteTableWithLayout();
+
+  // The note layout's header: a new story of the "Note Initials" style
+  // holding the author line, shown by a header layout under the note.
+  CObjRef NewNoteHeader(const CObjRef& noteLayout);
+  // The viewport under the note layout, with the note's text layout inside.
+  CObjRef SetUpNoteViewport(const CObjRef& noteLayout);
+  CObjRef NewNoteText(const CObjRef& viewport);
 
   // Layout styles by kind: the kind's list (page, frame-kind, table, cell)
   // holds them as children; frame-kind styles are told apart by type.
@@ -367,6 +436,11 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   bool ReadPart(CObjectStream& stream);
   void ForgetRepeatedHolders();
   CObjRef BindNewLayout(CObjRef made, const char* initialiser, int64_t option);
+  // The same with the initialiser's values.
+  CObjRef BindNewLayoutWith(CObjRef made, const char* initialiser, std::vector<int64_t> values);
+  CObjRef NewTableLikeWithLayout(const CObjRef& parent, CObjRef content, CObjRef layout);
+  CObjRef NewNoteTableWithLayout(bool endnotes);
+  void GiveColumnStyles(CParallelColumn& columns);
   CObjRef GetInternalPageStyle(bool odd);
   CObjRef NewNoteStyle(const char* name, int32_t size);
   // Forgets the chain of every layout before its holders go.

@@ -1,5 +1,7 @@
 #include "layout/BaseLayout.h"
 
+#include <algorithm>
+
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectRefHolders.h"
 
@@ -8,6 +10,8 @@ namespace {
 
 // Chains and trees read from a file may loop: walks stop after this many.
 constexpr size_t kMaxSteps = size_t{1} << 24;
+// Widths and heights are clamped to this length.
+constexpr int32_t kMaxExtent = 0x79800000;
 
 CWeakObjectRef* ChainEnd(CObjectHandle* holder) {
   return holder ? dynamic_cast<CWeakObjectRef*>(holder->Current()) : nullptr;
@@ -211,17 +215,25 @@ void CBaseLayout::InitDefaults(const char* kind, int64_t option) {
   ResumeInvalidation();
 }
 
+void CBaseLayout::InitDefaults(const char* kind, std::vector<int64_t> values) {
+  SuspendInvalidation();
+  Record(kind, std::move(values));
+  ResumeInvalidation();
+}
+
 void CBaseLayout::Record(const char* name, std::vector<int64_t> values) {
   calls_.push_back(Call{name, std::move(values)});
 }
 
 void CBaseLayout::SetWidth(int32_t width) {
+  width = std::min(width, kMaxExtent);
   Record("SetWidth", {width});
   BeforeModify();
   width_ = width;
 }
 
 void CBaseLayout::SetHeight(int32_t height) {
+  height = std::min(height, kMaxExtent);
   Record("SetHeight", {height});
   BeforeModify();
   height_ = height;
@@ -233,6 +245,61 @@ void CBaseLayout::SetMargin(int side, int32_t value) {
   if (margins_[side] == value) return;
   BeforeModify();
   margins_[side] = value;
+}
+
+void CBaseLayout::SetSecondInset(int side, int32_t value) {
+  if (side < 0 || side > 3) return;
+  Record("SetSecondInset", {side, value});
+  if (secondInsets_[side] == value) return;
+  BeforeModify();
+  secondInsets_[side] = value;
+}
+
+void CBaseLayout::SetPlacement(uint8_t placement) { Record("SetPlacement", {placement}); }
+
+void CBaseLayout::SetPosition(int32_t x, int32_t y) { Record("SetPosition", {x, y}); }
+
+void CBaseLayout::SetWrapKind(uint16_t kind) { Record("SetWrapKind", {kind}); }
+
+void CBaseLayout::SetWrapSide(uint16_t side) { Record("SetWrapSide", {side}); }
+
+void CBaseLayout::SetFlowFlagsA() { Record("SetFlowFlagsA"); }
+
+void CBaseLayout::SetFlowFlagsB() { Record("SetFlowFlagsB"); }
+
+void CBaseLayout::SetOptionBits72Low(uint32_t mask) {
+  Record("SetOptionBits72Low", {mask});
+  if (mask & 1) SetFlagBits(kSecondFlags, kOptionLowBit0, true);
+  if (mask & 2) SetFlagBits(kSecondFlags, kOptionLowBit0, false);
+  if (mask & 4) SetFlagBits(kSecondFlags, kOptionLowBit1, true);
+  if (mask & 8) SetFlagBits(kSecondFlags, kOptionLowBit1, false);
+}
+
+void CBaseLayout::SetOptionBit1(bool on) {
+  Record("SetOptionBit1", {on});
+  SetFlagBits(kFirstFlags, kOptionBit1, on);
+}
+
+void CBaseLayout::SetOptionBit17(bool on) {
+  Record("SetOptionBit17", {on});
+  SetFlagBits(kFirstFlags, kOptionBit17, on);
+}
+
+void CBaseLayout::SetBackgroundFill(uint16_t red, uint16_t green, uint16_t blue) {
+  Record("SetBackgroundFill", {red, green, blue});
+}
+
+void CBaseLayout::SetBorder(uint16_t style, int32_t width, uint8_t sides) {
+  Record("SetBorder", {style, width, sides});
+}
+
+void CBaseLayout::SetField45(uint8_t value) {
+  Record("SetField45", {value});
+  uint32_t& flags = flags_[kSecondFlags];
+  uint32_t next = (flags & ~kField45Mask) | ((uint32_t{value} << kField45Shift) & kField45Mask);
+  if (next == flags) return;
+  BeforeModify();
+  flags = next;
 }
 
 }  // namespace scx

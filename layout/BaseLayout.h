@@ -24,8 +24,15 @@ class CBaseLayout : public CPropertyCarrier {
   static constexpr uint32_t kChangedMark = 1u << 5;
   static constexpr uint32_t kViewportBusy = 1u << 6;
   static constexpr uint32_t kNeedsLayout = 1u << 25;
+  static constexpr uint32_t kOptionBit1 = 1u << 1;
+  static constexpr uint32_t kOptionBit17 = 1u << 17;
   // Second flags word.
+  static constexpr uint32_t kOptionLowBit0 = 1u << 0;
+  static constexpr uint32_t kOptionLowBit1 = 1u << 1;
   static constexpr uint32_t kOptionBit3 = 1u << 3;
+  // The two-bit field at bits 4 and 5.
+  static constexpr int kField45Shift = 4;
+  static constexpr uint32_t kField45Mask = 3u << kField45Shift;
   static constexpr uint32_t kMadeFromStyle = 1u << 27;
   static constexpr uint32_t kStyleOwned = 1u << 28;
   static constexpr uint32_t kSweptButUsed = 1u << 29;
@@ -95,6 +102,7 @@ class CBaseLayout : public CPropertyCarrier {
 
   // The kind's defaults; for now only the call is recorded.
   void InitDefaults(const char* kind, int64_t option = 0);
+  void InitDefaults(const char* kind, std::vector<int64_t> values);
   // Invalidation suspension count.
   void SuspendInvalidation() { ++suspended_; }
   void ResumeInvalidation() {
@@ -111,6 +119,28 @@ class CBaseLayout : public CPropertyCarrier {
   void SetHeight(int32_t height);
   void SetMargin(int side, int32_t value);
   int32_t Margin(int side) const { return side >= 0 && side < 4 ? margins_[side] : 0; }
+  // The four sides of the margins piece's second inset record.
+  void SetSecondInset(int side, int32_t value);
+  int32_t SecondInset(int side) const { return side >= 0 && side < 4 ? secondInsets_[side] : 0; }
+  void SetPlacement(uint8_t placement);
+  void SetPosition(int32_t x, int32_t y);
+  void SetWrapKind(uint16_t kind);
+  void SetWrapSide(uint16_t side);
+  // Each sets one text-flow flag field to its fixed pattern.
+  void SetFlowFlagsA();
+  void SetFlowFlagsB();
+  // The low bits of the second flags word by mask: 1 sets bit 0, 2 clears
+  // it, 4 sets bit 1, 8 clears it.
+  void SetOptionBits72Low(uint32_t mask);
+  void SetOptionBit1(bool on);
+  void SetOptionBit17(bool on);
+  // An explicit background fill colour (16-bit channels).
+  void SetBackgroundFill(uint16_t red, uint16_t green, uint16_t blue);
+  // The border's line style and width on the sides of the mask (1 left,
+  // 2 top, 4 right, 8 bottom).
+  void SetBorder(uint16_t style, int32_t width, uint8_t sides);
+  // The two-bit field at bits 4 and 5 of the second flags word.
+  void SetField45(uint8_t value);
 
   static CBaseLayout* Of(CObjectHandle* handle);
 
@@ -131,6 +161,7 @@ class CBaseLayout : public CPropertyCarrier {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t margins_[4] = {};
+  int32_t secondInsets_[4] = {};
   std::vector<Call> calls_;
 };
 

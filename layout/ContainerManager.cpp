@@ -2,6 +2,7 @@
 
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "layout/Footnote.h"
 
 namespace scx {
 
@@ -20,6 +21,13 @@ CObjRef CContainerManager::Next(const CObjRef& current) const {
 
 void CContainerManager::ReleaseItems() {
   if (holder_.Get()) CListHolder::ReleaseItems(CObjRef(holder_.Get()));
+}
+
+CObjRef CEndnoteManager::CreateNote(CObjectOwner* foundry, uint16_t kind, CObjectHandle* story) {
+  CObjRef note = CFootnote::Create(foundry, kind, story);
+  CFootnote* made = CFootnote::Of(note.Handle());
+  if (made && Holder().Get()) CListHolder::AddItem(CObjRef(Holder().Get()), made);
+  return note;
 }
 
 }  // namespace scx

@@ -4,11 +4,14 @@
 #ifndef SCX_LAYOUT_CONTAINERMANAGER_H
 #define SCX_LAYOUT_CONTAINERMANAGER_H
 
+#include <cstdint>
+
 #include "core/object/ObjRef.h"
 
 namespace scx {
 
 class CObjectHandle;
+class CObjectOwner;
 class CRecountWorkList;
 
 class CContainerManager {
@@ -27,7 +30,13 @@ class CContainerManager {
   CPinnedObjRef holder_;
 };
 
-class CEndnoteManager : public CContainerManager {};
+class CEndnoteManager : public CContainerManager {
+ public:
+  // A note of the kind (0x80 an endnote) with the story, owned by the
+  // foundry and kept at the end of this manager's list; none when it
+  // cannot be made.
+  CObjRef CreateNote(CObjectOwner* foundry, uint16_t kind, CObjectHandle* story);
+};
 
 }  // namespace scx
 

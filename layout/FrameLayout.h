@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "layout/BaseLayout.h"
+#include "layout/StyledLayout.h"
 
 namespace scx {
 
-class CFrameLayout : public CBaseLayout {
+class CFrameLayout : public CStyledLayout {
  public:
   static constexpr uint16_t kClassId = 141;
   static CObjRef Create() { return CreateLayout<CFrameLayout>(); }
@@ -19,7 +19,7 @@ class CFrameLayout : public CBaseLayout {
   CObjRef NewOfSameClass() const override { return Create(); }
 };
 
-class CHeaderLayout : public CBaseLayout {
+class CHeaderLayout : public CStyledLayout {
  public:
   static constexpr uint16_t kClassId = 139;
   static CObjRef Create() { return CreateLayout<CHeaderLayout>(); }
@@ -28,7 +28,7 @@ class CHeaderLayout : public CBaseLayout {
   CObjRef NewOfSameClass() const override { return Create(); }
 };
 
-class CFooterLayout : public CBaseLayout {
+class CFooterLayout : public CStyledLayout {
  public:
   static constexpr uint16_t kClassId = 140;
   static CObjRef Create() { return CreateLayout<CFooterLayout>(); }

@@ -1,16 +1,18 @@
 // The layouts table and cell styles are made of: super-table layouts
-// ('STbL', table styles), cell layouts ('CelL', cell and column styles)
-// and footnote cell layouts ('FnCL').
+// ('STbL', table styles; 'SPCL' and 'SGLS' for parallel columns and
+// glossaries), cell layouts ('CelL', cell and column styles) and footnote
+// cell layouts ('FnCL').
 #ifndef SCX_LAYOUT_TABLESTYLELAYOUTS_H
 #define SCX_LAYOUT_TABLESTYLELAYOUTS_H
 
 #include <cstdint>
 
-#include "layout/BaseLayout.h"
+#include "layout/HeapAllocated.h"
+#include "layout/StyledLayout.h"
 
 namespace scx {
 
-class CSuperTableLayout : public CBaseLayout {
+class CSuperTableLayout : public CStyledLayout {
  public:
   static constexpr uint16_t kClassId = 109;
   static CObjRef Create() { return CreateLayout<CSuperTableLayout>(); }
@@ -19,7 +21,25 @@ class CSuperTableLayout : public CBaseLayout {
   CObjRef NewOfSameClass() const override { return Create(); }
 };
 
-class CCellLayout : public CBaseLayout {
+// The super table layouts of parallel columns and of glossaries differ
+// only in their record and their default children.
+class CParallelColumnsSuperTableLayout : public CSuperTableLayout, public CHeapAllocated {
+ public:
+  static constexpr uint16_t kClassId = 174;
+  static CObjRef Create() { return CreateHeapObject<CParallelColumnsSuperTableLayout>(); }
+  uint16_t GetClassId() const override { return kClassId; }
+  CObjRef NewOfSameClass() const override { return Create(); }
+};
+
+class CGlossarySuperTableLayout : public CSuperTableLayout, public CHeapAllocated {
+ public:
+  static constexpr uint16_t kClassId = 175;
+  static CObjRef Create() { return CreateHeapObject<CGlossarySuperTableLayout>(); }
+  uint16_t GetClassId() const override { return kClassId; }
+  CObjRef NewOfSameClass() const override { return Create(); }
+};
+
+class CCellLayout : public CStyledLayout {
  public:
   static constexpr uint16_t kClassId = 18;
   static CObjRef Create(uint16_t row = 0, uint16_t column = 0);

@@ -1,0 +1,44 @@
+#include "layout/Footnote.h"
+
+#include "core/object/ChainedObject.h"
+#include "core/object/ObjectHandle.h"
+#include "layout/Content.h"
+
+namespace scx {
+
+CObjRef CFootnote::Create(CObjectOwner* foundry, uint16_t kind, CObjectHandle* story) {
+  CObjRef made = CreateHeapObject<CFootnote>();
+  CFootnote* note = Of(made.Handle());
+  if (!note) return CObjRef();
+  made.Handle()->SetOwner(foundry);
+  note->kind_ = kind;
+  note->SetStory(story);
+  return made;
+}
+
+CFootnote::~CFootnote() {
+  // While the document goes its objects die in any order: only forget.
+  if (!HistoryState().Busy()) {
+    if (CContent* story = CContent::Of(story_.Get())) story->ClearContentFlags(kNoteStoryFlag);
+  }
+  story_.Release();
+}
+
+CFootnote* CFootnote::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CFootnote*>(handle->GetObject()) : nullptr;
+}
+
+void CFootnote::CountReferences(CRecountWorkList& work) {
+  CElementBase::CountReferences(work);
+  CountPinnedReference(story_, work);
+}
+
+void CFootnote::SetStory(CObjectHandle* story) {
+  if (story == story_.Get()) return;
+  BeforeModify();
+  if (CContent* old = CContent::Of(story_.Get())) old->ClearContentFlags(kNoteStoryFlag);
+  story_.Assign(story);
+  if (CContent* shown = CContent::Of(story)) shown->SetContentFlags(kNoteStoryFlag);
+}
+
+}  // namespace scx

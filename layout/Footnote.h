@@ -1,0 +1,49 @@
+// A footnote or endnote ('FNot'): a text element that owns the story of
+// the note's text. Its kind says where that text goes (0x80 marks an
+// endnote). The foundry's endnote manager keeps the notes it makes; their
+// placement in note tables comes with the manager's placing.
+#ifndef SCX_LAYOUT_FOOTNOTE_H
+#define SCX_LAYOUT_FOOTNOTE_H
+
+#include <cstdint>
+
+#include "core/object/ElementBase.h"
+#include "layout/HeapAllocated.h"
+
+namespace scx {
+
+class CObjectOwner;
+
+class CFootnote : public CElementBase, public CHeapAllocated {
+ public:
+  static constexpr uint16_t kClassId = 53;
+  static constexpr uint16_t kEndnote = 0x80;
+  // Set on the story's content flags while a note refers to it.
+  static constexpr uint16_t kNoteStoryFlag = 0x10;
+
+  // A note owned by the foundry, number 0, with the story; none when it
+  // cannot be made.
+  static CObjRef Create(CObjectOwner* foundry, uint16_t kind, CObjectHandle* story);
+  ~CFootnote() override;
+  uint16_t GetClassId() const override { return kClassId; }
+  void CountReferences(CRecountWorkList& work) override;
+  // Notes are not filed by container yet.
+  CContainerManager* GetContainerManager() override { return nullptr; }
+
+  uint16_t Kind() const { return kind_; }
+  uint16_t Number() const { return number_; }
+  CObjectHandle* Story() const { return story_.Get(); }
+  // The old story loses the note flag, the new one gets it.
+  void SetStory(CObjectHandle* story);
+
+  static CFootnote* Of(CObjectHandle* handle);
+
+ private:
+  uint16_t kind_ = 0;
+  uint16_t number_ = 0;
+  CPinnedObjRef story_;
+};
+
+}  // namespace scx
+
+#endif
