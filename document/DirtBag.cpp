@@ -2,6 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "document/Foundry.h"
 #include "storage/ObjectFile.h"
 
 namespace scx {
@@ -62,14 +63,23 @@ int CDirtBag::SaveVersionCopy() {
 
 CObjRef CDirtBag::Copy() {
   CObjRef made = Create();
-  auto* copy = static_cast<CDirtBag*>(made.Handle()->GetObject());
-  copy->bytes_.Assign(bytes_);
+  CopyInto(*static_cast<CDirtBag*>(made.Handle()->GetObject()));
+  return made;
+}
+
+CObjRef CDirtBag::CopyTo(CFoundry& target) {
+  CObjRef made = target.NewDirtBag();
+  if (auto* copy = made.IsEmpty() ? nullptr : dynamic_cast<CDirtBag*>(made.Handle()->GetObject())) CopyInto(*copy);
+  return made;
+}
+
+void CDirtBag::CopyInto(CDirtBag& copy) const {
+  copy.bytes_.Assign(bytes_);
   // A name of the id's text form is not the bag's own.
   if (HasName()) {
     std::string name = GetName();
-    if (!name.empty() && name[0] != 1) copy->SetName(name.c_str(), Register::kYes);
+    if (!name.empty() && name[0] != 1) copy.SetName(name.c_str(), Register::kYes);
   }
-  return made;
 }
 
 bool CDirtBag::Append(const void* bytes, uint32_t count) {

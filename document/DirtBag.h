@@ -12,6 +12,7 @@
 
 namespace scx {
 
+class CFoundry;
 struct CReadContext;
 
 class CDirtBag : public CNamedTreeObject {
@@ -35,6 +36,9 @@ class CDirtBag : public CNamedTreeObject {
 
   // A new bag with these bytes, and this bag's own name when it has one.
   CObjRef Copy();
+  // A new bag of the target foundry (listed there) with the same bytes and
+  // own name.
+  CObjRef CopyTo(CFoundry& target);
   bool ReadOk() const { return readOk_; }
 
   // Before-modify hook, then the bytes; false when they cannot be kept.
@@ -49,6 +53,8 @@ class CDirtBag : public CNamedTreeObject {
   const uint8_t* GetData() const { return bytes_.GetData(); }
 
  private:
+  void CopyInto(CDirtBag& copy) const;
+
   uint32_t readPosition_ = 0;
   CByteBuffer bytes_{kGrowthStep};
   bool readOk_ = true;

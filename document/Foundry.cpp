@@ -30,6 +30,7 @@
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
 #include "platform/Heap.h"
+#include "text/OutlineSeq.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 
@@ -330,6 +331,8 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CParagraphStyle::kClassId, &CParagraphStyle::CreateFromStream);
   BindReadingCreator(CCharacterStyle::kClassId, &CCharacterStyle::CreateFromStream);
   BindReadingCreator(CSilverBullet::kClassId, &CSilverBullet::Read);
+  BindReadingCreator(COutlineSeq::kClassId, &COutlineSeq::Read);
+  BindReadingCreator(COutlineSeqItem::kClassId, &COutlineSeqItem::Read);
   // The contents and paragraphs the registry's chain reaches.
   BindReadingCreator(CStory::kClassId, &CStory::Read);
   BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);
@@ -399,7 +402,10 @@ FoundryInitStatus CFoundry::InitFromTemplate(CFoundry& target, CDocument* owner)
   if (status != FoundryInitStatus::kOk) return status;
   target.listingFilter_ = listingFilter_;
   target.clickHereCounter_ = clickHereCounter_;
+  target.CopyBulletSchemesFrom(*this, true);
   target.CopyAllStylesFrom(*this, true);
+  target.CopyDirtBagsFrom(*this);
+  target.CopyOutlineSeqsFrom(*this, true);
   return FoundryInitStatus::kOk;
 }
 

@@ -114,7 +114,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   static void BindReadingCreators();
   // Called on the template foundry: sets the target up for a new document
   // made from the template, takes the template's listing filter and
-  // click-here counter, and copies its text styles.
+  // click-here counter, and copies its bullet schemes, styles, dirt bags
+  // and outline sequences.
   FoundryInitStatus InitFromTemplate(CFoundry& target, CDocument* owner);
   // Destroys the current object manager and takes the given one (made by
   // NewObjectManager); the document reader calls it before Init.
@@ -388,9 +389,27 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef FindDirtBag(const char* name) const;
   CObjRef NextDirtBag(const CObjRef& current) const;
 
+  // Outline sequences (newest first). With create, an empty list first
+  // gets the default sequence ("Default Headings").
+  CObjRef NewOutlineSeq();
+  CObjRef NewDefaultOutlineSeq();
+  void AddOutlineSeq(const CObjRef& sequence);
+  void RemoveOutlineSeq(const CObjRef& sequence);
+  CObjRef FindOutlineSeq(const char* name);
+  CObjRef NextOutlineSeq(const CObjRef& current, bool create);
+  // The name of the first sequence with an item whose style has the name.
+  bool FindOutlineSeqOfItem(const char* name, std::string& result);
+  // Every sequence loses its items naming the object.
+  void RemoveOutlineItemsFor(CObjectHandle* target);
+
   // Called on the target: every style of the source gets its counterpart
   // here (refreshed from the source with update), in the source's order.
   void CopyAllStylesFrom(CFoundry& source, bool update);
+  // The same for the source's bullet schemes, dirt bags and outline
+  // sequences, each list keeping the source's order.
+  void CopyBulletSchemesFrom(CFoundry& source, bool update);
+  void CopyDirtBagsFrom(CFoundry& source);
+  void CopyOutlineSeqsFrom(CFoundry& source, bool update);
   void DetachApiContexts();
   uint16_t CheckObjects(std::string* report, IntegrityRepair repair);
 

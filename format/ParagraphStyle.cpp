@@ -70,6 +70,8 @@ CParagraphStyle::~CParagraphStyle() {
     bullet_.Forget();
     return;
   }
+  // No sequence keeps an item naming a style that is gone.
+  if (CFoundry* foundry = Foundry()) foundry->RemoveOutlineItemsFor(Handle());
   bullet_.ReleaseCounted();
 }
 
@@ -146,6 +148,11 @@ void CParagraphStyle::CopyBulletFrom(const CBulletOverride& source) {
     return;
   }
   bullet_.AssignCounted(source);
+}
+
+bool CParagraphStyle::GetOutlineSequenceName(std::string& name) const {
+  CFoundry* foundry = Foundry();
+  return foundry && foundry->FindOutlineSeqOfItem(GetName().c_str(), name);
 }
 
 void CParagraphStyle::SetBulletCopy(CFoundry& foundry, const CObjRef& story) {

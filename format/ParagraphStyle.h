@@ -6,6 +6,7 @@
 #define SCX_FORMAT_PARAGRAPHSTYLE_H
 
 #include <cstdint>
+#include <string>
 
 #include "format/AlignmentOverride.h"
 #include "format/BulletOverride.h"
@@ -56,6 +57,9 @@ class CParagraphStyle : public CTextStyle {
   const CBulletOverride& GetBulletOverride() const { return bullet_; }
   void SetBulletCopy(CFoundry& foundry, const CObjRef& story);
   void ClearBullet();
+  // The name of the outline sequence one of whose items names this style;
+  // false (the name unchanged) when none does.
+  bool GetOutlineSequenceName(std::string& name) const;
 
  private:
   void CopyBulletFrom(const CBulletOverride& source);
