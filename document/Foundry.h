@@ -281,6 +281,10 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewFootnoteTableWithLayout();
   CObjRef NewEndnoteTableWithLayout();
 
+  // Notes: a note of the given story, or of a new story of the endnote
+  // style (flags 0x80) or the footnote style; kept by the endnote manager.
+  CObjRef NewNote(const CObjRef& story, uint16_t flags);
+  CObjRef NewFootnoteStory();
   // The note layout's header: a new story of the "Note Initials" style
   // holding the author line, shown by a header layout under the note.
   CObjRef NewNoteHeader(const CObjRef& noteLayout);

@@ -338,6 +338,20 @@ CObjRef CFoundry::NewNoteTableWithLayout(bool endnotes) {
   return tableRef;
 }
 
+CObjRef CFoundry::NewNote(const CObjRef& storyRef, uint16_t flags) {
+  CObjRef story = storyRef;
+  if (story.IsEmpty()) {
+    CObjRef style = flags & CFootnote::kEndnote ? GetEndnoteStyle() : GetFootnoteStyle();
+    story = NewStory(style.Handle(), true);
+  }
+  CContent* content = CContent::Of(story.Handle());
+  if (!content) return CObjRef();
+  content->MarkDocument();
+  return endnoteManager_.CreateNote(this, flags, story.Handle());
+}
+
+CObjRef CFoundry::NewFootnoteStory() { return NewStory(GetFootnoteStyle().Handle(), true); }
+
 CObjRef CFoundry::NewNoteHeader(const CObjRef& noteRef) {
   auto* note = ObjectAs<CNoteLayout>(noteRef);
   if (!note) return CObjRef();

@@ -26,7 +26,8 @@ void CContainerManager::ReleaseItems() {
 CObjRef CEndnoteManager::CreateNote(CObjectOwner* foundry, uint16_t kind, CObjectHandle* story) {
   CObjRef note = CFootnote::Create(foundry, kind, story);
   CFootnote* made = CFootnote::Of(note.Handle());
-  if (made && Holder().Get()) CListHolder::AddItem(CObjRef(Holder().Get()), made);
+  auto* holder = Holder().Get() ? dynamic_cast<CListHolder*>(Holder().Get()->GetObject()) : nullptr;
+  if (made && holder) holder->List().Append(made);
   return note;
 }
 

@@ -11,6 +11,7 @@
 #include "core/strings/AtomTable.h"
 #include "document/AppDefaults.h"
 #include "document/Foundry.h"
+#include "layout/Footnote.h"
 #include "layout/NoteLayouts.h"
 #include "layout/ParallelColumns.h"
 #include "layout/RootLayout.h"
@@ -20,6 +21,7 @@
 #include "platform/FaultInjection.h"
 #include "table/Table.h"
 #include "table/TableLayout.h"
+#include "text/Story.h"
 
 namespace scx {
 namespace {
@@ -261,11 +263,50 @@ TEST_F(FoundryContentsTest, NoteWithFrameHasItsHeaderAndViewport) {
   EXPECT_EQ(header->InvalidationSuspended(), 0);
 }
 
+TEST_F(FoundryContentsTest, NoteWithoutStoryGetsOneOfTheEndnoteOrFootnoteStyle) {
+  struct Case {
+    uint16_t flags;
+    const char* style;
+  };
+  std::vector<CObjectHandle*> notes;
+  for (const Case& c : {Case{0x80, "Endnote"}, Case{0, "Footnote"}, Case{0x84, "Endnote"}}) {
+    SCOPED_TRACE(c.flags);
+    CObjRef note = foundry.NewNote(CObjRef(), c.flags);
+    CFootnote* made = CFootnote::Of(note.Handle());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Kind(), c.flags);
+    EXPECT_EQ(made->Number(), 0);
+    EXPECT_EQ(note.Handle()->Owner(), &foundry);
+    CStory* story = CStory::FromHandle(made->Story());
+    ASSERT_NE(story, nullptr);
+    auto* style = dynamic_cast<CNamedTreeObject*>(story->NewParagraphStyle()->GetObject());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->GetName(), c.style);
+    EXPECT_TRUE(story->ContentFlags() & CFootnote::kNoteStoryFlag);
+    EXPECT_TRUE(story->ContentFlags() & CContent::kDocumentMarked);
+    notes.push_back(note.Handle());
+  }
+  // A given story is the note's own.
+  CObjRef story = foundry.NewStory();
+  CObjRef note = foundry.NewNote(story, 1);
+  ASSERT_NE(CFootnote::Of(note.Handle()), nullptr);
+  EXPECT_EQ(CFootnote::Of(note.Handle())->Story(), story.Handle());
+  notes.push_back(note.Handle());
+  std::vector<CObjectHandle*> walked;
+  for (CObjRef at = foundry.NextNote(CObjRef()); !at.IsEmpty(); at = foundry.NextNote(at))
+    walked.push_back(at.Handle());
+  EXPECT_EQ(walked, notes);
+  // A note that lets go of its story clears the story's flag.
+  CFootnote::Of(note.Handle())->SetStory(nullptr);
+  EXPECT_FALSE(CContent::Of(story.Handle())->ContentFlags() & CFootnote::kNoteStoryFlag);
+}
+
 TEST_F(FoundryContentsTest, CreatorThatMakesNothingLinksNothing) {
   struct Case {
     const char* what;
     std::function<CObjRef(CFoundry&)> make;
   };
+  CObjRef given = foundry.NewStory();
   const Case cases[] = {
       {"layout", [](CFoundry& f) { return f.NewLayout(); }},
       {"table layout", [](CFoundry& f) { return f.NewTableLayout(1); }},
@@ -274,6 +315,7 @@ TEST_F(FoundryContentsTest, CreatorThatMakesNothingLinksNothing) {
       {"group", [](CFoundry& f) { return f.NewGroupLayout(CObjRef()); }},
       {"super table", [](CFoundry& f) { return f.NewSuperTable(); }},
       {"glossary", [](CFoundry& f) { return f.NewGlossary(); }},
+      {"note of a given story", [&](CFoundry& f) { return f.NewNote(given, 0); }},
       {"parallel columns with layouts", [](CFoundry& f) { return f.NewParallelColumnsWithLayouts(); }},
   };
   for (const Case& c : cases) {
