@@ -11,6 +11,7 @@
 #include "apiobjects/application/AppPrefContext.h"
 #include "apiobjects/application/FileProtectContext.h"
 #include "apiobjects/application/FoundryContext.h"
+#include "apiobjects/document/DivisionContext.h"
 #include "apiobjects/document/DocumentContext.h"
 #include "core/object/ClassRegistry.h"
 #include "core/runtime/Directories.h"
@@ -91,6 +92,7 @@ void InstallLayerHooks() {
   };
   SetApplicationChildParts(children);
   CCommandEngine::SetDocumentLockTest(&CDocumentContext::IsKeyDocumentLocked);
+  CDocument::SetApiContextMaker(&CDivisionContext::MakeFor);
   SetDocumentResolver(&ResolveStackDocument);
   BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
   BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);

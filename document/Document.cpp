@@ -186,6 +186,14 @@ CDocument* CDocument::OfObject(const CPersistentObject& object) {
   return owner ? FromRef(owner->GetDocumentRef()) : nullptr;
 }
 
+namespace {
+CDocument::ApiContextMaker g_apiContextMaker = nullptr;
+}  // namespace
+
+void CDocument::SetApiContextMaker(ApiContextMaker maker) { g_apiContextMaker = maker; }
+
+CContext* CDocument::CreateApiContext() { return g_apiContextMaker ? g_apiContextMaker(*this) : nullptr; }
+
 CDocument* CDocument::FromRef(const CObjRef& ref) { return FromHandle(ref.Handle()); }
 
 CDocument* CDocument::FromHandle(CObjectHandle* handle) { return ObjectOf<CDocument>(handle); }

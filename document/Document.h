@@ -25,6 +25,7 @@
 
 namespace scx {
 
+class CContext;
 class CFoundry;
 class CDocStamp;
 class CDocumentData;
@@ -115,6 +116,13 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   uint16_t WriteDocument(CObjectStream& stream, bool beginRecord, bool forced);
   uint16_t WriteAsRoot(CObjectStream& stream) override;
   void OnLinked() override;
+
+  // The API object of this document: a division's for a division that takes
+  // its data from its owner, else a document's; none when it cannot be
+  // made. The API layer installs the maker at start-up.
+  CContext* CreateApiContext();
+  using ApiContextMaker = CContext* (*)(CDocument& document);
+  static void SetApiContextMaker(ApiContextMaker maker);
 
   static CDocument* FromRef(const CObjRef& ref);
   static CDocument* FromHandle(CObjectHandle* handle);

@@ -8,10 +8,12 @@
 #include "api/routing/CommandStackSet.h"
 #include "api/routing/EngineRequests.h"
 #include "apiobjects/application/FoundryContext.h"
+#include "apiobjects/document/DivisionInfoContext.h"
 #include "apiobjects/document/DocControlContext.h"
 #include "apiobjects/document/DocInfoContext.h"
 #include "apiobjects/document/DocOptionsContext.h"
 #include "apiobjects/document/EditorManagerContext.h"
+#include "apiobjects/document/SortOptionsContext.h"
 #include "apiobjects/document/VersionManagerContext.h"
 #include "core/object/ObjectHandle.h"
 #include "document/Application.h"
@@ -386,11 +388,23 @@ Decision CDocumentContext::IsPrimitiveEnabled(uint16_t id, CRequest&) {
   }
 }
 
-CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
+CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {
   if (childType == kApiType) return this;
   CDocument* document = Document();
   if (!document) return nullptr;
   switch (childType) {
+    case kChildDivisionByName: {
+      const char* name = nullptr;
+      if (!request.GetArgString(2, &name)) return nullptr;
+      CDocument* division = document->FindDivisionByName(name, true);
+      return division ? division->CreateApiContext() : nullptr;
+    }
+    case CDivisionInfoContext::kApiType:
+      return document->DivisionInfoRef().IsEmpty() ? nullptr
+                                                   : new (std::nothrow)
+                                                         CDivisionInfoContext(document->DivisionInfoRef());
+    case CSortOptionsContext::kApiType:
+      return document->GetSortOptions() ? new (std::nothrow) CSortOptionsContext(document_) : nullptr;
     case kApiTypeFoundry:
       return document->GetFoundry() ? new (std::nothrow) CFoundryContext(document->GetFoundry()) : nullptr;
     case kApiTypeVersionManager: {

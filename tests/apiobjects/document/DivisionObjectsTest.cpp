@@ -1,0 +1,349 @@
+// The API objects of divisions, their information and options and of the
+// sort options, driven as a host drives them, with a look at the records
+// behind them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScxApi.h"
+#include "api/routing/CommandEngine.h"
+#include "apiobjects/document/DivisionContext.h"
+#include "apiobjects/document/SortKeyContext.h"
+#include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
+#include "document/Document.h"
+#include "document/SortOptions.h"
+#include "document/UIDocData.h"
+
+namespace scx {
+namespace {
+
+constexpr intptr_t kDivision = 522;
+constexpr intptr_t kInfo = 533;
+constexpr intptr_t kDivOpts = 131;
+constexpr intptr_t kLanguage = 462;
+constexpr intptr_t kSortOptions = 497;
+
+intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+
+class DivisionObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SCXInitialize(), 1);
+    root_ = SCXGetRefId();
+    ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+    document_ = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key());
+    ASSERT_NE(document_, nullptr);
+    first_ = document_->FirstChild();
+    ASSERT_NE(first_, nullptr);
+    firstName_ = first_->CNamedTreeObject::GetName();
+  }
+  void TearDown() override {
+    SCXRelease(root_);
+    SCXTerminate();
+  }
+
+  static int16_t Short(SCXREF ref, intptr_t property) {
+    int16_t value = -1;
+    if (SCXGetProperty(ref, property, &value, SCX_TYPE_SHORT) != 1) return -1;
+    return value;
+  }
+  static std::string String(SCXREF ref, intptr_t property) {
+    char* text = nullptr;
+    if (SCXGetComplexProperty(ref, property, &text) != 1 || !text) return "<none>";
+    std::string value = text;
+    SCXFreeString(text);
+    return value;
+  }
+  SCXREF SelectDivision(SCXREF from, const std::string& name) {
+    return SCXSelect1(from, kDivision, Text(name.c_str()), SCX_TYPE_TEXT);
+  }
+
+  SCXREF root_ = nullptr;
+  CDocument* document_ = nullptr;
+  CDocument* first_ = nullptr;
+  std::string firstName_;
+};
+
+TEST_F(DivisionObjectsTest, DivisionsAreSelectedByNameAndAnswerForThemselves) {
+  EXPECT_EQ(SCXSelect(root_, kDivision), nullptr);
+  EXPECT_EQ(SelectDivision(root_, "no such division"), nullptr);
+  SCXREF division = SelectDivision(root_, firstName_);
+  ASSERT_NE(division, nullptr);
+  // On a division, 522 is itself: without a name or with its own name only.
+  struct ChildCase {
+    const char* name;
+    bool found;
+  };
+  for (ChildCase c : {ChildCase{firstName_.c_str(), true}, {"another", false}, {"", false}}) {
+    SCXREF child = SelectDivision(division, c.name);
+    EXPECT_EQ(child != nullptr, c.found) << c.name;
+    if (child) {
+      EXPECT_EQ(String(child, 29), firstName_);
+      SCXRelease(child);
+    }
+  }
+  SCXREF itself = SCXSelect(division, kDivision);
+  EXPECT_NE(itself, nullptr);
+  SCXRelease(itself);
+  // The division options are the division object's, not the document's.
+  EXPECT_EQ(SCXSelect(root_, kDivOpts), nullptr);
+
+  // The document handler runs on the division: its free properties are its own.
+  EXPECT_EQ(SCXPrimitive2(division, 96, Text("k"), SCX_TYPE_TEXT, Text("v"), SCX_TYPE_TEXT), 1);
+  EXPECT_STREQ(first_->GetProperty("k"), "v");
+  EXPECT_EQ(document_->GetProperty("k"), nullptr);
+  EXPECT_EQ(String(division, 29), firstName_);
+  EXPECT_EQ(String(division, 88), "");
+  EXPECT_EQ(Short(division, 411), 1);
+  SCXRelease(division);
+}
+
+TEST_F(DivisionObjectsTest, ADivisionNamesTheNextDivisionOfTheGroup) {
+  CDocument* second = document_->CreateDivision("Second", nullptr);
+  ASSERT_NE(second, nullptr);
+  // Divisions are found by their tree names.
+  second->CNamedTreeObject::SetName("Second");
+  SCXREF division = SelectDivision(root_, firstName_);
+  ASSERT_NE(division, nullptr);
+  EXPECT_EQ(String(division, 249), "Second");
+  EXPECT_EQ(String(division, 99), "Second");
+  SCXREF next = SelectDivision(root_, "Second");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(String(next, 249), "");
+  EXPECT_EQ(String(next, 534), firstName_);
+  // Undo and edit steps belong to the document at the bottom of the stack:
+  // the division passes them on and the request still succeeds.
+  EXPECT_EQ(SCXPrimitive1(next, 31, 1, SCX_TYPE_SHORT), 1);
+  SCXRelease(next);
+  SCXRelease(division);
+}
+
+TEST_F(DivisionObjectsTest, InformationFlagsNamesAndTheDocumentFlag) {
+  SCXREF division = SelectDivision(root_, firstName_);
+  SCXREF info = SCXSelect(division, kInfo);
+  ASSERT_NE(info, nullptr);
+  CDivisionInfo& stored = *first_->GetDivisionInfo();
+  EXPECT_EQ(Short(info, 151), static_cast<int16_t>(stored.GetFlags()));
+  struct FlagCase {
+    intptr_t property;
+    uint16_t flag;
+  };
+  for (FlagCase c : {FlagCase{93, 0x8}, {439, 0x4}, {575, 0x200}, {155, 0x1}}) {
+    ASSERT_EQ(SCXSetProperty(info, c.property, 0, SCX_TYPE_SHORT), 1) << c.property;
+    EXPECT_FALSE(stored.HasFlag(c.flag)) << c.property;
+    EXPECT_EQ(Short(info, c.property), 0) << c.property;
+    ASSERT_EQ(SCXSetProperty(info, c.property, 1, SCX_TYPE_SHORT), 1) << c.property;
+    EXPECT_TRUE(stored.HasFlag(c.flag)) << c.property;
+    EXPECT_EQ(Short(info, c.property), 1) << c.property;
+  }
+  // 444 is the division's document flag 0x2000, not an information flag.
+  const uint16_t before = stored.GetFlags();
+  EXPECT_EQ(Short(info, 444), 0);
+  ASSERT_EQ(SCXSetProperty(info, 444, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_TRUE(first_->HasFlag(0x2000));
+  EXPECT_FALSE(document_->HasFlag(0x2000));
+  EXPECT_EQ(Short(info, 444), 1);
+  EXPECT_EQ(stored.GetFlags(), before);
+  ASSERT_EQ(SCXSetProperty(info, 444, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_FALSE(first_->HasFlag(0x2000));
+
+  // The whole flag word.
+  ASSERT_EQ(SCXSetProperty(info, 151, 0x1203, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetFlags(), 0x1203);
+
+  // Texts; the name must not be empty.
+  struct TextCase {
+    intptr_t property;
+    const char* value;
+  };
+  for (TextCase c : {TextCase{29, "Chapter 1"}, {109, "Body"}, {119, "file.txt"}}) {
+    ASSERT_EQ(SCXSetProperty(info, c.property, Text(c.value), SCX_TYPE_TEXT), 1) << c.property;
+    EXPECT_EQ(String(info, c.property), c.value) << c.property;
+  }
+  EXPECT_EQ(SCXSetProperty(info, 29, Text(""), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(String(info, 29), "Chapter 1");
+  EXPECT_STREQ(stored.GetKind().GetText(), "Body");
+  EXPECT_STREQ(stored.GetFirstText().GetText(), "file.txt");
+  // Listed but not answered.
+  EXPECT_EQ(Short(info, 357), -1);
+  SCXRelease(info);
+  SCXRelease(division);
+}
+
+TEST_F(DivisionObjectsTest, PageLayoutNameIsSetOnlyToALayoutOfTheFoundry) {
+  SCXREF info = SCXSelect(root_, kInfo);
+  ASSERT_NE(info, nullptr);
+  CDivisionInfo& stored = *document_->GetDivisionInfo();
+  const std::string name = String(info, 6);
+  EXPECT_NE(name, "<none>");
+  CObjectHandle* layout = stored.PageLayout().Get();
+  // A name that finds no layout changes nothing.
+  EXPECT_EQ(SCXSetProperty(info, 6, Text("no such layout"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(stored.PageLayout().Get(), layout);
+  EXPECT_EQ(String(info, 6), name);
+  // The empty name takes the page layout away.
+  ASSERT_EQ(SCXSetProperty(info, 6, Text(""), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(stored.PageLayout().Get(), nullptr);
+  EXPECT_EQ(String(info, 6), "");
+  SCXRelease(info);
+}
+
+TEST_F(DivisionObjectsTest, DivisionOptionsAndTheirLanguage) {
+  SCXREF division = SelectDivision(root_, firstName_);
+  SCXREF options = SCXSelect(division, kDivOpts);
+  ASSERT_NE(options, nullptr);
+  CDivOpts& stored = *first_->GetDivOpts();
+  // 444 shows flag 0x1 inverted, 372 flag 0x2.
+  EXPECT_EQ(Short(options, 444), 1);
+  EXPECT_EQ(Short(options, 372), 0);
+  ASSERT_EQ(SCXSetProperty(options, 444, 0, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(options, 372, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetValue(), 0x3);
+  EXPECT_EQ(Short(options, 444), 0);
+  EXPECT_EQ(Short(options, 372), 1);
+  ASSERT_EQ(SCXSetProperty(options, 444, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetValue(), 0x2);
+  EXPECT_EQ(Short(options, 529), -1);
+
+  SCXREF language = SCXSelect(options, kLanguage);
+  ASSERT_NE(language, nullptr);
+  EXPECT_EQ(Short(language, 237), 0);
+  // Written back when the language object is deselected: here, when the
+  // options become current again.
+  ASSERT_EQ(SCXSetProperty(language, 237, 1033, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(language, 237), 1033);
+  EXPECT_EQ(stored.GetLanguage().language, 0);
+  EXPECT_EQ(Short(options, 444), 1);
+  EXPECT_EQ(stored.GetLanguage().language, 1033);
+  EXPECT_EQ(Short(language, 237), 1033);
+  SCXRelease(language);
+
+  // A user-interface record marked read-only keeps the options.
+  first_->GetUIDocData()->SetFlag(CUIDocData::kFlagFrozen, true);
+  EXPECT_EQ(SCXSetProperty(options, 372, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.GetValue(), 0x2);
+  SCXRelease(options);
+  SCXRelease(division);
+}
+
+TEST_F(DivisionObjectsTest, SortOptionsOfANewDocument) {
+  SCXREF sort = SCXSelect(root_, kSortOptions);
+  ASSERT_NE(sort, nullptr);
+  EXPECT_EQ(Short(sort, 35), 1);
+  EXPECT_EQ(Short(sort, 93), 1);
+  EXPECT_EQ(Short(sort, 115), 1);
+  EXPECT_EQ(String(sort, 18), "");
+  EXPECT_EQ(String(sort, 223), "");
+  for (intptr_t type : {498, 499, 500}) {
+    SCXREF key = SCXSelect(sort, type);
+    ASSERT_NE(key, nullptr) << type;
+    EXPECT_EQ(Short(key, 329), 1) << type;
+    EXPECT_EQ(Short(key, 142), 1) << type;
+    EXPECT_EQ(Short(key, 151), 0) << type;
+    EXPECT_EQ(Short(key, 159), 0) << type;
+    EXPECT_EQ(Short(key, 38), 1) << type;
+    EXPECT_EQ(Short(key, 195), 0) << type;
+    SCXRelease(key);
+  }
+  SCXRelease(sort);
+}
+
+TEST_F(DivisionObjectsTest, SortOptionsAndKeysAreSetInTheRecord) {
+  SortOptions& stored = *document_->GetSortOptions();
+  SCXREF sort = SCXSelect(root_, kSortOptions);
+  ASSERT_EQ(SCXSetProperty(sort, 35, 7, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(sort, 93, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.optionValue, 7);
+  EXPECT_EQ(stored.optionFlags, 0x2);
+  ASSERT_EQ(SCXSetProperty(sort, 115, 0, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(sort, 93, 5, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.optionFlags, 0x1);
+  // Only the first character of a text is kept; the empty text stores 0.
+  ASSERT_EQ(SCXSetProperty(sort, 18, Text("xyz"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(sort, 18), "x");
+  ASSERT_EQ(SCXSetProperty(sort, 223, Text(";"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(stored.secondCharacter, ';');
+  ASSERT_EQ(SCXSetProperty(sort, 18, Text(""), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(stored.firstCharacter, 0);
+  EXPECT_EQ(SCXSetProperty(sort, 18, 3, SCX_TYPE_SHORT), 0);
+  EXPECT_EQ(Short(sort, 329), -1);
+
+  SCXREF key = SCXSelect(sort, 499);
+  ASSERT_NE(key, nullptr);
+  SortKey& second = stored.keys[1];
+  // The choice of bits 2 to 4: 1 to 3 set one bit, anything else none.
+  struct ChoiceCase {
+    intptr_t set;
+    uint16_t bits;
+    int16_t reads;
+  };
+  for (ChoiceCase c : {ChoiceCase{2, 0x8, 2}, {3, 0x10, 3}, {4, 0, 4}, {0, 0, 4}, {1, 0x4, 1}, {9, 0, 4}}) {
+    ASSERT_EQ(SCXSetProperty(key, 38, c.set, SCX_TYPE_SHORT), 1) << c.set;
+    EXPECT_EQ(second.flags & 0x1C, c.bits) << c.set;
+    EXPECT_EQ(Short(key, 38), c.reads) << c.set;
+  }
+  // 151 and 159 show bits 0 and 1 inverted; 195 shows bit 5.
+  ASSERT_EQ(SCXSetProperty(key, 151, 1, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(key, 159, 0, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(key, 195, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(second.flags, 0x20 | 0x2);
+  EXPECT_EQ(Short(key, 151), 1);
+  EXPECT_EQ(Short(key, 159), 0);
+  EXPECT_EQ(Short(key, 195), 1);
+  ASSERT_EQ(SCXSetProperty(key, 329, 12, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(key, 142, 13, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(second.value, 12);
+  EXPECT_EQ(second.secondValue, 13);
+  // The other keys keep their defaults.
+  EXPECT_EQ(stored.keys[0].flags, 7);
+  EXPECT_EQ(stored.keys[2].value, 1);
+  EXPECT_EQ(SCXSetProperty(key, 329, Text("x"), SCX_TYPE_TEXT), 0);
+  SCXRelease(key);
+  SCXRelease(sort);
+}
+
+TEST(DivisionContextTest, TablesAreTheDocumentObjectsWithoutItsStackBottomEntries) {
+  CDivisionContext division{CObjRef()};
+  struct TableCase {
+    uint16_t kind;
+    const uint16_t* table;
+    size_t entries;
+    uint16_t first;
+  };
+  for (TableCase c : {TableCase{kTableClass, division.ClassTable(), 15, 522},
+                      {kTablePrimitive, division.PrimitiveTable(), 47, 7},
+                      {kTableProperty, division.PropertyTable(), 54, 19}}) {
+    CTableWalker walker(c.table, c.kind);
+    EXPECT_EQ(walker.ApiType(), 522) << c.kind;
+    const uint16_t* entry = walker.Next();
+    ASSERT_NE(entry, nullptr) << c.kind;
+    EXPECT_EQ(entry[0], c.first) << c.kind;
+    size_t count = 1;
+    while (walker.Next()) ++count;
+    EXPECT_EQ(count, c.entries) << c.kind;
+  }
+  // The class table ends with the editors, as the document object's does.
+  CTableWalker classes(division.ClassTable(), kTableClass);
+  const uint16_t* last = nullptr;
+  while (const uint16_t* entry = classes.Next()) last = entry;
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last[0], 505);
+  EXPECT_EQ(last[2], 21374);
+}
+
+TEST(SortKeyContextTest, EveryKeyAnswersOneApiTypeAndNamesItsOwnInItsTable) {
+  CObjRef none;
+  CSortKey1Context first(none);
+  CSortKey2Context second(none);
+  CSortKey3Context third(none);
+  EXPECT_EQ(first.GetApiType(), 554);
+  EXPECT_EQ(second.GetApiType(), 554);
+  EXPECT_EQ(third.GetApiType(), 554);
+  EXPECT_EQ(first.ClassTable()[0], 498);
+  EXPECT_EQ(second.ClassTable()[0], 499);
+  EXPECT_EQ(third.ClassTable()[0], 500);
+}
+
+}  // namespace
+}  // namespace scx
