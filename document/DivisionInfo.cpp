@@ -3,6 +3,7 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "layout/BaseLayout.h"
 #include "layout/RootLayout.h"
 
 namespace scx {
@@ -187,6 +188,14 @@ void CDivisionInfo::SetKindName(const char* kind) {
 void CDivisionInfo::SetFirstText(const char* text) {
   BeforeModify();
   firstText_.SetTextOrNone(text);
+}
+
+bool CDivisionInfo::AddLayoutUnderRoot(const CObjRef& layout) {
+  CBaseLayout* child = CBaseLayout::Of(layout.Handle());
+  auto* root = rootLayout_.Get() ? dynamic_cast<CTreeObject*>(rootLayout_.Get()->GetObject()) : nullptr;
+  if (!child || !root) return false;
+  root->AdoptChild(child);
+  return true;
 }
 
 }  // namespace scx

@@ -74,6 +74,9 @@ class CDivisionInfo : public CPersistentObject {
   void SetFirstText(const char* text);
   const CAtomString& GetSecondText() const { return secondText_; }
   const CPinnedObjRef& RootLayout() const { return rootLayout_; }
+  // Moves the layout from its parent, if any, under the root layout; false
+  // when it is no layout or there is no root.
+  bool AddLayoutUnderRoot(const CObjRef& layout);
   const CPinnedObjRef& PageLayout() const { return pageLayout_; }
   const CPinnedObjRef& BlankPageStory() const { return blankStory_; }
   CObjectHandle* OwnerDocument() const { return owner_; }

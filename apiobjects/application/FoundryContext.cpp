@@ -1,10 +1,13 @@
 #include "apiobjects/application/FoundryContext.h"
 
+#include <cstdlib>
 #include <new>
 #include <unordered_set>
 
 #include "apiobjects/document/StoryContext.h"
+#include "apiobjects/format/LayoutContext.h"
 #include "document/Foundry.h"
+#include "layout/BaseLayout.h"
 #include "layout/Content.h"
 
 namespace scx {
@@ -19,6 +22,18 @@ constexpr uint16_t kMarkerListType = 0x8741;
 
 constexpr uint16_t kOpCreate = 21;
 constexpr uint16_t kOpList = 32;
+constexpr uint16_t kOpAddToTransferList = 187;
+
+// Primitive 32 with this type lists one of the transfer lists, chosen by a
+// second argument.
+constexpr uint16_t kListTransfers = 359;
+
+// The kinds of layout that primitive 21 makes for API type 6.
+constexpr uint16_t kLayoutKindPage = 7;
+constexpr uint16_t kLayoutKindFrame = 8;
+constexpr uint16_t kLayoutKindNote = 17;
+constexpr uint16_t kLayoutKindRuby = 662;
+constexpr uint16_t kLayoutKindDropCap = 676;
 
 // Contents with either flag stay out of every listing.
 constexpr uint16_t kContentUnlisted = 0x0040 | 0x0080;
@@ -131,6 +146,67 @@ bool IsContentChild(uint16_t apiType) {
   }
 }
 
+// The API types of the layout children.
+bool IsLayoutChild(uint16_t apiType) {
+  switch (apiType) {
+    case kApiTypeLayout:
+    case 17:
+    case 431:
+    case 485:
+    case 486:
+    case 487:
+    case 488:
+    case 551:
+    case 625:
+    case 626:
+    case 627:
+    case 628:
+    case 629:
+    case 630:
+    case 631:
+    case 632:
+    case 662:
+    case 675:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The foundry list that a transfer-list kind names; 0 for none.
+int TransferListOf(uint16_t kind) {
+  switch (kind) {
+    case kApiTypeLayout:
+      return CFoundry::kLayoutList;
+    case 9:
+      return CFoundry::kTextStyleList;
+    case 106:
+      return CFoundry::kContentList;
+    case 426:
+      return CFoundry::kTransferList;
+    case 491:
+      return CFoundry::kBulletSchemeList;
+    default:
+      return 0;
+  }
+}
+
+// A layout kind given as a 16-bit value or as a decimal text.
+bool ReadLayoutKind(const CRequest& request, uint16_t* kind) {
+  int16_t value = 0;
+  if (request.GetArgShort(2, &value)) {
+    *kind = static_cast<uint16_t>(value);
+    return true;
+  }
+  const char* text = nullptr;
+  if (!request.GetArgString(2, &text)) return false;
+  char* end = nullptr;
+  long number = std::strtol(text, &end, 10);
+  if (end == text) return false;
+  *kind = static_cast<uint16_t>(number);
+  return true;
+}
+
 }  // namespace
 
 void CFoundryContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CFoundryContext", buffer, size); }
@@ -141,9 +217,16 @@ const uint16_t* CFoundryContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {
   if (childType == kApiType) return this;
-  if (!foundry_ || !IsContentChild(childType)) return nullptr;
+  const bool layoutChild = IsLayoutChild(childType);
+  if (!foundry_ || (!IsContentChild(childType) && !layoutChild)) return nullptr;
   const char* name = nullptr;
   if (!request.GetArgString(2, &name)) return nullptr;
+  if (layoutChild) {
+    // The requested type does not restrict the kind of layout found.
+    CObjRef found = foundry_->FindObject(name);
+    if (!CBaseLayout::Of(found.Handle())) return nullptr;
+    return new (std::nothrow) CLayoutContext(found);
+  }
   // The requested type does not restrict the kind of content found.
   CObjRef found = foundry_->FindObject(name);
   CContent* content = CContent::Of(found.Handle());
@@ -165,6 +248,8 @@ RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CReque
       return Create(request);
     case kOpList:
       return List(request);
+    case kOpAddToTransferList:
+      return AddToTransferList(request);
     default:
       return RequestStatus::kNotMine;
   }
@@ -181,10 +266,65 @@ RequestStatus CFoundryContext::Create(CRequest& request) {
       request.AddResultString(content ? content->GetName().c_str() : "");
       return RequestStatus::kDone;
     }
+    case kApiTypeLayout:
+      return CreateLayout(request);
     default:
       // The other creators come with the foundry's registries.
       return RequestStatus::kNotMine;
   }
+}
+
+RequestStatus CFoundryContext::CreateLayout(CRequest& request) {
+  uint16_t kind = kLayoutKindFrame;
+  if (request.GetArgCount() > 2 && !ReadLayoutKind(request, &kind)) return RequestStatus::kFailed;
+  CObjRef made;
+  CObjRef style;
+  if (foundry_) {
+    switch (kind) {
+      case kLayoutKindPage:
+        made = foundry_->NewPageLayout(0);
+        style = foundry_->GetDefaultPageStyle();
+        break;
+      case kLayoutKindDropCap:
+        made = foundry_->NewDropCapLayout(0);
+        style = foundry_->GetDefaultDropCapStyle();
+        break;
+      case kLayoutKindNote:
+      case kLayoutKindRuby:
+        // Note and ruby layouts come with their classes.
+        break;
+      default:
+        made = foundry_->NewFrameLayout(0);
+        style = foundry_->GetDefaultFrameStyle();
+        break;
+    }
+  }
+  CBaseLayout* layout = CBaseLayout::Of(made.Handle());
+  if (!layout) {
+    request.AddResultString("");
+    return RequestStatus::kFailed;
+  }
+  if (style.Handle()) layout->SetStyle(style.Handle(), true, true, true, false);
+  foundry_->AddRootLayoutChild(made);
+  request.AddResultString(layout->GetName().c_str());
+  return RequestStatus::kDone;
+}
+
+RequestStatus CFoundryContext::AddToTransferList(CRequest& request) {
+  int16_t kind = 0;
+  const char* name = nullptr;
+  if (!request.GetArgShort(1, &kind) || !request.GetArgString(2, &name)) return RequestStatus::kFailed;
+  const auto list = static_cast<uint16_t>(kind);
+  if (list != kApiTypeLayout && list != 106) return RequestStatus::kNotMine;
+  CObjRef found = foundry_ ? foundry_->FindObject(name) : CObjRef();
+  if (found.IsEmpty()) return RequestStatus::kDone;
+  // The layout list may name a layout twice; the content list does not.
+  if (list == kApiTypeLayout) {
+    foundry_->AppendToList(CFoundry::kLayoutList, found);
+  } else {
+    foundry_->AddToList(CFoundry::kContentList, found);
+  }
+  return RequestStatus::kDone;
 }
 
 RequestStatus CFoundryContext::List(CRequest& request) {
@@ -200,6 +340,18 @@ RequestStatus CFoundryContext::List(CRequest& request) {
         CContent* content = CContent::Of(at.Handle());
         if (!content || !content->IsStory() || (content->ContentFlags() & kContentUnlisted)) continue;
         request.AddResultString(content->GetName().c_str());
+      }
+      return RequestStatus::kDone;
+    }
+    case kListTransfers: {
+      int16_t kind = 0;
+      const int list = request.GetArgShort(2, &kind) ? TransferListOf(static_cast<uint16_t>(kind)) : 0;
+      const CFoundryList* entries = foundry_ && list ? foundry_->GetList(list) : nullptr;
+      if (!entries) return RequestStatus::kFailed;
+      for (const CFoundryListEntry* entry = entries->First(); entry; entry = entry->Next()) {
+        CObjectHandle* object = entry->Object();
+        auto* named = object ? dynamic_cast<CNamedTreeObject*>(object->GetObject()) : nullptr;
+        if (named) request.AddResultString(named->GetName().c_str());
       }
       return RequestStatus::kDone;
     }

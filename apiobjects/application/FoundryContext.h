@@ -28,7 +28,9 @@ class CFoundryContext : public CTransientContext {
 
  private:
   RequestStatus Create(CRequest& request);
+  RequestStatus CreateLayout(CRequest& request);
   RequestStatus List(CRequest& request);
+  RequestStatus AddToTransferList(CRequest& request);
 
   CFoundry* foundry_;
 };

@@ -1,0 +1,185 @@
+#include "apiobjects/format/LayoutContext.h"
+
+#include <new>
+#include <string>
+
+#include "api/application/PropertyAnswer.h"
+#include "document/Foundry.h"
+#include "layout/BaseLayout.h"
+
+namespace scx {
+
+namespace {
+
+constexpr uint16_t kText = kValueText;
+
+constexpr uint16_t kPropStyleName = 9;
+constexpr uint16_t kPropName = 29;
+constexpr uint16_t kPropTypeName = 109;
+
+constexpr uint16_t kPrimChildName = 93;
+constexpr uint16_t kPrimGetNamedProperty = 95;
+constexpr uint16_t kPrimSetNamedProperty = 96;
+constexpr uint16_t kPrimNamedPropertyNames = 98;
+constexpr uint16_t kPrimRemoveNamedProperty = 146;
+constexpr uint16_t kPrimHasNamedProperty = 278;
+
+constexpr uint16_t kChildStyle = 9;
+constexpr uint16_t kChildByName = 307;
+
+// clang-format off
+constexpr uint16_t kClassTable[] = {
+    CLayoutContext::kApiType,
+    CLayoutContext::kApiType, 0, 21099,
+    CLayoutContext::kApiType, 1, kText, 21099,
+    kChildStyle, 0, 21101,
+    kChildByName, 1, kText, 21102,
+    0};
+
+constexpr uint16_t kPrimitiveTable[] = {
+    CLayoutContext::kApiType,
+    kPrimChildName, 1, kText, 0, 19770,
+    kPrimGetNamedProperty, 1, kText, 0, 19771,
+    kPrimSetNamedProperty, 2, kText, kText, kBlockedWhenLocked, 19772,
+    kPrimNamedPropertyNames, 0, 0, 19773,
+    kPrimRemoveNamedProperty, 1, kText, kBlockedWhenLocked, 19774,
+    kPrimHasNamedProperty, 1, kText, kBlockedWhenLocked, 19775,
+    0};
+
+constexpr uint16_t kPropertyTable[] = {
+    CLayoutContext::kApiType,
+    kPropStyleName, kText, kAccessReadWrite, kBlockedWhenLocked, 21640,
+    kPropName, kText, kAccessReadWrite, kBlockedWhenLocked, 21240,
+    kPropTypeName, kText, kAccessRead, kBlockedWhenLocked, 21641,
+    0};
+// clang-format on
+
+// The foundry that owns the layout's handle, or none.
+CFoundry* FoundryOf(const CBaseLayout& layout) {
+  CObjectHandle* handle = layout.Handle();
+  return handle ? dynamic_cast<CFoundry*>(handle->Owner()) : nullptr;
+}
+
+std::string NameOf(CObjectHandle* handle) {
+  auto* named = handle ? dynamic_cast<CNamedTreeObject*>(handle->GetObject()) : nullptr;
+  return named ? named->GetName() : std::string();
+}
+
+}  // namespace
+
+void CLayoutContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CLayoutContext", buffer, size); }
+
+const uint16_t* CLayoutContext::ClassTable() { return kClassTable; }
+const uint16_t* CLayoutContext::PrimitiveTable() { return kPrimitiveTable; }
+const uint16_t* CLayoutContext::PropertyTable() { return kPropertyTable; }
+
+CBaseLayout* CLayoutContext::GetLayout() const { return CBaseLayout::Of(layout_.Handle()); }
+
+CContext* CLayoutContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {
+  if (childType == kApiType) return this;
+  CBaseLayout* layout = GetLayout();
+  if (!layout) return nullptr;
+  switch (childType) {
+    case kChildStyle: {
+      // A layout without a style answers for itself.
+      CObjectHandle* style = layout->Style();
+      return new (std::nothrow) CLayoutContext(style ? CObjRef(style) : layout_);
+    }
+    case kChildByName: {
+      const char* name = nullptr;
+      if (!request.GetArgString(2, &name)) return nullptr;
+      CObjectHandle* child = layout->FindChildByName(name);
+      if (!CBaseLayout::Of(child)) return nullptr;
+      return new (std::nothrow) CLayoutContext(CObjRef(child));
+    }
+    default:
+      return nullptr;
+  }
+}
+
+RequestStatus CLayoutContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
+  CBaseLayout* layout = GetLayout();
+  if (!layout) return RequestStatus::kFailed;
+  switch (operation) {
+    case kOpGetProperty:
+      return GetProperty(*layout, request);
+    case kOpSetProperty:
+      return SetProperty(*layout, request);
+    default:
+      return HandlePrimitive(operation, *layout, request);
+  }
+}
+
+RequestStatus CLayoutContext::GetProperty(CBaseLayout& layout, CRequest& request) {
+  int16_t id = 0;
+  if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+  switch (static_cast<uint16_t>(id)) {
+    case kPropStyleName:
+      return AnswerText(request, layout.Style() ? NameOf(layout.Style()).c_str() : "");
+    case kPropName:
+      return AnswerText(request, layout.GetName().c_str());
+    case kPropTypeName:
+      return AnswerText(request, layout.TypeName());
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus CLayoutContext::SetProperty(CBaseLayout& layout, CRequest& request) {
+  int16_t id = 0;
+  if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+  const auto property = static_cast<uint16_t>(id);
+  if (property != kPropStyleName && property != kPropName) return RequestStatus::kNotMine;
+  const char* text = nullptr;
+  if (!request.GetArgString(2, &text)) return RequestStatus::kFailed;
+  if (property == kPropName) {
+    layout.SetName(text, CNamedTreeObject::Register::kYes);
+    return RequestStatus::kDone;
+  }
+  // A name that finds no layout changes nothing; the set still counts.
+  CFoundry* foundry = FoundryOf(layout);
+  CObjRef style = foundry ? foundry->FindObject(text) : CObjRef();
+  if (CBaseLayout* found = CBaseLayout::Of(style.Handle()); found && found != &layout) {
+    layout.SetStyle(style.Handle(), true, true, true, false);
+  }
+  return RequestStatus::kDone;
+}
+
+RequestStatus CLayoutContext::HandlePrimitive(uint16_t operation, CBaseLayout& layout, CRequest& request) {
+  const char* name = nullptr;
+  const char* value = nullptr;
+  switch (operation) {
+    case kPrimChildName: {
+      if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
+      CObjectHandle* child = layout.FindChildByName(name);
+      if (!child) return RequestStatus::kFailed;
+      request.AddResultString(NameOf(child).c_str());
+      return RequestStatus::kDone;
+    }
+    case kPrimGetNamedProperty:
+      if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
+      value = layout.GetProperty(name);
+      request.AddResultString(value ? value : "");
+      return RequestStatus::kDone;
+    case kPrimSetNamedProperty:
+      if (!request.GetArgString(1, &name) || !request.GetArgString(2, &value)) return RequestStatus::kFailed;
+      return layout.SetProperty(name, value) ? RequestStatus::kDone : RequestStatus::kFailed;
+    case kPrimNamedPropertyNames:
+      for (const char* at = layout.NextPropertyName(nullptr); at; at = layout.NextPropertyName(at)) {
+        request.AddResultString(at);
+      }
+      return RequestStatus::kDone;
+    case kPrimRemoveNamedProperty:
+      if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
+      layout.RemoveProperty(*name ? name : nullptr);
+      return RequestStatus::kDone;
+    case kPrimHasNamedProperty:
+      if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
+      request.AddResultShort(layout.HasProperty(name) ? 1 : 0);
+      return RequestStatus::kDone;
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+}  // namespace scx

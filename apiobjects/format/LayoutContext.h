@@ -1,0 +1,39 @@
+// The API object of one layout (API type 6): it reads and changes the layout
+// it holds at the moment of each request and keeps no copy of its values.
+// Selected by name in a foundry.
+#ifndef SCX_APIOBJECTS_FORMAT_LAYOUTCONTEXT_H
+#define SCX_APIOBJECTS_FORMAT_LAYOUTCONTEXT_H
+
+#include "api/routing/Context.h"
+#include "core/object/ObjRef.h"
+
+namespace scx {
+
+class CBaseLayout;
+
+class CLayoutContext : public CTransientContext {
+ public:
+  static constexpr uint16_t kApiType = kApiTypeLayout;
+
+  explicit CLayoutContext(const CObjRef& layout) : layout_(layout) {}
+  void GetDebugName(char* buffer, size_t size) override;
+  const uint16_t* ClassTable() override;
+  const uint16_t* PrimitiveTable() override;
+  const uint16_t* PropertyTable() override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
+
+  const CObjRef& Layout() const { return layout_; }
+
+ private:
+  CBaseLayout* GetLayout() const;
+  RequestStatus GetProperty(CBaseLayout& layout, CRequest& request);
+  RequestStatus SetProperty(CBaseLayout& layout, CRequest& request);
+  RequestStatus HandlePrimitive(uint16_t operation, CBaseLayout& layout, CRequest& request);
+
+  CObjRef layout_;
+};
+
+}  // namespace scx
+
+#endif

@@ -1,0 +1,215 @@
+// The layout API objects as a host drives them: layouts made and selected by
+// name in a foundry, their kind and style read and set, the foundry's
+// transfer lists filled and listed, and a layout put under a division's root.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+#include "api/routing/CommandEngine.h"
+#include "apiobjects/format/LayoutOverrideContext.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/TreeObject.h"
+#include "document/DivisionInfo.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "layout/BaseLayout.h"
+
+namespace scx {
+namespace {
+
+constexpr intptr_t kFoundry = 84;
+constexpr intptr_t kLayout = 6;
+constexpr int16_t kTransfers = 359;
+
+intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+
+class LayoutContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SCXInitialize(), 1);
+    root_ = SCXGetRefId();
+    ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+    document_ = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key());
+    ASSERT_NE(document_, nullptr);
+    documentRef_ = SCXSelect(root_, 2);
+    foundry_ = documentRef_ ? SCXSelect(documentRef_, kFoundry) : nullptr;
+    ASSERT_NE(foundry_, nullptr);
+  }
+  void TearDown() override {
+    SCXRelease(foundry_);
+    SCXRelease(documentRef_);
+    SCXRelease(root_);
+    SCXTerminate();
+  }
+
+  static std::string String(SCXREF ref, intptr_t property) {
+    char* text = nullptr;
+    if (!ref || SCXGetComplexProperty(ref, property, &text) != 1 || !text) return "<none>";
+    std::string value = text;
+    SCXFreeString(text);
+    return value;
+  }
+  // Primitive 21 of the foundry for a layout; its name, or "<none>".
+  std::string NewLayout(const intptr_t* kind, intptr_t kindType) {
+    char* name = nullptr;
+    int32_t made = kind ? SCXPrimitiveWithComplexReturn2(foundry_, 21, &name, kLayout, SCX_TYPE_SHORT, *kind, kindType)
+                        : SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, kLayout, SCX_TYPE_SHORT);
+    std::string result = made == 1 && name ? name : "<none>";
+    SCXFreeString(name);
+    return result;
+  }
+  std::vector<std::string> TransferList(intptr_t kind, int32_t* answer) {
+    char** texts = nullptr;
+    int16_t count = 100;
+    *answer = SCXPrimitiveWithComplexReturnList2(foundry_, 32, &texts, &count, kTransfers, SCX_TYPE_SHORT, kind,
+                                                 SCX_TYPE_SHORT);
+    std::vector<std::string> out;
+    if (*answer != 1) return out;
+    for (int16_t i = 0; i < count; ++i) out.emplace_back(texts[i]);
+    SCXFreeStringList(texts, count);
+    return out;
+  }
+  SCXREF SelectLayout(const std::string& name) {
+    return SCXSelect1(foundry_, kLayout, Text(name.c_str()), SCX_TYPE_TEXT);
+  }
+
+  SCXREF root_ = nullptr;
+  SCXREF documentRef_ = nullptr;
+  SCXREF foundry_ = nullptr;
+  CDocument* document_ = nullptr;
+};
+
+TEST_F(LayoutContextTest, LayoutsAreMadeByKindAndTellTheirKindAndStyle) {
+  const intptr_t pageKind = Text("7");
+  const intptr_t dropCap = 676;
+  struct Case {
+    const intptr_t* kind;
+    intptr_t kindType;
+    const char* type;
+    const char* style;
+  } cases[] = {
+      {&pageKind, SCX_TYPE_TEXT, "Page", "Default Page"},
+      {nullptr, 0, "Frame", "Default Frame"},
+      {&dropCap, SCX_TYPE_SHORT, "DropCap", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string name = NewLayout(c.kind, c.kindType);
+    ASSERT_NE(name, "<none>") << c.type;
+    SCXREF layout = SelectLayout(name);
+    ASSERT_NE(layout, nullptr) << c.type;
+    EXPECT_EQ(String(layout, 109), c.type);
+    EXPECT_EQ(String(layout, 29), name);
+    if (c.style) {
+      EXPECT_EQ(String(layout, 9), c.style);
+    }
+    // The kind is read only.
+    EXPECT_NE(SCXSetProperty(layout, 109, Text("Frame"), SCX_TYPE_TEXT), 1);
+    EXPECT_EQ(String(layout, 109), c.type);
+    SCXRelease(layout);
+  }
+  // Every made layout hangs under the foundry's root layout.
+  auto* root = dynamic_cast<CTreeObject*>(document_->GetFoundry()->RootLayout().Get()->GetObject());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Children().Count(), 3u);
+}
+
+TEST_F(LayoutContextTest, OnlyALayoutIsSelectedAsALayout) {
+  EXPECT_EQ(SelectLayout("no such layout"), nullptr);
+  char* story = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &story, 18, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SelectLayout(story), nullptr);
+  SCXFreeString(story);
+}
+
+TEST_F(LayoutContextTest, StyleAndNameAreSetByName) {
+  const intptr_t page = 7;
+  const std::string first = NewLayout(&page, SCX_TYPE_SHORT);
+  const std::string second = NewLayout(&page, SCX_TYPE_SHORT);
+  SCXREF layout = SelectLayout(first);
+  ASSERT_NE(layout, nullptr);
+  ASSERT_EQ(SCXSetProperty(layout, 29, Text("Title Page"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(layout, 29), "Title Page");
+  SCXRelease(layout);
+  layout = SelectLayout("Title Page");
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(SCXSetProperty(layout, 9, Text(second.c_str()), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(layout, 9), second);
+  // A name that finds nothing changes nothing, and the set still counts.
+  EXPECT_EQ(SCXSetProperty(layout, 9, Text("no such style"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(layout, 9), second);
+  EXPECT_EQ(SCXSetProperty(layout, 9, 5, SCX_TYPE_SHORT), 0);
+  SCXRelease(layout);
+}
+
+TEST_F(LayoutContextTest, NamedPropertiesOfALayout) {
+  SCXREF layout = SelectLayout(NewLayout(nullptr, 0));
+  ASSERT_NE(layout, nullptr);
+  ASSERT_EQ(SCXPrimitive2(layout, 96, Text("Client"), SCX_TYPE_TEXT, Text("Acme"), SCX_TYPE_TEXT), 1);
+  char* value = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(layout, 95, &value, Text("Client"), SCX_TYPE_TEXT), 1);
+  EXPECT_STREQ(value, "Acme");
+  SCXFreeString(value);
+  int16_t has = -1;
+  ASSERT_EQ(SCXPrimitiveWithReturn1(layout, 278, &has, SCX_TYPE_SHORT, Text("Client"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(has, 1);
+  ASSERT_EQ(SCXPrimitive1(layout, 146, Text(""), SCX_TYPE_TEXT), 1);
+  ASSERT_EQ(SCXPrimitiveWithReturn1(layout, 278, &has, SCX_TYPE_SHORT, Text("Client"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(has, 0);
+  SCXRelease(layout);
+}
+
+TEST_F(LayoutContextTest, TransferListsListWhatWasAddedToThem) {
+  const std::string layout = NewLayout(nullptr, 0);
+  char* story = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &story, 18, SCX_TYPE_SHORT), 1);
+  const std::string storyName = story;
+  SCXFreeString(story);
+  for (int twice = 0; twice < 2; ++twice) {
+    ASSERT_EQ(SCXPrimitive2(foundry_, 187, kLayout, SCX_TYPE_SHORT, Text(layout.c_str()), SCX_TYPE_TEXT), 1);
+    ASSERT_EQ(SCXPrimitive2(foundry_, 187, 106, SCX_TYPE_SHORT, Text(storyName.c_str()), SCX_TYPE_TEXT), 1);
+  }
+  // A name that finds nothing adds nothing.
+  EXPECT_EQ(SCXPrimitive2(foundry_, 187, kLayout, SCX_TYPE_SHORT, Text("nothing"), SCX_TYPE_TEXT), 1);
+  int32_t answer = 0;
+  // The layout list keeps repeats; the content list does not.
+  EXPECT_EQ(TransferList(kLayout, &answer), (std::vector<std::string>{layout, layout}));
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(TransferList(106, &answer), (std::vector<std::string>{storyName}));
+  EXPECT_EQ(TransferList(491, &answer), (std::vector<std::string>{}));
+  EXPECT_EQ(answer, 1);
+  TransferList(7, &answer);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(SCXPrimitive1(foundry_, 32, kTransfers, SCX_TYPE_SHORT), 0);
+}
+
+// Primitive 7 of the override object puts a layout of the division's foundry
+// under the division's root layout.
+TEST_F(LayoutContextTest, TheOverrideObjectPutsALayoutUnderTheDivisionsRoot) {
+  const std::string name = NewLayout(nullptr, 0);
+  CLayoutOverrideContext override(document_->DivisionInfoRef());
+  CCommandStack& stack = *CCommandEngine::Instance()->StackSet().CurrentStack();
+  auto place = [&](const char* key) {
+    CRequest request(kRequestPrimitive);
+    request.AddArgShort(7);
+    if (key) request.AddArgString(key);
+    return override.Handle(7, stack, request);
+  };
+  EXPECT_EQ(place("no such layout"), RequestStatus::kFailed);
+  EXPECT_EQ(place(nullptr), RequestStatus::kFailed);
+  ASSERT_EQ(place(name.c_str()), RequestStatus::kDone);
+  CObjRef layout = document_->GetFoundry()->FindObject(name.c_str());
+  auto* root = dynamic_cast<CTreeObject*>(document_->GetDivisionInfo()->RootLayout().Get()->GetObject());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Children().FirstHandle(), layout.Handle());
+  // It left the foundry's root layout.
+  auto* foundryRoot = dynamic_cast<CTreeObject*>(document_->GetFoundry()->RootLayout().Get()->GetObject());
+  EXPECT_EQ(foundryRoot->Children().Count(), 0u);
+  CRequest other(kRequestPrimitive);
+  other.AddArgShort(8);
+  EXPECT_EQ(override.Handle(8, stack, other), RequestStatus::kNotMine);
+}
+
+}  // namespace
+}  // namespace scx
