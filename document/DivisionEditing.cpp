@@ -149,6 +149,9 @@ bool CDocument::FindMovePosition(CDocument* target, const char* neighbourName, C
 bool CDocument::MoveDivision(CDocument* target, const char* neighbourName, bool before) {
   if (target == this || (target && IsAncestorOf(target)) || (InfoFlags(this) & kInfoFixed)) return false;
   CDocument* oldParent = GetParentDocument();
+  // The division's handle lives in its parent's foundry: the parent is held
+  // longer than the division.
+  CObjRef keepOldParent(oldParent ? oldParent->Handle() : nullptr);
   CObjRef keepSelf(Handle());
   if (!target) {
     RemoveDivision(true, this, false);
@@ -170,7 +173,6 @@ bool CDocument::MoveDivision(CDocument* target, const char* neighbourName, bool 
   CObjRef copyRef = Clone(target->GetFoundry(), CObjRef(target->Handle()), true);
   CDocument* copy = FromRef(copyRef);
   if (!copy) return false;
-  CObjRef keepOldParent(oldParent ? oldParent->Handle() : nullptr);
   RemoveDivision(false, this, false);
   target->InsertDivisionAt(copy, neighbour, before);
   if (oldParent && oldParent->CountChildren() == 0 && oldParent->GetParentDocument()) {

@@ -15,9 +15,11 @@
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "document/UIDocData.h"
+#include "document/VersionManager.h"
 #include "layout/ListCursor.h"
 #include "layout/ListCursorEntry.h"
 #include "table/GeneratedTable.h"
+#include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
@@ -212,18 +214,14 @@ TEST_F(DivisionEditingTest, MovesIntoAnotherParent) {
     ASSERT_NE(moved, nullptr);
     moved->GetDivisionInfo()->SetFlags(c.movedFlags, true);
     const uint32_t changes = top_->ChangeCounter();
-    {
-      CObjRef holdOriginal(moved->Handle());
-      EXPECT_TRUE(moved->MoveDivision(target, c.neighbour, c.before)) << c.start << " " << c.moved;
-      EXPECT_TRUE(moved->HasFlag(CDocument::kFlagRemoved));
-    }
+    // The original goes with the move (or with its old parent).
+    EXPECT_TRUE(moved->MoveDivision(target, c.neighbour, c.before)) << c.start << " " << c.moved;
     EXPECT_EQ(Shape(top_), c.shape) << c.start << " " << c.moved;
     EXPECT_GT(top_->ChangeCounter(), changes);
     // The copy lives in the target's foundry, takes its data from the top
     // document and has its list entry.
     CDocument* copy = Find(c.moved);
     ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, moved);
     EXPECT_EQ(copy->GetParentDocument(), target);
     EXPECT_EQ(copy->Handle()->Owner(), target->GetFoundry());
     EXPECT_EQ(copy->GetDataOwner(), top_);
@@ -255,6 +253,27 @@ TEST_F(DivisionEditingTest, MovedDivisionKeepsItsNameKindAndListPlace) {
   EXPECT_EQ(top_->GetListStartOfDivision(copy, main), 4u);
   EXPECT_EQ(top_->FindDivisionByListPosition(main, 4, 0), copy);
   EXPECT_EQ(top_->CountListEntries(main, 0), 4u);
+}
+
+// Run under the leak checker: what the edits after a stored version copy
+// or leave behind goes with the document.
+TEST_F(DivisionEditingTest, EditsAfterAStoredVersionLeaveNothingBehind) {
+  InstallTombstoneFactory();
+  SetUndoLevelLimit(3);
+  top_->ResumeEditRecording();
+  Build("A(B) C");
+  ASSERT_NE(top_->GetVersionManager(), nullptr);
+  ASSERT_NE(top_->GetVersionManager()->NewStoredVersion("Draft"), nullptr);
+  top_->BeginEditStep(10100);
+  top_->GetDivisionInfo()->SetName("Renamed");
+  Find("B")->MoveDivision(Find("C"), nullptr, false);
+  top_->EndEditStep();
+  top_->BeginEditStep(10100);
+  top_->RemoveDivision(true, Find("C"), true);
+  top_->EndEditStep();
+  EXPECT_EQ(Shape(top_), "");
+  top_->SuspendEditRecording();
+  SetUndoLevelLimit(0);
 }
 
 TEST_F(DivisionEditingTest, MoveWithoutTargetRemoves) {
