@@ -101,6 +101,9 @@ class CDivisionInfo : public CPersistentObject {
   // Whether an entry's cursor records revisions.
   bool HasLiveCursorEntry() const;
   size_t CursorEntryCount() const { return cursorEntries_.size(); }
+  // The words and characters of the contents of the owner document's
+  // foundry as the cursor shows them (contents flagged 0x40 left out).
+  void CountWordsAndCharacters(const CListCursor* cursor, uint32_t& words, uint32_t& characters) const;
   // Sets or clears flag bits (before-modify hook first).
   void SetFlags(uint16_t bits, bool on) { SetFlagBits(bits, on); }
 

@@ -1,10 +1,20 @@
 // The division info's entries for the document-wide list cursors.
 #include <algorithm>
 
+#include "core/object/ObjectHandle.h"
 #include "document/DivisionInfo.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "layout/Content.h"
 #include "layout/ListCursor.h"
 
 namespace scx {
+
+namespace {
+// Content chains read from a file may loop: counting stops after this many.
+constexpr size_t kMostContentsCounted = size_t{1} << 22;
+constexpr uint16_t kContentNotCounted = 0x40;
+}  // namespace
 
 CListCursorEntry* CDivisionInfo::FindCursorEntry(const CListCursor* cursor) const {
   for (const auto& entry : cursorEntries_) {
@@ -53,6 +63,26 @@ uint32_t CDivisionInfo::CountCursorEntries(const CListCursor* cursor, uint16_t m
 bool CDivisionInfo::HasLiveCursorEntry() const {
   return std::any_of(cursorEntries_.begin(), cursorEntries_.end(),
                      [](const auto& entry) { return entry->Cursor()->RecordsRevisions(); });
+}
+
+void CDivisionInfo::CountWordsAndCharacters(const CListCursor* cursor, uint32_t& words, uint32_t& characters) const {
+  words = 0;
+  characters = 0;
+  CDocument* owner = CDocument::FromHandle(owner_);
+  CFoundry* foundry = owner ? owner->GetFoundry() : nullptr;
+  if (!foundry) return;
+  CObjRef at = foundry->NextContentObject(CObjRef());
+  for (size_t steps = 0; !at.IsEmpty() && steps < kMostContentsCounted; ++steps) {
+    CContent* content = CContent::Of(at.Handle());
+    if (content && !(content->ContentFlags() & kContentNotCounted)) {
+      uint32_t chars = 0;
+      uint32_t count = 0;
+      content->CountWords(cursor, chars, count);
+      words += count;
+      characters += chars;
+    }
+    at = foundry->NextContentObject(at);
+  }
 }
 
 }  // namespace scx

@@ -154,9 +154,24 @@ void CDocument::RemoveLayoutFromCursors(const void* layout) {
   });
 }
 
-void CDocument::CountWordsAndCharacters(uint32_t&, uint32_t&) {
-  // The counts come from the text of each flow division's contents, which
-  // no division reaches yet: nothing is added.
+void CDocument::CountWordsAndCharacters(uint32_t& words, uint32_t& characters) {
+  const CListCursor* main = GetMainListCursor();
+  WalkDivisions(
+      this,
+      [&](CDocument& at) {
+        CDivisionInfo* info = at.GetDivisionInfo();
+        if (!info || !info->HasFlag(CDivisionInfo::kFlagFlow)) return true;
+        uint32_t w = 0;
+        uint32_t c = 0;
+        info->CountWordsAndCharacters(main, w, c);
+        words += w;
+        characters += c;
+        return true;
+      },
+      [](CDocument& at) {
+        CDivisionInfo* info = at.GetDivisionInfo();
+        return info && info->HasFlag(CDivisionInfo::kFlagFlow);
+      });
 }
 
 void CDocument::RecordChange(uint16_t kind) {

@@ -6,6 +6,7 @@
 #include "document/AppDefaults.h"
 #include "document/Application.h"
 #include "document/DivOpts.h"
+#include "document/DivisionWalk.h"
 #include "document/Document.h"
 #include "document/DocumentData.h"
 #include "document/Editor.h"
@@ -88,9 +89,24 @@ int CDocument::RemoveEditor(const char* name) {
   return data->RemoveEditor(name, IsEditorInUse(name));
 }
 
-bool CDocument::IsEditorInUse(const char*) {
-  // No content object or layout keeps editor marks yet.
-  return false;
+bool CDocument::IsEditorInUse(const char* name) {
+  CEditor* editor = FindEditorByName(name);
+  CDocument* owner = GetDataOwner();
+  if (!editor || !owner) return false;
+  const auto id = static_cast<uint8_t>(editor->GetId());
+  // Every division that shares the owner's editor list may carry the id,
+  // however deep: an id left in a division below would pass to the next
+  // editor given it. Divisions kept apart keep lists of their own.
+  bool used = false;
+  WalkDivisions(
+      owner,
+      [&](CDocument& at) {
+        CFoundry* foundry = at.GetFoundry();
+        used = foundry && at.GetDataOwner() == owner && foundry->IsEditorIdUsed(id);
+        return !used;
+      },
+      [](CDocument& at) { return !at.HasBaseFlag(kBaseChildrenApart); });
+  return used;
 }
 
 void CDocument::SetFieldOption(bool on) {

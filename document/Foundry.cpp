@@ -55,6 +55,8 @@ void HeapDelete(T*& object) {
 
 // Division trees read from a file may loop: walks up stop after this many.
 constexpr int kMaxDepth = 1024;
+// Chains read from a file may loop: walks along them stop after this many.
+constexpr size_t kMaxChainSteps = size_t{1} << 22;
 
 void ReleaseItemsOf(const CPinnedObjRef& holder) {
   if (holder.Get()) CListHolder::ReleaseItems(CObjRef(holder.Get()));
@@ -336,6 +338,21 @@ void CFoundry::BindReadingCreators() {
   // The contents and paragraphs the registry's chain reaches.
   BindReadingCreator(CStory::kClassId, &CStory::Read);
   BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);
+}
+
+bool CFoundry::IsEditorIdUsed(uint8_t id) const {
+  if (id == 0) return false;
+  CObjRef content = NextContentObject(CObjRef());
+  for (size_t steps = 0; !content.IsEmpty() && steps < kMaxChainSteps; ++steps) {
+    if (CContent* at = CContent::Of(content.Handle()); at && at->UsesEditorId(id)) return true;
+    content = NextContentObject(content);
+  }
+  CObjRef layout = NextLayout(CObjRef());
+  for (size_t steps = 0; !layout.IsEmpty() && steps < kMaxChainSteps; ++steps) {
+    if (CBaseLayout* at = CBaseLayout::Of(layout.Handle()); at && at->EditorId() == id) return true;
+    layout = NextLayout(layout);
+  }
+  return false;
 }
 
 uint16_t CFoundry::PurgeUnused(bool all) {

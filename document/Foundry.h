@@ -171,6 +171,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   uint16_t PurgeUnused(bool all);
   // Takes unmarked styles that nothing uses out of their lists.
   void SweepStyles();
+  // Whether a content object or a layout of this foundry carries the
+  // editor id (id 0 stands for no editor and is never in use).
+  bool IsEditorIdUsed(uint8_t id) const;
 
   // Text styles. A new style is bound to this foundry but not listed until
   // it is registered.

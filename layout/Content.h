@@ -15,6 +15,8 @@
 
 namespace scx {
 
+class CListCursor;
+
 class CContent : public CNamedTreeObject {
  public:
   static constexpr uint32_t kTag = RecordTag("Cont");
@@ -55,6 +57,15 @@ class CContent : public CNamedTreeObject {
   virtual int32_t GetStyleName() const { return kNoAtom; }
   // What the content keeps only while it is edited; the base keeps nothing.
   virtual void ResetContentState() {}
+  // Whether some part of the content carries the editor id (its marks);
+  // the base carries none.
+  virtual bool UsesEditorId(uint8_t) { return false; }
+  // The characters and words the content shows in the view; the base holds
+  // no text.
+  virtual void CountWords(const CListCursor*, uint32_t& chars, uint32_t& words) {
+    chars = 0;
+    words = 0;
+  }
 
   uint16_t ContentFlags() const { return flags_; }
   void SetContentFlags(uint16_t bits);

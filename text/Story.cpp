@@ -384,6 +384,19 @@ void CStory::CountWords(const CListCursor* view, uint32_t& chars, uint32_t& word
   }
 }
 
+bool CStory::UsesEditorId(uint8_t id) {
+  // A question: an empty story is not given its first paragraph here.
+  for (CParagraph* at = CParagraph::FromHandle(paragraphs_.FirstHandle()); at; at = at->Next()) {
+    if (!at->UsedBytes()) continue;
+    CTextPosition record;
+    record.SetParagraph(at->Handle());
+    do {
+      if (record.EditorId() == id) return true;
+    } while (record.NextRecord());
+  }
+  return false;
+}
+
 uint32_t CStory::ApiTextLength() {
   uint32_t total = 0;
   for (CParagraph* at = FirstParagraph(); at; at = at->Next()) {

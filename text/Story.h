@@ -107,7 +107,9 @@ class CStory : public CContent, public CAnchorStory {
   // Every paragraph's text equal, in order.
   bool TextEquals(CStory& other);
   // The characters and words of every paragraph.
-  void CountWords(const CListCursor* view, uint32_t& chars, uint32_t& words);
+  void CountWords(const CListCursor* view, uint32_t& chars, uint32_t& words) override;
+  // Whether a record of some paragraph carries the editor id.
+  bool UsesEditorId(uint8_t id) override;
   // Bytes of 16-bit text the story's records give the interface; 0 for a
   // story holding only a paragraph end.
   uint32_t ApiTextLength();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,19 @@
 #include "core/object/NamedTreeObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
+#include "core/strings/CodePageRegistry.h"
 #include "document/DivisionInfo.h"
 #include "document/DocInfo.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "document/UIDocData.h"
 #include "document/VersionManager.h"
+#include "format/CharAttributeSet.h"
 #include "layout/ListCursor.h"
 #include "layout/ListCursorEntry.h"
 #include "table/GeneratedTable.h"
+#include "text/Story.h"
+#include "text/StoryCursor.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
@@ -481,6 +486,50 @@ TEST_F(ListCursorTest, InformationCountsAreCachedUntilRecounted) {
   info.RecountFileSize(*top_);
   EXPECT_EQ(info.GetFileSize(*top_), 12u);
   std::remove(path.c_str());
+}
+
+// A story in the division's foundry holding the text.
+CObjRef StoryWithText(CDocument* division, const char* text) {
+  CObjRef story = division->GetFoundry()->NewStory();
+  CStoryCursor* cursor = CStory::FromHandle(story.Handle())->GetCursor(nullptr, true);
+  CCharAttributeSet attributes;
+  cursor->InsertConvertedText(attributes, *GetSystemCodePageObject(), text, static_cast<uint16_t>(std::strlen(text)));
+  return story;
+}
+
+TEST_F(ListCursorTest, WordsAndCharactersOfEveryFlowDivision) {
+  Build("A B(C)");
+  std::vector<CObjRef> stories{StoryWithText(Find("A"), "one two"), StoryWithText(Find("C"), "three"),
+                               StoryWithText(top_, "four")};
+  struct Case {
+    const char* unflowed;  // the division that loses its flow flag
+    uint16_t leftOut;      // content flags of A's story
+    uint32_t words;
+    uint32_t characters;
+  };
+  const Case cases[] = {
+      {nullptr, 0, 4, 16},
+      {nullptr, 0x40, 2, 9},
+      {"B", 0, 3, 11},
+      {"top", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CDocument* unflowed = !c.unflowed ? nullptr : std::string(c.unflowed) == "top" ? top_ : Find(c.unflowed);
+    CContent* a = CContent::Of(stories[0].Handle());
+    a->SetContentFlags(c.leftOut);
+    if (unflowed) unflowed->GetDivisionInfo()->SetFlowFlag(false);
+    uint32_t words = 0;
+    uint32_t characters = 0;
+    top_->CountWordsAndCharacters(words, characters);
+    EXPECT_EQ(words, c.words) << (c.unflowed ? c.unflowed : "all") << " " << c.leftOut;
+    EXPECT_EQ(characters, c.characters) << (c.unflowed ? c.unflowed : "all") << " " << c.leftOut;
+    // The information's cached counts come from the same walk.
+    CDocInfo info;
+    EXPECT_EQ(info.GetWordCount(*top_), c.words);
+    EXPECT_EQ(info.GetCharacterCount(*top_), c.characters);
+    a->ClearContentFlags(c.leftOut);
+    if (unflowed) unflowed->GetDivisionInfo()->SetFlowFlag(true);
+  }
 }
 
 using ChangeMarkTest = DivisionTreeTest;

@@ -15,8 +15,12 @@
 #include "document/Document.h"
 #include "document/DocumentData.h"
 #include "document/Editor.h"
+#include "document/Foundry.h"
 #include "document/UIDocData.h"
+#include "layout/BaseLayout.h"
 #include "support/ByteStream.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 namespace {
@@ -99,6 +103,53 @@ TEST_F(DocumentDataObjectsTest, EditorListAddsFindsListsAndRemoves) {
   EXPECT_EQ(SCXPrimitive1(editors, 8, Text("Nobody"), SCX_TYPE_TEXT), 0);
   EXPECT_EQ(SCXPrimitive1(editors, 8, Text("Bob"), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(Names(editors, kEditor), (std::vector<std::string>{"Ann\\Sales", "All Others"}));
+  SCXRelease(editors);
+}
+
+TEST_F(DocumentDataObjectsTest, AnEditorWhoseMarksRemainIsNotRemoved) {
+  SCXREF editors = SCXSelect(root_, kEditors);
+  ASSERT_NE(editors, nullptr);
+  ASSERT_EQ(SCXPrimitive2(editors, 7, Text("Bob"), SCX_TYPE_TEXT, Text("B"), SCX_TYPE_TEXT), 1);
+  const auto bob = static_cast<uint8_t>(document_->FindEditorByName("Bob")->GetId());
+  CDocument* first = document_->FirstChild();
+  ASSERT_NE(first, nullptr);
+  CDocument* inner = first->CreateDivision("Inner", nullptr);
+  ASSERT_NE(inner, nullptr);
+  // Bob's marks: a text record, or a layout's editor byte, in the document,
+  // its division or a division below that.
+  struct Place {
+    const char* where;
+    CDocument* division;
+    bool layout;
+  };
+  const Place places[] = {
+      {"first division's text", first, false},
+      {"inner division's text", inner, false},
+      {"document's layout", document_, true},
+  };
+  for (const Place& place : places) {
+    CFoundry* foundry = place.division->GetFoundry();
+    CObjRef marked = place.layout ? foundry->NewFrameLayout(0) : foundry->NewStory();
+    ASSERT_FALSE(marked.IsEmpty()) << place.where;
+    CTextPosition start;
+    auto mark = [&](uint8_t id) {
+      if (place.layout) {
+        CBaseLayout::Of(marked.Handle())->SetEditorId(id);
+      } else {
+        start.SetToStoryStart(*CStory::FromHandle(marked.Handle()), nullptr);
+        start.SetEditorId(id);
+      }
+    };
+    mark(bob);
+    EXPECT_TRUE(document_->IsEditorInUse("Bob")) << place.where;
+    EXPECT_EQ(SCXPrimitive1(editors, 8, Text("Bob"), SCX_TYPE_TEXT), 0) << place.where;
+    EXPECT_NE(document_->FindEditorByName("Bob"), nullptr) << place.where;
+    // A record of no editor marks nobody.
+    mark(0);
+    EXPECT_FALSE(document_->IsEditorInUse("Bob")) << place.where;
+  }
+  EXPECT_EQ(SCXPrimitive1(editors, 8, Text("Bob"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(document_->FindEditorByName("Bob"), nullptr);
   SCXRelease(editors);
 }
 
