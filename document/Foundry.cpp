@@ -356,7 +356,7 @@ bool CFoundry::IsEditorIdUsed(uint8_t id) const {
 }
 
 uint16_t CFoundry::PurgeUnused(bool all) {
-  if (all) SweepStyles();
+  if (all) PurgeDeletedTextStyles();
   if (auto* root = rootLayout_.Get() ? dynamic_cast<CRootLayout*>(rootLayout_.Get()->GetObject()) : nullptr) {
     CObjectHandle* at = root->Children().FirstHandle();
     for (size_t steps = 0; at && steps < (size_t{1} << 24); ++steps) {

@@ -468,6 +468,11 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewNoteTableWithLayout(bool endnotes);
   void GiveColumnStyles(CParallelColumn& columns);
   CObjRef GetInternalPageStyle(bool odd);
+  // Every layout style of the source, kind by kind, into this foundry's
+  // lists: a namesake of the kind is kept (refreshed with update), else a
+  // copy is made; each list keeps the source's order.
+  void CopyLayoutStylesFrom(CFoundry& source, bool update);
+  CObjRef CopyLayoutStyle(LayoutStyleKind kind, const CObjRef& source, bool update);
   CObjRef NewNoteStyle(const char* name, int32_t size);
   // Forgets the chain of every layout before its holders go.
   void ForgetLayoutChain();

@@ -413,4 +413,46 @@ CObjRef CFoundry::GetInternalPageStyle(bool odd) {
   return made;
 }
 
+void CFoundry::CopyLayoutStylesFrom(CFoundry& source, bool update) {
+  for (int which = kDefaultPageStyle; which <= kDefaultRightColumnStyle; ++which) GetDefaultLayoutStyle(which);
+  for (Kind kind :
+       {Kind::kPage, Kind::kFrame, Kind::kHeader, Kind::kFooter, Kind::kDropCap, Kind::kTable, Kind::kCell}) {
+    // From the last to the first: insertion before the first of the same
+    // layer keeps the source's order.
+    CObjRef at = source.LastLayoutStyle(kind);
+    for (size_t steps = 0; !at.IsEmpty() && steps < kMaxSteps; ++steps) {
+      CBaseLayout* style = CBaseLayout::Of(at.Handle());
+      CObjRef previous = InfoOf(kind).type ? style->FindPreviousSiblingOfSameType() : CObjRef(style->PreviousHandle());
+      CObjRef copy = CopyLayoutStyle(kind, at, update);
+      if (CBaseLayout* made = CBaseLayout::Of(copy.Handle())) {
+        made->ClearNeedsLayoutTree();
+        RegisterLayoutStyle(kind, copy);
+      }
+      at = previous;
+    }
+  }
+}
+
+CObjRef CFoundry::CopyLayoutStyle(LayoutStyleKind kind, const CObjRef& sourceRef, bool update) {
+  CBaseLayout* source = CBaseLayout::Of(sourceRef.Handle());
+  if (!source) return CObjRef();
+  if (source->HasName()) {
+    std::string name = source->GetName();
+    CObjRef found = FindLayoutStyle(kind, name.c_str());
+    // The name walk runs on over the other frame kinds: only one of this
+    // kind's type counts.
+    CBaseLayout* existing = CBaseLayout::Of(found.Handle());
+    if (existing && std::strcmp(existing->TypeName(), source->TypeName()) == 0) {
+      if (update) existing->CopyStyleSettingsFrom(*source);
+      return found;
+    }
+  }
+  CObjRef copy = source->CopyStyleToDocument(*this);
+  if (CBaseLayout* made = CBaseLayout::Of(copy.Handle())) {
+    if (source->HasName()) made->SetNameAtom(source->NameAtom(), CNamedTreeObject::Register::kYes);
+    made->LinkIntoDocumentChain(layoutChain_[0], layoutChain_[1]);
+  }
+  return copy;
+}
+
 }  // namespace scx

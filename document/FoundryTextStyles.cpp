@@ -431,6 +431,7 @@ void CFoundry::CopyAllStylesFrom(CFoundry& source, bool update) {
     CObjRef listed;
     RegisterTextStyle(listed, counterpart, false);
   }
+  CopyLayoutStylesFrom(source, update);
 }
 
 }  // namespace scx

@@ -161,16 +161,25 @@ CObjRef CBaseLayout::CopyStyleToDocument(CObjectOwner& foundry) const {
   CBaseLayout* made = Of(copy.Handle());
   if (!made) return CObjRef();
   copy.Handle()->SetOwner(&foundry);
-  for (int word = kFirstFlags; word <= kThirdFlags; ++word) made->flags_[word] = flags_[word];
-  made->layer_ = layer_;
-  made->editorId_ = editorId_;
-  made->description_ = description_;
-  made->width_ = width_;
-  made->height_ = height_;
-  for (int side = 0; side < 4; ++side) made->margins_[side] = margins_[side];
+  made->CopyStyleSettingsFrom(*this);
   if (HasName()) made->SetNameAtom(NameAtom());
-  made->SetFlagBits(kThirdFlags, kRegisteredStyle, true);
   return copy;
+}
+
+void CBaseLayout::CopyStyleSettingsFrom(const CBaseLayout& source) {
+  if (&source == this) return;
+  BeforeModify();
+  for (int word = kFirstFlags; word <= kThirdFlags; ++word) flags_[word] = source.flags_[word];
+  layer_ = source.layer_;
+  editorId_ = source.editorId_;
+  description_ = source.description_;
+  width_ = source.width_;
+  height_ = source.height_;
+  for (int side = 0; side < 4; ++side) {
+    margins_[side] = source.margins_[side];
+    secondInsets_[side] = source.secondInsets_[side];
+  }
+  flags_[kThirdFlags] |= kRegisteredStyle;
 }
 
 void CBaseLayout::LinkIntoDocumentChain(const CPinnedObjRef& first, const CPinnedObjRef& last) {

@@ -89,9 +89,12 @@ class CBaseLayout : public CPropertyCarrier {
   void MoveUnder(CBaseLayout* parent, CBaseLayout* neighbour);
   CObjRef FindNextSiblingOfSameType() const;
   CObjRef FindPreviousSiblingOfSameType() const;
-  // A copy of this style made in the other foundry (or the one of the same
-  // name and kind refreshed there with update); marked as a style.
+  // A copy of this style made in the other foundry, with its name; marked
+  // as a style. (The foundry finds a namesake to refresh first.)
   CObjRef CopyStyleToDocument(CObjectOwner& foundry) const;
+  // Takes the source style's settings (flags, layer, editor, description,
+  // size and margins); marked as a style. The name stays.
+  void CopyStyleSettingsFrom(const CBaseLayout& source);
 
   // The foundry's chain of every layout it made: appended at the end, held
   // by the two chain-end holders; a dying layout leaves it.

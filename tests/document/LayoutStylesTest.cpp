@@ -173,5 +173,60 @@ TEST_F(LayoutStylesTest, BuiltInStylesAreFoundByNameOrMade) {
   }
 }
 
+// The names of a style list, first to last.
+std::vector<std::string> ListNames(CFoundry& foundry, int list) {
+  std::vector<std::string> out;
+  auto* root = dynamic_cast<CRootLayout*>(foundry.StyleListRef(list).Get()->GetObject());
+  for (CObjectHandle* at = root->Children().FirstHandle(); at; at = CChainedObject::Of(at)->NextHandle())
+    out.push_back(Layout(CObjRef(at))->GetName() + "/" + Layout(CObjRef(at))->TypeName());
+  return out;
+}
+
+TEST_F(LayoutStylesTest, CopyingLayoutStylesKeepsEveryListsOrderAndUpdateRefreshes) {
+  foundry.GetDefaultParagraphStyle();
+  for (int which = CFoundry::kDefaultPageStyle; which <= CFoundry::kDefaultRightColumnStyle; ++which)
+    foundry.GetDefaultLayoutStyle(which);
+  auto named = [&](CObjRef made, const char* name) {
+    Layout(made)->SetName(name, CNamedTreeObject::Register::kYes);
+    return made;
+  };
+  CObjRef p1 = named(foundry.NewPageStyle(1), "P1");
+  named(foundry.NewPageStyle(1), "P2");
+  named(foundry.NewLayoutStyle(Kind::kFrame, 1), "F1");
+  named(foundry.NewLayoutStyle(Kind::kHeader, 1), "H1");
+  named(foundry.NewLayoutStyle(Kind::kTable, 1), "T1");
+  named(foundry.NewLayoutStyle(Kind::kCell, 1), "C1");
+  foundry.GetFootnoteCellStyle();
+  Layout(p1)->SetDescription("Wide");
+  Layout(p1)->SetWidth(1234);
+
+  CFoundry target;
+  ASSERT_EQ(target.Init(nullptr), FoundryInitStatus::kOk);
+  target.CopyAllStylesFrom(foundry, false);
+  for (int list : {CFoundry::kPageStyles, CFoundry::kFrameKindStyles, CFoundry::kTableStyles, CFoundry::kCellStyles})
+    EXPECT_EQ(ListNames(target, list), ListNames(foundry, list)) << list;
+  CObjRef copy = target.FindPageStyle("P1");
+  ASSERT_NE(Layout(copy), nullptr);
+  EXPECT_NE(copy, p1);
+  EXPECT_EQ(copy.Handle()->Owner(), &target);
+  EXPECT_TRUE(Layout(copy)->IsInStyle());
+  EXPECT_EQ(Text(Layout(copy)->GetDescription()), "Wide");
+  EXPECT_EQ(Layout(copy)->Width(), 1234);
+  EXPECT_NE(dynamic_cast<CFootnoteCellLayout*>(Layout(target.GetFootnoteCellStyle())), nullptr);
+  // Copies join the target's chain of every layout.
+  bool chained = false;
+  for (CObjRef at = target.NextLayout(CObjRef()); !at.IsEmpty(); at = target.NextLayout(at)) chained |= at == copy;
+  EXPECT_TRUE(chained);
+
+  // A namesake is kept; only with update does it take the source's settings.
+  Layout(p1)->SetDescription("Narrow");
+  target.CopyAllStylesFrom(foundry, false);
+  EXPECT_EQ(Text(Layout(target.FindPageStyle("P1"))->GetDescription()), "Wide");
+  target.CopyAllStylesFrom(foundry, true);
+  EXPECT_EQ(target.FindPageStyle("P1"), copy);
+  EXPECT_EQ(Text(Layout(copy)->GetDescription()), "Narrow");
+  EXPECT_EQ(ListNames(target, CFoundry::kPageStyles), ListNames(foundry, CFoundry::kPageStyles));
+}
+
 }  // namespace
 }  // namespace scx

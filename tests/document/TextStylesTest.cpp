@@ -3,6 +3,7 @@
 // the styles' records read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,20 @@ TEST_F(TextStylesTest, SweepDeletesTheStylesTheMarkingMissed) {
   foundry.SweepStyles();
   EXPECT_FALSE(Style(marked)->HasFlag(CTextStyle::kDeleted));
   EXPECT_TRUE(Style(unmarked)->HasFlag(CTextStyle::kDeleted));
+}
+
+TEST_F(TextStylesTest, FullPurgeTakesOutOnlyDeletedStyles) {
+  CObjRef kept = Registered(true, "Kept", false);
+  CObjRef gone = Registered(true, "Gone", false);
+  foundry.MarkTextStyle(gone);
+  CTextStyle* goneStyle = Style(gone);
+  gone.Release();
+  EXPECT_EQ(foundry.PurgeUnused(true), 1);
+  // Purging is not sweeping: an unmarked style stays and is not deleted.
+  EXPECT_EQ(foundry.FindTextStyle("Kept"), kept);
+  EXPECT_FALSE(Style(kept)->HasFlag(CTextStyle::kDeleted));
+  std::vector<CTextStyle*> listed = Listed();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), goneStyle), 0);
 }
 
 TEST_F(TextStylesTest, NoteStylesAreInternalCentredInTheNoteFont) {
