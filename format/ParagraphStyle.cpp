@@ -10,6 +10,9 @@ namespace scx {
 namespace {
 
 constexpr int kParagraphValues = 7;
+constexpr uint16_t kNewKinsokuValue = 1;
+// Based-on chains read from a file may loop: walks stop after this many.
+constexpr int kMaxChain = 1024;
 constexpr uint16_t kOldMarker = 1;
 // Old streams with another marker carry eight more references.
 constexpr int kOldExtraReferences = 8;
@@ -31,7 +34,7 @@ void WriteAbsentValue(CObjectStream& stream) {
 
 }  // namespace
 
-CParagraphStyle::CParagraphStyle() { kinsoku_.value = 1; }
+CParagraphStyle::CParagraphStyle() { kinsoku_.value = kNewKinsokuValue; }
 
 CParagraphStyle::CParagraphStyle(CObjectStream& stream, CObjectHandle& handle) : CTextStyle(stream, handle) {
   if (!PartReadOk()) return;
@@ -47,6 +50,10 @@ CParagraphStyle::CParagraphStyle(CObjectStream& stream, CObjectHandle& handle) :
     }
   }
   ok = ok && kinsoku_.Read(stream) && bullet_.ReadCounted(stream);
+  // A kinsoku that sets nothing is stored absent and reads with value 0;
+  // the style's own value is the one it was made with, which a root
+  // style's resolved kinsoku shows.
+  if (!IsPresent(kinsoku_.mask)) kinsoku_.value = kNewKinsokuValue;
   if (ok && old) {
     uint16_t marker = 0;
     ok = stream.ReadU16(marker);
@@ -148,6 +155,26 @@ void CParagraphStyle::CopyBulletFrom(const CBulletOverride& source) {
     return;
   }
   bullet_.AssignCounted(source);
+}
+
+void CParagraphStyle::SetKinsoku(const CKinsokuOverride& value) {
+  MarkChanged(true);
+  if (kinsoku_.Equals(value)) return;
+  BeforeModify();
+  kinsoku_ = value;
+}
+
+void CParagraphStyle::GetKinsoku(CKinsoku& out, bool inherit) const {
+  const CParagraphStyle* chain[kMaxChain];
+  int depth = 0;
+  for (const CParagraphStyle* at = this; at && depth < kMaxChain;
+       at = inherit ? dynamic_cast<const CParagraphStyle*>(at->BasedOnStyle()) : nullptr)
+    chain[depth++] = at;
+  // The root takes its value whole; each style below lays its set fields over.
+  out.SetFromOverride(chain[depth - 1]->kinsoku_);
+  for (int i = depth - 2; i >= 0; --i) {
+    if (chain[i]->kinsoku_.mask.setHere) chain[i]->kinsoku_.GetValues(out);
+  }
 }
 
 bool CParagraphStyle::GetOutlineSequenceName(std::string& name) const {

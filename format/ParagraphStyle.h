@@ -52,6 +52,10 @@ class CParagraphStyle : public CTextStyle {
   const CSpacingOverride& GetSpacingOverride() const { return spacing_; }
   void SetSpacing(const CSpacingOverride& value);
   const CKinsokuOverride& GetKinsoku() const { return kinsoku_; }
+  // The kinsoku in effect: with inherit the based-on chain's, the own set
+  // fields laid over; otherwise the own value whatever its masks.
+  void GetKinsoku(CKinsoku& out, bool inherit) const;
+  void SetKinsoku(const CKinsokuOverride& value);
   // The bullet (its scheme's text is the numbering template); setters run
   // the before-modify hook and mark the style changed.
   const CBulletOverride& GetBulletOverride() const { return bullet_; }

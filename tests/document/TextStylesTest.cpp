@@ -282,6 +282,39 @@ TEST_P(TextStyleRecordTest, StylesReadBackWithTheirFieldsAndParent) {
   read.SetObjectStream(nullptr);
 }
 
+TEST_P(TextStyleRecordTest, ANewStylesKinsokuValueSurvivesTheRoundTrip) {
+  InitAtomTable();
+  BindObjectLayerCreators();
+  CFoundry::BindReadingCreators();
+  CFoundry foundry;
+  ASSERT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
+  CObjRef plain = foundry.NewParagraphStyle(false);
+  CObjRef set = foundry.NewParagraphStyle(false);
+  CKinsokuOverride value;
+  value.SetValue(4);
+  static_cast<CParagraphStyle*>(Style(set))->SetKinsoku(value);
+  ByteStream stream(GetParam(), &foundry);
+  stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+  ASSERT_EQ(Style(plain)->Write(stream, WriteForm::kRecord), kStreamOk);
+  ASSERT_EQ(Style(set)->Write(stream, WriteForm::kRecord), kStreamOk);
+  CFoundry read;
+  ASSERT_EQ(read.Init(nullptr), FoundryInitStatus::kOk);
+  stream.SetStreamOwner(&read);
+  read.SetObjectStream(&stream);
+  for (auto [ref, expected] : {std::pair{plain, uint16_t{1}}, std::pair{set, uint16_t{4}}}) {
+    CKinsoku before;
+    static_cast<CParagraphStyle*>(Style(ref))->GetKinsoku(before, true);
+    EXPECT_EQ(before.value, expected);
+    CObjRef back(read.GetObjectManager()->FindOrCreateHandle(ref.Handle()->Id(), &read));
+    auto* style = dynamic_cast<CParagraphStyle*>(back.Handle()->GetObject());
+    ASSERT_NE(style, nullptr);
+    CKinsoku after;
+    style->GetKinsoku(after, true);
+    EXPECT_EQ(after.value, expected);
+  }
+  read.SetObjectStream(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, TextStyleRecordTest, ::testing::Values(10, 15));
 
 }  // namespace
