@@ -11,12 +11,18 @@
 #include "document/DocumentData.h"
 #include "document/Editor.h"
 #include "document/Foundry.h"
+#include "text/Marker.h"
+#include "text/MarkerList.h"
 
 namespace scx {
 
 namespace {
 // The class of index sections ('Isec').
 constexpr uint16_t kIndexSectionClassId = 48;
+// The marker list of the click-here blocks.
+constexpr uint16_t kClickHereMarkers = 4;
+// Marker lists read from a file may loop: walks stop after this many.
+constexpr size_t kMostMarkers = size_t{1} << 22;
 }  // namespace
 
 CDocOptions* CDocument::GetDocOptions() {
@@ -121,12 +127,23 @@ void CDocument::SetFieldOption(bool on) {
 }
 
 bool CDocument::SetPromptsHidden(bool hide) {
-  // No click-here block is filed in a marker list yet, so there is none to
-  // hide or show.
   bool found = false;
-  for (CDocument* child = FirstChild(); child; child = child->NextSibling()) {
-    if (child->SetPromptsHidden(hide)) found = true;
-  }
+  WalkDivisions(this, [&](CDocument& at) {
+    CFoundry* foundry = at.GetFoundry();
+    CMarkerList* list = foundry ? CMarkerList::Of(foundry->FindMarkerList(kClickHereMarkers).Handle()) : nullptr;
+    CObjectHandle* marker = list ? list->Markers().FirstHandle() : nullptr;
+    for (size_t steps = 0; marker && steps < kMostMarkers; ++steps) {
+      CObjRef keep(marker);
+      CMarker* block = CMarker::Of(marker);
+      if (!block) break;
+      if (CCHBlkMarker* clickHere = CCHBlkMarker::Of(marker)) {
+        clickHere->SetPromptsHidden(hide);
+        found = true;
+      }
+      marker = block->NextHandle();
+    }
+    return true;
+  });
   return found;
 }
 

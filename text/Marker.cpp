@@ -47,4 +47,15 @@ CObjRef CCHBlkMarker::Create() {
   return made;
 }
 
+void CCHBlkMarker::SetPromptsHidden(bool hide) {
+  const auto flags = static_cast<uint16_t>(hide ? blockFlags_ | kPromptsHidden : blockFlags_ & ~kPromptsHidden);
+  if (flags == blockFlags_) return;
+  BeforeModify();
+  blockFlags_ = flags;
+}
+
+CCHBlkMarker* CCHBlkMarker::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CCHBlkMarker*>(handle->GetObject()) : nullptr;
+}
+
 }  // namespace scx

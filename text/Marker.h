@@ -60,9 +60,25 @@ class CMarker : public CPropertyCarrier {
 class CCHBlkMarker : public CMarker {
  public:
   static constexpr uint16_t kClassId = 94;
+  // Block flags.
+  static constexpr uint16_t kShowsPrompt = 0x1;
+  static constexpr uint16_t kPromptsHidden = 0x10;
+  static constexpr uint16_t kNewBlockFlags = 0xC;
+
   static CObjRef Create();
   uint16_t GetClassId() const override { return kClassId; }
   CObjRef NewOfSameClass() const override { return Create(); }
+
+  uint16_t BlockFlags() const { return blockFlags_; }
+  // Keeps the hidden state in 0x10 (before-modify hook first, on a
+  // change). The block's text, which hiding clears and showing puts the
+  // prompt back into, comes with the block's place in its story.
+  void SetPromptsHidden(bool hide);
+
+  static CCHBlkMarker* Of(CObjectHandle* handle);
+
+ private:
+  uint16_t blockFlags_ = kNewBlockFlags;
 };
 
 }  // namespace scx

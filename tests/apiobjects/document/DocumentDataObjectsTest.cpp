@@ -19,6 +19,7 @@
 #include "document/UIDocData.h"
 #include "layout/BaseLayout.h"
 #include "support/ByteStream.h"
+#include "text/Marker.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 
@@ -288,6 +289,41 @@ TEST_F(DocumentDataObjectsTest, FieldOptionGoesToTheDivisionOptionsOfTheTree) {
   EXPECT_EQ(SCXSetProperty(options, 329, 0, SCX_TYPE_SHORT), 1);
   EXPECT_EQ(document_->GetDivOpts()->GetValue() & 0x8, 0);
   EXPECT_EQ(storedFlags() & 0x8, 0);
+  SCXRelease(options);
+}
+
+TEST_F(DocumentDataObjectsTest, HidingPromptsReachesEveryClickHereBlockOfTheTree) {
+  CDocument* first = document_->FirstChild();
+  ASSERT_NE(first, nullptr);
+  CDocument* inner = first->CreateDivision("Inner", nullptr);
+  ASSERT_NE(inner, nullptr);
+  // Without a block the document answers that it found none.
+  EXPECT_FALSE(document_->SetPromptsHidden(true));
+  std::vector<CObjRef> blocks;
+  for (CDocument* division : {document_, first, inner}) {
+    blocks.push_back(division->GetFoundry()->NewClickHereMarker(CObjRef(), 4));
+    ASSERT_NE(CCHBlkMarker::Of(blocks.back().Handle()), nullptr);
+  }
+  // A plain marker of another list is no block.
+  CObjRef plain = first->GetFoundry()->NewMarker(CObjRef(), 1);
+  auto hidden = [&] {
+    std::vector<bool> out;
+    for (const CObjRef& block : blocks) out.push_back(CCHBlkMarker::Of(block.Handle())->BlockFlags() & 0x10);
+    return out;
+  };
+  EXPECT_EQ(hidden(), (std::vector<bool>{false, false, false}));
+  SCXREF options = SCXSelect(root_, kOptions);
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(SCXSetProperty(options, 549, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(options, 549), 1);
+  EXPECT_EQ(hidden(), (std::vector<bool>{true, true, true}));
+  // The block options are kept.
+  EXPECT_EQ(CCHBlkMarker::Of(blocks[0].Handle())->BlockFlags(), 0x1C);
+  EXPECT_EQ(SCXSetProperty(options, 549, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(hidden(), (std::vector<bool>{false, false, false}));
+  // A division answers for itself and what lies below it.
+  EXPECT_TRUE(inner->SetPromptsHidden(true));
+  EXPECT_EQ(hidden(), (std::vector<bool>{false, false, true}));
   SCXRelease(options);
 }
 
