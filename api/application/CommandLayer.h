@@ -40,6 +40,11 @@ class CCommandLayer : public CRequestLayer {
   // the current directory, else the first of the directories that the
   // object on the path lists (list kind) that holds the file.
   static bool FindFile(std::string& name, uint16_t path, uint16_t listKind);
+  // Takes over the document an open just read or, when the application holds
+  // none, places what the open left in the foundry's transfer lists: page
+  // layouts become the style of the division's page layout, other layouts go
+  // under the division's root, revisions are accepted.
+  static bool AdoptReadDocument();
 
  private:
   RequestStatus HandleCommand(CRequest& request);
@@ -67,7 +72,6 @@ class CCommandLayer : public CRequestLayer {
   static uint16_t OpenFromSource(const std::string& name, const std::string& type, const std::string* optional,
                                  uint16_t flags, uint16_t* error);
   static bool CheckFileProtection(const std::string& name, const std::string* optional);
-  static bool AdoptReadDocument();
   static bool AfterOpen();
   // 2 when the open adds a stored version first, else 1.
   static uint16_t VersionOnOpenMode();

@@ -16,12 +16,15 @@
 #include "api/requests/ProtocolIds.h"
 #include "api/routing/CommandEngine.h"
 #include "api/routing/CommandStack.h"
+#include "api/routing/EngineRequests.h"
 #include "api/routing/ObjectPath.h"
 #include "api/routing/RequestCall.h"
 #include "core/runtime/Directories.h"
 #include "core/runtime/Resources.h"
 #include "core/strings/DynString.h"
 #include "core/strings/StringFunctions.h"
+#include "document/Application.h"
+#include "document/Document.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/HandleTable.h"
@@ -145,6 +148,31 @@ uint32_t CurrentDocumentValue() {
   CEngineCommandStack* stack = engine ? engine->StackSet().CurrentStack() : nullptr;
   return stack ? stack->KeyValue() : 0;
 }
+
+// The passes over what an open left for transfer work on the foundry of the
+// document being worked on (path 2). Nothing here marks one, so for the
+// passes it is the current stack's document, unless one is marked.
+class ActiveFoundryScope {
+ public:
+  ActiveFoundryScope() : application_(GetApplication()) {
+    if (!application_ || application_->ActiveFoundry()) return;
+    CCommandEngine* engine = CCommandEngine::Instance();
+    CEngineCommandStack* stack = engine ? engine->StackSet().CurrentStack() : nullptr;
+    CDocument* document = stack ? CDocument::FromRef(stack->Key()) : nullptr;
+    if (!document || !document->GetFoundry()) return;
+    application_->SetActiveFoundry(document->GetFoundry());
+    marked_ = true;
+  }
+  ~ActiveFoundryScope() {
+    if (marked_) application_->SetActiveFoundry(nullptr);
+  }
+  ActiveFoundryScope(const ActiveFoundryScope&) = delete;
+  ActiveFoundryScope& operator=(const ActiveFoundryScope&) = delete;
+
+ private:
+  CApplication* application_;
+  bool marked_ = false;
+};
 
 // Request arguments.
 bool TextArg(const CRequest& request, size_t index, std::string* out) {
@@ -491,6 +519,7 @@ bool CCommandLayer::AdoptReadDocument() {
     adopt.GetRequest()->GetResultLong(0, &key);
     return true;
   }
+  ActiveFoundryScope active;
   // Page-layout pass.
   {
     CObjectPathWalker foundry(kPathFoundry);

@@ -1,9 +1,11 @@
 #include "apiobjects/document/DivisionInfoContext.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "api/application/PropertyAnswer.h"
+#include "apiobjects/format/LayoutOverrideContext.h"
 #include "core/object/NamedTreeObject.h"
 #include "core/object/ObjectHandle.h"
 #include "document/DivisionInfo.h"
@@ -117,8 +119,15 @@ const uint16_t* CDivisionInfoContext::ClassTable() { return kClassTable; }
 const uint16_t* CDivisionInfoContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CDivisionInfoContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  // The colour, layout-override and story objects come with their classes.
-  return childType == kApiType ? this : nullptr;
+  // The colour and story objects come with their classes.
+  switch (childType) {
+    case kApiType:
+      return this;
+    case CLayoutOverrideContext::kApiType:
+      return new (std::nothrow) CLayoutOverrideContext(info_);
+    default:
+      return nullptr;
+  }
 }
 
 RequestStatus CDivisionInfoContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {

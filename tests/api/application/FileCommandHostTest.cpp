@@ -12,9 +12,16 @@
 
 #include "ScxApi.h"
 
+#include "api/application/CommandLayer.h"
+#include "api/routing/CommandEngine.h"
 #include "api/routing/EngineRequests.h"
 #include "core/object/ObjRef.h"
+#include "core/object/TreeObject.h"
 #include "document/Application.h"
+#include "document/DivisionInfo.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "layout/BaseLayout.h"
 #include "platform/Clock.h"
 #include "platform/FaultInjection.h"
 #include "platform/MemFileSystem.h"
@@ -76,6 +83,47 @@ TEST_F(FileCommandHostTest, TheProtectionCheckFailsWith7004) {
   EXPECT_EQ(Error(), 7004);
   EXPECT_EQ(SCXCommand2(root_, 1, Text(protectedFile.c_str()), SCX_TYPE_TEXT, Text("words"), SCX_TYPE_TEXT), 0);
   EXPECT_NE(Error(), 7004);
+}
+
+// With no document just read, the open places what the foundry's layout
+// transfer list holds: a page layout becomes the style of the division's page
+// layout, any other layout goes under the division's root layout.
+TEST_F(FileCommandHostTest, LayoutsLeftForTransferArePlacedInTheDivision) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  SCXREF document = SCXSelect(root_, 2);
+  SCXREF foundry = document ? SCXSelect(document, 84) : nullptr;
+  ASSERT_NE(foundry, nullptr);
+  auto make = [&](intptr_t kind) {
+    char* name = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn2(foundry, 21, &name, 6, SCX_TYPE_SHORT, kind, SCX_TYPE_SHORT), 1);
+    std::string made = name ? name : "";
+    SCXFreeString(name);
+    return made;
+  };
+  const std::string divisionPage = make(7);
+  const std::string transferredPage = make(7);
+  const std::string frame = make(8);
+  SCXREF info = SCXSelect(document, 533);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(SCXSetProperty(info, 6, Text(divisionPage.c_str()), SCX_TYPE_TEXT), 1);
+  SCXRelease(info);
+  for (const std::string& name : {transferredPage, frame}) {
+    ASSERT_EQ(SCXPrimitive2(foundry, 187, 6, SCX_TYPE_SHORT, Text(name.c_str()), SCX_TYPE_TEXT), 1);
+  }
+  SCXRelease(foundry);
+  SCXRelease(document);
+
+  ASSERT_TRUE(CCommandLayer::AdoptReadDocument());
+  CDocument* doc = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key());
+  ASSERT_NE(doc, nullptr);
+  CFoundry* own = doc->GetFoundry();
+  CBaseLayout* page = CBaseLayout::Of(own->FindObject(divisionPage.c_str()).Handle());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Style(), own->FindObject(transferredPage.c_str()).Handle());
+  auto* root = dynamic_cast<CTreeObject*>(doc->GetDivisionInfo()->RootLayout().Get()->GetObject());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Children().FirstHandle(), own->FindObject(frame.c_str()).Handle());
+  EXPECT_EQ(root->Children().Count(), 1u);
 }
 
 class FileCommandSaveTest : public FileCommandHostTest {

@@ -8,7 +8,6 @@
 
 #include "ScxApi.h"
 #include "api/routing/CommandEngine.h"
-#include "apiobjects/format/LayoutOverrideContext.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/TreeObject.h"
 #include "document/DivisionInfo.h"
@@ -101,9 +100,7 @@ TEST_F(LayoutContextTest, LayoutsAreMadeByKindAndTellTheirKindAndStyle) {
     ASSERT_NE(layout, nullptr) << c.type;
     EXPECT_EQ(String(layout, 109), c.type);
     EXPECT_EQ(String(layout, 29), name);
-    if (c.style) {
-      EXPECT_EQ(String(layout, 9), c.style);
-    }
+    if (c.style) { EXPECT_EQ(String(layout, 9), c.style); }
     // The kind is read only.
     EXPECT_NE(SCXSetProperty(layout, 109, Text("Frame"), SCX_TYPE_TEXT), 1);
     EXPECT_EQ(String(layout, 109), c.type);
@@ -184,21 +181,16 @@ TEST_F(LayoutContextTest, TransferListsListWhatWasAddedToThem) {
   EXPECT_EQ(SCXPrimitive1(foundry_, 32, kTransfers, SCX_TYPE_SHORT), 0);
 }
 
-// Primitive 7 of the override object puts a layout of the division's foundry
-// under the division's root layout.
+// Primitive 7 of the division information's override object puts a layout
+// of the division's foundry under the division's root layout.
 TEST_F(LayoutContextTest, TheOverrideObjectPutsALayoutUnderTheDivisionsRoot) {
   const std::string name = NewLayout(nullptr, 0);
-  CLayoutOverrideContext override(document_->DivisionInfoRef());
-  CCommandStack& stack = *CCommandEngine::Instance()->StackSet().CurrentStack();
-  auto place = [&](const char* key) {
-    CRequest request(kRequestPrimitive);
-    request.AddArgShort(7);
-    if (key) request.AddArgString(key);
-    return override.Handle(7, stack, request);
-  };
-  EXPECT_EQ(place("no such layout"), RequestStatus::kFailed);
-  EXPECT_EQ(place(nullptr), RequestStatus::kFailed);
-  ASSERT_EQ(place(name.c_str()), RequestStatus::kDone);
+  SCXREF info = SCXSelect(documentRef_, 533);
+  SCXREF override = info ? SCXSelect(info, 544) : nullptr;
+  ASSERT_NE(override, nullptr);
+  EXPECT_EQ(SCXPrimitive1(override, 7, Text("no such layout"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(SCXPrimitive(override, 7), 0);
+  ASSERT_EQ(SCXPrimitive1(override, 7, Text(name.c_str()), SCX_TYPE_TEXT), 1);
   CObjRef layout = document_->GetFoundry()->FindObject(name.c_str());
   auto* root = dynamic_cast<CTreeObject*>(document_->GetDivisionInfo()->RootLayout().Get()->GetObject());
   ASSERT_NE(root, nullptr);
@@ -206,9 +198,8 @@ TEST_F(LayoutContextTest, TheOverrideObjectPutsALayoutUnderTheDivisionsRoot) {
   // It left the foundry's root layout.
   auto* foundryRoot = dynamic_cast<CTreeObject*>(document_->GetFoundry()->RootLayout().Get()->GetObject());
   EXPECT_EQ(foundryRoot->Children().Count(), 0u);
-  CRequest other(kRequestPrimitive);
-  other.AddArgShort(8);
-  EXPECT_EQ(override.Handle(8, stack, other), RequestStatus::kNotMine);
+  SCXRelease(override);
+  SCXRelease(info);
 }
 
 }  // namespace
