@@ -33,13 +33,19 @@ class Input {
 // Ids the engine knows, so that most calls get past the tables.
 // The document object's and the story object's come with them: adopting,
 // closing, edit steps and undo, free properties; typing, moving, deleting
-// and reading text.
-constexpr uint16_t kOperations[] = {1,   2,  9,  10, 25, 30, 32,  74, 75,  58,  70,  122, 164, 165, 314, 32,
-                                    111, 21, 22, 28, 29, 31, 145, 95, 96,  98,  146, 278, 5,   16,  35,  38,
-                                    39,  63, 24, 61, 48, 59, 64,  87, 152, 160, 93,  303, 134, 49,  50,  313};
-constexpr uint16_t kProperties[] = {84, 237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662, 18,  10, 34,
-                                    35, 36,  38,  39,  300, 600, 129, 520, 358, 110, 49,  93,  101, 7,  43};
-constexpr uint16_t kApiTypes[] = {1, 2, 84, 602, 670, 522, 101, 32795, 181, 122, 539, 45, 18, 478, 127};
+// and reading text; the division tree's (create, delete, move, duplicate,
+// join, sweep, collapse, list position) and the language object's.
+constexpr uint16_t kOperations[] = {1,  2,   9,   10, 25, 30, 32,  74,  75, 58, 70,  122, 164, 165, 314,
+                                    32, 111, 21,  22, 28, 29, 31,  145, 95, 96, 98,  146, 278, 5,   16,
+                                    35, 38,  39,  63, 24, 61, 48,  59,  64, 87, 152, 160, 93,  303, 134,
+                                    49, 50,  313, 7,  8,  85, 167, 138, 47, 62, 139, 58,  65};
+// The division objects' and the sort options' follow.
+constexpr uint16_t kProperties[] = {84,  237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662, 18,  10,
+                                    34,  35,  36,  38,  39,  300, 600, 129, 520, 358, 110, 49,  93,  101,
+                                    7,   43,  6,   29,  444, 372, 151, 155, 189, 439, 575, 707, 109, 119,
+                                    141, 249, 411, 115, 223, 329, 142, 159, 195, 307, 529};
+constexpr uint16_t kApiTypes[] = {1,  2,   84,  602, 670, 522, 101, 32795, 181, 122, 539, 45,
+                                  18, 478, 127, 533, 131, 462, 497, 498,   499, 500, 554};
 // The commands the layer runs, the two it always blocks on a locked
 // document, and some from the table it does not run.
 constexpr uint16_t kCommands[] = {1, 3, 4, 6, 18, 21, 55, 250, 251, 12, 51, 56, 197, 15, 69, 2};
@@ -185,7 +191,7 @@ class Host {
     char** list = nullptr;
     int16_t count = static_cast<int16_t>(in_.Byte());
     int32_t answer = 0;
-    switch (what % 18) {
+    switch (what % 19) {
       case 0:
         SCXPrimitive4(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3]);
         break;
@@ -260,6 +266,13 @@ class Host {
         // A story made through a foundry and selected by the name it answered.
         if (SCXPrimitiveWithComplexReturn1(ref, 21, &text, 18, SCX_TYPE_SHORT) == 1 && text) {
           Keep(SCXSelect1(ref, 18, reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT));
+          SCXFreeString(text);
+        }
+        break;
+      case 17:
+        // A division selected by the name the document gives its first child.
+        if (SCXGetComplexProperty(ref, 307, &text) == 1 && text) {
+          Keep(SCXSelect1(ref, 522, reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT));
           SCXFreeString(text);
         }
         break;

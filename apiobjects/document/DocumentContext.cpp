@@ -381,8 +381,7 @@ Decision CDocumentContext::IsPrimitiveEnabled(uint16_t id, CRequest&) {
     case kOpUndoOrRedoEnabled:
       return root && (root->GetUndoCount() || root->GetRedoCount()) ? Decision::kYes : Decision::kNo;
     case 8:
-      // Deleting a division needs the division tree; none is deletable yet.
-      return Decision::kNo;
+      return IsDivisionDeletable() ? Decision::kYes : Decision::kNo;
     default:
       return Decision::kYes;
   }
@@ -509,7 +508,7 @@ RequestStatus CDocumentContext::Handle(uint16_t operation, CCommandStack& stack,
     case kOpGetProperty:
       return GetProperty(request);
     default:
-      return RequestStatus::kNotMine;
+      return HandleDivisionTree(operation, request);
   }
 }
 

@@ -50,6 +50,10 @@ class CDocumentContext : public CContext {
   RequestStatus FreeProperty(uint16_t operation, CRequest& request);
   RequestStatus GetProperty(CRequest& request);
   RequestStatus SetProperty(CRequest& request);
+  // The division-tree primitives (DocumentContextDivisions.cpp).
+  RequestStatus HandleDivisionTree(uint16_t operation, CRequest& request);
+  // Whether some other group division would be left if this one went.
+  bool IsDivisionDeletable();
 
   CObjRef document_;
 };

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ScxApi.h"
 #include "api/routing/CommandEngine.h"
+#include "api/routing/CommandStack.h"
+#include "api/routing/CommandStackSet.h"
 #include "apiobjects/document/DivisionContext.h"
 #include "apiobjects/document/SortKeyContext.h"
 #include "document/DivOpts.h"
@@ -301,6 +304,226 @@ TEST_F(DivisionObjectsTest, SortOptionsAndKeysAreSetInTheRecord) {
   EXPECT_EQ(SCXSetProperty(key, 329, Text("x"), SCX_TYPE_TEXT), 0);
   SCXRelease(key);
   SCXRelease(sort);
+}
+
+// The division-tree primitives of the document object.
+class DivisionTreeTest : public DivisionObjectsTest {
+ protected:
+  // Primitive 7: answers the new division's name, "<failed>" on status 0.
+  std::string Create(SCXREF ref, const char* name, const char* parent, bool before, const char* sibling) {
+    char* text = nullptr;
+    if (SCXPrimitiveWithComplexReturn4(ref, 7, &text, Text(name), SCX_TYPE_TEXT, Text(parent), SCX_TYPE_TEXT,
+                                       before ? 1 : 0, SCX_TYPE_SHORT, Text(sibling), SCX_TYPE_TEXT) != 1) {
+      return "<failed>";
+    }
+    std::string made = text ? text : "";
+    SCXFreeString(text);
+    return made;
+  }
+  int32_t Tree(intptr_t operation, const std::string& name, const std::string& target = "", bool before = false,
+               const std::string& sibling = "") {
+    return SCXPrimitive4(root_, operation, Text(name.c_str()), SCX_TYPE_TEXT, Text(target.c_str()), SCX_TYPE_TEXT,
+                         before ? 1 : 0, SCX_TYPE_SHORT, Text(sibling.c_str()), SCX_TYPE_TEXT);
+  }
+  // The names kept in the children's information, in order.
+  static std::vector<std::string> Order(CDocument* parent) {
+    std::vector<std::string> names;
+    for (CDocument* child = parent->FirstChild(); child; child = child->NextSibling()) {
+      const char* name = child->GetDivisionInfo()->GetName().GetText();
+      names.emplace_back(name ? name : "");
+    }
+    return names;
+  }
+  std::string FirstInfoName() const {
+    const char* name = first_->GetDivisionInfo()->GetName().GetText();
+    return name ? name : "";
+  }
+  // A describe listing as the document object answers it.
+  void Describe(CDocument* document, int16_t kind, CRequest& request) {
+    CDocumentContext context(document->SelfRef());
+    request.AddArgShort(32);
+    request.AddArgShort(kind);
+    ASSERT_EQ(context.Handle(32, *CCommandEngine::Instance()->StackSet().CurrentStack(), request),
+              RequestStatus::kDone);
+  }
+};
+
+TEST_F(DivisionTreeTest, CreatesDivisionsBesideNeighboursAndUnderParents) {
+  const std::string f = FirstInfoName();
+  struct CreateCase {
+    const char* name;
+    const char* parent;
+    bool before;
+    const char* siblingInfoName;
+    std::vector<std::string> top;
+  };
+  std::vector<std::pair<std::string, std::string>> made;  // info name, tree name
+  auto treeName = [&](const char* infoName) {
+    for (const auto& [info, tree] : made) {
+      if (info == infoName) return tree;
+    }
+    return std::string(infoName);
+  };
+  for (const CreateCase& c : std::vector<CreateCase>{
+           {"A", "", false, "", {f, "A"}},
+           {"B", "", true, "", {"B", f, "A"}},
+           {"C", "", true, "A", {"B", f, "C", "A"}},
+           {"D", "A", false, "", {"B", f, "C", "A"}},
+           // A parent that is not there: under this document.
+           {"E", "no such parent", false, "", {"B", f, "C", "A", "E"}},
+       }) {
+    const std::string parent = *c.parent ? treeName(c.parent) : "";
+    std::string name =
+        Create(root_, c.name, *c.parent ? parent.c_str() : c.parent, c.before, treeName(c.siblingInfoName).c_str());
+    ASSERT_NE(name, "<failed>") << c.name;
+    ASSERT_FALSE(name.empty()) << c.name;
+    made.emplace_back(c.name, name);
+    EXPECT_EQ(Order(document_), c.top) << c.name;
+    // The answer names the division for the division object.
+    SCXREF division = SelectDivision(root_, name);
+    EXPECT_NE(division, nullptr) << c.name;
+    SCXRelease(division);
+  }
+  EXPECT_EQ(Order(document_->FindDivisionByName(treeName("A").c_str(), true)), (std::vector<std::string>{"D"}));
+  // The name is required.
+  EXPECT_EQ(SCXPrimitive(root_, 7), 0);
+
+  // Describe 29: every division's information name, depth first.
+  char** texts = nullptr;
+  int16_t count = 100;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturnList1(root_, 32, &texts, &count, 29, SCX_TYPE_SHORT), 1);
+  std::vector<std::string> listed(texts, texts + count);
+  SCXFreeStringList(texts, count);
+  EXPECT_EQ(listed, (std::vector<std::string>{"B", f, "C", "A", "D", "E"}));
+  EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(root_, 32, &texts, &count, 7, SCX_TYPE_SHORT), 0);
+}
+
+TEST_F(DivisionTreeTest, DeletesMovesAndDuplicatesNamedDivisions) {
+  const std::string f = FirstInfoName();
+  // The only group division stays.
+  EXPECT_EQ(Tree(8, firstName_), 1);
+  EXPECT_EQ(Order(document_), (std::vector<std::string>{f}));
+  const std::string a = Create(root_, "A", "", false, "");
+  const std::string b = Create(root_, "B", "", false, "");
+  struct TreeCase {
+    intptr_t operation;
+    std::string name;
+    std::string target;
+    bool before;
+    std::string sibling;
+    std::vector<std::string> top;
+  };
+  for (const TreeCase& c : std::vector<TreeCase>{
+           {8, "no such division", "", false, "", {f, "A", "B"}},
+           {85, b, "", true, a, {f, "B", "A"}},
+           {85, b, "", false, "", {f, "A", "B"}},
+           // Into itself: nothing moves.
+           {85, a, a, false, "", {f, "A", "B"}},
+           {167, a, "", true, firstName_, {"A", f, "A", "B"}},
+           {8, b, "", false, "", {"A", f, "A"}},
+       }) {
+    EXPECT_EQ(Tree(c.operation, c.name, c.target, c.before, c.sibling), 1) << c.operation << " " << c.name;
+    EXPECT_EQ(Order(document_), c.top) << c.operation << " " << c.name;
+  }
+  // Information flag 0x20 keeps a division.
+  document_->LastChild()->GetDivisionInfo()->SetFlags(0x20, true);
+  EXPECT_EQ(Tree(8, a), 1);
+  EXPECT_EQ(Order(document_).size(), 3u);
+  // The name is required.
+  EXPECT_EQ(SCXPrimitive(root_, 8), 0);
+  EXPECT_EQ(SCXPrimitive(root_, 85), 0);
+  EXPECT_EQ(SCXPrimitive(root_, 167), 0);
+  EXPECT_EQ(SCXPrimitive1(root_, 138, Text(a.c_str()), SCX_TYPE_TEXT), 0);
+}
+
+TEST_F(DivisionTreeTest, DeletionIsEnabledWhileAnotherFlowGroupDivisionIsLeft) {
+  CRequest request(kRequestPrimitive);
+  auto enabled = [&](CDocument* division) {
+    CDocumentContext context(division->SelfRef());
+    return context.IsPrimitiveEnabled(8, request) == Decision::kYes;
+  };
+  EXPECT_FALSE(enabled(first_));
+  EXPECT_FALSE(enabled(document_));
+  CDocument* second = document_->CreateDivision("Second", nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(enabled(first_));
+  EXPECT_TRUE(enabled(second));
+  // Not when the other division is kept out (document flag 0x2000) or its
+  // information forbids deleting.
+  second->SetFlags(second->GetFlags() | 0x2000);
+  EXPECT_FALSE(enabled(first_));
+  second->SetFlags(second->GetFlags() & ~0x2000u);
+  first_->GetDivisionInfo()->SetFlags(0x20, true);
+  EXPECT_FALSE(enabled(first_));
+  EXPECT_FALSE(enabled(second));
+}
+
+TEST_F(DivisionTreeTest, DescribesTheTreeWithCountsNamesAndDetails) {
+  const std::string a = Create(root_, "A", "", false, "");
+  CDocument* divisionA = document_->FindDivisionByName(a.c_str(), true);
+  ASSERT_NE(divisionA, nullptr);
+  const std::string d = Create(root_, "D", a.c_str(), false, "");
+  {
+    CRequest request(kRequestPrimitive);
+    Describe(document_, 522, request);
+    // count 2; first, its info name, its count 0; A, "A", count 1; D, "D", count 0.
+    int32_t value = -1;
+    const char* text = nullptr;
+    ASSERT_EQ(request.GetResultCount(), 10u);
+    ASSERT_TRUE(request.GetResultLong(0, &value));
+    EXPECT_EQ(value, 2);
+    ASSERT_TRUE(request.GetResultString(1, &text));
+    EXPECT_EQ(text, firstName_);
+    ASSERT_TRUE(request.GetResultLong(3, &value));
+    EXPECT_EQ(value, 0);
+    ASSERT_TRUE(request.GetResultString(4, &text));
+    EXPECT_EQ(text, a);
+    ASSERT_TRUE(request.GetResultString(5, &text));
+    EXPECT_STREQ(text, "A");
+    ASSERT_TRUE(request.GetResultLong(6, &value));
+    EXPECT_EQ(value, 1);
+    ASSERT_TRUE(request.GetResultString(7, &text));
+    EXPECT_EQ(text, d);
+  }
+  {
+    CRequest request(kRequestPrimitive);
+    Describe(divisionA, 131, request);
+    // count 1; D: name, info name, flag set, four colour values, kind, sections 0; D's own count 0.
+    ASSERT_EQ(request.GetResultCount(), 11u);
+    int32_t count = -1;
+    int16_t value = -1;
+    ASSERT_TRUE(request.GetResultLong(0, &count));
+    EXPECT_EQ(count, 1);
+    ASSERT_TRUE(request.GetResultShort(3, &value));
+    EXPECT_EQ(value, 0x08 | 0x04);
+    ASSERT_TRUE(request.GetResultShort(7, &value));
+    EXPECT_EQ(value, CDivisionInfo::kColorKindLightGrey);
+    ASSERT_TRUE(request.GetResultShort(9, &value));
+    EXPECT_EQ(value, 0);
+    ASSERT_TRUE(request.GetResultLong(10, &count));
+    EXPECT_EQ(count, 0);
+  }
+}
+
+TEST_F(DivisionTreeTest, KeepsTheFirstChildSweepsUnmarkedAndNamesByListPosition) {
+  char* text = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn2(root_, 139, &text, 1, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(std::string(text ? text : ""), firstName_);
+  SCXFreeString(text);
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn2(root_, 139, &text, 1, SCX_TYPE_SHORT, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(std::string(text ? text : ""), FirstInfoName());
+  SCXFreeString(text);
+
+  Create(root_, "A", "", false, "");
+  Create(root_, "B", "", false, "");
+  // Only marked divisions stay through a sweep.
+  document_->LastChild()->SetFlags(document_->LastChild()->GetFlags() | CDocument::kFlagMarked);
+  first_->SetFlags(first_->GetFlags() | CDocument::kFlagMarked);
+  EXPECT_EQ(SCXPrimitive(root_, 47), 1);
+  EXPECT_EQ(Order(document_), (std::vector<std::string>{FirstInfoName(), "B"}));
+  // Keeping the first child answers 0, its work done.
+  EXPECT_EQ(SCXPrimitive(root_, 62), 0);
+  EXPECT_EQ(Order(document_), (std::vector<std::string>{FirstInfoName()}));
 }
 
 TEST(DivisionContextTest, TablesAreTheDocumentObjectsWithoutItsStackBottomEntries) {

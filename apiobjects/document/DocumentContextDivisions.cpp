@@ -1,0 +1,200 @@
+// The division-tree primitives the document object (and the division object
+// through it) answers: create, move, duplicate, delete and join divisions,
+// sweep and collapse, a division by its list position, and the describe
+// listings of the tree.
+#include <string>
+#include <unordered_set>
+
+#include "api/application/PropertyAnswer.h"
+#include "apiobjects/document/DocumentContext.h"
+#include "document/DivisionInfo.h"
+#include "document/Document.h"
+
+namespace scx {
+
+namespace {
+
+constexpr uint16_t kOpCreate = 7;
+constexpr uint16_t kOpMove = 85;
+constexpr uint16_t kOpDuplicate = 167;
+constexpr uint16_t kOpDelete = 8;
+constexpr uint16_t kOpDescribe = 32;
+constexpr uint16_t kOpJoin = 138;
+constexpr uint16_t kOpSweep = 47;
+constexpr uint16_t kOpKeepFirstChild = 62;
+constexpr uint16_t kOpNameAtListPosition = 139;
+
+// Describe listings.
+constexpr int16_t kListTree = 522;
+constexpr int16_t kListInfoNames = 29;
+constexpr int16_t kListDetails = 131;
+
+// Information flags the tree operations test.
+constexpr uint16_t kInfoFlagUndeletable = 0x20;
+// Document flag of a division kept out of the tree's listings and deletion.
+constexpr uint32_t kDocumentFlag2000 = 0x2000;
+
+constexpr const char* kOleDivisionKind = "OLEDivision";
+
+// Trees read from a file may loop or run deep: walks are bounded.
+constexpr int kMostDepth = 256;
+constexpr size_t kMostDivisions = 1u << 20;
+
+uint16_t InfoFlags(const CDocument& division) {
+  CDivisionInfo* info = division.GetDivisionInfo();
+  return info ? info->GetFlags() : 0;
+}
+
+const char* InfoName(const CDocument& division) {
+  CDivisionInfo* info = division.GetDivisionInfo();
+  const char* name = info ? info->GetName().GetText() : nullptr;
+  return name ? name : "";
+}
+
+std::string TreeName(const CDocument& division) { return division.CNamedTreeObject::GetName(); }
+
+bool ReadFlag(const CRequest& request, size_t index) {
+  int32_t value = 0;
+  return ReadValueArg(request, index, &value) && value != 0;
+}
+
+// A text argument, none when absent or empty.
+const char* OptionalText(const CRequest& request, size_t index) {
+  const char* text = nullptr;
+  return request.GetArgString(index, &text) && *text ? text : nullptr;
+}
+
+// The describe listings, depth first, each division before its children.
+class Describer {
+ public:
+  Describer(CRequest& request, int16_t kind) : request_(request), kind_(kind) {}
+
+  void Children(CDocument& parent, int depth) {
+    if (depth > kMostDepth || !seen_.insert(&parent).second) return;
+    if (kind_ != kListInfoNames) request_.AddResultLong(parent.CountChildren());
+    std::unordered_set<CDocument*> siblings;
+    for (CDocument* child = parent.FirstChild();
+         child && siblings.insert(child).second && seen_.size() < kMostDivisions; child = child->NextSibling()) {
+      Division(*child);
+      Children(*child, depth + 1);
+    }
+  }
+
+ private:
+  void Division(CDocument& division) {
+    if (kind_ != kListInfoNames) request_.AddResultString(TreeName(division).c_str());
+    request_.AddResultString(InfoName(division));
+    if (kind_ != kListDetails) return;
+    CDivisionInfo* info = division.GetDivisionInfo();
+    const uint16_t flags = InfoFlags(division);
+    uint16_t set = 0;
+    // Bit 0x01, the document's state-word bit, is not kept yet.
+    if (division.HasFlag(kDocumentFlag2000)) set |= 0x02;
+    if (flags & CDivisionInfo::kFlag8) set |= 0x04;
+    if (flags & CDivisionInfo::kFlagHasDivisions) set |= 0x08;
+    if (division.FirstChild()) set |= 0x10;
+    request_.AddResultShort(static_cast<int16_t>(set));
+    const CColor color = info ? info->GetColor() : CColor();
+    for (uint16_t value : {color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetKind()}) {
+      request_.AddResultShort(static_cast<int16_t>(value));
+    }
+    request_.AddResultString(division.GetKindName().c_str());
+    // Foundries keep no sections yet: the walk over them finds none.
+    request_.AddResultShort(0);
+  }
+
+  CRequest& request_;
+  int16_t kind_;
+  std::unordered_set<CDocument*> seen_;
+};
+
+}  // namespace
+
+bool CDocumentContext::IsDivisionDeletable() {
+  CDocument* document = Document();
+  if (!document || (InfoFlags(*document) & kInfoFlagUndeletable)) return false;
+  CDocument* root = document->GetRootDocument();
+  if (!root) root = document;
+  std::unordered_set<CDocument*> seen;
+  for (CDocument* at = root->FindFirstGroupDivision(); at && seen.insert(at).second && seen.size() < kMostDivisions;
+       at = at->FindNextGroupDivision()) {
+    const uint16_t flags = InfoFlags(*at);
+    if (at == document || !(flags & CDivisionInfo::kFlagFlow) || (flags & kInfoFlagUndeletable)) continue;
+    if (at->HasFlag(kDocumentFlag2000) || at->GetKindName() == kOleDivisionKind) continue;
+    if (!document->IsAncestorOf(at)) return true;
+  }
+  return false;
+}
+
+RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest& request) {
+  CDocument* document = Document();
+  if (!document) return RequestStatus::kFailed;
+  CDocument* root = document->GetRootDocument();
+  const CListCursor* view = (root ? root : document)->GetMainListCursor();
+  switch (operation) {
+    case kOpCreate:
+    case kOpMove:
+    case kOpDuplicate:
+    case kOpDelete: {
+      const char* name = nullptr;
+      if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
+      // The parent (or target) named by argument 2, else this document.
+      CDocument* parent = nullptr;
+      if (const char* parentName = OptionalText(request, 2)) parent = document->FindDivisionByName(parentName, true);
+      if (!parent) parent = document;
+      const bool before = ReadFlag(request, 3);
+      const char* sibling = OptionalText(request, 4);
+      if (operation == kOpCreate) {
+        CDocument* made = CDocument::FromRef(parent->CreateDivision(name, nullptr, sibling, before, true));
+        request.AddResultString(made ? TreeName(*made).c_str() : "");
+        return RequestStatus::kDone;
+      }
+      CDocument* division = document->FindDivisionByName(name, true);
+      if (!division || !division->GetParentDocument()) return RequestStatus::kDone;
+      if (operation == kOpMove) {
+        division->MoveDivision(parent, sibling, before);
+      } else if (operation == kOpDuplicate) {
+        CObjRef copy = division->Clone(parent->GetFoundry(), parent->SelfRef(), true);
+        if (CDocument* made = CDocument::FromRef(copy)) parent->InsertDivision(made, sibling, before);
+      } else if (!(InfoFlags(*division) & kInfoFlagUndeletable) &&
+                 (division->FindNextGroupDivision() || division->FindPreviousGroupDivision())) {
+        // The last group division stays.
+        document->RemoveDivision(true, division, false);
+      }
+      return RequestStatus::kDone;
+    }
+    case kOpJoin: {
+      const char* first = nullptr;
+      const char* last = nullptr;
+      if (!request.GetArgString(1, &first) || !request.GetArgString(2, &last)) return RequestStatus::kFailed;
+      document->MergeDivisions(view, first, last);
+      return RequestStatus::kDone;
+    }
+    case kOpSweep:
+      document->SweepUnmarked();
+      return RequestStatus::kDone;
+    case kOpKeepFirstChild:
+      // Answers 0 although the work is done, as hosts of this object expect.
+      document->CollapseToFirstChild();
+      return RequestStatus::kFailed;
+    case kOpNameAtListPosition: {
+      int32_t position = 0;
+      if (!ReadValueArg(request, 1, &position) || position < 1) return RequestStatus::kFailed;
+      CDocument* found = document->FindDivisionByListPosition(view, static_cast<uint32_t>(position), 0);
+      if (!found) return RequestStatus::kFailed;
+      request.AddResultString(ReadFlag(request, 2) ? TreeName(*found).c_str() : InfoName(*found));
+      return RequestStatus::kDone;
+    }
+    case kOpDescribe: {
+      int16_t kind = 0;
+      if (!request.GetArgShort(1, &kind)) return RequestStatus::kNotMine;
+      if (kind != kListTree && kind != kListInfoNames && kind != kListDetails) return RequestStatus::kNotMine;
+      Describer(request, kind).Children(*document, 0);
+      return RequestStatus::kDone;
+    }
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+}  // namespace scx
