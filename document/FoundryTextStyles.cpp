@@ -129,7 +129,10 @@ void CFoundry::RemoveTextStyle(const CObjRef& styleRef) {
 }
 
 CObjRef CFoundry::FindTextStyle(const char* name) {
-  const char* text = name ? name : "";
+  // A copy: making the default style interns atoms, which may move the
+  // text of an atom the caller passed.
+  const std::string copy = name ? name : "";
+  const char* text = copy.c_str();
   CObjRef def = GetDefaultParagraphStyle();
   if (CTextStyle* style = StyleOf(def); style && style->GetName() == text) return def;
   if (!text[0]) return CObjRef();
@@ -287,11 +290,13 @@ CObjRef CFoundry::GetDefaultClickHereStyle() {
   return result;
 }
 
-CObjRef CFoundry::NewNoteStyle(const char* name, int32_t size) {
+CObjRef CFoundry::NewNoteStyle(const char* atomText, int32_t size) {
+  // A copy: the name lookup may intern atoms and move the atom texts.
+  const std::string name = atomText ? atomText : "";
   CObjRef made = NewParagraphStyle(false);
   auto* style = static_cast<CParagraphStyle*>(StyleOf(made));
   if (!style) return CObjRef();
-  if (name) style->SetNameIfFree(name);
+  if (!name.empty()) style->SetNameIfFree(name.c_str());
   CFontOverride font;
   CAppDefaults* defaults = CAppDefaults::Current();
   font.SetFaceName(defaults ? defaults->GetNoteFontName() : nullptr);
@@ -323,9 +328,11 @@ CObjRef CFoundry::NewNoteDateStyle() {
 }
 
 CObjRef CFoundry::GetNoteStyle(int32_t nameAtom, bool endnote) {
-  const char* name = GetAtomText(nameAtom);
-  if (name && name[0]) {
-    if (CObjRef found = FindTextStyle(name); !found.IsEmpty()) return found;
+  // Copies of the atom texts: lookups may intern atoms and move them.
+  const char* atomText = GetAtomText(nameAtom);
+  const std::string name = atomText ? atomText : "";
+  if (!name.empty()) {
+    if (CObjRef found = FindTextStyle(name.c_str()); !found.IsEmpty()) return found;
   }
   CObjRef made = NewParagraphStyle(false);
   auto* style = static_cast<CParagraphStyle*>(StyleOf(made));
@@ -378,15 +385,16 @@ CObjRef CFoundry::GetEndnoteStyle() {
 
 CObjRef CFoundry::GetDefaultRubyTextStyle() {
   CAppDefaults* defaults = CAppDefaults::Current();
-  const char* name = defaults ? defaults->GetDefaultRubyTextName() : nullptr;
-  if (name && name[0]) {
-    if (CObjRef found = FindTextStyle(name); !found.IsEmpty()) return found;
+  const char* atomText = defaults ? defaults->GetDefaultRubyTextName() : nullptr;
+  const std::string name = atomText ? atomText : "";
+  if (!name.empty()) {
+    if (CObjRef found = FindTextStyle(name.c_str()); !found.IsEmpty()) return found;
   }
   CObjRef made = NewParagraphStyle(false);
   auto* style = static_cast<CParagraphStyle*>(StyleOf(made));
   if (!style) return CObjRef();
   style->NotifyDocument();
-  if (name && name[0]) style->SetNameIfFree(name);
+  if (!name.empty()) style->SetNameIfFree(name.c_str());
   CIndentOverride indent;
   indent.mask.SetBits(CIndentOverride::kFlag6, COverrideMask::kOn);
   style->SetIndent(indent);

@@ -1,5 +1,7 @@
 #include "format/BulletSchemeList.h"
 
+#include <string>
+
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
@@ -192,10 +194,12 @@ void CBulletSchemeList::CreateDefaultSilverBullets(CFoundry& foundry) {
 
 CObjRef CBulletSchemeList::MakeDefaultScheme(CFoundry& foundry, bool legal) {
   CAppDefaults* defaults = CAppDefaults::Current();
-  const char* name =
+  const char* stored =
       defaults ? (legal ? defaults->GetLegalNumberingName() : defaults->GetDefaultOutlineName()) : nullptr;
-  if (!name || !name[0]) return CObjRef();
-  if (CObjRef found = FindSilverBulletByName(name); !found.IsEmpty()) return found;
+  if (!stored || !stored[0]) return CObjRef();
+  // A copy: making the story may intern atoms and move the atom texts.
+  const std::string name = stored;
+  if (CObjRef found = FindSilverBulletByName(name.c_str()); !found.IsEmpty()) return found;
   CDocument* document = foundry.GetOwnerDocument();
   if (document) {
     document->SuspendVersionStamping();
@@ -206,7 +210,7 @@ CObjRef CBulletSchemeList::MakeDefaultScheme(CFoundry& foundry, bool legal) {
   if (CStory* text = CStory::FromHandle(story.Handle()); text && FillDefaultText(*text, legal)) {
     made = AddSilverBullet(foundry, story);
     if (CSilverBullet* scheme = CSilverBullet::Of(made.Handle())) {
-      scheme->SetName(name, CNamedTreeObject::Register::kYes);
+      scheme->SetName(name.c_str(), CNamedTreeObject::Register::kYes);
       for (size_t level = 1; level < CSilverBullet::kLevelCount; ++level) {
         scheme->SetLevelBits(level, CSilverBullet::kCountByOutlineLevel);
         scheme->MarkChanged();

@@ -237,8 +237,10 @@ bool CTextStyle::IsNameFreeIn(CFoundry& foundry, const char* text) {
 }
 
 int CTextStyle::SetNameIfFree(const char* text) {
-  if (!IsNameFree(text)) return 0;
-  SetName(text);
+  // A copy: the lookup may intern atoms and move an atom's text.
+  const std::string name = text ? text : "";
+  if (!IsNameFree(name.c_str())) return 0;
+  SetName(name.c_str());
   return 1;
 }
 
