@@ -122,6 +122,14 @@ RequestStatus CEditorContext::SetProperty(CRequest& request) {
   *setting = static_cast<uint16_t>(value);
   CDocument* document = CDocument::FromRef(document_);
   CEditor* current = document ? document->GetCurrentEditor() : nullptr;
+  if (current && editor_ == current) {
+    // Only the list is stored with the document: a setting of the current
+    // editor goes to its entry too, which is made for it when missing.
+    const uint16_t currentId = document->RegisterCurrentEditor();
+    CEditor* listed = currentId ? document->GetEditorById(currentId) : nullptr;
+    if (listed && listed != current && listed->HasId(currentId))
+      *SettingOf(*listed, property) = static_cast<uint16_t>(value);
+  }
   if (current && current->HasId(editor_->GetId())) {
     *SettingOf(*current, property) = static_cast<uint16_t>(value);
     // Hiding the current editor's marks locks the document.

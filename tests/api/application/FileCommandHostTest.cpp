@@ -212,6 +212,56 @@ TEST_F(FileCommandSaveTest, AnOpenAddsAVersionWhenTheDocumentAsksForOne) {
   EXPECT_EQ(versions[1], versions[0] + 1);
 }
 
+// The versions an open adds, by what the document asks for: its current
+// editor's show value 2 (set on the current editor's own object before the
+// first save), or the document control's setting with the calendar rules.
+TEST_F(FileCommandSaveTest, AnOpenAddsAVersionByTheEditorAndTheCalendar) {
+  // A Monday, 09:20 in UTC: a Monday in most time zones.
+  constexpr int64_t kSaved = 1767000000;
+  constexpr int64_t kHour = 3600;
+  constexpr int64_t kDay = 24 * kHour;
+  int64_t now = kSaved;
+  platform::ScopedClock clock([&] { return now; });
+  struct Case {
+    int16_t editorShow;  // 0: left alone
+    int16_t control;
+    int64_t openedAfter;
+    int32_t added;
+  } cases[] = {
+      {0, 0, kHour, 0}, {2, 0, kHour, 1},    {1, 0, kHour, 0},    {0, 2, kHour, 0},
+      {0, 2, kDay, 1},  {0, 3, 2 * kDay, 0}, {0, 3, 7 * kDay, 1}, {2, 3, 2 * kDay, 1},
+  };
+  for (const Case& c : cases) {
+    now = kSaved;
+    ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+    SCXREF document = SCXSelect(root_, 2);
+    if (c.editorShow) {
+      SCXREF editors = SCXSelect(document, 505);
+      SCXREF current = editors ? SCXSelect(editors, 506) : nullptr;
+      ASSERT_NE(current, nullptr);
+      ASSERT_EQ(SCXSetProperty(current, 130, c.editorShow, SCX_TYPE_SHORT), 1);
+      SCXRelease(current);
+      SCXRelease(editors);
+    }
+    if (c.control) {
+      SCXREF control = SCXSelect(document, 502);
+      ASSERT_EQ(SCXSetProperty(control, 528, c.control, SCX_TYPE_SHORT), 1);
+      SCXRelease(control);
+    }
+    SCXRelease(document);
+    const std::string target = Path("asking.scx");
+    int16_t status = -1;
+    ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+    const int32_t saved = LatestVersion();
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+    now = kSaved + c.openedAfter;
+    ASSERT_EQ(Open(target), 1) << Error();
+    EXPECT_EQ(LatestVersion() - saved, c.added)
+        << "show " << c.editorShow << " control " << c.control << " after " << c.openedAfter;
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+  }
+}
+
 TEST_F(FileCommandSaveTest, ATemplateSaveRecordsItsNameAndClearsTheChangedMark) {
   ASSERT_EQ(SCXPrimitive(root_, 21), 1);
   {
