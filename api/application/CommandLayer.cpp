@@ -105,6 +105,7 @@ bool CCommandLayer::EngineHoldsNewerSelection() const {
 void CCommandLayer::TrackSelections() {
   size_t count = stack_->SelectRecordCount();
   if (count < engineMarks_.size()) engineMarks_.resize(count);
+  if (engineMarks_.size() == count) return;
   CEngineCommandStack* engineStack = CurrentEngineStack();
   while (engineMarks_.size() < count) {
     engineMarks_.push_back({engineStack, engineStack ? engineStack->NewestSelectRecord() : nullptr});

@@ -7,20 +7,6 @@
 
 namespace scx {
 
-bool CRequest::ReadShort(const CRequestValueList& list, size_t index, int16_t* out) {
-  CRequestValue value(nullptr);
-  if (!list.GetValue(index, kValueShort, &value)) return false;
-  *out = static_cast<int16_t>(value.ShortValue());
-  return true;
-}
-
-bool CRequest::ReadLong(const CRequestValueList& list, size_t index, int32_t* out) {
-  CRequestValue value(nullptr);
-  if (!list.GetValue(index, kValueLong, &value)) return false;
-  *out = static_cast<int32_t>(value.LongValue());
-  return true;
-}
-
 bool CRequest::ReadString(const CRequestValueList& list, size_t index, const char** out) {
   CRequestValue value(nullptr);
   if (!list.GetValue(index, kValueText, &value)) return false;
@@ -67,12 +53,6 @@ bool CRequest::AddTo(CRequestValueList& list, uint16_t type, intptr_t value, siz
 uint16_t CRequest::GetArgType(size_t index) const {
   const uint8_t* bytes = nullptr;
   return args_.GetEntry(index, &bytes) ? CRequestValue(bytes).Type() : kValueNone;
-}
-
-void CRequest::Reset() {
-  args_.ClearAndTrim();
-  results_.ClearAndTrim();
-  error_ = 0;
 }
 
 }  // namespace scx

@@ -87,11 +87,25 @@ class CRequest {
   uint16_t GetArgType(size_t index) const;
 
   // Back to an empty request of no kind, ready for the pool.
-  void Reset();
+  void Reset() {
+    args_.ClearAndTrim();
+    results_.ClearAndTrim();
+    error_ = 0;
+  }
 
  private:
-  static bool ReadShort(const CRequestValueList& list, size_t index, int16_t* out);
-  static bool ReadLong(const CRequestValueList& list, size_t index, int32_t* out);
+  static bool ReadShort(const CRequestValueList& list, size_t index, int16_t* out) {
+    CRequestValue value(nullptr);
+    if (!list.GetValue(index, kValueShort, &value)) return false;
+    *out = static_cast<int16_t>(value.ShortValue());
+    return true;
+  }
+  static bool ReadLong(const CRequestValueList& list, size_t index, int32_t* out) {
+    CRequestValue value(nullptr);
+    if (!list.GetValue(index, kValueLong, &value)) return false;
+    *out = static_cast<int32_t>(value.LongValue());
+    return true;
+  }
   static bool ReadString(const CRequestValueList& list, size_t index, const char** out);
   static bool ReadStringCopy(const CRequestValueList& list, size_t index, char* buffer, size_t size);
   static bool ReadStringObject(const CRequestValueList& list, size_t index, CDynString& out);

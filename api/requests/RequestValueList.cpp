@@ -15,7 +15,7 @@ namespace {
 using platform::HandleKind;
 using platform::HandleTable;
 
-constexpr size_t kTypeBytes = 2;
+constexpr size_t kTypeBytes = CRequestValue::kTypeWordBytes;
 constexpr size_t kRefFillerBytes = 2;
 constexpr size_t kSmallGrowth = 128;
 constexpr size_t kLargeGrowth = 2048;
@@ -62,8 +62,6 @@ size_t CRequestValue::StoredSize(uint16_t type, const void* data, size_t length)
   }
 }
 
-uint16_t CRequestValue::Type() const { return DecodeU16(bytes_); }
-
 size_t CRequestValue::DataSize() const {
   switch (Type()) {
     case kValueShort:
@@ -92,8 +90,6 @@ const uint8_t* CRequestValue::GetData() const {
   }
 }
 
-uint16_t CRequestValue::ShortValue() const { return DecodeU16(bytes_ + kTypeBytes); }
-uint32_t CRequestValue::LongValue() const { return DecodeU32(bytes_ + kTypeBytes); }
 const char* CRequestValue::Text() const { return reinterpret_cast<const char*>(GetData()); }
 
 CRefCounted* CRequestValue::RefTarget() const {
@@ -129,7 +125,7 @@ size_t CRequestValueList::Count() const {
   return total;
 }
 
-bool CRequestValueList::GetEntry(size_t index, const uint8_t** bytes) const {
+bool CRequestValueList::GetEntryBeyondSlots(size_t index, const uint8_t** bytes) const {
   const CRequestValueList* list = this;
   while (list && index >= list->count_) {
     index -= list->count_;
@@ -141,15 +137,6 @@ bool CRequestValueList::GetEntry(size_t index, const uint8_t** bytes) const {
   } else {
     *bytes = list->buffer_ + list->offsets_[index];
   }
-  return true;
-}
-
-bool CRequestValueList::GetValue(size_t index, uint16_t type, CRequestValue* value) const {
-  const uint8_t* bytes = nullptr;
-  if (!GetEntry(index, &bytes)) return false;
-  CRequestValue found(bytes);
-  if (found.Type() != type) return false;
-  *value = found;
   return true;
 }
 
@@ -168,6 +155,8 @@ bool CRequestValueList::SetInteger(size_t index, uint16_t type, uint32_t value) 
 }
 
 void CRequestValueList::ReleaseValues() {
+  // Only buffered values can hold references.
+  if (used_ == 0) return;
   for (uint16_t i = 0; i < count_; ++i) {
     if (i < kInlineSlots && DecodeU16(slots_[i].bytes) != kValueNone) continue;
     const uint8_t* bytes = buffer_ + offsets_[i];
@@ -178,33 +167,29 @@ void CRequestValueList::ReleaseValues() {
 void CRequestValueList::Clear() {
   for (CRequestValueList* list = this; list; list = list->overflow_) {
     list->ReleaseValues();
+    // Slots past the count are empty already.
+    if (list->count_ != 0) std::memset(list->slots_, 0, sizeof(list->slots_));
     list->count_ = 0;
     list->used_ = 0;
-    std::memset(list->slots_, 0, sizeof(list->slots_));
   }
 }
 
-void CRequestValueList::ClearAndTrim() {
+void CRequestValueList::ClearAndTrimHeld() {
+  if (!overflow_) {
+    ReleaseValues();
+    std::memset(slots_, 0, sizeof(slots_));
+    count_ = 0;
+    used_ = 0;
+    return;
+  }
   Clear();
   CRequestValueList* chain = overflow_;
   overflow_ = nullptr;
   delete chain;
 }
 
-bool CRequestValueList::AppendInteger(uint16_t type, uint32_t value) {
+bool CRequestValueList::AppendIntegerBuffered(uint16_t type, uint32_t value) {
   if (type != kValueShort && type != kValueLong) return false;
-  if (count_ < kInlineSlots && !overflow_) {
-    uint8_t* slot = slots_[count_].bytes;
-    EncodeU16(slot, type);
-    if (type == kValueShort) {
-      EncodeU16(slot + kTypeBytes, static_cast<uint16_t>(value));
-      EncodeU16(slot + kTypeBytes + 2, 0);
-    } else {
-      EncodeU32(slot + kTypeBytes, value);
-    }
-    ++count_;
-    return true;
-  }
   uint8_t data[4];
   if (type == kValueShort) {
     EncodeU16(data, static_cast<uint16_t>(value));

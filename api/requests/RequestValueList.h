@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/containers/ByteCoding.h"
+
 namespace scx {
 
 class CRefCounted;
@@ -23,12 +25,14 @@ constexpr uint16_t kValueRef = 6;
 // A view over bytes owned by the list; it is good until the list changes.
 class CRequestValue {
  public:
+  static constexpr size_t kTypeWordBytes = 2;
+
   explicit CRequestValue(const uint8_t* bytes) : bytes_(bytes) {}
 
   // Bytes the value takes in a data buffer (0 for an unknown type).
   static size_t StoredSize(uint16_t type, const void* data, size_t length);
 
-  uint16_t Type() const;
+  uint16_t Type() const { return DecodeU16(bytes_); }
   // Bytes a reader copies: 2, 4, the stored text length (text plus its
   // terminator) or 0.
   size_t DataSize() const;
@@ -36,8 +40,8 @@ class CRequestValue {
   // handle; null for other types.
   const uint8_t* GetData() const;
 
-  uint16_t ShortValue() const;
-  uint32_t LongValue() const;
+  uint16_t ShortValue() const { return DecodeU16(bytes_ + kTypeWordBytes); }
+  uint32_t LongValue() const { return DecodeU32(bytes_ + kTypeWordBytes); }
   const char* Text() const;
   // The object a reference value counts on (null when none).
   CRefCounted* RefTarget() const;
@@ -62,23 +66,52 @@ class CRequestValueList {
 
   // Values in this list and its overflow chain.
   size_t Count() const;
-  // Value i, or false when there is none.
-  bool GetEntry(size_t index, const uint8_t** bytes) const;
-  bool GetValue(size_t index, uint16_t type, CRequestValue* value) const;
+  // Value i, or false when there is none. Inline because every handler a
+  // request passes reads its first values.
+  bool GetEntry(size_t index, const uint8_t** bytes) const {
+    if (index < count_ && index < kInlineSlots && DecodeU16(slots_[index].bytes) != kValueNone) {
+      *bytes = slots_[index].bytes;
+      return true;
+    }
+    return GetEntryBeyondSlots(index, bytes);
+  }
+  bool GetValue(size_t index, uint16_t type, CRequestValue* value) const {
+    const uint8_t* bytes = nullptr;
+    if (!GetEntry(index, &bytes) || DecodeU16(bytes) != type) return false;
+    *value = CRequestValue(bytes);
+    return true;
+  }
 
   // Overwrites value i, which must be a 16- or 32-bit value of that type.
   bool SetInteger(size_t index, uint16_t type, uint32_t value);
 
   // Empties the list (releasing held references); buffers and overflow lists stay.
   void Clear();
-  // Clears and deletes the overflow chain.
-  void ClearAndTrim();
+  // Clears and deletes the overflow chain. Inline because every request
+  // given back to the pool clears both its lists, mostly empty ones.
+  void ClearAndTrim() {
+    if (count_ != 0 || overflow_) ClearAndTrimHeld();
+  }
 
   // Appends to the data buffer. False when the value is too large or memory
   // runs out; the values already held are unchanged.
   bool Append(uint16_t type, const void* data, size_t length);
   // A 16- or 32-bit value: inline while there is a free slot, else buffered.
-  bool AppendInteger(uint16_t type, uint32_t value);
+  bool AppendInteger(uint16_t type, uint32_t value) {
+    if ((type != kValueShort && type != kValueLong) || count_ >= kInlineSlots || overflow_) {
+      return AppendIntegerBuffered(type, value);
+    }
+    uint8_t* slot = slots_[count_].bytes;
+    EncodeU16(slot, type);
+    if (type == kValueShort) {
+      EncodeU16(slot + CRequestValue::kTypeWordBytes, static_cast<uint16_t>(value));
+      EncodeU16(slot + CRequestValue::kTypeWordBytes + 2, 0);
+    } else {
+      EncodeU32(slot + CRequestValue::kTypeWordBytes, value);
+    }
+    ++count_;
+    return true;
+  }
 
   uint16_t LocalCount() const { return count_; }
   uint16_t BufferCapacity() const { return capacity_; }
@@ -91,6 +124,9 @@ class CRequestValueList {
   };
 
   enum class AppendResult { kDone, kNoRoom, kNoMemory };
+  bool GetEntryBeyondSlots(size_t index, const uint8_t** bytes) const;
+  void ClearAndTrimHeld();
+  bool AppendIntegerBuffered(uint16_t type, uint32_t value);
   AppendResult AppendHere(uint16_t type, const void* data, size_t length, size_t size);
   bool GrowOffsets();
   void ReleaseValues();

@@ -85,6 +85,7 @@ bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStack
   record->childType = childType;
   record->next = records_;
   records_ = record;
+  ++recordCount_;
   if (child) child->AddUse();
   return true;
 }
@@ -93,6 +94,7 @@ PoppedRecord CCommandStack::PopSelectRecord(CCommandStackElement** child) {
   CSelectRecord* record = records_;
   if (!record) return PoppedRecord::kNone;
   records_ = record->next;
+  --recordCount_;
   PoppedRecord answer = PoppedRecord::kChildKept;
   if (record->child) {
     record->child->DropUse();
@@ -104,12 +106,6 @@ PoppedRecord CCommandStack::PopSelectRecord(CCommandStackElement** child) {
   if (child) *child = record->child;
   delete record;
   return answer;
-}
-
-size_t CCommandStack::SelectRecordCount() const {
-  size_t n = 0;
-  for (const CSelectRecord* record = records_; record; record = record->next) ++n;
-  return n;
 }
 
 CStackElement* CCommandStack::PopContext(StackHooks hooks) {

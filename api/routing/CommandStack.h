@@ -48,7 +48,7 @@ class CCommandStack : public CStack {
   // The child is handed out through `child`.
   PoppedRecord PopSelectRecord(CCommandStackElement** child);
   const CSelectRecord* NewestSelectRecord() const { return records_; }
-  size_t SelectRecordCount() const;
+  size_t SelectRecordCount() const { return recordCount_; }
 
   CStackElement* PopContext(StackHooks hooks);
   void ForgetContext(CCommandStackElement* context);
@@ -83,6 +83,7 @@ class CCommandStack : public CStack {
   uint16_t handlersEnabled_ = 1;
   uint32_t clientValues_[2] = {0, 0};
   CSelectRecord* records_ = nullptr;  // newest first
+  size_t recordCount_ = 0;
   std::vector<CCommandStackElement*> frontHandlers_;
   std::vector<CContext*> pendingDeletion_;
 };

@@ -64,14 +64,24 @@ constexpr PathRow kRows[] = {
     {110, kRow110}, {117, kRow117}, {123, kRow123}, {200, kRow200},
 };
 
+// Every walk looks its row up, so the rows are laid out by index once.
+struct PathSlots {
+  const uint16_t* steps[kObjectPathCount + 1] = {};
+};
+
+constexpr PathSlots MakePathSlots() {
+  PathSlots slots;
+  for (const PathRow& row : kRows) slots.steps[row.index] = row.steps;
+  return slots;
+}
+
+constexpr PathSlots kPathSlots = MakePathSlots();
+
 }  // namespace
 
 const uint16_t* GetObjectPath(uint16_t index) {
   if (index == 0 || index > kObjectPathCount) return nullptr;
-  for (const PathRow& row : kRows) {
-    if (row.index == index) return row.steps;
-  }
-  return nullptr;
+  return kPathSlots.steps[index];
 }
 
 void* CObjectSelector::operator new(size_t size) { return TakeBlock(SelectorBlocks(), size); }

@@ -12,16 +12,10 @@
 namespace scx {
 namespace {
 
-// The real routes unless a test installed its own.
-RequestRoute& RoutingRoute() {
-  static RequestRoute route = [](CRequest& request) { return CApiDispatcher::Route(request); };
-  return route;
-}
-
-RequestRoute& EngineRoute() {
-  static RequestRoute route = [](CRequest& request) { return CCommandEngine::SendRequest(request); };
-  return route;
-}
+// Routes a test installed in place of the real ones; null while none is.
+// The real routes are called directly: every nested request takes one.
+const RequestRoute* g_routingOverride = nullptr;
+const RequestRoute* g_engineOverride = nullptr;
 
 RequestStatus SendThrough(const RequestRoute& route, CRequest* request) {
   if (!request || !route) return RequestStatus::kFailed;
@@ -33,12 +27,20 @@ RequestStatus SendThrough(const RequestRoute& route, CRequest* request) {
 CRequestCall::CRequestCall(uint16_t kind) : request_(AcquireRequest(kind)) {}
 
 bool CRequestCall::Send() {
-  status_ = SendThrough(RoutingRoute(), request_.get());
+  if (g_routingOverride) {
+    status_ = SendThrough(*g_routingOverride, request_.get());
+  } else {
+    status_ = request_ ? CApiDispatcher::Route(*request_) : RequestStatus::kFailed;
+  }
   return status_ == RequestStatus::kDone;
 }
 
 bool CRequestCall::SendToEngine() {
-  status_ = SendThrough(EngineRoute(), request_.get());
+  if (g_engineOverride) {
+    status_ = SendThrough(*g_engineOverride, request_.get());
+  } else {
+    status_ = request_ ? CCommandEngine::SendRequest(*request_) : RequestStatus::kFailed;
+  }
   return status_ == RequestStatus::kDone;
 }
 
@@ -283,12 +285,14 @@ void GetStringPropertyOnPath(CDynString& out, uint16_t path, uint16_t property) 
 }
 
 ScopedRequestRoutes::ScopedRequestRoutes(RequestRoute routing, RequestRoute engine)
-    : previousRouting_(std::exchange(RoutingRoute(), std::move(routing))),
-      previousEngine_(std::exchange(EngineRoute(), std::move(engine))) {}
+    : routing_(std::move(routing)),
+      engine_(std::move(engine)),
+      previousRouting_(std::exchange(g_routingOverride, &routing_)),
+      previousEngine_(std::exchange(g_engineOverride, &engine_)) {}
 
 ScopedRequestRoutes::~ScopedRequestRoutes() {
-  RoutingRoute() = std::move(previousRouting_);
-  EngineRoute() = std::move(previousEngine_);
+  g_routingOverride = previousRouting_;
+  g_engineOverride = previousEngine_;
 }
 
 }  // namespace scx

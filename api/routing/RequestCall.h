@@ -131,7 +131,8 @@ bool GetLongPropertyOnEnginePath(uint16_t path, uint16_t property, int32_t* out,
 // The string property reader the directories take: empty when the walk fails.
 void GetStringPropertyOnPath(CDynString& out, uint16_t path, uint16_t property);
 
-// Replaces the routes for the life of the scope.
+// Replaces the routes for the life of the scope; scopes nest. An empty
+// route fails every request sent by it.
 using RequestRoute = std::function<RequestStatus(CRequest&)>;
 class ScopedRequestRoutes {
  public:
@@ -141,8 +142,10 @@ class ScopedRequestRoutes {
   ScopedRequestRoutes& operator=(const ScopedRequestRoutes&) = delete;
 
  private:
-  RequestRoute previousRouting_;
-  RequestRoute previousEngine_;
+  RequestRoute routing_;
+  RequestRoute engine_;
+  const RequestRoute* previousRouting_;
+  const RequestRoute* previousEngine_;
 };
 
 }  // namespace scx
