@@ -7,6 +7,7 @@
 #include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/LayoutContext.h"
 #include "document/Foundry.h"
+#include "format/TextStyle.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
 
@@ -23,6 +24,10 @@ constexpr uint16_t kMarkerListType = 0x8741;
 constexpr uint16_t kOpCreate = 21;
 constexpr uint16_t kOpList = 32;
 constexpr uint16_t kOpAddToTransferList = 187;
+constexpr uint16_t kOpNameExists = 30;
+
+// A new note layout stands this far from its anchor unless told otherwise.
+constexpr int32_t kNoteOffsetDefault = 0x480000;
 
 // Primitive 32 with this type lists one of the transfer lists, chosen by a
 // second argument.
@@ -250,6 +255,8 @@ RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CReque
       return List(request);
     case kOpAddToTransferList:
       return AddToTransferList(request);
+    case kOpNameExists:
+      return NameExists(request);
     default:
       return RequestStatus::kNotMine;
   }
@@ -289,9 +296,20 @@ RequestStatus CFoundryContext::CreateLayout(CRequest& request) {
         made = foundry_->NewDropCapLayout(0);
         style = foundry_->GetDefaultDropCapStyle();
         break;
-      case kLayoutKindNote:
+      case kLayoutKindNote: {
+        int32_t offset = kNoteOffsetDefault;
+        int32_t stamp = 0;
+        const char* author = nullptr;
+        const char* initials = nullptr;
+        request.GetArgLong(3, &offset);
+        request.GetArgLong(4, &stamp);
+        // Both or neither: without them the current editor's are taken.
+        if (!request.GetArgString(5, &author) || !request.GetArgString(6, &initials)) author = initials = nullptr;
+        made = foundry_->NewNoteLayout(true, offset, stamp, author, initials);
+        break;
+      }
       case kLayoutKindRuby:
-        // Note and ruby layouts come with their classes.
+        // Ruby layouts come with their class.
         break;
       default:
         made = foundry_->NewFrameLayout(0);
@@ -308,6 +326,51 @@ RequestStatus CFoundryContext::CreateLayout(CRequest& request) {
   foundry_->AddRootLayoutChild(made);
   request.AddResultString(layout->GetName().c_str());
   return RequestStatus::kDone;
+}
+
+RequestStatus CFoundryContext::NameExists(CRequest& request) {
+  int16_t kind = 0;
+  const char* name = nullptr;
+  if (!request.GetArgShort(1, &kind) || !request.GetArgString(2, &name)) return RequestStatus::kFailed;
+  bool exists = false;
+  switch (static_cast<uint16_t>(kind)) {
+    case kApiTypeLayout:
+    case kApiTypeStory:
+    case 23:
+    case 150:
+    case 317:
+      // Any object of that name counts, whatever its class.
+      exists = foundry_ && !foundry_->FindObject(name).IsEmpty();
+      break;
+    case 9: {
+      int16_t hiddenToo = 0;
+      request.GetArgShort(3, &hiddenToo);
+      exists = StyleNameExists(name, hiddenToo != 0);
+      break;
+    }
+    default:
+      return RequestStatus::kNotMine;
+  }
+  request.AddResultShort(1);
+  request.AddResultShort(exists ? 1 : 0);
+  return RequestStatus::kDone;
+}
+
+// A text style first; only without one, the page, frame, table, cell and
+// drop-cap styles (header and footer styles are not asked).
+bool CFoundryContext::StyleNameExists(const char* name, bool hiddenToo) {
+  if (!foundry_) return false;
+  if (CTextStyle* text = CTextStyle::Of(foundry_->FindTextStyle(name).Handle())) {
+    return hiddenToo || !text->HasFlag(CTextStyle::kDeleted | CTextStyle::kInternal);
+  }
+  using Kind = CFoundry::LayoutStyleKind;
+  for (Kind kind : {Kind::kPage, Kind::kFrame, Kind::kTable, Kind::kCell, Kind::kDropCap}) {
+    CBaseLayout* style = CBaseLayout::Of(foundry_->FindLayoutStyle(kind, name).Handle());
+    if (!style) continue;
+    return hiddenToo ||
+           !(style->Flags(CBaseLayout::kSecondFlags) & (CBaseLayout::kOptionBit3 | CBaseLayout::kSweptButUsed));
+  }
+  return false;
 }
 
 RequestStatus CFoundryContext::AddToTransferList(CRequest& request) {

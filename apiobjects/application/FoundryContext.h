@@ -31,6 +31,8 @@ class CFoundryContext : public CTransientContext {
   RequestStatus CreateLayout(CRequest& request);
   RequestStatus List(CRequest& request);
   RequestStatus AddToTransferList(CRequest& request);
+  RequestStatus NameExists(CRequest& request);
+  bool StyleNameExists(const char* name, bool hiddenToo);
 
   CFoundry* foundry_;
 };

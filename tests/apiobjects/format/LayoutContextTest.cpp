@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "api/routing/ApiDispatcher.h"
 #include "api/routing/CommandEngine.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/TreeObject.h"
@@ -83,6 +84,7 @@ class LayoutContextTest : public ::testing::Test {
 TEST_F(LayoutContextTest, LayoutsAreMadeByKindAndTellTheirKindAndStyle) {
   const intptr_t pageKind = Text("7");
   const intptr_t dropCap = 676;
+  const intptr_t note = 17;
   struct Case {
     const intptr_t* kind;
     intptr_t kindType;
@@ -92,6 +94,7 @@ TEST_F(LayoutContextTest, LayoutsAreMadeByKindAndTellTheirKindAndStyle) {
       {&pageKind, SCX_TYPE_TEXT, "Page", "Default Page"},
       {nullptr, 0, "Frame", "Default Frame"},
       {&dropCap, SCX_TYPE_SHORT, "DropCap", nullptr},
+      {&note, SCX_TYPE_SHORT, "NoteFrame", ""},
   };
   for (const Case& c : cases) {
     std::string name = NewLayout(c.kind, c.kindType);
@@ -109,7 +112,7 @@ TEST_F(LayoutContextTest, LayoutsAreMadeByKindAndTellTheirKindAndStyle) {
   // Every made layout hangs under the foundry's root layout.
   auto* root = dynamic_cast<CTreeObject*>(document_->GetFoundry()->RootLayout().Get()->GetObject());
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->Children().Count(), 3u);
+  EXPECT_EQ(root->Children().Count(), 4u);
 }
 
 TEST_F(LayoutContextTest, OnlyALayoutIsSelectedAsALayout) {
@@ -118,6 +121,42 @@ TEST_F(LayoutContextTest, OnlyALayoutIsSelectedAsALayout) {
   ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &story, 18, SCX_TYPE_SHORT), 1);
   EXPECT_EQ(SelectLayout(story), nullptr);
   SCXFreeString(story);
+}
+
+TEST_F(LayoutContextTest, NamesAreAskedForByKind) {
+  const intptr_t page = 7;
+  const std::string layout = NewLayout(&page, SCX_TYPE_SHORT);
+  char* story = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &story, 18, SCX_TYPE_SHORT), 1);
+  const std::string storyName = story;
+  SCXFreeString(story);
+  const std::string header =
+      document_->GetFoundry()->GetDefaultHeaderStyle().IsEmpty()
+          ? std::string()
+          : CBaseLayout::Of(document_->GetFoundry()->GetDefaultHeaderStyle().Handle())->GetName();
+  struct Case {
+    intptr_t kind;
+    std::string name;
+    int16_t exists;
+  } cases[] = {
+      {kLayout, layout, 1},   {kLayout, storyName, 1}, {18, layout, 1}, {kLayout, "nothing", 0},
+      {9, "Default Page", 1}, {9, "Default Frame", 0}, {9, header, 0},  {9, "nothing", 0},
+  };
+  // The answer is a present flag and the boolean: sent as a request to the
+  // newest selection, the foundry, to read both.
+  for (const Case& c : cases) {
+    CRequest request(kRequestPrimitive);
+    request.AddArgShort(30);
+    request.AddArgShort(static_cast<int16_t>(c.kind));
+    request.AddArgString(c.name.c_str());
+    ASSERT_EQ(CApiDispatcher::Route(request), RequestStatus::kDone) << c.kind << " " << c.name;
+    int16_t present = 0;
+    int16_t exists = -1;
+    EXPECT_TRUE(request.GetResultShort(0, &present) && present == 1);
+    EXPECT_TRUE(request.GetResultShort(1, &exists));
+    EXPECT_EQ(exists, c.exists) << c.kind << " " << c.name;
+  }
+  EXPECT_EQ(SCXPrimitive1(foundry_, 30, kLayout, SCX_TYPE_SHORT), 0);
 }
 
 TEST_F(LayoutContextTest, StyleAndNameAreSetByName) {
