@@ -3,7 +3,9 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "document/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "layout/PageLayout.h"
 #include "layout/RootLayout.h"
 
 namespace scx {
@@ -168,6 +170,52 @@ void CDivisionInfo::SetPageLayout(CObjectHandle* layout) {
   if (layout == pageLayout_.Get()) return;
   BeforeModify();
   pageLayout_.Assign(layout);
+}
+
+CFoundry* CDivisionInfo::GetFoundry() const {
+  CObjectHandle* handle = Handle();
+  return handle ? dynamic_cast<CFoundry*>(handle->Owner()) : nullptr;
+}
+
+void CDivisionInfo::SetPageStyle(CObjectHandle* style) {
+  if (pageLayout_.IsEmpty()) {
+    CFoundry* foundry = GetFoundry();
+    CObjRef made = foundry ? foundry->NewPageLayout(0) : CObjRef();
+    if (made.IsEmpty()) return;
+    SetPageLayout(made.Handle());
+    foundry->AddRootLayoutChild(made);
+  }
+  if (CBaseLayout* page = CBaseLayout::Of(pageLayout_.Get())) page->SetStyle(style, true, true, true, false);
+}
+
+CObjectHandle* CDivisionInfo::GetPageStyle() const {
+  CBaseLayout* page = CBaseLayout::Of(pageLayout_.Get());
+  return page ? page->Style() : nullptr;
+}
+
+std::string CDivisionInfo::GetPageStyleName() const {
+  CBaseLayout* style = CBaseLayout::Of(GetPageStyle());
+  return style && style->HasName() ? GetAtomText(style->NameAtom()) : std::string();
+}
+
+void CDivisionInfo::CopyPageLayoutFrom(const CDivisionInfo& other) {
+  CBaseLayout* source = CBaseLayout::Of(other.pageLayout_.Get());
+  CFoundry* foundry = GetFoundry();
+  if (!source || !foundry) return;
+  CObjRef copy = source->CopyToDocument(*foundry);
+  CBaseLayout* page = CBaseLayout::Of(copy.Handle());
+  if (!page) return;
+  // The copy is based on this foundry's page style of the same name (its
+  // default page style when it has none of that name): a style of another
+  // foundry would outlive its own.
+  if (source->Style()) {
+    const std::string name = other.GetPageStyleName();
+    CObjRef style = name.empty() ? CObjRef() : foundry->FindPageStyle(name.c_str());
+    if (style.IsEmpty()) style = foundry->GetDefaultPageStyle();
+    page->SetStyle(style.Handle(), true, true, true, false);
+  }
+  SetPageLayout(copy.Handle());
+  foundry->AddRootLayoutChild(copy);
 }
 
 void CDivisionInfo::SetColor(const CColor& color) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/object/ObjRef.h"
@@ -18,6 +19,7 @@
 
 namespace scx {
 
+class CFoundry;
 class CListCursor;
 struct CReadContext;
 
@@ -61,6 +63,16 @@ class CDivisionInfo : public CPersistentObject {
   // drops the page layout first, setting restores neither.
   void SetGroupFlag(bool on);
   void SetPageLayout(CObjectHandle* layout);
+  // Gives the division a page layout (made in its foundry and put under
+  // the foundry's root layout) when it has none, then bases it on the style.
+  void SetPageStyle(CObjectHandle* style);
+  // The page layout's style; none without a page layout.
+  CObjectHandle* GetPageStyle() const;
+  // That style's name; empty without one.
+  std::string GetPageStyleName() const;
+  // A copy of the other's page layout made in this division's foundry
+  // becomes this division's page layout; none when the other has none.
+  void CopyPageLayoutFrom(const CDivisionInfo& other);
   void SetFlag200(bool on) { SetFlagBits(kFlag200, on); }
   void SetHasDivisionsFlag(bool on) { SetFlagBits(kFlagHasDivisions, on); }
   uint16_t GetValue() const { return value_; }
@@ -109,6 +121,8 @@ class CDivisionInfo : public CPersistentObject {
 
  private:
   void SetFlagBits(uint16_t bits, bool on);
+  // The foundry the info is bound to; none for an unbound one.
+  CFoundry* GetFoundry() const;
 
   CPinnedObjRef rootLayout_;
   uint16_t flags_ = kNewFlags;

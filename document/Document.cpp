@@ -277,6 +277,8 @@ bool CDocument::InitParts(CObjectStream* stream) {
       if (CObjectHandle* handle = made->Handle()) handle->SetOwner(ownFoundry_.get());
     }
     if (takesData) {
+      // A new division's pages follow its foundry's default page style.
+      if (CDivisionInfo* info = GetDivisionInfo()) info->SetPageStyle(ownFoundry_->GetDefaultPageStyle().Handle());
       // A division takes the text language of the division group before it.
       CDocument* previous = FindPreviousGroupDivision();
       auto* options = ObjectOf<CDivOpts>(divOpts_.Handle());

@@ -75,7 +75,10 @@ CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
   }
   if (CDivisionInfo* info = GetDivisionInfo()) {
     copy->divisionInfo_ = info->CopyTo(into);
-    if (CDivisionInfo* copied = copy->GetDivisionInfo()) copied->SetOwnerDocument(copy->Handle());
+    if (CDivisionInfo* copied = copy->GetDivisionInfo()) {
+      copied->SetOwnerDocument(copy->Handle());
+      copied->CopyPageLayoutFrom(*info);
+    }
   }
   // A division's entries follow the cursors of the top document its parent
   // leads to.

@@ -166,6 +166,29 @@ CObjRef CBaseLayout::CopyStyleToDocument(CObjectOwner& foundry) const {
   return copy;
 }
 
+CObjRef CBaseLayout::CopyToDocument(CObjectOwner& foundry) const {
+  CObjRef copy = CopyStyleToDocument(foundry);
+  CBaseLayout* made = Of(copy.Handle());
+  if (!made) return CObjRef();
+  // The copy is a style only when this layout is one.
+  made->SetFlagBits(kThirdFlags, kRegisteredStyle, HasFlags(kThirdFlags, kRegisteredStyle));
+  CopyKindFieldsTo(*made);
+  // Children from the last to the first, each added below the others of its
+  // layer: the copies keep their order. A tree read from a file may loop.
+  std::vector<CObjRef> children;
+  CObjectHandle* at = Children().LastHandle();
+  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+    CBaseLayout* child = Of(at);
+    if (!child || child == this) break;
+    children.push_back(child->CopyToDocument(foundry));
+    at = child->PreviousHandle();
+  }
+  for (const CObjRef& child : children) {
+    if (CBaseLayout* layout = Of(child.Handle())) made->AddChild(layout, nullptr, true, false);
+  }
+  return copy;
+}
+
 void CBaseLayout::CopyStyleSettingsFrom(const CBaseLayout& source) {
   if (&source == this) return;
   BeforeModify();

@@ -95,6 +95,9 @@ class CBaseLayout : public CPropertyCarrier {
   // Takes the source style's settings (flags, layer, editor, description,
   // size and margins); marked as a style. The name stays.
   void CopyStyleSettingsFrom(const CBaseLayout& source);
+  // A copy of this layout and its child layouts bound to the other
+  // foundry; the based-on style is the caller's to choose there.
+  CObjRef CopyToDocument(CObjectOwner& foundry) const;
 
   // The foundry's chain of every layout it made: appended at the end, held
   // by the two chain-end holders; a dying layout leaves it.
@@ -146,6 +149,10 @@ class CBaseLayout : public CPropertyCarrier {
   void SetField45(uint8_t value);
 
   static CBaseLayout* Of(CObjectHandle* handle);
+
+ protected:
+  // What a kind keeps beyond the base's fields, into a copy of its class.
+  virtual void CopyKindFieldsTo(CBaseLayout&) const {}
 
  private:
   void LeaveDocumentChain();

@@ -38,6 +38,10 @@ CObjectHandle* CPageLayout::Header() const { return FirstChildOf<CHeaderLayout>(
 
 CObjectHandle* CPageLayout::Footer() const { return FirstChildOf<CFooterLayout>(*this); }
 
+void CPageLayout::CopyKindFieldsTo(CBaseLayout& copy) const {
+  if (auto* page = dynamic_cast<CPageLayout*>(&copy)) page->useWhen_ = useWhen_;
+}
+
 void CPageLayout::SetUseWhenOdd() {
   Record("SetUseWhenOdd");
   BeforeModify();

@@ -28,6 +28,9 @@ class CPageLayout : public CBaseLayout {
   void SetUseWhenOdd();
   void SetUseWhenEven();
 
+ protected:
+  void CopyKindFieldsTo(CBaseLayout& copy) const override;
+
  private:
   UseWhen useWhen_ = kAlways;
 };
