@@ -1,12 +1,20 @@
 #include "document/DivisionInfo.h"
 
+#include <cstring>
+
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "core/runtime/Resources.h"
+#include "document/Document.h"
 #include "document/Foundry.h"
+#include "format/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
 #include "layout/PageLayout.h"
 #include "layout/RootLayout.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 
@@ -16,6 +24,14 @@ namespace {
 // blocks after the early fields.
 constexpr uint16_t kFirstFormatWithoutLegacyBlocks = 6;
 constexpr uint16_t kLastFormatWithoutLinkFlags = 10;
+// The text of the story on pages left blank.
+constexpr uint32_t kBlankPageText = 14157;
+constexpr size_t kMaxBlankPageText = 256;
+// The content flag that keeps a story out of the word counts.
+constexpr uint16_t kUncountedStory = 0x40;
+// Division trees read from a file may loop: walks stop this deep.
+constexpr int kMaxDepth = 1024;
+constexpr size_t kMaxChildren = size_t{1} << 24;
 
 void ReadPinned(CObjectStream& stream, CPinnedObjRef& into) {
   CObjectHandle* handle = nullptr;
@@ -216,6 +232,102 @@ void CDivisionInfo::CopyPageLayoutFrom(const CDivisionInfo& other) {
   }
   SetPageLayout(copy.Handle());
   foundry->AddRootLayoutChild(copy);
+}
+
+CDocument* CDivisionInfo::TopDocument() const {
+  CDocument* owner = CDocument::FromHandle(owner_);
+  return owner ? owner->GetRootDocument() : nullptr;
+}
+
+CDivisionInfo::OldestVersionScope::OldestVersionScope(const CDivisionInfo& info) : top_(info.TopDocument()) {
+  if (!top_) return;
+  shown_ = top_->SelectVersion(info.owner_ ? info.owner_->GetOldestVersionNumber() : 0);
+  top_->SuspendVersionStamping();
+}
+
+CDivisionInfo::OldestVersionScope::~OldestVersionScope() {
+  if (!top_) return;
+  top_->ResumeVersionStamping();
+  top_->RestoreVersion(shown_);
+}
+
+CObjRef CDivisionInfo::GetBlankPageStory() {
+  if (CObjectHandle* story = blankStory_.Get()) return CObjRef(story);
+  // The typing step is resumed on every path, also when no story is made.
+  CDocument* top = TopDocument();
+  if (top) top->SuspendTypingStep();
+  CObjRef made;
+  CFoundry* foundry = GetFoundry();
+  if (foundry) made = foundry->NewStory(nullptr, true);
+  if (CStory* story = CStory::FromHandle(made.Handle())) {
+    if (!(story->ContentFlags() & kUncountedStory)) {
+      story->BeforeModify();
+      story->SetContentFlags(kUncountedStory);
+    }
+    char notice[kMaxBlankPageText] = {};
+    LoadResourceText(kBlankPageText, notice, sizeof notice);
+    CTextPosition at;
+    at.SetToStoryStart(*story, nullptr);
+    CCharAttributeSet plain;
+    at.InsertText(plain, notice, static_cast<uint16_t>(std::strlen(notice)));
+    BeforeModify();
+    blankStory_.Assign(made.Handle());
+  } else {
+    made = CObjRef();
+  }
+  if (top) top->ResumeTypingStep();
+  return made;
+}
+
+void CDivisionInfo::SetFlag8(bool on) {
+  const bool newly = on && !HasFlag(kFlag8);
+  SetFlagBits(kFlag8, on);
+  if (!newly) return;
+  CDocument* owner = CDocument::FromHandle(owner_);
+  CDocument* parent = owner ? owner->GetParentDocument() : nullptr;
+  if (CDivisionInfo* info = parent ? parent->GetDivisionInfo() : nullptr) info->MarkHasDivisionsUpward();
+}
+
+void CDivisionInfo::MarkHasDivisionsUpward() {
+  SetFlagBits(kFlagHasDivisions, true);
+  SetOnAncestors(kFlagHasDivisions);
+}
+
+void CDivisionInfo::SetOnAncestors(uint16_t bits) {
+  CDocument* at = CDocument::FromHandle(owner_);
+  at = at ? at->GetParentDocument() : nullptr;
+  for (int depth = 0; at && depth < kMaxDepth; ++depth, at = at->GetParentDocument()) {
+    if (CDivisionInfo* info = at->GetDivisionInfo()) info->SetFlagBits(bits, true);
+  }
+}
+
+void CDivisionInfo::MarkHasLinks(bool upward) {
+  SetFlagBits(kLinkFlags, true);
+  if (upward) SetOnAncestors(kLinkFlags);
+}
+
+bool CDivisionInfo::HasLinks() { return HasLinksBounded(0); }
+
+bool CDivisionInfo::HasLinksBounded(int depth) {
+  if (!HasFlag(kFlagLinksKnown) && depth < kMaxDepth) {
+    // The link holder of a group division's foundry. Contents answer no
+    // link question yet: none of them holds a link.
+    if (HasFlag(kFlagGroup)) {
+      CFoundry* foundry = GetFoundry();
+      CObjectHandle* holder = foundry ? foundry->UniqueNameTable().Get() : nullptr;
+      auto* links = holder ? dynamic_cast<CRefHolder*>(holder->GetObject()) : nullptr;
+      if (links && links->Held()) MarkHasLinks(false);
+    }
+    CDocument* owner = CDocument::FromHandle(owner_);
+    size_t seen = 0;
+    for (CDocument* child = owner ? owner->FirstChild() : nullptr; child && child != owner && seen < kMaxChildren;
+         child = child->NextSibling(), ++seen) {
+      CDivisionInfo* info = child->GetDivisionInfo();
+      if (info && info != this && info->HasLinksBounded(depth + 1)) MarkHasLinks(false);
+    }
+    SetFlagBits(kFlagLinksKnown, true);
+  }
+  return HasFlag(kFlagHasLinks);
 }
 
 void CDivisionInfo::SetColor(const CColor& color) {

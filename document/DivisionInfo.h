@@ -19,8 +19,10 @@
 
 namespace scx {
 
+class CDocument;
 class CFoundry;
 class CListCursor;
+class CVersionEntry;
 struct CReadContext;
 
 class CDivisionInfo : public CPersistentObject {
@@ -74,6 +76,10 @@ class CDivisionInfo : public CPersistentObject {
   // becomes this division's page layout; none when the other has none.
   void CopyPageLayoutFrom(const CDivisionInfo& other);
   void SetFlag200(bool on) { SetFlagBits(kFlag200, on); }
+  // Newly set, the parent's info and every ancestor's get 0x4.
+  void SetFlag8(bool on);
+  // 0x4 here and in every ancestor's info.
+  void MarkHasDivisionsUpward();
   void SetHasDivisionsFlag(bool on) { SetFlagBits(kFlagHasDivisions, on); }
   uint16_t GetValue() const { return value_; }
   const CColor& GetColor() const { return color_; }
@@ -91,6 +97,11 @@ class CDivisionInfo : public CPersistentObject {
   bool AddLayoutUnderRoot(const CObjRef& layout);
   const CPinnedObjRef& PageLayout() const { return pageLayout_; }
   const CPinnedObjRef& BlankPageStory() const { return blankStory_; }
+  // The story shown on pages left blank, made on first use in the
+  // division's foundry (the library's notice as its text; no word counts);
+  // none when no story can be made. The top document's typing step is
+  // suspended while it is made.
+  CObjRef GetBlankPageStory();
   CObjectHandle* OwnerDocument() const { return owner_; }
   void SetOwnerDocument(CObjectHandle* document) { owner_ = document; }
 
@@ -119,7 +130,34 @@ class CDivisionInfo : public CPersistentObject {
   // Sets or clears flag bits (before-modify hook first).
   void SetFlags(uint16_t bits, bool on) { SetFlagBits(bits, on); }
 
+  // --- Links ---
+  // Links known and present here and, upward, in every ancestor's info.
+  void MarkHasLinks(bool upward);
+  // Whether the division or one below it holds links: worked out once (a
+  // group division by its foundry's link holder, any division by its
+  // children's infos), then kept.
+  bool HasLinks();
+
  private:
+  // While it lives the top document shows the oldest version of the
+  // division with version stamping suspended: what is made then exists
+  // from that version on. Both are restored when it goes, on every path.
+  class OldestVersionScope {
+   public:
+    explicit OldestVersionScope(const CDivisionInfo& info);
+    ~OldestVersionScope();
+    OldestVersionScope(const OldestVersionScope&) = delete;
+    OldestVersionScope& operator=(const OldestVersionScope&) = delete;
+
+   private:
+    CDocument* top_;
+    CVersionEntry* shown_ = nullptr;
+  };
+  // The top document of the owning document; none without an owner.
+  CDocument* TopDocument() const;
+  bool HasLinksBounded(int depth);
+  // Sets the bits in the info of every ancestor of the owning document.
+  void SetOnAncestors(uint16_t bits);
   void SetFlagBits(uint16_t bits, bool on);
   // The foundry the info is bound to; none for an unbound one.
   CFoundry* GetFoundry() const;

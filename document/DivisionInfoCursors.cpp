@@ -25,6 +25,9 @@ CListCursorEntry* CDivisionInfo::FindCursorEntry(const CListCursor* cursor) cons
 
 CListCursorEntry* CDivisionInfo::AddCursorEntry(const CListCursor* cursor) {
   if (!cursor || !HasFlag(kFlagGroup) || FindCursorEntry(cursor)) return nullptr;
+  // Made in the division's oldest version; the version shown and stamping
+  // come back on every path, also when no entry can be made.
+  OldestVersionScope oldest(*this);
   std::unique_ptr<CListCursorEntry> entry = CListCursorEntry::Create(cursor, owner_);
   if (!entry) return nullptr;
   cursorEntries_.push_back(std::move(entry));

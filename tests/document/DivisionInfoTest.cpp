@@ -1,19 +1,30 @@
 // A division's info in its document: the page layout a new division gets and
-// a copy keeps, and what losing the group flag drops.
+// a copy keeps, what losing the group flag drops, the blank-page story, the
+// links flags, and the version shown while the info makes its parts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
+#include "core/strings/DynString.h"
 #include "document/AppDefaults.h"
 #include "document/DivisionInfo.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
+#include "document/VersionManager.h"
 #include "layout/FootnoteOptions.h"
+#include "layout/ListCursor.h"
 #include "layout/ListCursorEntry.h"
 #include "layout/PageLayout.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
+#include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
@@ -29,10 +40,20 @@ bool UnderRootLayout(CFoundry& foundry, CObjectHandle* layout) {
   return false;
 }
 
+std::string TextOf(CStory& story) {
+  CTextPosition start;
+  start.SetToStoryStart(story, nullptr);
+  CDynString text;
+  start.AppendPlainText(text, nullptr, true);
+  return std::string(text.GetText() ? text.GetText() : "", text.GetLength());
+}
+
 class DivisionInfoTest : public ::testing::Test {
  protected:
   DivisionInfoTest() {
     BindObjectLayerCreators();
+    // Objects changed after a stored version leave tombstones when they go.
+    InstallTombstoneFactory();
     top_ = CDocument::Create();
     doc_ = CDocument::FromRef(top_);
     doc_->Init();
@@ -120,6 +141,103 @@ TEST_F(DivisionInfoTest, LosingTheGroupFlagDropsPageLayoutAndCursorEntriesForGoo
     EXPECT_EQ(!info.PageLayout().IsEmpty(), step.pageLayout) << step.group;
     EXPECT_EQ(entry->Count(), step.items) << step.group;
   }
+}
+
+TEST_F(DivisionInfoTest, BlankPageStoryIsMadeOnceWithTheNoticeAndCountsNoWords) {
+  CDivisionInfo& info = *division_->GetDivisionInfo();
+  EXPECT_TRUE(info.BlankPageStory().IsEmpty());
+  CObjRef story = info.GetBlankPageStory();
+  CStory* text = CStory::FromHandle(story.Handle());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(info.BlankPageStory().Get(), story.Handle());
+  EXPECT_EQ(story.Handle()->Owner(), division_->GetFoundry());
+  EXPECT_EQ(TextOf(*text).rfind("This page intentionally left blank.", 0), 0u) << TextOf(*text);
+  EXPECT_TRUE(text->ContentFlags() & 0x40);
+  EXPECT_EQ(info.GetBlankPageStory().Handle(), story.Handle());
+  // An info bound to no foundry makes none.
+  CObjRef loose = CDivisionInfo::Create();
+  EXPECT_TRUE(dynamic_cast<CDivisionInfo*>(loose.Handle()->GetObject())->GetBlankPageStory().IsEmpty());
+}
+
+TEST_F(DivisionInfoTest, VersionShownStampingAndTypingComeBackOnEveryPath) {
+  CVersionManager* history = doc_->GetVersionManager();
+  ASSERT_NE(history, nullptr);
+  history->NewStoredVersion("Second");
+  CHistoryEntry* shown = history->CurrentEntry();
+  const auto state = [&] {
+    return std::tuple{history->CurrentEntry(), (history->State().stampingFlags & CHistoryState::kStampingOn) != 0,
+                      history->TypingStepsAllowed()};
+  };
+  const auto before = state();
+  std::unique_ptr<CListCursor> other = CListCursor::Create(2, 10, nullptr);
+  // An info of the division that no foundry holds: it makes no story.
+  CObjRef loose = CDivisionInfo::Create();
+  auto* unbound = dynamic_cast<CDivisionInfo*>(loose.Handle()->GetObject());
+  unbound->SetOwnerDocument(division_->Handle());
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  };
+  for (const Case& c : {
+           Case{"entry made", [&] { EXPECT_NE(division_->GetDivisionInfo()->AddCursorEntry(other.get()), nullptr); }},
+           Case{"entry there", [&] { EXPECT_EQ(division_->GetDivisionInfo()->AddCursorEntry(other.get()), nullptr); }},
+           Case{"story made", [&] { EXPECT_FALSE(division_->GetDivisionInfo()->GetBlankPageStory().IsEmpty()); }},
+           Case{"no story", [&] { EXPECT_TRUE(unbound->GetBlankPageStory().IsEmpty()); }},
+       }) {
+    c.run();
+    EXPECT_EQ(state(), before) << c.what;
+  }
+  EXPECT_EQ(history->CurrentEntry(), shown);
+}
+
+TEST_F(DivisionInfoTest, LinksAreWorkedOutOnceFromTheLinkHoldersBelow) {
+  CDocument* two = doc_->CreateDivision("Two", "Body");
+  ASSERT_NE(two, nullptr);
+  CDivisionInfo& top = *doc_->GetDivisionInfo();
+  CDivisionInfo& first = *division_->GetDivisionInfo();
+  CDivisionInfo& second = *two->GetDivisionInfo();
+  // A link in the second division's foundry.
+  CObjRef link = CDivisionInfo::Create();
+  auto* holder = dynamic_cast<CRefHolder*>(two->GetFoundry()->UniqueNameTable().Get()->GetObject());
+  ASSERT_NE(holder, nullptr);
+  holder->SetHeld(link.Handle());
+  // New infos know they have no links; read from format 10 nothing is known.
+  EXPECT_FALSE(second.HasLinks());
+  for (CDivisionInfo* info : {&top, &first, &second}) info->SetFlags(CDivisionInfo::kLinkFlags, false);
+  EXPECT_FALSE(first.HasLinks());
+  EXPECT_TRUE(first.HasFlag(CDivisionInfo::kFlagLinksKnown));
+  EXPECT_TRUE(second.HasLinks());
+  EXPECT_TRUE(top.HasLinks());
+  EXPECT_EQ(top.GetFlags() & CDivisionInfo::kLinkFlags, CDivisionInfo::kLinkFlags);
+  // Once known the answer is kept.
+  holder->SetHeld(nullptr);
+  EXPECT_TRUE(second.HasLinks());
+  first.MarkHasLinks(false);
+  EXPECT_TRUE(first.HasLinks());
+
+  // Marked upward, every ancestor has links as well.
+  CObjRef fresh = CDocument::Create();
+  CDocument* other = CDocument::FromRef(fresh);
+  ASSERT_TRUE(other->Init());
+  other->FirstChild()->GetDivisionInfo()->MarkHasLinks(true);
+  EXPECT_EQ(other->GetDivisionInfo()->GetFlags() & CDivisionInfo::kLinkFlags, CDivisionInfo::kLinkFlags);
+  other->ReleaseOwnData();
+}
+
+TEST_F(DivisionInfoTest, Flag8MarksEveryAncestorAsHavingDivisions) {
+  CDocument* inner = division_->CreateDivision("Inner", "Body");
+  ASSERT_NE(inner, nullptr);
+  for (CDocument* at : {doc_, division_}) { at->GetDivisionInfo()->SetFlags(CDivisionInfo::kFlagHasDivisions, false); }
+  // New divisions carry 0x8 already: clear it first.
+  inner->GetDivisionInfo()->SetFlag8(false);
+  inner->GetDivisionInfo()->SetFlag8(true);
+  EXPECT_TRUE(inner->GetDivisionInfo()->HasFlag(CDivisionInfo::kFlag8));
+  EXPECT_TRUE(division_->GetDivisionInfo()->HasFlag(CDivisionInfo::kFlagHasDivisions));
+  EXPECT_TRUE(doc_->GetDivisionInfo()->HasFlag(CDivisionInfo::kFlagHasDivisions));
+  // Set again it changes nothing above.
+  division_->GetDivisionInfo()->SetFlags(CDivisionInfo::kFlagHasDivisions, false);
+  inner->GetDivisionInfo()->SetFlag8(true);
+  EXPECT_FALSE(division_->GetDivisionInfo()->HasFlag(CDivisionInfo::kFlagHasDivisions));
 }
 
 }  // namespace
