@@ -22,12 +22,15 @@
 #include "layout/ListCursor.h"
 #include "layout/ListCursorEntry.h"
 #include "layout/PageLayout.h"
+#include "support/StoryText.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
+
+using testing::TextOf;
 
 CPageLayout* PageOf(const CDivisionInfo& info) {
   return dynamic_cast<CPageLayout*>(CBaseLayout::Of(info.PageLayout().Get()));
@@ -38,14 +41,6 @@ bool UnderRootLayout(CFoundry& foundry, CObjectHandle* layout) {
     if (at.Handle() == layout) return true;
   }
   return false;
-}
-
-std::string TextOf(CStory& story) {
-  CTextPosition start;
-  start.SetToStoryStart(story, nullptr);
-  CDynString text;
-  start.AppendPlainText(text, nullptr, true);
-  return std::string(text.GetText() ? text.GetText() : "", text.GetLength());
 }
 
 class DivisionInfoTest : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include "format/CharAttributeSet.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
+#include "support/StoryText.h"
 #include "text/Paragraph.h"
 #include "text/StoryCursor.h"
 #include "text/TextChange.h"
@@ -28,15 +29,8 @@ namespace scx {
 namespace {
 
 using testing::ByteStream;
+using testing::TextOf;
 using Bytes = std::vector<uint8_t>;
-
-std::string TextOf(CStory& story) {
-  CTextPosition start;
-  start.SetToStoryStart(story, nullptr);
-  CDynString text;
-  start.AppendPlainText(text, nullptr, true);
-  return std::string(text.GetText() ? text.GetText() : "", text.GetLength());
-}
 
 class StoryTest : public ::testing::Test {
  protected:
