@@ -242,6 +242,15 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewCellLayout(uint16_t row, uint16_t column);
   CObjRef NewParallelColumnsBlockLayout(uint16_t row, uint16_t column);
   CObjRef NewFootnoteCellLayout(uint16_t row, uint16_t column);
+  CObjRef NewColumnLayout();
+  CObjRef NewConnectedLayout(uint16_t row, uint16_t column, uint16_t rowSpan, uint8_t columnSpan);
+  CObjRef NewCoveredCellLayout(uint16_t row, uint16_t column, const CObjRef& spanningCell);
+  CObjRef NewRowLayout(uint16_t index, int32_t height, bool followsContent, bool second);
+  CObjRef NewRowHeadingLayout();
+  CObjRef NewFootnoteRowLayout(uint16_t index, int32_t height);
+  CObjRef NewContinuedOnLayout(uint16_t option);
+  CObjRef NewContinuedFromLayout(uint16_t option);
+  CObjRef NewRubyLayout();
   CObjRef NewViewportLayout(uint16_t option);
   CObjRef NewNoteTextLayout();
   CObjRef NewNoteHeaderLayout();

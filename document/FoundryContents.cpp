@@ -9,7 +9,11 @@
 #include "core/object/ObjectHandle.h"
 #include "document/AppDefaults.h"
 #include "document/Foundry.h"
+#include "layout/ColumnLayout.h"
+#include "layout/ConnectedCells.h"
+#include "layout/ContinuedLayouts.h"
 #include "layout/Footnote.h"
+#include "layout/FrameLayout.h"
 #include "layout/Glossary.h"
 #include "layout/GroupFrame.h"
 #include "layout/GroupLayout.h"
@@ -18,6 +22,7 @@
 #include "layout/NoteTables.h"
 #include "layout/ParallelColumns.h"
 #include "layout/RootLayout.h"
+#include "layout/RowLayouts.h"
 #include "layout/SuperTable.h"
 #include "layout/TableStyleLayouts.h"
 #include "layout/ViewportLayout.h"
@@ -148,6 +153,38 @@ CObjRef CFoundry::NewParallelColumnsBlockLayout(uint16_t row, uint16_t column) {
 CObjRef CFoundry::NewFootnoteCellLayout(uint16_t row, uint16_t column) {
   return BindNewLayoutWith(CFootnoteCellLayout::Create(row, column), "InitFootnoteCellDefaults", {});
 }
+
+CObjRef CFoundry::NewColumnLayout() { return BindNewLayoutWith(CColumnLayout::Create(0, 0), "InitDefaults", {}); }
+
+CObjRef CFoundry::NewConnectedLayout(uint16_t row, uint16_t column, uint16_t rowSpan, uint8_t columnSpan) {
+  return BindNewLayoutWith(CConnectedLayout::Create(row, column, rowSpan, columnSpan), "InitCellDefaults", {});
+}
+
+CObjRef CFoundry::NewCoveredCellLayout(uint16_t row, uint16_t column, const CObjRef& spanningCell) {
+  return BindNewLayoutWith(CCoveredCellLayout::Create(row, column, spanningCell.Handle()), "InitCellDefaults", {});
+}
+
+CObjRef CFoundry::NewRowLayout(uint16_t index, int32_t height, bool followsContent, bool second) {
+  return BindNewLayoutWith(CRowLayout::Create(index, height, followsContent, second), "InitRowDefaults", {});
+}
+
+CObjRef CFoundry::NewRowHeadingLayout() {
+  return BindNewLayoutWith(CRowHeadingLayout::Create(), "InitRowDefaults", {});
+}
+
+CObjRef CFoundry::NewFootnoteRowLayout(uint16_t index, int32_t height) {
+  return BindNewLayoutWith(CFootnoteRowLayout::Create(index, height), "InitDefaults", {});
+}
+
+CObjRef CFoundry::NewContinuedOnLayout(uint16_t option) {
+  return BindNewLayout(CContinuedOnLayout::Create(), "InitHeaderDefaults", option);
+}
+
+CObjRef CFoundry::NewContinuedFromLayout(uint16_t option) {
+  return BindNewLayout(CContinuedFromLayout::Create(), "InitFooterDefaults", option);
+}
+
+CObjRef CFoundry::NewRubyLayout() { return BindNewLayoutWith(CRubyLayout::Create(), "InitRubyDefaults", {}); }
 
 CObjRef CFoundry::NewViewportLayout(uint16_t option) {
   CObjRef made = BindNewLayout(CViewportLayout::Create(), "InitFrameDefaults", option);

@@ -1,11 +1,13 @@
 // The tables that show the texts of notes: a footnote table ('FnTb', one
 // column, a row per note), its table layout ('EnLy' for endnotes, 'FnLy'
-// for footnotes) and the super table layout around it ('ESTL', 'FSTL').
+// for footnotes) with its rows ('FnRL') and the super table layout around
+// it ('ESTL', 'FSTL').
 #ifndef SCX_LAYOUT_NOTETABLES_H
 #define SCX_LAYOUT_NOTETABLES_H
 
 #include <cstdint>
 
+#include "layout/RowLayouts.h"
 #include "layout/TableStyleLayouts.h"
 #include "table/Table.h"
 #include "table/TableLayout.h"
@@ -36,6 +38,19 @@ class CFootnoteLayout : public CEndnoteLayout {
   uint16_t GetClassId() const override { return kClassId; }
   const char* TypeName() const override { return "Footnote"; }
   CObjRef NewOfSameClass() const override { return Create(); }
+};
+
+class CFootnoteRowLayout : public CRowLayout {
+ public:
+  static constexpr uint16_t kClassId = 59;
+  static CObjRef Create(uint16_t index, int32_t height) {
+    CObjRef made = CreateHeapObject<CFootnoteRowLayout>();
+    if (auto* row = dynamic_cast<CFootnoteRowLayout*>(CBaseLayout::Of(made.Handle())))
+      row->SetRow(index, height, false, false);
+    return made;
+  }
+  uint16_t GetClassId() const override { return kClassId; }
+  CObjRef NewOfSameClass() const override { return Create(Index(), OwnHeight()); }
 };
 
 class CEndnoteSuperTableLayout : public CSuperTableLayout, public CHeapAllocated {

@@ -11,10 +11,12 @@
 #include "core/strings/AtomTable.h"
 #include "document/AppDefaults.h"
 #include "document/Foundry.h"
+#include "layout/ConnectedCells.h"
 #include "layout/Footnote.h"
 #include "layout/NoteLayouts.h"
 #include "layout/ParallelColumns.h"
 #include "layout/RootLayout.h"
+#include "layout/RowLayouts.h"
 #include "layout/SuperTable.h"
 #include "layout/TableStyleLayouts.h"
 #include "layout/ViewportLayout.h"
@@ -152,7 +154,16 @@ TEST_F(FoundryContentsTest, EveryLayoutMadeIsInTheChainInCreationOrder) {
                                foundry.NewFootnoteSuperTableLayout(1),
                                foundry.NewEndnoteSuperTableLayout(1),
                                foundry.NewViewportLayout(1),
-                               foundry.NewGroupLayout(CObjRef())};
+                               foundry.NewGroupLayout(CObjRef()),
+                               foundry.NewColumnLayout(),
+                               foundry.NewRowLayout(4, 0x120000, true, false),
+                               foundry.NewRowHeadingLayout(),
+                               foundry.NewFootnoteRowLayout(2, -1),
+                               foundry.NewConnectedLayout(2, 1, 3, 2),
+                               foundry.NewContinuedOnLayout(1),
+                               foundry.NewContinuedFromLayout(1),
+                               foundry.NewRubyLayout()};
+  made.push_back(foundry.NewCoveredCellLayout(3, 1, made[12]));
   std::vector<CObjectHandle*> chain = Layouts();
   size_t at = 0;
   for (const CObjRef& layout : made) {
@@ -168,6 +179,24 @@ TEST_F(FoundryContentsTest, EveryLayoutMadeIsInTheChainInCreationOrder) {
   ASSERT_FALSE(Layout(made[4])->Calls().empty());
   EXPECT_EQ(Layout(made[4])->Calls()[0].name, "InitNoteLayoutDefaults");
   EXPECT_EQ(Layout(made[4])->Calls()[0].values, (std::vector<int64_t>{1, 1}));
+  auto* row = dynamic_cast<CRowLayout*>(Layout(made[9]));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Index(), 4);
+  EXPECT_EQ(row->OwnHeight(), 0x120000);
+  EXPECT_EQ(dynamic_cast<CRowLayout*>(Layout(made[10]))->Index(), CRowLayout::kNoRow);
+  EXPECT_EQ(dynamic_cast<CRowLayout*>(Layout(made[11]))->Index(), 2);
+  auto* connected = dynamic_cast<CConnectedLayout*>(Layout(made[12]));
+  ASSERT_NE(connected, nullptr);
+  EXPECT_EQ(connected->RowSpan(), 3);
+  EXPECT_EQ(connected->ColumnSpan(), 2);
+  auto* covered = dynamic_cast<CCoveredCellLayout*>(Layout(made[16]));
+  ASSERT_NE(covered, nullptr);
+  EXPECT_EQ(covered->Covering(), made[12].Handle());
+  EXPECT_EQ(covered->Row(), 3);
+  EXPECT_STREQ(Layout(made[13])->TypeName(), "FnContinuedOn");
+  EXPECT_EQ(Layout(made[13])->Calls()[0].name, "InitHeaderDefaults");
+  EXPECT_EQ(Layout(made[14])->Calls()[0].name, "InitFooterDefaults");
+  EXPECT_TRUE(Layout(made[15])->IsRubyLayout());
   // The group shows a group frame of its own.
   auto* group = dynamic_cast<CStyledLayout*>(Layout(made[7]));
   ASSERT_NE(group, nullptr);

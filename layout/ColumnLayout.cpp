@@ -1,0 +1,14 @@
+#include "layout/ColumnLayout.h"
+
+namespace scx {
+
+CObjRef CColumnLayout::Create(uint8_t column, int32_t width) {
+  CObjRef made = CreateHeapObject<CColumnLayout>();
+  if (auto* layout = dynamic_cast<CColumnLayout*>(CBaseLayout::Of(made.Handle()))) {
+    layout->column_ = column;
+    layout->columnWidth_ = width;
+  }
+  return made;
+}
+
+}  // namespace scx
