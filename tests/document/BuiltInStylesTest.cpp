@@ -15,6 +15,7 @@
 #include "format/ParagraphStyle.h"
 #include "format/SilverBullet.h"
 #include "support/ByteStream.h"
+#include "support/StoryRecords.h"
 #include "text/Story.h"
 #include "text/TextElementKind.h"
 #include "text/TextPosition.h"
@@ -24,31 +25,7 @@ namespace {
 
 CParagraphStyle* Paragraph(const CObjRef& ref) { return dynamic_cast<CParagraphStyle*>(CTextStyle::Of(ref.Handle())); }
 
-// The story's records, one entry each: the text, or "#a,b,c,d" for a
-// paragraph number; the paragraph end is left out.
-std::vector<std::string> Records(CObjectHandle* storyHandle) {
-  std::vector<std::string> out;
-  CStory* story = CStory::FromHandle(storyHandle);
-  if (!story) return out;
-  CTextPosition at;
-  at.SetToStoryStart(*story, nullptr);
-  do {
-    const uint8_t* record = at.LockRecord();
-    uint8_t kind = at.Kind()->Code();
-    if (kind == CTextElementKind::kText) {
-      out.emplace_back(reinterpret_cast<const char*>(record + 4), at.PayloadEnd() - 4);
-    } else if (kind == CTextElementKind::kParaNumber) {
-      std::string number = "#";
-      for (int i = 0; i < 4; ++i)
-        number += std::to_string(record[4 + 2 * i] | (record[5 + 2 * i] << 8)) + (i < 3 ? "," : "");
-      out.push_back(number);
-    } else if (kind != CTextElementKind::kParagraphEnd) {
-      out.push_back("?" + std::to_string(kind));
-    }
-    at.UnlockRecord();
-  } while (at.NextRecord());
-  return out;
-}
+std::vector<std::string> Records(CObjectHandle* story) { return testing::StoryRecords(story); }
 
 CObjectHandle* TemplateStory(CParagraphStyle& style) {
   CSilverBullet* scheme = CSilverBullet::Of(style.GetBulletOverride().Scheme());

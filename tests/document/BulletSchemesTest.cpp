@@ -12,6 +12,7 @@
 #include "format/BulletOverride.h"
 #include "format/CharAttributeSet.h"
 #include "format/SilverBullet.h"
+#include "support/StoryRecords.h"
 #include "text/Story.h"
 #include "text/TextElementKind.h"
 #include "text/TextPosition.h"
@@ -21,23 +22,20 @@ namespace {
 
 CSilverBullet* Scheme(const CObjRef& ref) { return CSilverBullet::Of(ref.Handle()); }
 
-// The story's records: the text, or "#a,b,c,d" for a paragraph number.
-std::string Text(CObjectHandle* storyHandle) {
+// The story's text with "#kl" for a number of kind k at level l.
+std::string Text(CObjectHandle* story) {
   std::string out;
-  CStory* story = CStory::FromHandle(storyHandle);
-  if (!story) return out;
-  CTextPosition at;
-  at.SetToStoryStart(*story, nullptr);
-  do {
-    const uint8_t* record = at.LockRecord();
-    uint8_t kind = at.Kind()->Code();
-    if (kind == CTextElementKind::kText) {
-      out.append(reinterpret_cast<const char*>(record + 4), at.PayloadEnd() - 4);
-    } else if (kind == CTextElementKind::kParaNumber) {
-      out += "#" + std::to_string(record[4]) + std::to_string(record[8]);
+  for (const std::string& record : testing::StoryRecords(story)) {
+    if (record.size() > 1 && record[0] == '#') {
+      // "#k,0,l,0"
+      size_t first = record.find(',');
+      size_t second = record.find(',', first + 1);
+      size_t third = record.find(',', second + 1);
+      out += "#" + record.substr(1, first - 1) + record.substr(second + 1, third - second - 1);
+    } else {
+      out += record;
     }
-    at.UnlockRecord();
-  } while (at.NextRecord());
+  }
   return out;
 }
 
