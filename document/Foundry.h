@@ -332,6 +332,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // The default layout styles (made, named and kept on the first request).
   CObjRef GetDefaultPageStyle() { return GetDefaultLayoutStyle(kDefaultPageStyle); }
   CObjRef GetDefaultFrameStyle() { return GetDefaultLayoutStyle(kDefaultFrameStyle); }
+  CObjRef GetDefaultFrameStyleEntry() { return GetDefaultFrameStyle(); }
   CObjRef GetDefaultHeaderStyle() { return GetDefaultLayoutStyle(kDefaultHeaderStyle); }
   CObjRef GetDefaultFooterStyle() { return GetDefaultLayoutStyle(kDefaultFooterStyle); }
   CObjRef GetDefaultDropCapStyle() { return GetDefaultLayoutStyle(kDefaultDropCapStyle); }
@@ -481,6 +482,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // lists: a namesake of the kind is kept (refreshed with update), else a
   // copy is made; each list keeps the source's order.
   void CopyLayoutStylesFrom(CFoundry& source, bool update);
+  // The kind's default styles (for cells the cell and three column ones).
+  void MakeDefaultsOfKind(LayoutStyleKind kind);
   CObjRef CopyLayoutStyle(LayoutStyleKind kind, const CObjRef& source, bool update);
   CObjRef NewNoteStyle(const char* name, int32_t size);
   // Forgets the chain of every layout before its holders go.

@@ -324,16 +324,18 @@ CObjRef CFoundry::LastLayoutStyle(LayoutStyleKind kind) const {
   return CObjRef(EndChild(RootOf(styleLists_[static_cast<size_t>(info.list)]), info.type, false));
 }
 
+void CFoundry::MakeDefaultsOfKind(LayoutStyleKind kind) {
+  if (kind != Kind::kCell) {
+    GetDefaultLayoutStyle(InfoOf(kind).holder);
+    return;
+  }
+  for (int which : {kDefaultCellStyle, kDefaultColumnStyle, kDefaultLeftColumnStyle, kDefaultRightColumnStyle})
+    GetDefaultLayoutStyle(which);
+}
+
 CObjRef CFoundry::NextLayoutStyle(LayoutStyleKind kind, const CObjRef& current) {
   KindInfo info = InfoOf(kind);
-  if (owner_) {
-    if (kind == Kind::kCell) {
-      for (int which : {kDefaultCellStyle, kDefaultColumnStyle, kDefaultLeftColumnStyle, kDefaultRightColumnStyle})
-        GetDefaultLayoutStyle(which);
-    } else {
-      GetDefaultLayoutStyle(info.holder);
-    }
-  }
+  if (owner_) MakeDefaultsOfKind(kind);
   if (current.IsEmpty()) return FirstLayoutStyle(kind);
   CBaseLayout* style = CBaseLayout::Of(current.Handle());
   if (!style) return CObjRef();
@@ -342,7 +344,7 @@ CObjRef CFoundry::NextLayoutStyle(LayoutStyleKind kind, const CObjRef& current) 
 
 CObjRef CFoundry::PreviousLayoutStyle(LayoutStyleKind kind, const CObjRef& current) {
   KindInfo info = InfoOf(kind);
-  if (owner_) GetDefaultLayoutStyle(info.holder);
+  if (owner_) MakeDefaultsOfKind(kind);
   if (current.IsEmpty()) return LastLayoutStyle(kind);
   CBaseLayout* style = CBaseLayout::Of(current.Handle());
   if (!style) return CObjRef();
