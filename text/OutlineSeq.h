@@ -67,6 +67,7 @@ class COutlineSeq : public CNamedTreeObject {
   // Binds the sequence's handle and its items holder's to the foundry.
   void SetFoundry(CObjectOwner* foundry);
   void MoveToFoundry(CObjectOwner* foundry) { SetFoundry(foundry); }
+  CObjectHandle* ItemsHolder() const { return items_.Get(); }
   uint16_t Setting() const { return setting_; }
   void SetSetting(uint16_t setting);
 

@@ -129,10 +129,14 @@ TEST_F(BuiltInStylesTest, EndnoteStyleReadsBackWithItsScheme) {
   ASSERT_NE(scheme, nullptr);
   scheme->SetName("Notes");
   scheme->SetLevelBits(3, CSilverBullet::kCountByOutlineLevel);
+  // The story is not written here: a reference to an object missing from
+  // the file stays pending.
+  scheme->ClearStory();
   testing::ByteStream stream(kCurrentFormat, &foundry);
   stream.reader = [](testing::ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
   ASSERT_EQ(scheme->Write(stream, WriteForm::kRecord), kStreamOk);
   ASSERT_EQ(style->Write(stream, WriteForm::kRecord), kStreamOk);
+  ASSERT_EQ(style->BasedOnStyle()->Write(stream, WriteForm::kRecord), kStreamOk);
 
   CFoundry read;
   ASSERT_EQ(read.Init(nullptr), FoundryInitStatus::kOk);
@@ -149,6 +153,8 @@ TEST_F(BuiltInStylesTest, EndnoteStyleReadsBackWithItsScheme) {
   EXPECT_EQ(readScheme->UseCount(), 1u);
   EXPECT_EQ(readScheme->Level(3), CSilverBullet::kCountByOutlineLevel);
   EXPECT_EQ(readScheme->Level(4), 0);
+  ASSERT_NE(readStyle->BasedOnStyle(), nullptr);
+  EXPECT_EQ(readStyle->BasedOnStyle()->GetName(), "Default Text");
   read.SetObjectStream(nullptr);
 }
 

@@ -146,21 +146,26 @@ TEST_F(OutlineSeqsTest, SequenceAndItemsReadBack) {
   ASSERT_EQ(Item(item)->Write(stream, WriteForm::kRecord), kStreamOk);
   ASSERT_EQ(CTextStyle::Of(style.Handle())->Write(stream, WriteForm::kRecord), kStreamOk);
   ASSERT_EQ(Seq(seq)->Write(stream, WriteForm::kRecord), kStreamOk);
+  // Every object the records name is written: a reference to one missing
+  // from the file stays pending.
+  ASSERT_EQ(Seq(seq)->ItemsHolder()->GetObject()->Write(stream, WriteForm::kRecord), kStreamOk);
 
   CFoundry read;
   ASSERT_EQ(read.Init(nullptr), FoundryInitStatus::kOk);
   stream.SetStreamOwner(&read);
   read.SetObjectStream(&stream);
-  CObjRef itemBack(read.GetObjectManager()->FindOrCreateHandle(item.Handle()->Id(), &read));
-  ASSERT_NE(Item(itemBack), nullptr);
-  EXPECT_EQ(Item(itemBack)->Level(), 4);
-  ASSERT_NE(CTextStyle::Of(Item(itemBack)->Style()), nullptr);
-  EXPECT_EQ(CTextStyle::Of(Item(itemBack)->Style())->GetName(), "H");
+  // Loaded from the sequence down, as a document's objects load.
   CObjRef seqBack(read.GetObjectManager()->FindOrCreateHandle(seq.Handle()->Id(), &read));
   ASSERT_NE(Seq(seqBack), nullptr);
   EXPECT_TRUE(Seq(seqBack)->ReadOk());
   EXPECT_EQ(Seq(seqBack)->GetName(), "Heads");
   EXPECT_EQ(Seq(seqBack)->Setting(), 3);
+  CObjRef itemBack = Seq(seqBack)->NextItem(CObjRef());
+  ASSERT_NE(Item(itemBack), nullptr);
+  EXPECT_EQ(itemBack.Handle()->Id(), item.Handle()->Id());
+  EXPECT_EQ(Item(itemBack)->Level(), 4);
+  ASSERT_NE(CTextStyle::Of(Item(itemBack)->Style()), nullptr);
+  EXPECT_EQ(CTextStyle::Of(Item(itemBack)->Style())->GetName(), "H");
   read.SetObjectStream(nullptr);
 }
 
