@@ -6,6 +6,8 @@
 #include "core/object/ObjectRefHolders.h"
 #include "core/object/ObjectStream.h"
 #include "layout/Content.h"
+#include "layout/ExternalGraphic.h"
+#include "layout/FrameContent.h"
 #include "layout/Glossary.h"
 #include "layout/GroupFrame.h"
 #include "layout/LongValue.h"
@@ -26,6 +28,8 @@ constexpr uint16_t kFirstFormatWithContentChain = 6;
 constexpr uint16_t kFirstFormatWithCounterRecord = 5;
 constexpr uint16_t kRawCounterFormat = 4;
 constexpr uint16_t kFirstFormatWithPictureChains = 11;
+// Chains read from a file may loop: walks stop after this many.
+constexpr size_t kMaxSteps = size_t{1} << 24;
 
 template <typename T>
 T* ObjectOf(const CPinnedObjRef& ref) {
@@ -105,6 +109,15 @@ void CContentRegistry::FinishReading(CObjectOwner* foundry) {
     CPinnedObjRef& ref = refs_[static_cast<size_t>(index)];
     if (!ref.IsEmpty() && !WeakOf(ref)) ref.Forget();
   }
+  // The graphics read keep their chain's ends up to date as well.
+  CWeakObjectRef* graphic = WeakOf(refs_[kFirstGraphic]);
+  at = graphic ? graphic->Held() : nullptr;
+  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+    CFrameContent* frame = CFrameContent::Of(at);
+    if (!frame) break;
+    frame->SetPictureChainEnds(refs_[kFirstGraphic].Get(), refs_[kLastGraphic].Get());
+    at = frame->NextPicture();
+  }
 }
 
 CObjRef CContentRegistry::NewStory(CObjectHandle* paragraphStyle, bool registered) {
@@ -149,7 +162,40 @@ void CContentRegistry::ForgetChain() {
     if (!content) break;
     at = content->NextContent();
     content->SetContentChainEnds(nullptr, nullptr);
+    if (auto* frame = dynamic_cast<CFrameContent*>(content)) frame->SetPictureChainEnds(nullptr, nullptr);
   }
+}
+
+CObjRef CContentRegistry::NewGraphic(bool linked, bool registered) {
+  CObjRef made = CExternalGraphic::Create();
+  if (made.IsEmpty() || !linked) return made;
+  Enter(made, registered);
+  if (CFrameContent* frame = CFrameContent::Of(made.Handle()); frame && HasGraphicsChain())
+    frame->LinkIntoPictureChain(refs_[kFirstGraphic], refs_[kLastGraphic]);
+  return made;
+}
+
+CObjRef CContentRegistry::NextGraphic(const CObjRef& current) const {
+  if (!HasGraphicsChain()) {
+    CObjRef at = NextContent(current);
+    for (size_t steps = 0; !at.IsEmpty() && steps < kMaxSteps; ++steps) {
+      CContent* content = CContent::Of(at.Handle());
+      if (!content) break;
+      if (content->IsGraphic()) return at;
+      at = NextContent(at);
+    }
+    return CObjRef();
+  }
+  if (current.IsEmpty()) {
+    CWeakObjectRef* first = WeakOf(refs_[kFirstGraphic]);
+    return CObjRef(first ? first->Held() : nullptr);
+  }
+  CFrameContent* frame = CFrameContent::Of(current.Handle());
+  return CObjRef(frame ? frame->NextPicture() : nullptr);
+}
+
+void CContentRegistry::UnlinkGraphic(const CObjRef& graphic) {
+  if (CFrameContent* frame = CFrameContent::Of(graphic.Handle())) frame->UnlinkFromPictureChain();
 }
 
 bool CContentRegistry::Register(const CObjRef& content) {

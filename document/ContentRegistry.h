@@ -61,6 +61,16 @@ class CContentRegistry {
   CObjRef NewSuperTable(bool registered);
   CObjRef NewGroupFrame(bool registered);
   CObjRef NewFootnoteTable(bool registered);
+  // A new graphic; only a linked one enters the chain of all contents (and,
+  // registered, the root's children) and the graphics chain when there is
+  // one. None when no graphic can be made.
+  CObjRef NewGraphic(bool linked, bool registered);
+  // The graphic after the current one (the first for an empty current):
+  // along the graphics chain, or, without one (a file from before it), the
+  // next graphic found in the chain of all contents.
+  CObjRef NextGraphic(const CObjRef& current) const;
+  // Takes the graphic out of the graphics chain.
+  void UnlinkGraphic(const CObjRef& graphic);
   // Appends a content to the chain of all contents and, registered, makes
   // it the last child of the root content.
   void Enter(const CObjRef& content, bool registered);

@@ -25,6 +25,7 @@
 #include "format/SilverBullet.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
+#include "layout/ExternalGraphic.h"
 #include "layout/FootnoteOptions.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
@@ -328,6 +329,7 @@ void CFoundry::FinishReading() {
 void CFoundry::BindReadingCreators() {
   BindReadingCreator(CRootLayout::kClassId, &CRootLayout::Read);
   BindReadingCreator(CFootnoteOptions::kClassId, &CFootnoteOptions::Read);
+  BindReadingCreator(CExternalGraphic::kClassId, &CExternalGraphic::Read);
   BindReadingCreator(CRootContent::kClassId, &CRootContent::Read);
   BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
   BindReadingCreator(CParagraphStyle::kClassId, &CParagraphStyle::CreateFromStream);
@@ -737,6 +739,14 @@ CObjRef CFoundry::NewParagraph(CObjectHandle* paragraphStyle) {
   CObjRef made;
   made.AttachPointer(paragraph->Handle());
   made.Handle()->SetOwner(this);
+  return made;
+}
+
+CObjRef CFoundry::NewGraphic(bool linked) {
+  CObjRef made = contentRegistry_.NewGraphic(linked, true);
+  if (made.IsEmpty()) return made;
+  made.Handle()->SetOwner(this);
+  if (CContent* graphic = CContent::Of(made.Handle())) graphic->MarkDocument();
   return made;
 }
 

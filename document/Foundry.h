@@ -163,6 +163,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // A story owned by this foundry whose new paragraphs take the style; the
   // null reference when none can be made.
   CObjRef NewStory(CObjectHandle* paragraphStyle = nullptr, bool registered = true);
+  // A graphic owned by this foundry, registered; only a linked one enters
+  // the chains. None when none can be made.
+  CObjRef NewGraphic(bool linked);
   CPiecePool* GetPiecePool() override;
   CFoundry* FindPiecePoolOwner();
   // Takes out what nothing refers to: unreferenced top-level layouts, then

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
@@ -16,7 +17,9 @@
 #include "document/Document.h"
 #include "document/DocumentData.h"
 #include "document/Foundry.h"
+#include "layout/ExternalGraphic.h"
 #include "layout/FootnoteOptions.h"
+#include "layout/FrameContent.h"
 #include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/StorageFixtures.h"
@@ -179,6 +182,67 @@ TEST_F(DocumentFileTest, DivisionsComeBackWithTheirRecords) {
     CObjRef again = Open();
     ASSERT_NE(CDocument::FromRef(again), nullptr);
     EXPECT_EQ(CDocument::FromRef(again)->CountChildren(), 2);
+  }
+}
+
+TEST_F(DocumentFileTest, GraphicsAreFoundByScanningOnceReadFromTheOldFormat) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  ASSERT_TRUE(document->Init());
+  CFoundry& foundry = *document->GetFoundry();
+  CContentRegistry& registry = foundry.ContentRegistry();
+  ASSERT_TRUE(registry.HasGraphicsChain());
+  foundry.NewStory();
+  CObjRef graphic = foundry.NewGraphic(true);
+  auto* made = dynamic_cast<CExternalGraphic*>(graphic.Handle()->GetObject());
+  ASSERT_NE(made, nullptr);
+  made->SetFileName("picture.tex");
+  made->SetDataKind(".tex");
+  made->SetFirstBlock({1, 2, 3});
+  made->SetSecondBlock("extra", {9});
+  made->SetDescription("A picture");
+  CObjRef unlinked = foundry.NewGraphic(false);
+  foundry.NewStory();
+  // A new document walks its graphics chain.
+  EXPECT_EQ(registry.NextGraphic(CObjRef()).Handle(), graphic.Handle());
+  EXPECT_TRUE(registry.NextGraphic(graphic).IsEmpty());
+  EXPECT_FALSE(CFrameContent::Of(unlinked.Handle())->NextPicture());
+
+  // Saved in 15 the chain comes back.
+  ASSERT_EQ(Save(ref, ""), FileStatus::kDone);
+  {
+    CObjRef readRef = Open();
+    CDocument* read = CDocument::FromRef(readRef);
+    ASSERT_NE(read, nullptr);
+    CContentRegistry& readRegistry = read->GetFoundry()->ContentRegistry();
+    EXPECT_TRUE(readRegistry.HasGraphicsChain());
+    CObjRef found = readRegistry.NextGraphic(CObjRef());
+    ASSERT_FALSE(found.IsEmpty());
+    EXPECT_EQ(dynamic_cast<CExternalGraphic*>(found.Handle()->GetObject())->GetDescription(), "A picture");
+    EXPECT_TRUE(readRegistry.NextGraphic(found).IsEmpty());
+  }
+  // Written in format 10 (no graphics chain), read, saved in 15, read again.
+  ASSERT_EQ(Save(ref, CNativeDocHandler::kOldFormatName), FileStatus::kDone);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    CObjRef readRef = Open();
+    CDocument* read = CDocument::FromRef(readRef);
+    ASSERT_NE(read, nullptr);
+    CContentRegistry& readRegistry = read->GetFoundry()->ContentRegistry();
+    EXPECT_FALSE(readRegistry.HasGraphicsChain());
+    CObjRef found = readRegistry.NextGraphic(CObjRef());
+    auto* back = found.Handle() ? dynamic_cast<CExternalGraphic*>(found.Handle()->GetObject()) : nullptr;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFileName(), "picture.tex");
+    EXPECT_EQ(back->GetDataKind(), ".tex");
+    EXPECT_EQ(back->FirstBlock(), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(back->GetSecondBlockName(), "extra");
+    EXPECT_EQ(back->SecondBlock(), (std::vector<uint8_t>{9}));
+    // Format 10 carries no description; 15 does.
+    EXPECT_EQ(back->GetDescription(), "");
+    EXPECT_TRUE(readRegistry.NextGraphic(found).IsEmpty());
+    back->SetDescription("");
+    ASSERT_EQ(Save(readRef, ""), FileStatus::kDone);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
+#include "layout/ExternalGraphic.h"
 #include "layout/FootnoteOptions.h"
 
 #include "core/object/ClassRegistry.h"
@@ -36,6 +37,7 @@ class SmallRecordsTest : public ::testing::TestWithParam<uint16_t> {
     BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
     BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
     BindReadingCreator(CFootnoteOptions::kClassId, &CFootnoteOptions::Read);
+    BindReadingCreator(CExternalGraphic::kClassId, &CExternalGraphic::Read);
     stream.stamps.FindOrAdd(S);
     readOwner.manager = &readManager;
     readOwner.stream = &stream;
@@ -47,6 +49,7 @@ class SmallRecordsTest : public ::testing::TestWithParam<uint16_t> {
     BindReadingCreator(CDivOpts::kClassId, nullptr);
     BindReadingCreator(CDivisionInfo::kClassId, nullptr);
     BindReadingCreator(CFootnoteOptions::kClassId, nullptr);
+    BindReadingCreator(CExternalGraphic::kClassId, nullptr);
   }
 
   // Writes the object as a record with id high word `high` and answers the
@@ -218,6 +221,25 @@ TEST_P(SmallRecordsTest, FootnoteOptionsReadBackWithTheirFieldsAndSkipExtensions
   EXPECT_EQ(back->GetContinuedFromNotice(), "From before");
   EXPECT_EQ(back->GetContinuedOnNotice(), "Continued on next page...");
   EXPECT_EQ(back->GetNumbering(CFootnoteOptions::kFootnote)->owner, back);
+}
+
+TEST_P(SmallRecordsTest, GraphicBlockLengthMustLieInsideTheRecord) {
+  CObjRef graphic = CExternalGraphic::Create();
+  auto* made = static_cast<CExternalGraphic*>(graphic.Handle()->GetObject());
+  made->SetFileName("f");
+  made->SetFirstBlock({7, 7});
+  WriteAndTail(graphic, 1, 0);
+  Bytes& body = stream.records.back().body;
+  // The first block's length follows the file name "f": 03 00 01 00 'f'.
+  const Bytes length = {0x03, 0x00, 0x01, 0x00, 'f', 0x02, 0x00, 0x00, 0x00, 0x07, 0x07};
+  auto at = std::search(body.begin(), body.end(), length.begin(), length.end());
+  ASSERT_NE(at, body.end());
+  *(at + 5) = 0xFF;
+  *(at + 8) = 0x7F;
+  auto* back = ReadBack<CExternalGraphic>(graphic);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(stream.ReadFailed());
+  EXPECT_TRUE(back->FirstBlock().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SmallRecordsTest, ::testing::Values(uint16_t{10}, uint16_t{15}));
