@@ -23,6 +23,7 @@ namespace {
 
 using testing::ByteStream;
 using Bytes = std::vector<uint8_t>;
+using testing::Cat;
 
 constexpr size_t kBaseSection = 42;
 
@@ -119,6 +120,57 @@ TEST_P(DocumentRecordTest, TopRecordAndOptionsBytes) {
   const size_t later = kBaseSection + afterBase.size();
   EXPECT_TRUE(Contains(top->body, lineNumbers, later));
   EXPECT_TRUE(Contains(top->body, nameList, later));
+}
+
+// A reference as the stream writes it, with the stream's stamp table.
+Bytes RefBytes(const ByteStream& written, const CObjectHandle* handle) {
+  ByteStream scratch(written.FormatVersion());
+  scratch.stamps = written.stamps;
+  scratch.WriteRef(handle);
+  return scratch.WriteBody();
+}
+
+TEST_P(DocumentRecordTest, DivisionInfoRecordsInBytes) {
+  const uint16_t format = GetParam();
+  ByteStream stream(format, doc_->GetFoundry());
+  ASSERT_EQ(doc_->WriteAsRoot(stream), 0);
+  const Bytes none = {0x02, 0x00, 0x00, 0x00};
+  CDocument* division = doc_->FirstChild();
+  ASSERT_NE(division, nullptr);
+  struct Case {
+    CDocument* document;
+    uint16_t flags;
+  };
+  // The top document has a division below it: no group flag, and no page
+  // layout. Format 10 knows nothing of links.
+  for (Case c : {Case{doc_, 0x120D}, Case{division, 0x120F}}) {
+    CDivisionInfo* info = c.document->GetDivisionInfo();
+    const ByteStream::Record* record = nullptr;
+    for (const ByteStream::Record& at : stream.records) {
+      if (at.header.id == info->Handle()->Id()) record = &at;
+    }
+    ASSERT_NE(record, nullptr);
+    const uint16_t flags = format <= 10 ? static_cast<uint16_t>(c.flags & ~0x3000) : c.flags;
+    const Bytes null = RefBytes(stream, nullptr);
+    const Bytes expected = Cat({null,
+                                null,
+                                null,
+                                RefBytes(stream, c.document->Handle()),
+                                none,
+                                RefBytes(stream, info->RootLayout().Get()),
+                                {static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)},
+                                none,
+                                none,
+                                none,
+                                RefBytes(stream, info->PageLayout().Get()),
+                                {0x01, 0x00},
+                                {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00},
+                                null,
+                                {0x00, 0x00, 0x00, 0x00}});
+    EXPECT_EQ(record->body, expected) << c.flags;
+    if (format >= kFirstCompactFormat) { EXPECT_EQ(RefBytes(stream, c.document->Handle()).size(), 3u); }
+    EXPECT_EQ(info->PageLayout().IsEmpty(), c.document == doc_);
+  }
 }
 
 TEST_P(DocumentRecordTest, RecordsReadBackEqual) {
