@@ -352,10 +352,18 @@ void CDocument::ReleaseOwnData() {
     made->Release();
   }
   if (ownFoundry_) {
+    // Divisions share this history without a use of their own, and an older
+    // tree version can still hold one that goes only with the handles below:
+    // the history is released now but freed once the handles are gone.
+    CVersionManager* shared = ownFoundry_->OwnsVersionManager() ? ownFoundry_->GetVersionManager() : nullptr;
+    if (shared) shared->AddUse();
     // The named properties pin handles of the foundry's object manager: they
     // go before it does.
     Destroy();
     ownFoundry_->Release(this);
+    // Only this use left: the history is released as the foundry would have.
+    const bool freeAfterHandles = shared && shared->ReleaseUse() == 0;
+    if (freeAfterHandles) shared->Release();
     if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);
     SetHolderOwner(nullptr);
     // A manager the reader made goes with the reader, not with the foundry.
@@ -373,6 +381,7 @@ void CDocument::ReleaseOwnData() {
     }
     ownFoundry_.reset();
     foundry_ = nullptr;
+    if (freeAfterHandles) CFoundry::DropVersionManagerUse(shared);
   }
   node_.Release();
   managers_.clear();

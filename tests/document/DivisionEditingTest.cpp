@@ -266,7 +266,7 @@ TEST_F(DivisionEditingTest, EditsAfterAStoredVersionLeaveNothingBehind) {
   InstallTombstoneFactory();
   SetUndoLevelLimit(3);
   top_->ResumeEditRecording();
-  Build("A(B) C");
+  Build("A(B) C D");
   ASSERT_NE(top_->GetVersionManager(), nullptr);
   ASSERT_NE(top_->GetVersionManager()->NewStoredVersion("Draft"), nullptr);
   top_->BeginEditStep(10100);
@@ -274,9 +274,12 @@ TEST_F(DivisionEditingTest, EditsAfterAStoredVersionLeaveNothingBehind) {
   Find("B")->MoveDivision(Find("C"), nullptr, false);
   top_->EndEditStep();
   top_->BeginEditStep(10100);
-  top_->RemoveDivision(true, Find("C"), true);
+  top_->RemoveDivision(true, Find("D"), true);
   top_->EndEditStep();
-  EXPECT_EQ(Shape(top_), "");
+  EXPECT_EQ(Shape(top_), "C(B)");
+  // The undone removal leaves the division in an older version of the
+  // tree: it goes with the handles, after the history was released.
+  top_->UndoRedo(1);
   top_->SuspendEditRecording();
   SetUndoLevelLimit(0);
 }
