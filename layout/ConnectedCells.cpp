@@ -1,6 +1,7 @@
 #include "layout/ConnectedCells.h"
 
 #include "core/object/ChainedObject.h"
+#include "layout/StoreTeardown.h"
 
 namespace scx {
 
@@ -24,7 +25,7 @@ CObjRef CCoveredCellLayout::Create(uint16_t row, uint16_t column, CObjectHandle*
   return made;
 }
 
-CCoveredCellLayout::~CCoveredCellLayout() { covering_.Release(); }
+CCoveredCellLayout::~CCoveredCellLayout() { ReleaseOrForget(*this, covering_); }
 
 void CCoveredCellLayout::CountReferences(CRecountWorkList& work) {
   CCellLayout::CountReferences(work);

@@ -3,6 +3,7 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
 #include "layout/Content.h"
+#include "layout/StoreTeardown.h"
 
 namespace scx {
 
@@ -17,11 +18,10 @@ CObjRef CFootnote::Create(CObjectOwner* foundry, uint16_t kind, CObjectHandle* s
 }
 
 CFootnote::~CFootnote() {
-  // While the document goes its objects die in any order: only forget.
-  if (!HistoryState().Busy()) {
+  if (!StoreIsGoing(*this)) {
     if (CContent* story = CContent::Of(story_.Get())) story->ClearContentFlags(kNoteStoryFlag);
   }
-  story_.Release();
+  ReleaseOrForget(*this, story_);
 }
 
 CFootnote* CFootnote::Of(CObjectHandle* handle) {

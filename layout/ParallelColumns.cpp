@@ -2,12 +2,13 @@
 
 #include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
+#include "layout/StoreTeardown.h"
 
 namespace scx {
 
 CParallelColumn::~CParallelColumn() {
-  leftColumnStyle_.Release();
-  rightColumnStyle_.Release();
+  ReleaseOrForget(*this, leftColumnStyle_);
+  ReleaseOrForget(*this, rightColumnStyle_);
 }
 
 CParallelColumn* CParallelColumn::Of(CObjectHandle* handle) {

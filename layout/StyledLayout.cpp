@@ -2,14 +2,14 @@
 
 #include "core/object/ChainedObject.h"
 #include "layout/Content.h"
+#include "layout/StoreTeardown.h"
 #include "table/Table.h"
 
 namespace scx {
 
 CStyledLayout::~CStyledLayout() {
-  // While the document goes its objects die in any order: only forget.
-  if (!HistoryState().Busy()) LeaveContent();
-  content_.Release();
+  if (!StoreIsGoing(*this)) LeaveContent();
+  ReleaseOrForget(*this, content_);
 }
 
 void CStyledLayout::LeaveContent() {

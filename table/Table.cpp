@@ -2,10 +2,11 @@
 
 #include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
+#include "layout/StoreTeardown.h"
 
 namespace scx {
 
-CTable::~CTable() { cellStyle_.Release(); }
+CTable::~CTable() { ReleaseOrForget(*this, cellStyle_); }
 
 CTable* CTable::Of(CObjectHandle* handle) { return handle ? dynamic_cast<CTable*>(handle->GetObject()) : nullptr; }
 

@@ -10,6 +10,7 @@
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "document/AppDefaults.h"
+#include "document/Document.h"
 #include "document/Foundry.h"
 #include "layout/ConnectedCells.h"
 #include "layout/Footnote.h"
@@ -388,6 +389,22 @@ TEST_F(FoundryContentsTest, BuilderStopsAtTheFirstStepThatMakesNothing) {
     EXPECT_NE(CParallelColumn::Of(As<CParallelColumnsLayout>(children[0])->GetContent()), nullptr);
     if (hits == 0) break;
   }
+}
+
+TEST(FoundryContentsDocumentTest, DocumentWithContentsAndNotesGoesWhole) {
+  InitAtomTable();
+  CAppDefaults defaults;
+  CObjRef document = CDocument::Create();
+  CDocument* owner = CDocument::FromRef(document);
+  ASSERT_TRUE(owner->Init());
+  CFoundry* foundry = owner->GetFoundry();
+  EXPECT_FALSE(foundry->NewTableWithLayouts().IsEmpty());
+  EXPECT_FALSE(foundry->NewParallelColumnsWithLayouts().IsEmpty());
+  EXPECT_FALSE(foundry->NewFootnoteTableWithLayout().IsEmpty());
+  EXPECT_FALSE(foundry->NewNoteLayout(true, 0, 0, "Ann", "A").IsEmpty());
+  EXPECT_FALSE(foundry->NewNote(CObjRef(), 0x80).IsEmpty());
+  EXPECT_FALSE(foundry->NewCoveredCellLayout(1, 0, foundry->NewConnectedLayout(0, 0, 2, 1)).IsEmpty());
+  owner->ReleaseOwnData();
 }
 
 }  // namespace
