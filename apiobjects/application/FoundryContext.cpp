@@ -1,6 +1,7 @@
 #include "apiobjects/application/FoundryContext.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unordered_set>
 
@@ -39,6 +40,9 @@ constexpr uint16_t kLayoutKindFrame = 8;
 constexpr uint16_t kLayoutKindNote = 17;
 constexpr uint16_t kLayoutKindRuby = 662;
 constexpr uint16_t kLayoutKindDropCap = 676;
+
+// Layouts with this bit of the second flags word stay out of listings.
+constexpr uint32_t kLayoutUnlisted = 1u << 9;
 
 // Contents with either flag stay out of every listing.
 constexpr uint16_t kContentUnlisted = 0x0040 | 0x0080;
@@ -176,6 +180,25 @@ bool IsLayoutChild(uint16_t apiType) {
     default:
       return false;
   }
+}
+
+// The kind name of the layouts that a layout API type lists; none for a
+// type that lists no layouts.
+const char* LayoutTypeNameOf(uint16_t apiType) {
+  struct Row {
+    uint16_t apiType;
+    const char* typeName;
+  };
+  static constexpr Row kRows[] = {
+      {485, "Cell"},     {486, "Footer"},       {487, "Header"},    {488, "Footnote"},        {551, "SuperTable"},
+      {625, "Page"},     {626, "Endnote"},      {627, "Table"},     {628, "Frame"},           {629, "Group"},
+      {630, "Row"},      {631, "TableHeading"}, {632, "Connected"}, {662, "RubyFrameLayout"}, {675, "DropCap"},
+      {17, "NoteFrame"},
+  };
+  for (const Row& row : kRows) {
+    if (row.apiType == apiType) return row.typeName;
+  }
+  return nullptr;
 }
 
 // The foundry list that a transfer-list kind names; 0 for none.
@@ -406,6 +429,14 @@ RequestStatus CFoundryContext::List(CRequest& request) {
       }
       return RequestStatus::kDone;
     }
+    case kApiTypeLayout: {
+      const char* typeName = nullptr;
+      const char* after = nullptr;
+      request.GetArgString(2, &typeName);
+      request.GetArgString(3, &after);
+      ListLayouts(request, typeName, after);
+      return RequestStatus::kDone;
+    }
     case kListTransfers: {
       int16_t kind = 0;
       const int list = request.GetArgShort(2, &kind) ? TransferListOf(static_cast<uint16_t>(kind)) : 0;
@@ -419,8 +450,33 @@ RequestStatus CFoundryContext::List(CRequest& request) {
       return RequestStatus::kDone;
     }
     default:
+      if (const char* typeName = LayoutTypeNameOf(static_cast<uint16_t>(type))) {
+        ListLayouts(request, typeName, nullptr);
+        return RequestStatus::kDone;
+      }
       // The other listings come with the foundry's registries.
       return RequestStatus::kNotMine;
+  }
+}
+
+// The chain of every layout, after the named one (or from the first): the
+// listing filter by the changed mark; internal layouts and those with bit 9
+// of the second word stay out; with a kind name, only layouts of that kind.
+void CFoundryContext::ListLayouts(CRequest& request, const char* typeName, const char* after) {
+  if (!foundry_) return;
+  if (typeName && !*typeName) typeName = nullptr;
+  CObjRef at = after ? foundry_->FindObject(after) : CObjRef();
+  if (!CBaseLayout::Of(at.Handle())) at = CObjRef();
+  const uint16_t filter = foundry_->GetListingFilter();
+  std::unordered_set<CObjectHandle*> seen;
+  for (at = foundry_->NextLayout(at); !at.IsEmpty() && seen.insert(at.Handle()).second; at = foundry_->NextLayout(at)) {
+    CBaseLayout* layout = CBaseLayout::Of(at.Handle());
+    if (!layout) break;
+    const bool changed = layout->HasFlags(CBaseLayout::kFirstFlags, CBaseLayout::kChangedMark);
+    if (!(filter & (changed ? CFoundry::kListMarked : CFoundry::kListUnmarked))) continue;
+    if (layout->Flags(CBaseLayout::kSecondFlags) & (CBaseLayout::kOptionBit3 | kLayoutUnlisted)) continue;
+    if (typeName && std::strcmp(layout->TypeName(), typeName) != 0) continue;
+    request.AddResultString(layout->GetName().c_str());
   }
 }
 

@@ -30,6 +30,7 @@ class CFoundryContext : public CTransientContext {
   RequestStatus Create(CRequest& request);
   RequestStatus CreateLayout(CRequest& request);
   RequestStatus List(CRequest& request);
+  void ListLayouts(CRequest& request, const char* typeName, const char* after);
   RequestStatus AddToTransferList(CRequest& request);
   RequestStatus NameExists(CRequest& request);
   bool StyleNameExists(const char* name, bool hiddenToo);

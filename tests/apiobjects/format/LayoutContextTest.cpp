@@ -159,6 +159,38 @@ TEST_F(LayoutContextTest, NamesAreAskedForByKind) {
   EXPECT_EQ(SCXPrimitive1(foundry_, 30, kLayout, SCX_TYPE_SHORT), 0);
 }
 
+TEST_F(LayoutContextTest, LayoutsAreListedInOrderByKind) {
+  const intptr_t page = 7;
+  const std::string first = NewLayout(&page, SCX_TYPE_SHORT);
+  const std::string frame = NewLayout(nullptr, 0);
+  const std::string second = NewLayout(&page, SCX_TYPE_SHORT);
+  auto list = [&](intptr_t type, const char* typeName, const char* after) {
+    char** texts = nullptr;
+    int16_t count = 100;
+    int32_t answer =
+        after ? SCXPrimitiveWithComplexReturnList3(foundry_, 32, &texts, &count, type, SCX_TYPE_SHORT, Text(typeName),
+                                                   SCX_TYPE_TEXT, Text(after), SCX_TYPE_TEXT)
+        : typeName ? SCXPrimitiveWithComplexReturnList2(foundry_, 32, &texts, &count, type, SCX_TYPE_SHORT,
+                                                        Text(typeName), SCX_TYPE_TEXT)
+                   : SCXPrimitiveWithComplexReturnList1(foundry_, 32, &texts, &count, type, SCX_TYPE_SHORT);
+    std::vector<std::string> mine;
+    if (answer != 1) return std::vector<std::string>{"<failed>"};
+    for (int16_t i = 0; i < count; ++i) {
+      if (texts[i] == first || texts[i] == frame || texts[i] == second) mine.emplace_back(texts[i]);
+    }
+    SCXFreeStringList(texts, count);
+    return mine;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(list(kLayout, nullptr, nullptr), (Names{first, frame, second}));
+  EXPECT_EQ(list(kLayout, "", nullptr), (Names{first, frame, second}));
+  EXPECT_EQ(list(kLayout, "Frame", nullptr), (Names{frame}));
+  EXPECT_EQ(list(kLayout, "", first.c_str()), (Names{frame, second}));
+  EXPECT_EQ(list(625, nullptr, nullptr), (Names{first, second}));
+  EXPECT_EQ(list(628, nullptr, nullptr), (Names{frame}));
+  EXPECT_EQ(list(627, nullptr, nullptr), (Names{}));
+}
+
 TEST_F(LayoutContextTest, StyleAndNameAreSetByName) {
   const intptr_t page = 7;
   const std::string first = NewLayout(&page, SCX_TYPE_SHORT);
