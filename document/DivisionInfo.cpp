@@ -1,6 +1,7 @@
 #include "document/DivisionInfo.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
@@ -13,6 +14,7 @@
 #include "layout/BaseLayout.h"
 #include "layout/PageLayout.h"
 #include "layout/RootLayout.h"
+#include "layout/StyledLayout.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 
@@ -26,7 +28,9 @@ constexpr uint16_t kFirstFormatWithoutLegacyBlocks = 6;
 constexpr uint16_t kLastFormatWithoutLinkFlags = 10;
 // The text of the story on pages left blank.
 constexpr uint32_t kBlankPageText = 14157;
-constexpr size_t kMaxBlankPageText = 256;
+// The kind named for a division without one.
+constexpr uint32_t kNoKindText = 10019;
+constexpr size_t kMaxResourceText = 256;
 // The content flag that keeps a story out of the word counts.
 constexpr uint16_t kUncountedStory = 0x40;
 // Division trees read from a file may loop: walks stop this deep.
@@ -264,7 +268,7 @@ CObjRef CDivisionInfo::GetBlankPageStory() {
       story->BeforeModify();
       story->SetContentFlags(kUncountedStory);
     }
-    char notice[kMaxBlankPageText] = {};
+    char notice[kMaxResourceText] = {};
     LoadResourceText(kBlankPageText, notice, sizeof notice);
     CTextPosition at;
     at.SetToStoryStart(*story, nullptr);
@@ -356,6 +360,50 @@ bool CDivisionInfo::AddLayoutUnderRoot(const CObjRef& layout) {
   if (!child || !root) return false;
   root->AdoptChild(child);
   return true;
+}
+
+void CDivisionInfo::AddLayout(const CObjRef& layout) {
+  CBaseLayout* child = CBaseLayout::Of(layout.Handle());
+  auto* root = rootLayout_.Get() ? dynamic_cast<CTreeObject*>(rootLayout_.Get()->GetObject()) : nullptr;
+  if (child && root) root->AppendChild(child);
+}
+
+CObjRef CDivisionInfo::GetRootLayoutChildren() const {
+  auto* root = rootLayout_.Get() ? dynamic_cast<CTreeObject*>(rootLayout_.Get()->GetObject()) : nullptr;
+  return CObjRef(root ? root->Children().FirstHandle() : nullptr);
+}
+
+CObjRef CDivisionInfo::GetRootLayoutLastChild() const {
+  auto* root = rootLayout_.Get() ? dynamic_cast<CTreeObject*>(rootLayout_.Get()->GetObject()) : nullptr;
+  return CObjRef(root ? root->Children().LastHandle() : nullptr);
+}
+
+bool CDivisionInfo::IsSimple() const {
+  CObjRef first = GetRootLayoutChildren();
+  if (!first.IsEmpty() && first.Handle() != GetRootLayoutLastChild().Handle()) return false;
+  // A layout is plain when it shows no content and every child is plain.
+  std::vector<CBaseLayout*> pending;
+  if (CBaseLayout* page = CBaseLayout::Of(pageLayout_.Get())) pending.push_back(page);
+  for (size_t steps = 0; !pending.empty() && steps < kMaxChildren; ++steps) {
+    CBaseLayout* at = pending.back();
+    pending.pop_back();
+    if (auto* shown = dynamic_cast<CStyledLayout*>(at); shown && shown->GetContent()) return false;
+    CObjectHandle* child = at->Children().FirstHandle();
+    for (size_t n = 0; child && n < kMaxChildren; ++n) {
+      if (CBaseLayout* layout = CBaseLayout::Of(child)) pending.push_back(layout);
+      CChainedObject* element = CChainedObject::Of(child);
+      child = element ? element->NextHandle() : nullptr;
+    }
+  }
+  return true;
+}
+
+std::string CDivisionInfo::GetKindName() const {
+  if (kind_.GetAtom() != kNoAtom) return kind_.GetText();
+  char text[kMaxResourceText] = {};
+  // The host's resource module supplies it; missing, the kind is empty.
+  LoadResourceText(kNoKindText, text, sizeof text);
+  return text;
 }
 
 }  // namespace scx

@@ -88,6 +88,8 @@ class CDivisionInfo : public CPersistentObject {
   void SetName(const char* name);
   const CAtomString& GetKind() const { return kind_; }
   void SetKindName(const char* kind);
+  // The kind's text, or the library's text for a division without kind.
+  std::string GetKindName() const;
   const CAtomString& GetFirstText() const { return firstText_; }
   void SetFirstText(const char* text);
   const CAtomString& GetSecondText() const { return secondText_; }
@@ -95,6 +97,14 @@ class CDivisionInfo : public CPersistentObject {
   // Moves the layout from its parent, if any, under the root layout; false
   // when it is no layout or there is no root.
   bool AddLayoutUnderRoot(const CObjRef& layout);
+  // Adds the layout as the root layout's last child.
+  void AddLayout(const CObjRef& layout);
+  // The root layout's first and last child; none without a root.
+  CObjRef GetRootLayoutChildren() const;
+  CObjRef GetRootLayoutLastChild() const;
+  // 0 with more than one layout under the root; else 1 without a page
+  // layout, or whether the page layout and every layout below it are plain.
+  bool IsSimple() const;
   const CPinnedObjRef& PageLayout() const { return pageLayout_; }
   const CPinnedObjRef& BlankPageStory() const { return blankStory_; }
   // The story shown on pages left blank, made on first use in the

@@ -22,6 +22,7 @@
 #include "layout/ListCursor.h"
 #include "layout/ListCursorEntry.h"
 #include "layout/PageLayout.h"
+#include "layout/StyledLayout.h"
 #include "support/StoryText.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
@@ -233,6 +234,36 @@ TEST_F(DivisionInfoTest, Flag8MarksEveryAncestorAsHavingDivisions) {
   division_->GetDivisionInfo()->SetFlags(CDivisionInfo::kFlagHasDivisions, false);
   inner->GetDivisionInfo()->SetFlag8(true);
   EXPECT_FALSE(division_->GetDivisionInfo()->HasFlag(CDivisionInfo::kFlagHasDivisions));
+}
+
+TEST_F(DivisionInfoTest, RootLayoutsKindNameAndSimpleDivisions) {
+  CDivisionInfo& info = *division_->GetDivisionInfo();
+  CFoundry& foundry = *division_->GetFoundry();
+  EXPECT_EQ(info.GetKindName(), "");
+  info.SetKindName("Body");
+  EXPECT_EQ(info.GetKindName(), "Body");
+  // A new division: nothing under its root, a plain page layout.
+  EXPECT_TRUE(info.GetRootLayoutChildren().IsEmpty());
+  EXPECT_TRUE(info.IsSimple());
+  CObjRef frame = foundry.NewFrameLayout(0);
+  info.AddLayout(frame);
+  EXPECT_EQ(info.GetRootLayoutChildren().Handle(), frame.Handle());
+  EXPECT_EQ(info.GetRootLayoutLastChild().Handle(), frame.Handle());
+  EXPECT_TRUE(info.IsSimple());
+  CObjRef second = foundry.NewFrameLayout(0);
+  info.AddLayout(second);
+  EXPECT_EQ(info.GetRootLayoutLastChild().Handle(), second.Handle());
+  EXPECT_FALSE(info.IsSimple());
+  // One layout under the root again; a layout below the page showing a
+  // story makes it not simple.
+  CBaseLayout::DetachIfAttached(CBaseLayout::Of(second.Handle()));
+  EXPECT_TRUE(info.IsSimple());
+  CObjRef shown = foundry.NewFrameLayout(0);
+  PageOf(info)->AddChild(CBaseLayout::Of(shown.Handle()), nullptr, false, false);
+  EXPECT_TRUE(info.IsSimple());
+  CObjRef story = foundry.NewStory();
+  dynamic_cast<CStyledLayout*>(CBaseLayout::Of(shown.Handle()))->SetContent(story.Handle(), false);
+  EXPECT_FALSE(info.IsSimple());
 }
 
 }  // namespace
