@@ -227,7 +227,7 @@ CObjRef CFoundry::NewGroupLayout(const CObjRef& source) {
   auto* group = ObjectAs<CGroupLayout>(made);
   if (!group) return CObjRef();
   made.Handle()->SetOwner(this);
-  group->InitDefaults("InitGroupDefaults", {source.IsEmpty() ? 0 : 1});
+  group->InitDefaults("InitGroupDefaults", std::vector<int64_t>{source.IsEmpty() ? 0 : 1});
   CObjRef frame = NewGroupFrame();
   group->SetContent(frame.Handle(), true);
   group->LinkIntoDocumentChain(layoutChain_[0], layoutChain_[1]);
