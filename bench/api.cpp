@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "api/application/UIDocContext.h"
 #include "api/requests/ProtocolIds.h"
 #include "api/routing/CommandEngine.h"
 #include "api/routing/ObjectPath.h"
@@ -95,6 +96,14 @@ void BM_GetPropertyAlongTwoStepPath(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetPropertyAlongTwoStepPath);
+
+// The part of that path's second step that asks the engine for the record:
+// select the document, get its record, deselect.
+void BM_FindUserInterfaceRecord(benchmark::State& state) {
+  RecordSession session;
+  for (auto _ : state) benchmark::DoNotOptimize(scx::CUIDocContext::FindCurrentRecord());
+}
+BENCHMARK(BM_FindUserInterfaceRecord);
 
 // The same property read by a host on the reference that is current.
 void BM_GetPropertyOnCurrentRecordReference(benchmark::State& state) {

@@ -104,7 +104,7 @@ bool CCommandLayer::EngineHoldsNewerSelection() const {
 
 void CCommandLayer::TrackSelections() {
   size_t count = stack_->SelectRecordCount();
-  if (count < engineMarks_.size()) engineMarks_.resize(count);
+  while (engineMarks_.size() > count) engineMarks_.pop_back();
   if (engineMarks_.size() == count) return;
   CEngineCommandStack* engineStack = CurrentEngineStack();
   while (engineMarks_.size() < count) {

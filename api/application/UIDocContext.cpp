@@ -5,6 +5,7 @@
 #include "api/application/AutoRunMacroContext.h"
 #include "api/application/PropertyAnswer.h"
 #include "api/routing/EngineRequests.h"
+#include "core/containers/BlockCache.h"
 #include "core/runtime/Directories.h"
 #include "core/strings/DynString.h"
 #include "document/UIDocData.h"
@@ -141,7 +142,18 @@ RequestStatus AnswerDirectory(CRequest& request, const char* path) {
   return AnswerText(request, directory.GetText());
 }
 
+CFreeBlockCache& ContextBlocks() {
+  static CFreeBlockCache cache;
+  return cache;
+}
+
 }  // namespace
+
+void* CUIDocContext::operator new(size_t size, const std::nothrow_t&) noexcept { return ContextBlocks().Take(size); }
+
+void CUIDocContext::operator delete(void* block) {
+  if (block) ContextBlocks().Give(block);
+}
 
 CUIDocData* CUIDocContext::FindCurrentRecord() {
   int32_t handle = 0;

@@ -4,6 +4,8 @@
 #ifndef SCX_API_APPLICATION_UIDOCCONTEXT_H
 #define SCX_API_APPLICATION_UIDOCCONTEXT_H
 
+#include <new>
+
 #include "api/routing/Context.h"
 
 namespace scx {
@@ -13,6 +15,10 @@ class CUIDocData;
 class CUIDocContext : public CTransientContext {
  public:
   static constexpr uint16_t kApiType = kApiTypeUIDocument;
+
+  // Made and deleted by every select of the context: blocks are recycled.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block);
 
   // Asks the current stack's document for its record; false without one.
   bool FindRecord();
