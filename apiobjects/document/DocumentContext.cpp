@@ -17,6 +17,7 @@
 #include "apiobjects/document/VersionManagerContext.h"
 #include "core/object/ObjectHandle.h"
 #include "document/Application.h"
+#include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
 #include "document/Document.h"
 #include "document/Editor.h"
@@ -321,6 +322,26 @@ const FlagProperty* FindFlagProperty(uint16_t id) {
 // A division's name; the empty text for none.
 RequestStatus AnswerDivisionName(CRequest& request, CDocument* division) {
   return AnswerText(request, division ? division->CNamedTreeObject::GetName().c_str() : "");
+}
+
+// The division information's name of the document, then a backslash and
+// the name of each ancestor below the root. The state word whose bit 0
+// would leave an ancestor out is not kept yet.
+std::string DivisionPath(CDocument& document, CDocument* root) {
+  auto infoName = [](CDocument& division) {
+    CDivisionInfo* info = division.GetDivisionInfo();
+    const char* name = info ? info->GetName().GetText() : nullptr;
+    return std::string(name ? name : "");
+  };
+  std::string path = infoName(document);
+  constexpr int kMostAncestors = 4096;
+  int depth = 0;
+  for (CDocument* at = document.GetParentDocument(); at && at != root && depth < kMostAncestors;
+       at = at->GetParentDocument(), ++depth) {
+    path += '\\';
+    path += infoName(*at);
+  }
+  return path;
 }
 
 CCommandStackSet* StackSet() {
@@ -724,8 +745,7 @@ RequestStatus CDocumentContext::GetProperty(CRequest& request) {
     case kPropPreviousGroup:
       return AnswerDivisionName(request, document->FindPreviousGroupDivision());
     case kPropDivisionPath:
-      // The division information's names are the division editing's.
-      return AnswerText(request, "");
+      return AnswerText(request, DivisionPath(*document, root).c_str());
     case kPropEditorName: {
       CEditor* editor = document->GetCurrentEditor();
       return AnswerText(request, editor ? editor->GetName() : "");

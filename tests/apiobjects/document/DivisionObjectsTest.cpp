@@ -385,6 +385,12 @@ TEST_F(DivisionTreeTest, CreatesDivisionsBesideNeighboursAndUnderParents) {
     SCXRelease(division);
   }
   EXPECT_EQ(Order(document_->FindDivisionByName(treeName("A").c_str(), true)), (std::vector<std::string>{"D"}));
+  // The division path: the information names up to the root.
+  for (const char* name : {"D", "A"}) {
+    SCXREF division = SelectDivision(root_, treeName(name));
+    EXPECT_EQ(String(division, 183), std::string(name) == "D" ? "D\\A" : "A");
+    SCXRelease(division);
+  }
   // The name is required.
   EXPECT_EQ(SCXPrimitive(root_, 7), 0);
 
