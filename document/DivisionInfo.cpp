@@ -334,6 +334,14 @@ bool CDivisionInfo::HasLinksBounded(int depth) {
   return HasFlag(kFlagHasLinks);
 }
 
+void CDivisionInfo::TakePageStyleNamedLike(const CDivisionInfo& other) {
+  CBaseLayout* page = CBaseLayout::Of(pageLayout_.Get());
+  CFoundry* foundry = GetFoundry();
+  if (!page || !foundry) return;
+  CObjRef style = foundry->FindPageStyle(other.GetPageStyleName().c_str());
+  page->SetStyle(style.Handle(), true, true, true, false);
+}
+
 void CDivisionInfo::SetColor(const CColor& color) {
   BeforeModify();
   color_ = color;

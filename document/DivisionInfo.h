@@ -75,6 +75,9 @@ class CDivisionInfo : public CPersistentObject {
   // A copy of the other's page layout made in this division's foundry
   // becomes this division's page layout; none when the other has none.
   void CopyPageLayoutFrom(const CDivisionInfo& other);
+  // With a page layout: bases it on this foundry's page style named like
+  // the other's page style (the empty name when the other has none).
+  void TakePageStyleNamedLike(const CDivisionInfo& other);
   void SetFlag200(bool on) { SetFlagBits(kFlag200, on); }
   // Newly set, the parent's info and every ancestor's get 0x4.
   void SetFlag8(bool on);

@@ -184,6 +184,11 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // A copy of this document and its subtree, standalone (no target) or in
   // the target foundry as a division taking data from its owner.
   CObjRef Clone(CFoundry* target, const CObjRef& parent, bool flag);
+  // Takes the other document's styles, bullet schemes and outline
+  // sequences into this foundry (namesakes refreshed); a page layout here
+  // takes this foundry's page style named like the other's. 0 without
+  // another document, else 1.
+  uint16_t CopyStylesFrom(CDocument* other);
 
   // The foundry of this document (each division has its own).
   CFoundry* GetFoundry() const { return foundry_; }

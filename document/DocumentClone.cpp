@@ -1,5 +1,6 @@
-// Copying a document and its subtree: standalone, or into another foundry as
-// divisions that take their data from their owner.
+// Copying a document and its subtree (standalone, or into another foundry as
+// divisions that take their data from their owner), and another document's
+// styles into this one.
 #include <new>
 #include <vector>
 
@@ -108,6 +109,17 @@ CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
   CopyPropertiesTo(made);
   copy->SetDeferFlag(HasBaseFlag(kBaseDeferred));
   return made;
+}
+
+uint16_t CDocument::CopyStylesFrom(CDocument* other) {
+  if (!other || !foundry_ || !other->foundry_) return 0;
+  foundry_->CopyAllStylesFrom(*other->foundry_, true);
+  foundry_->CopyBulletSchemesFrom(*other->foundry_, true);
+  foundry_->CopyOutlineSeqsFrom(*other->foundry_, true);
+  CDivisionInfo* info = GetDivisionInfo();
+  CDivisionInfo* from = other->GetDivisionInfo();
+  if (info && from) info->TakePageStyleNamedLike(*from);
+  return 1;
 }
 
 }  // namespace scx

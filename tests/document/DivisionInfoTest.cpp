@@ -266,5 +266,23 @@ TEST_F(DivisionInfoTest, RootLayoutsKindNameAndSimpleDivisions) {
   EXPECT_FALSE(info.IsSimple());
 }
 
+TEST_F(DivisionInfoTest, CopiedStylesGiveThePageLayoutTheStyleOfTheSameName) {
+  EXPECT_EQ(division_->CopyStylesFrom(nullptr), 0);
+  CObjRef otherRef = CDocument::Create();
+  CDocument* other = CDocument::FromRef(otherRef);
+  ASSERT_TRUE(other->Init());
+  CDocument* source = other->FirstChild();
+  CObjRef wide = source->GetFoundry()->NewPageStyle(0);
+  CBaseLayout::Of(wide.Handle())->SetNameAtom(InternAtom("Wide"));
+  source->GetDivisionInfo()->SetPageStyle(wide.Handle());
+  EXPECT_EQ(division_->CopyStylesFrom(source), 1);
+  CFoundry& foundry = *division_->GetFoundry();
+  CObjRef copied = foundry.FindPageStyle("Wide");
+  ASSERT_FALSE(copied.IsEmpty());
+  EXPECT_NE(copied.Handle(), wide.Handle());
+  EXPECT_EQ(division_->GetDivisionInfo()->GetPageStyle(), copied.Handle());
+  other->ReleaseOwnData();
+}
+
 }  // namespace
 }  // namespace scx
