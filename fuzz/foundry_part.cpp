@@ -1,10 +1,12 @@
 // Reads arbitrary bytes as a foundry's part of a document record (formats
 // 10, 11 and 15, with and without an early writer's header) followed by
-// records of the holders, styles and stories it may name; sets the holders
+// records of the holders, styles, bullet schemes, outline sequences and
+// stories it may name; sets the holders
 // that did not resolve up anew and walks what the foundry holds. References,
 // counts and lengths come from the input. Paragraph records are the text
 // target's (paragraph_text).
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
@@ -17,10 +19,12 @@
 #include "document/VersionManager.h"
 #include "format/CharacterStyle.h"
 #include "format/ParagraphStyle.h"
+#include "format/SilverBullet.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
 #include "support/ByteStream.h"
+#include "text/OutlineSeq.h"
 #include "text/Story.h"
 #include "text/TombstoneObject.h"
 
@@ -31,7 +35,8 @@ using namespace scx;
 constexpr uint16_t kClasses[] = {CRefHolder::kClassId,     CListHolder::kClassId,     CObjectRef::kClassId,
                                  CWeakObjectRef::kClassId, CRootLayout::kClassId,     CRootContent::kClassId,
                                  CLongValue::kClassId,     CParagraphStyle::kClassId, CCharacterStyle::kClassId,
-                                 CStory::kClassId};
+                                 CStory::kClassId,         CSilverBullet::kClassId,   COutlineSeq::kClassId,
+                                 COutlineSeqItem::kClassId};
 
 }  // namespace
 
@@ -88,8 +93,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     foundry.SetObjectStream(&stream);
     foundry.FinishReading();
     size_t steps = 0;
-    for (CObjRef at = foundry.NextTextStyle(CObjRef()); !at.IsEmpty() && steps < 64; at = foundry.NextTextStyle(at))
+    for (CObjRef at = foundry.NextTextStyle(CObjRef()); !at.IsEmpty() && steps < 64; at = foundry.NextTextStyle(at)) {
       ++steps;
+      // A paragraph style's bullet names a scheme and its text.
+      if (auto* style = dynamic_cast<CParagraphStyle*>(CTextStyle::Of(at.Handle()))) {
+        if (CSilverBullet* scheme = CSilverBullet::Of(style->GetBulletOverride().Scheme()))
+          CStory::FromHandle(scheme->Story());
+      }
+    }
+    for (CObjRef at = foundry.NextOutlineSeq(CObjRef(), false); !at.IsEmpty() && steps < 96;
+         at = foundry.NextOutlineSeq(at, false)) {
+      COutlineSeq* sequence = COutlineSeq::Of(at.Handle());
+      for (CObjRef item = sequence->NextItem(CObjRef()); !item.IsEmpty() && steps < 96; item = sequence->NextItem(item))
+        ++steps;
+    }
+    std::string sequenceName;
+    foundry.FindOutlineSeqOfItem("Default Text", sequenceName);
+    foundry.BulletSchemes().FindSilverBulletByName("Default Outline");
     for (CObjRef at = foundry.NextContentObject(CObjRef()); !at.IsEmpty() && steps < 128;
          at = foundry.NextContentObject(at))
       ++steps;
