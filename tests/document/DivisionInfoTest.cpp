@@ -281,6 +281,8 @@ TEST_F(DivisionInfoTest, CopiedStylesGiveThePageLayoutTheStyleOfTheSameName) {
   ASSERT_FALSE(copied.IsEmpty());
   EXPECT_NE(copied.Handle(), wide.Handle());
   EXPECT_EQ(division_->GetDivisionInfo()->GetPageStyle(), copied.Handle());
+  // The style's handle goes with the other document's objects.
+  wide.Release();
   other->ReleaseOwnData();
 }
 
