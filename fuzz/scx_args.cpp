@@ -34,11 +34,12 @@ class Input {
 // The document object's and the story object's come with them: adopting,
 // closing, edit steps and undo, free properties; typing, moving, deleting
 // and reading text; the division tree's (create, delete, move, duplicate,
-// join, sweep, collapse, list position) and the language object's.
+// join, sweep, collapse, copy styles, list position) and the language
+// object's.
 constexpr uint16_t kOperations[] = {1,  2,   9,   10, 25, 30, 32,  74,  75, 58, 70,  122, 164, 165, 314,
                                     32, 111, 21,  22, 28, 29, 31,  145, 95, 96, 98,  146, 278, 5,   16,
                                     35, 38,  39,  63, 24, 61, 48,  59,  64, 87, 152, 160, 93,  303, 134,
-                                    49, 50,  313, 7,  8,  85, 167, 138, 47, 62, 139, 58,  65};
+                                    49, 50,  313, 7,  8,  85, 167, 138, 47, 62, 139, 58,  65,  137};
 // The division objects' and the sort options' follow.
 constexpr uint16_t kProperties[] = {84,  237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662, 18,  10,
                                     34,  35,  36,  38,  39,  300, 600, 129, 520, 358, 110, 49,  93,  101,

@@ -88,7 +88,7 @@ struct FlagProperty {
 constexpr FlagProperty kFlagProperties[] = {
     {kPropFlag8, CDivisionInfo::kFlag8},     {kPropFlow, CDivisionInfo::kFlagFlow},
     {kPropGroup, CDivisionInfo::kFlagGroup}, {kPropHasDivisions, CDivisionInfo::kFlagHasDivisions},
-    {kPropFlag200, CDivisionInfo::kFlag200}, {kPropHasLinks, CDivisionInfo::kFlagHasLinks},
+    {kPropFlag200, CDivisionInfo::kFlag200},
 };
 
 const FlagProperty* FindFlag(uint16_t id) {
@@ -141,6 +141,8 @@ RequestStatus CDivisionInfoContext::Handle(uint16_t operation, CCommandStack&, C
 }
 
 RequestStatus CDivisionInfoContext::GetProperty(CDivisionInfo& info, uint16_t property, CRequest& request) {
+  // Whether the division has links is worked out once, then kept in the flag.
+  if (property == kPropHasLinks) return AnswerShort(request, info.HasLinks() ? 1 : 0);
   if (const FlagProperty* flag = FindFlag(property)) return AnswerShort(request, info.HasFlag(flag->flag) ? 1 : 0);
   switch (property) {
     case kPropPageLayout:
@@ -193,6 +195,9 @@ RequestStatus CDivisionInfoContext::SetProperty(CDivisionInfo& info, uint16_t pr
       info.SetGroupFlag(on);
       return RequestStatus::kDone;
     case kPropFlag8:
+      // Newly set, it marks every ancestor as having divisions.
+      info.SetFlag8(on);
+      return RequestStatus::kDone;
     case kPropHasDivisions:
     case kPropFlag200:
       info.SetFlags(FindFlag(property)->flag, on);

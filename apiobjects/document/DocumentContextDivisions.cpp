@@ -1,7 +1,7 @@
 // The division-tree primitives the document object (and the division object
 // through it) answers: create, move, duplicate, delete and join divisions,
-// sweep and collapse, a division by its list position, and the describe
-// listings of the tree.
+// sweep and collapse, copy styles from a neighbour, a division by its list
+// position, and the describe listings of the tree.
 #include <string>
 #include <unordered_set>
 
@@ -23,6 +23,7 @@ constexpr uint16_t kOpJoin = 138;
 constexpr uint16_t kOpSweep = 47;
 constexpr uint16_t kOpKeepFirstChild = 62;
 constexpr uint16_t kOpNameAtListPosition = 139;
+constexpr uint16_t kOpCopyStyles = 137;
 
 // Describe listings.
 constexpr int16_t kListTree = 522;
@@ -128,6 +129,16 @@ bool CDocumentContext::IsDivisionDeletable() {
 
 RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest& request) {
   CDocument* document = Document();
+  if (operation == kOpCopyStyles) {
+    // From the previous group division, else from the next; status 1 also
+    // without a document.
+    if (document) {
+      CDocument* from = document->FindPreviousGroupDivision();
+      if (!from) from = document->FindNextGroupDivision();
+      document->CopyStylesFrom(from);
+    }
+    return RequestStatus::kDone;
+  }
   if (!document) return RequestStatus::kFailed;
   CDocument* root = document->GetRootDocument();
   const CListCursor* view = (root ? root : document)->GetMainListCursor();

@@ -15,6 +15,7 @@
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/Document.h"
+#include "document/Foundry.h"
 #include "document/SortOptions.h"
 #include "document/UIDocData.h"
 
@@ -140,6 +141,14 @@ TEST_F(DivisionObjectsTest, InformationFlagsNamesAndTheDocumentFlag) {
     EXPECT_TRUE(stored.HasFlag(c.flag)) << c.property;
     EXPECT_EQ(Short(info, c.property), 1) << c.property;
   }
+  // Set on a division, flag 0x8 marks its parent's information as having
+  // divisions.
+  document_->GetDivisionInfo()->SetFlags(CDivisionInfo::kFlagHasDivisions, false);
+  ASSERT_EQ(SCXSetProperty(info, 93, 0, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(info, 93, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_TRUE(document_->GetDivisionInfo()->HasFlag(CDivisionInfo::kFlagHasDivisions));
+  // A new division has no links.
+  EXPECT_EQ(Short(info, 707), 0);
   // 444 is the division's document flag 0x2000, not an information flag.
   const uint16_t before = stored.GetFlags();
   EXPECT_EQ(Short(info, 444), 0);
@@ -530,6 +539,24 @@ TEST_F(DivisionTreeTest, KeepsTheFirstChildSweepsUnmarkedAndNamesByListPosition)
   // Keeping the first child answers 0, its work done.
   EXPECT_EQ(SCXPrimitive(root_, 62), 0);
   EXPECT_EQ(Order(document_), (std::vector<std::string>{FirstInfoName()}));
+}
+
+TEST_F(DivisionTreeTest, CopiesStylesFromThePreviousGroupDivision) {
+  CDocument* second = document_->CreateDivision("Second", nullptr);
+  ASSERT_NE(second, nullptr);
+  second->CNamedTreeObject::SetName("Second");
+  bool created = false;
+  ASSERT_FALSE(first_->GetFoundry()->GetOrCreateTextStyle("Quote", true, created).IsEmpty());
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(second->GetFoundry()->FindTextStyle("Quote").IsEmpty());
+  SCXREF division = SelectDivision(root_, "Second");
+  ASSERT_NE(division, nullptr);
+  EXPECT_EQ(SCXPrimitive(division, 137), 1);
+  EXPECT_FALSE(second->GetFoundry()->FindTextStyle("Quote").IsEmpty());
+  SCXRelease(division);
+  // The top document has no neighbouring group division: nothing to copy.
+  EXPECT_EQ(SCXPrimitive(root_, 137), 1);
+  EXPECT_FALSE(document_->CopyStylesFrom(nullptr));
 }
 
 TEST(DivisionContextTest, TablesAreTheDocumentObjectsWithoutItsStackBottomEntries) {
