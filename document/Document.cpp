@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "api/routing/EngineRequests.h"
 #include "core/object/ClassRegistry.h"
@@ -342,6 +344,26 @@ void CDocument::ReleaseChildren() {
   node->SetChildren(nullptr, nullptr);
 }
 
+void CDocument::ReleaseUnreachedDocuments() {
+  // Documents left in this document's manager once its divisions are gone
+  // were not reached through the tree (a damaged file's): they go now,
+  // while the history their foundries share still stands. Their handles
+  // stay for the manager to delete.
+  CObjectManager* manager = !TakesDataFromOwner() && ownFoundry_ ? ownFoundry_->GetObjectManager() : nullptr;
+  if (!manager) return;
+  std::vector<std::pair<CObjectHandle*, CObjectId>> unreached;
+  for (CObjectHandle* h = manager->FirstLoaded(); h; h = manager->NextLoaded(h)) {
+    if (h != Handle() && !h->HasFlag(CObjectHandle::kDestroying) && dynamic_cast<CDocument*>(h->Current()))
+      unreached.emplace_back(h, h->Id());
+  }
+  for (const auto& [handle, id] : unreached) {
+    if (manager->Index().Find(id) != handle) continue;
+    handle->SetFlag(CObjectHandle::kDestroying);
+    handle->ReleaseVersions();
+    handle->ClearFlag(CObjectHandle::kDestroying);
+  }
+}
+
 void CDocument::ReleaseOwnData() {
   DetachFromHistory();
   if (uiDocDataHandle_)
@@ -354,6 +376,7 @@ void CDocument::ReleaseOwnData() {
   // The node goes while its handle is still listed in a manager that will
   // delete it.
   node_.Release();
+  ReleaseUnreachedDocuments();
   CObjectHandle* infoHandle = divisionInfo_.Handle();
   // With a foundry the records stay listed in its manager, which deletes
   // their handles when it goes: a handle taken out of it first would be
@@ -379,18 +402,35 @@ void CDocument::ReleaseOwnData() {
     // Only this use left: the history is released as the foundry would have.
     const bool freeAfterHandles = shared && shared->ReleaseUse() == 0;
     if (freeAfterHandles) shared->Release();
-    if (CObjectHandle* handle = Handle()) handle->SetOwner(nullptr);
-    SetHolderOwner(nullptr);
+    // A root whose record failed to read is still being loaded: its handle
+    // stays listed in the reader's manager, which deletes it when it goes,
+    // and is left alone by the handles' release below.
+    CObjectHandle* own = Handle();
+    const bool keepListed =
+        own && streamManager_ && own->HasFlag(CObjectHandle::kLoading) && !own->HasFlag(CObjectHandle::kDestroying);
+    if (keepListed) {
+      own->BindOwnerInPlace(nullptr);
+      own->SetFlag(CObjectHandle::kDocumentReleasing);
+    } else if (own) {
+      own->SetOwner(nullptr);
+    }
+    // The list holder goes like the records: counted down while the manager
+    // still lists it, which deletes the handle should a count read from a
+    // file keep it.
+    listHolder_.Release();
     // A manager the reader made goes with the reader, not with the foundry.
     if (streamManager_) {
       // Its handles go now, while the foundry and its history still stand;
-      // the manager itself goes with whoever owns it.
+      // the manager itself goes with whoever owns it. The foundry answers
+      // it until they are gone: a handle deleted by the release of another
+      // leaves the manager's index through its owner.
       CObjectManager* manager = ownFoundry_->GetObjectManager();
-      ownFoundry_->ForgetObjectManager();
       if (manager) manager->DeleteAllHandles();
+      ownFoundry_->ForgetObjectManager();
       for (std::unique_ptr<CObjectManager>& owned : managers_) {
         if (owned.get() == manager) owned.reset();
       }
+      if (keepListed) own->ClearFlag(CObjectHandle::kDocumentReleasing);
     } else {
       ownFoundry_->DestroyObjectManager();
     }

@@ -240,11 +240,13 @@ bool CFoundry::ReadPart(CObjectStream& stream) {
 void CFoundry::ForgetRepeatedHolders() {
   // A damaged file may name one object in two places; the stored count has
   // it once, so the later place forgets it (and gets a new holder once the
-  // objects are loaded).
+  // objects are loaded). An object another foundry owns (a division naming
+  // its parent's) is that foundry's to count: it is forgotten here too.
   std::vector<CObjectHandle*> seen;
   auto check = [&](CPinnedObjRef& ref) {
     if (!ref.Get()) return;
-    if (std::find(seen.begin(), seen.end(), ref.Get()) != seen.end()) {
+    CObjectOwner* owner = ref.Get()->Owner();
+    if ((owner && owner != this) || std::find(seen.begin(), seen.end(), ref.Get()) != seen.end()) {
       ref.Forget();
       return;
     }

@@ -37,6 +37,11 @@ bool CObjectHandle::IsNil() const { return this == NilIndexNode(); }
 CObjectHandle::~CObjectHandle() {
   SetFlag(kDestroying);
   if ((state_ == State::kPending || state_ == State::kCheckingPending) && stamp_ == kNeverLoaded) Load();
+  ReleaseVersions();
+  LeaveOwnerManager();
+}
+
+void CObjectHandle::ReleaseVersions() {
   while (CPersistentObject* oldest = GetOldestVersion()) {
     oldest->CallFinalRelease();
     if (GetOldestVersion() == oldest) {
@@ -46,7 +51,6 @@ CObjectHandle::~CObjectHandle() {
       oldest->LeaveEntry();
     }
   }
-  LeaveOwnerManager();
 }
 
 void CObjectHandle::LeaveOwnerManager() {

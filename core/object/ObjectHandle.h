@@ -125,6 +125,8 @@ class CObjectHandle : public CReferableObject, public CListLink {
   CObjectOwner* Owner() const { return owner_; }
   // Drops the owner without leaving its manager (the manager is going away).
   void ForgetOwner() { owner_ = nullptr; }
+  // Every version goes; the handle stays for whoever deletes it.
+  void ReleaseVersions();
   uint16_t HandleFlags() const { return flags_; }
   bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
   void SetFlag(uint16_t flag) { flags_ |= flag; }

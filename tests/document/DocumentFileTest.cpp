@@ -2,6 +2,7 @@
 // record, its division tree and the records of every division come back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ bool ResolveSaved(uint32_t reference, CObjRef& out) {
   out.AssignFrom(Saved());
   return true;
 }
+
+// An application whose saves may write the plain (not packed) stream.
+class PlainWritingApplication : public CApplication {
+ public:
+  bool PrefersPlainWriter() const override { return plain; }
+  bool plain = false;
+};
 
 class DocumentFileTest : public testing::MemStorageTest {
  protected:
@@ -82,7 +90,7 @@ class DocumentFileTest : public testing::MemStorageTest {
     return read;
   }
 
-  CApplication app;
+  PlainWritingApplication app;
 };
 
 TEST_F(DocumentFileTest, NewDocumentHasOneDivisionTakingItsData) {
@@ -244,6 +252,31 @@ TEST_F(DocumentFileTest, GraphicsAreFoundByScanningOnceReadFromTheOldFormat) {
     back->SetDescription("");
     ASSERT_EQ(Save(readRef, ""), FileStatus::kDone);
   }
+}
+
+// A current file relabelled as an early format reads its document record
+// with the wrong fields: the open fails, and the root's handle goes with
+// the reader (the sanitizer build sees a handle left behind as a leak).
+TEST_F(DocumentFileTest, DocumentWhoseRecordFailsToReadLeavesNothingBehind) {
+  app.plain = true;
+  CObjRef ref = CDocument::Create();
+  ASSERT_TRUE(CDocument::FromRef(ref)->Init());
+  ASSERT_EQ(Save(ref), FileStatus::kDone);
+  CDocument::FromRef(ref)->ReleaseOwnData();
+  ref.Release();
+  testing::Bytes file = Get(kPath);
+  // The header record's words: writer, format, revision, writer, format.
+  const testing::Bytes words = {0x01, 0x07, 15, 0x00, 0xEE, 0x06, 0x01, 0x07, 15, 0x00};
+  auto at = std::search(file.begin(), file.end(), words.begin(), words.end());
+  ASSERT_NE(at, file.end());
+  at[2] = at[8] = 11;
+  fs_.PutDurable(kPath, file);
+  CNamedFileSource source(kPath, "", 0);
+  app.SetProtectionSettings(ProtectionSettings{});
+  EXPECT_FALSE(IsDone(source.OpenDocument(0, CNativeDocHandler::kOpenRuns, 0, 0, 0, 0)));
+  CObjRef read;
+  app.TakeDocumentJustRead(read);
+  EXPECT_TRUE(read.IsEmpty());
 }
 
 }  // namespace

@@ -177,6 +177,25 @@ TEST_P(FoundryStreamTest, HoldersThatDoNotResolveGetNewEmptyOnes) {
   EXPECT_EQ(read.ContentRegistry().OleObjectCount(), 0);
 }
 
+// A damaged division part may name a holder of its parent's foundry, found
+// through the parent's manager: it is the parent's to count, and the
+// division gets a new empty holder of its own.
+TEST_P(FoundryStreamTest, HolderAnotherFoundryOwnsIsLeftToIt) {
+  WritePart();
+  stream.SetStreamOwner(&read);
+  read.SetObjectManager(CFoundry::NewObjectManager());
+  CObjectHandle* foreign = read.GetObjectManager()->FindOrCreateHandle(written.TextStyleList().Get()->Id(), &written);
+  stream.OpenBody(part);
+  ASSERT_EQ(read.Init(nullptr, &stream), FoundryInitStatus::kOk);
+  EXPECT_NE(read.TextStyleList().Get(), foreign);
+  read.SetObjectStream(&stream);
+  read.FinishReading();
+  read.SetObjectStream(nullptr);
+  ASSERT_NE(read.TextStyleList().Get(), nullptr);
+  EXPECT_NE(read.TextStyleList().Get(), foreign);
+  EXPECT_EQ(read.TextStyleList().Get()->Owner(), &read);
+}
+
 TEST_P(FoundryStreamTest, CutPartFailsTheReadAndFreesWhatWasMade) {
   WritePart();
   for (size_t n = 0; n < part.size(); ++n) {
