@@ -26,25 +26,18 @@ void CSingleBlockCache::Free() {
   spare_ = nullptr;
 }
 
-void* CFreeBlockCache::Take(size_t size) {
+void* CFreeBlockCache::TakeAfterHint(size_t size) {
   for (uint16_t i = takeHint_; i < count_; ++i) {
-    if (void* block = slots_[i]) {
-      slots_[i] = nullptr;
-      if (giveHint_ > i) giveHint_ = i;
-      takeHint_ = static_cast<uint16_t>(i + 1);
-      return block;
-    }
+    if (slots_[i]) return TakeAt(i);
   }
   return platform::HeapAllocate(size);
 }
 
-void CFreeBlockCache::Give(void* block) {
+void CFreeBlockCache::GiveAfterHint(void* block) {
   if (!block) return;
   for (uint16_t i = giveHint_; i < count_; ++i) {
     if (!slots_[i]) {
-      slots_[i] = block;
-      if (takeHint_ > i) takeHint_ = i;
-      giveHint_ = static_cast<uint16_t>(i + 1);
+      GiveAt(i, block);
       return;
     }
   }

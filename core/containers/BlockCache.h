@@ -38,10 +38,21 @@ class CFreeBlockCache {
   CFreeBlockCache& operator=(const CFreeBlockCache&) = delete;
 
   // The cached block of the lowest filled slot, or a new block of that size.
-  void* Take(size_t size);
+  // The slot at the hint is tried inline: records that are made and freed in
+  // turn find it there.
+  void* Take(size_t size) {
+    if (takeHint_ < count_ && slots_[takeHint_]) return TakeAt(takeHint_);
+    return TakeAfterHint(size);
+  }
   // Keeps the block in the lowest empty slot, growing the slots one at a time
   // up to the maximum; frees it when the cache is full or cannot grow.
-  void Give(void* block);
+  void Give(void* block) {
+    if (block && giveHint_ < count_ && !slots_[giveHint_]) {
+      GiveAt(giveHint_, block);
+      return;
+    }
+    GiveAfterHint(block);
+  }
   void FreeAll();
 
   uint16_t GetSlotCount() const { return count_; }
@@ -49,6 +60,21 @@ class CFreeBlockCache {
   uint16_t GetCachedCount() const;
 
  private:
+  void* TakeAt(uint16_t i) {
+    void* block = slots_[i];
+    slots_[i] = nullptr;
+    if (giveHint_ > i) giveHint_ = i;
+    takeHint_ = static_cast<uint16_t>(i + 1);
+    return block;
+  }
+  void GiveAt(uint16_t i, void* block) {
+    slots_[i] = block;
+    if (takeHint_ > i) takeHint_ = i;
+    giveHint_ = static_cast<uint16_t>(i + 1);
+  }
+  void* TakeAfterHint(size_t size);
+  void GiveAfterHint(void* block);
+
   uint16_t count_ = 0;
   uint16_t takeHint_ = 0;  // no filled slot below it
   uint16_t giveHint_ = 0;  // no empty slot below it
