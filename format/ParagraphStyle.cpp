@@ -5,6 +5,7 @@
 #include "document/Foundry.h"
 #include "format/OverrideForm.h"
 #include "format/SilverBullet.h"
+#include "layout/StoreTeardown.h"
 
 namespace scx {
 namespace {
@@ -73,7 +74,7 @@ CParagraphStyle::CParagraphStyle(VersionCopyTag tag, CParagraphStyle& original)
 }
 
 CParagraphStyle::~CParagraphStyle() {
-  if (IsBorrowedCopy() || HistoryState().Busy()) {
+  if (IsBorrowedCopy() || StoreIsGoing(*this)) {
     bullet_.Forget();
     return;
   }

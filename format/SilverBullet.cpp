@@ -8,6 +8,7 @@
 #include "document/Foundry.h"
 #include "format/BulletSchemeList.h"
 #include "layout/Content.h"
+#include "layout/StoreTeardown.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
@@ -82,7 +83,7 @@ CSilverBullet::CSilverBullet(VersionCopyTag tag, CSilverBullet& original)
 }
 
 CSilverBullet::~CSilverBullet() {
-  if (borrowed_ || HistoryState().Busy()) {
+  if (borrowed_ || StoreIsGoing(*this)) {
     story_.Forget();
     return;
   }

@@ -11,6 +11,7 @@
 #include "format/CharacterStyle.h"
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
+#include "layout/StoreTeardown.h"
 
 namespace scx {
 namespace {
@@ -80,7 +81,7 @@ CTextStyle::CTextStyle(VersionCopyTag tag, CTextStyle& original)
 }
 
 CTextStyle::~CTextStyle() {
-  if (borrowed_ || HistoryState().Busy()) {
+  if (borrowed_ || StoreIsGoing(*this)) {
     border_.Forget();
     amikake_.Forget();
     basedOn_.Forget();

@@ -8,6 +8,7 @@
 #include "core/object/ObjectHandle.h"
 #include "document/Foundry.h"
 #include "format/ParagraphStyle.h"
+#include "layout/StoreTeardown.h"
 
 namespace scx {
 namespace {
@@ -72,7 +73,7 @@ COutlineSeq::COutlineSeq(VersionCopyTag tag, COutlineSeq& original)
 }
 
 COutlineSeq::~COutlineSeq() {
-  if (borrowed_ || HistoryState().Busy()) items_.Forget();
+  if (borrowed_ || StoreIsGoing(*this)) items_.Forget();
 }
 
 CObjRef COutlineSeq::Create() {
