@@ -196,21 +196,6 @@ void CDocument::SetApiContextMaker(ApiContextMaker maker) { g_apiContextMaker = 
 
 CContext* CDocument::CreateApiContext() { return g_apiContextMaker ? g_apiContextMaker(*this) : nullptr; }
 
-bool CDocument::CopyStylesFrom(CDocument* other) {
-  if (!other || other == this || !foundry_ || !other->foundry_) return false;
-  CFoundry& source = *other->foundry_;
-  foundry_->CopyAllStylesFrom(source, true);
-  foundry_->CopyBulletSchemesFrom(source, true);
-  foundry_->CopyOutlineSeqsFrom(source, true);
-  CDivisionInfo* info = GetDivisionInfo();
-  CDivisionInfo* from = other->GetDivisionInfo();
-  if (info && from && !info->PageLayout().IsEmpty()) {
-    CObjRef style = foundry_->FindPageStyle(from->GetPageStyleName().c_str());
-    if (style.Handle()) info->SetPageStyle(style.Handle());
-  }
-  return true;
-}
-
 CDocument* CDocument::FromRef(const CObjRef& ref) { return FromHandle(ref.Handle()); }
 
 CDocument* CDocument::FromHandle(CObjectHandle* handle) { return ObjectOf<CDocument>(handle); }

@@ -177,12 +177,6 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   bool HasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
   uint32_t ChangeCounter() const { return changeCounter_; }
 
-  // Every style, bullet scheme and outline sequence of the other document's
-  // foundry gets its counterpart here (refreshed from the other); a page
-  // layout here then takes this foundry's page style of the name the other's
-  // page layout style has. False (nothing copied) without another document.
-  bool CopyStylesFrom(CDocument* other);
-
   // The document name: the current editor's name and the time in seconds;
   // names made within one second take "-2", "-3", ... after the first.
   void AssignUniqueName();

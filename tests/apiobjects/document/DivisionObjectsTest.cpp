@@ -556,7 +556,7 @@ TEST_F(DivisionTreeTest, CopiesStylesFromThePreviousGroupDivision) {
   SCXRelease(division);
   // The top document has no neighbouring group division: nothing to copy.
   EXPECT_EQ(SCXPrimitive(root_, 137), 1);
-  EXPECT_FALSE(document_->CopyStylesFrom(nullptr));
+  EXPECT_EQ(document_->CopyStylesFrom(nullptr), 0);
 }
 
 TEST(DivisionContextTest, TablesAreTheDocumentObjectsWithoutItsStackBottomEntries) {
