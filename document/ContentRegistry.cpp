@@ -12,6 +12,7 @@
 #include "layout/GroupFrame.h"
 #include "layout/LongValue.h"
 #include "layout/NoteTables.h"
+#include "layout/OleObject.h"
 #include "layout/ParallelColumns.h"
 #include "layout/RootContent.h"
 #include "layout/SuperTable.h"
@@ -172,6 +173,17 @@ CObjRef CContentRegistry::NewGraphic(bool linked, bool registered) {
   Enter(made, registered);
   if (CFrameContent* frame = CFrameContent::Of(made.Handle()); frame && HasGraphicsChain())
     frame->LinkIntoPictureChain(refs_[kFirstGraphic], refs_[kLastGraphic]);
+  return made;
+}
+
+CObjRef CContentRegistry::NewOleObject(bool registered) {
+  CObjRef made = COleObject::Create();
+  if (made.IsEmpty()) return made;
+  Enter(made, registered);
+  if (CFrameContent* frame = CFrameContent::Of(made.Handle()); frame && HasOleChain())
+    frame->LinkIntoPictureChain(refs_[kFirstOle], refs_[kLastOle]);
+  if (auto* counter = ObjectOf<CLongValue>(refs_[kOleCounter]))
+    counter->SetValue(static_cast<int32_t>(static_cast<uint32_t>(counter->Value()) + 1u));
   return made;
 }
 

@@ -65,6 +65,9 @@ class CContentRegistry {
   // registered, the root's children) and the graphics chain when there is
   // one. None when no graphic can be made.
   CObjRef NewGraphic(bool linked, bool registered);
+  // A new OLE object in the chain of all contents (registered when asked)
+  // and, when the registry keeps one, the OLE chain; the OLE count goes up.
+  CObjRef NewOleObject(bool registered);
   // The graphic after the current one (the first for an empty current):
   // along the graphics chain, or, without one (a file from before it), the
   // next graphic found in the chain of all contents.

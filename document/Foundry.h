@@ -166,6 +166,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // A graphic owned by this foundry, registered; only a linked one enters
   // the chains. None when none can be made.
   CObjRef NewGraphic(bool linked);
+  // A registered OLE object owned by this foundry; the OLE count goes up.
+  CObjRef NewOleObject();
   CPiecePool* GetPiecePool() override;
   CFoundry* FindPiecePoolOwner();
   // Takes out what nothing refers to: unreferenced top-level layouts, then

@@ -20,6 +20,7 @@
 #include "layout/Layout.h"
 #include "layout/NoteLayouts.h"
 #include "layout/NoteTables.h"
+#include "layout/OleObject.h"
 #include "layout/ParallelColumns.h"
 #include "layout/RootLayout.h"
 #include "layout/RowLayouts.h"
@@ -269,6 +270,10 @@ CObjRef CFoundry::NewFootnoteTable() {
 void CFoundry::GiveColumnStyles(CParallelColumn& columns) {
   columns.SetColumnStyles(GetDefaultColumnStyle().Handle(), GetDefaultLeftColumnStyle().Handle(),
                           GetDefaultRightColumnStyle().Handle());
+}
+
+CObjRef CFoundry::NewOleObject() {
+  return BindContent<CContent>(contentRegistry_.NewOleObject(true), *this, [](CContent&) {});
 }
 
 CObjRef CFoundry::NewTableLikeWithLayout(const CObjRef& parentRef, CObjRef contentRef, CObjRef layoutRef) {

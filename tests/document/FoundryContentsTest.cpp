@@ -135,6 +135,20 @@ TEST_F(FoundryContentsTest, ContentsTakeTheirKindsStyles) {
   }
 }
 
+TEST_F(FoundryContentsTest, OleObjectsAreCountedAndRegistered) {
+  const int32_t before = foundry.ContentRegistry().OleObjectCount();
+  CObjRef first = foundry.NewOleObject();
+  CObjRef second = foundry.NewOleObject();
+  ASSERT_NE(CContent::Of(first.Handle()), nullptr);
+  EXPECT_EQ(CContent::Of(second.Handle())->IsOleObject(), 1);
+  EXPECT_EQ(foundry.ContentRegistry().OleObjectCount(), before + 2);
+  std::vector<CObjectHandle*> contents = Contents();
+  EXPECT_EQ(std::count(contents.begin(), contents.end(), first.Handle()), 1);
+  EXPECT_EQ(first.Handle()->Owner(), &foundry);
+  EXPECT_EQ(CContent::Of(first.Handle())->ParentHandle(),
+            foundry.ContentRegistry().Reference(CContentRegistry::kRootContent).Get());
+}
+
 TEST_F(FoundryContentsTest, TableWithoutParentGoesUnderTheRootLayout) {
   CObjRef table = foundry.NewTableWithLayout(CObjRef());
   ASSERT_NE(CTable::Of(table.Handle()), nullptr);
@@ -345,6 +359,7 @@ TEST_F(FoundryContentsTest, CreatorThatMakesNothingLinksNothing) {
       {"group", [](CFoundry& f) { return f.NewGroupLayout(CObjRef()); }},
       {"super table", [](CFoundry& f) { return f.NewSuperTable(); }},
       {"glossary", [](CFoundry& f) { return f.NewGlossary(); }},
+      {"OLE object", [](CFoundry& f) { return f.NewOleObject(); }},
       {"note of a given story", [&](CFoundry& f) { return f.NewNote(given, 0); }},
       {"parallel columns with layouts", [](CFoundry& f) { return f.NewParallelColumnsWithLayouts(); }},
   };
