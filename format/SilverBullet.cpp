@@ -1,9 +1,11 @@
 #include "format/SilverBullet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "format/BulletSchemeList.h"
@@ -51,6 +53,23 @@ bool SameStoryText(CObjectHandle* a, CObjectHandle* b) {
   CStory* second = CStory::FromHandle(b);
   if (!first || !second) return !first && !second;
   return first->TextEquals(*second);
+}
+
+constexpr size_t kLinkedNameBuffer = 64;
+
+// Calls visit with the level of every paragraph number of the story.
+template <typename Visit>
+void ForEachLevel(CObjectHandle* storyHandle, Visit&& visit) {
+  CStory* story = CStory::FromHandle(storyHandle);
+  if (!story) return;
+  for (CParagraph* paragraph = story->FirstParagraph(); paragraph; paragraph = paragraph->Next()) {
+    CTextPosition at;
+    at.SetParagraph(paragraph->Handle());
+    do {
+      uint16_t level = 0;
+      if (at.GetParaNumberValue(level)) visit(level);
+    } while (at.NextRecord());
+  }
 }
 
 CBulletSchemeList* ListOf(const CSilverBullet& scheme) {
@@ -155,6 +174,27 @@ void CSilverBullet::DropUse() {
 void CSilverBullet::SetLinkedStyleName(const char* name) {
   BeforeModify();
   linkedStyle_.SetTextOrNone(name);
+}
+
+CObjRef CSilverBullet::GetLinkedStyle() const {
+  auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
+  if (!foundry || linkedStyle_.GetAtom() == kNoAtom) return CObjRef();
+  // As far as the name fits the lookup's buffer.
+  char name[kLinkedNameBuffer] = {};
+  CopyAtomText(linkedStyle_.GetAtom(), name, sizeof name);
+  return foundry->FindParagraphStyle(name);
+}
+
+uint16_t CSilverBullet::GetHighestLevel() const {
+  uint16_t highest = 0;
+  ForEachLevel(story_.Get(), [&](uint16_t level) { highest = std::max(highest, level); });
+  return highest;
+}
+
+uint16_t CSilverBullet::GetLowestLevel() const {
+  uint16_t lowest = kLevelCount;
+  ForEachLevel(story_.Get(), [&](uint16_t level) { lowest = std::min(lowest, level); });
+  return lowest;
 }
 
 bool CSilverBullet::Equals(CSilverBullet& other) {

@@ -61,6 +61,12 @@ class CSilverBullet : public CNamedTreeObject {
   void DropUse();
   int32_t LinkedStyleAtom() const { return linkedStyle_.GetAtom(); }
   void SetLinkedStyleName(const char* name);
+  // The paragraph style the linked name names in the scheme's foundry.
+  CObjRef GetLinkedStyle() const;
+  // The highest (from 0) and lowest (from 10) level among the paragraph
+  // numbers of the bullet text.
+  uint16_t GetHighestLevel() const;
+  uint16_t GetLowestLevel() const;
 
   // Same name (or both unnamed), equal texts, linked style and levels.
   bool Equals(CSilverBullet& other);

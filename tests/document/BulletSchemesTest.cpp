@@ -11,6 +11,7 @@
 #include "document/Foundry.h"
 #include "format/BulletOverride.h"
 #include "format/CharAttributeSet.h"
+#include "format/ParagraphStyle.h"
 #include "format/SilverBullet.h"
 #include "support/StoryRecords.h"
 #include "text/Story.h"
@@ -90,6 +91,20 @@ TEST_F(BulletSchemesTest, TheDefaultSchemesAreMadeOnFirstUse) {
   attributes.textAttributes.GetValues(plain);
   EXPECT_EQ(plain.number, 0x3);
   EXPECT_EQ(Count(foundry), 2u);
+  EXPECT_EQ(Scheme(first)->GetHighestLevel(), 9);
+  EXPECT_EQ(Scheme(first)->GetLowestLevel(), 1);
+  CObjRef textOnly = Made(foundry, "*");
+  EXPECT_EQ(Scheme(textOnly)->GetHighestLevel(), 0);
+  EXPECT_EQ(Scheme(textOnly)->GetLowestLevel(), 10);
+  // The linked style is the foundry's paragraph style of the name.
+  CObjRef heading = foundry.NewParagraphStyle(false);
+  CTextStyle::Of(heading.Handle())->SetName("Heading");
+  CObjRef listed;
+  foundry.RegisterTextStyle(listed, heading, true);
+  Scheme(textOnly)->SetLinkedStyleName("Heading");
+  EXPECT_EQ(Scheme(textOnly)->GetLinkedStyle(), heading);
+  Scheme(textOnly)->SetLinkedStyleName("Missing");
+  EXPECT_TRUE(Scheme(textOnly)->GetLinkedStyle().IsEmpty());
 }
 
 TEST_F(BulletSchemesTest, OnlyTheMissingDefaultIsMade) {
