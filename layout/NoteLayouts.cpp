@@ -4,6 +4,8 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectOwner.h"
+#include "core/strings/DynString.h"
+#include "core/values/DatePicture.h"
 #include "document/Document.h"
 #include "document/Editor.h"
 #include "format/CharAttributeSet.h"
@@ -39,6 +41,12 @@ const char* CNoteLayout::GetAuthor() const { return author_.GetAtom() == kNoAtom
 
 const char* CNoteLayout::GetInitials() const { return initials_.GetAtom() == kNoAtom ? nullptr : initials_.GetText(); }
 
+void CNoteLayout::FormatDateTime(CDynString& out) const {
+  FormatShortDate(out, time_);
+  out.Append("    ");
+  FormatTime(out, time_);
+}
+
 void CNoteHeaderLayout::BuildHeaderText(CObjectHandle* storyHandle, const CNoteLayout& note) {
   CStory* story = CStory::FromHandle(storyHandle);
   if (!story) return;
@@ -48,7 +56,12 @@ void CNoteHeaderLayout::BuildHeaderText(CObjectHandle* storyHandle, const CNoteL
   CTextPosition at;
   at.SetToStoryStart(*story, nullptr);
   if (!line.empty()) at.InsertText(plain, line.data(), static_cast<uint16_t>(line.size()));
+  at.SetToStoryEnd(nullptr);
   at.SplitParagraph(plain, true);
+  at.SetToStoryEnd(nullptr);
+  CDynString when;
+  note.FormatDateTime(when);
+  if (when.GetLength() > 0) at.InsertText(plain, when.GetText(), static_cast<uint16_t>(when.GetLength()));
 }
 
 }  // namespace scx

@@ -12,6 +12,8 @@
 
 namespace scx {
 
+class CDynString;
+
 class CNoteLayout : public CFrameLayout, public CHeapAllocated {
  public:
   static constexpr uint16_t kClassId = 159;
@@ -28,6 +30,8 @@ class CNoteLayout : public CFrameLayout, public CHeapAllocated {
   const char* GetAuthor() const;
   const char* GetInitials() const;
   int32_t GetTime() const { return time_; }
+  // The short date of the note's time, four blanks, the time of day.
+  void FormatDateTime(CDynString& out) const;
 
  private:
   int32_t time_ = 0;
@@ -52,8 +56,8 @@ class CNoteHeaderLayout : public CFrameLayout, public CHeapAllocated {
   const char* TypeName() const override { return "NoteHeader"; }
   CObjRef NewOfSameClass() const override { return Create(); }
 
-  // Puts the note's header line into the story: the initials (else the
-  // author), then the note's date and time.
+  // Puts the note's header into the story: the author with the initials in
+  // brackets, a paragraph break, the note's date and time.
   static void BuildHeaderText(CObjectHandle* story, const CNoteLayout& note);
 };
 

@@ -9,6 +9,7 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
+#include "core/strings/DynString.h"
 #include "document/AppDefaults.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
@@ -22,6 +23,7 @@
 #include "layout/TableStyleLayouts.h"
 #include "layout/ViewportLayout.h"
 #include "platform/FaultInjection.h"
+#include "support/StoryText.h"
 #include "table/Table.h"
 #include "table/TableLayout.h"
 #include "text/Story.h"
@@ -304,6 +306,14 @@ TEST_F(FoundryContentsTest, NoteWithFrameHasItsHeaderAndViewport) {
   CContent* story = CContent::Of(header->GetContent());
   ASSERT_NE(story, nullptr);
   EXPECT_TRUE(story->ContentFlags() & 0x40);
+  CDynString when;
+  layout->FormatDateTime(when);
+  ASSERT_GT(when.GetLength(), 4);
+  const std::string text = testing::TextOf(*CStory::FromHandle(header->GetContent()));
+  const std::string line = "Ann Author (AA)";
+  ASSERT_GT(text.size(), line.size());
+  EXPECT_EQ(text.substr(0, line.size()), line);
+  EXPECT_EQ(text.substr(line.size() + 1, when.GetLength()), std::string(when.GetText(), when.GetLength())) << text;
   EXPECT_EQ(header->InvalidationSuspended(), 0);
 }
 
