@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a stream of a document's small records (the
-// stamp, the division options and the division info; each record: class
-// pick, id, stored count, body) and loads every object through the class
+// stamp, the division options, the division info, the footnote options and
+// graphics; each record: class pick, id, stored count, body) and loads every object through the class
 // registry. Lengths inside the bodies come from the input and must never
 // take a read past its record.
 #include <vector>
@@ -11,6 +11,8 @@
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/DocStamp.h"
+#include "layout/ExternalGraphic.h"
+#include "layout/FootnoteOptions.h"
 #include "support/FuzzRecords.h"
 #include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
@@ -19,7 +21,8 @@ namespace {
 
 using namespace scx;
 
-constexpr uint16_t kClasses[] = {CDocStamp::kClassId, CDivOpts::kClassId, CDivisionInfo::kClassId};
+constexpr uint16_t kClasses[] = {CDocStamp::kClassId, CDivOpts::kClassId, CDivisionInfo::kClassId,
+                                 CFootnoteOptions::kClassId, CExternalGraphic::kClassId};
 
 void Look(CPersistentObject* object) {
   if (auto* info = dynamic_cast<CDivisionInfo*>(object)) {
@@ -31,6 +34,16 @@ void Look(CPersistentObject* object) {
   }
   if (auto* options = dynamic_cast<CDivOpts*>(object)) options->GetValues();
   if (auto* stamp = dynamic_cast<CDocStamp*>(object)) stamp->GetValue();
+  if (auto* notes = dynamic_cast<CFootnoteOptions*>(object)) {
+    notes->GetContinuedOnNotice();
+    notes->GetContinuedFromAlignment();
+    if (CNoteNumbering* numbering = notes->GetNumbering(CFootnoteOptions::kFootnote)) numbering->leading.GetText();
+  }
+  if (auto* graphic = dynamic_cast<CExternalGraphic*>(object)) {
+    graphic->GetFileName();
+    graphic->GetSecondBlockName();
+    graphic->SecondBlock();
+  }
 }
 
 }  // namespace
@@ -43,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
     BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
     BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
+    BindReadingCreator(CFootnoteOptions::kClassId, &CFootnoteOptions::Read);
+    BindReadingCreator(CExternalGraphic::kClassId, &CExternalGraphic::Read);
     return true;
   }();
   if (!ready || size == 0) return 0;
