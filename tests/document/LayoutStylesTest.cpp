@@ -8,8 +8,10 @@
 
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectRefHolders.h"
 #include "core/strings/AtomTable.h"
 #include "document/AppDefaults.h"
+#include "document/Document.h"
 #include "document/Foundry.h"
 #include "layout/FrameLayout.h"
 #include "layout/PageLayout.h"
@@ -170,6 +172,24 @@ TEST_F(LayoutStylesTest, BuiltInStylesAreFoundByNameOrMade) {
     EXPECT_EQ(page->GetUseWhen(), odd ? CPageLayout::kOddPages : CPageLayout::kEvenPages);
     EXPECT_NE(page->Header(), nullptr);
     EXPECT_EQ(odd ? foundry.GetOddPageStyle() : foundry.GetEvenPageStyle(), style);
+  }
+}
+
+TEST_F(LayoutStylesTest, WalksOfADocumentsCellStylesMakeTheFourCellDefaults) {
+  for (bool forward : {true, false}) {
+    CObjRef documentRef = CDocument::Create();
+    CDocument* document = CDocument::FromRef(documentRef);
+    ASSERT_TRUE(document->Init());
+    CFoundry& owned = *document->FirstChild()->GetFoundry();
+    CObjRef at =
+        forward ? owned.NextLayoutStyle(Kind::kCell, CObjRef()) : owned.PreviousLayoutStyle(Kind::kCell, CObjRef());
+    EXPECT_FALSE(at.IsEmpty());
+    for (int which : {CFoundry::kDefaultCellStyle, CFoundry::kDefaultColumnStyle, CFoundry::kDefaultLeftColumnStyle,
+                      CFoundry::kDefaultRightColumnStyle})
+      EXPECT_NE(static_cast<CObjectRef*>(owned.DefaultHolder(which).Get()->GetObject())->Held(), nullptr)
+          << forward << " " << which;
+    at.Release();
+    document->ReleaseOwnData();
   }
 }
 
