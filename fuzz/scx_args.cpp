@@ -263,13 +263,21 @@ class Host {
       case 15:
         RoutedCommand();
         break;
-      case 16:
-        // A story made through a foundry and selected by the name it answered.
-        if (SCXPrimitiveWithComplexReturn1(ref, 21, &text, 18, SCX_TYPE_SHORT) == 1 && text) {
-          Keep(SCXSelect1(ref, 18, reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT));
+      case 16: {
+        // A story or a layout made through a foundry and selected by the name
+        // it answered.
+        static constexpr uint16_t kLayoutKinds[] = {7, 8, 17, 676};
+        const uint8_t made = in_.Byte();
+        const intptr_t type = made & 1 ? 6 : 18;
+        answer = type == 6 ? SCXPrimitiveWithComplexReturn2(ref, 21, &text, type, SCX_TYPE_SHORT,
+                                                            Pick(in_, kLayoutKinds), SCX_TYPE_SHORT)
+                           : SCXPrimitiveWithComplexReturn1(ref, 21, &text, type, SCX_TYPE_SHORT);
+        if (answer == 1 && text) {
+          Keep(SCXSelect1(ref, type, reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT));
           SCXFreeString(text);
         }
         break;
+      }
       case 17:
         // A division selected by the name the document gives its first child.
         if (SCXGetComplexProperty(ref, 307, &text) == 1 && text) {
