@@ -8,6 +8,7 @@
 #include "document/DivisionInfo.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
+#include "layout/BaseLayout.h"
 #include "table/GeneratedTable.h"
 
 namespace scx {
@@ -208,7 +209,18 @@ bool CDocument::MergeDivisions(const CListCursor*, const char* firstName, const 
     }
   }
   if (!closed) return false;
-  for (const CObjRef& held : run) RemoveDivision(true, FromRef(held), true);
+  CFoundry* into = first->GetFoundry();
+  for (const CObjRef& held : run) {
+    CDocument* division = FromRef(held);
+    CDivisionInfo* info = division ? division->GetDivisionInfo() : nullptr;
+    // The division's pages go on as pages of the first one.
+    CBaseLayout* page = info ? CBaseLayout::Of(info->PageLayout().Get()) : nullptr;
+    if (page && into) {
+      CObjRef copied = page->CopyToDocument(*into);
+      if (!copied.IsEmpty()) into->AddRootLayoutChild(copied);
+    }
+    RemoveDivision(true, division, true);
+  }
   return true;
 }
 

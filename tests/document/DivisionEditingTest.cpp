@@ -19,8 +19,11 @@
 #include "document/UIDocData.h"
 #include "document/VersionManager.h"
 #include "format/CharAttributeSet.h"
+#include "layout/BaseLayout.h"
 #include "layout/ListCursor.h"
 #include "layout/ListCursorEntry.h"
+#include "layout/PageLayout.h"
+#include "layout/RootLayout.h"
 #include "table/GeneratedTable.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
@@ -302,20 +305,39 @@ TEST_F(DivisionEditingTest, MergingFoldsTheRunIntoTheFirst) {
     const char* last;
     bool merged;
     const char* shape;
+    size_t folded;
   };
   const Case cases[] = {
-      {"B", "D", true, "A B E"},
-      {"A", "B", true, "A C D E"},
+      {"B", "D", true, "A B E", 2},
+      {"A", "B", true, "A C D E", 1},
       // The last at or before the first: nothing.
-      {"D", "B", false, "A B C D E"},
-      {"C", "C", false, "A B C D E"},
-      {"B", "Missing", false, "A B C D E"},
+      {"D", "B", false, "A B C D E", 0},
+      {"C", "C", false, "A B C D E", 0},
+      {"B", "Missing", false, "A B C D E", 0},
+  };
+  // The page layouts under the root layout of a division's foundry.
+  auto pagesOf = [](CDocument* division) {
+    std::vector<CObjectHandle*> pages;
+    CObjectHandle* rootHandle = division->GetFoundry()->RootLayout().Get();
+    auto* root = rootHandle ? dynamic_cast<CRootLayout*>(rootHandle->GetObject()) : nullptr;
+    for (CObjectHandle* at = root ? root->Children().FirstHandle() : nullptr; at;
+         at = CBaseLayout::Of(at)->NextHandle()) {
+      if (CBaseLayout::Of(at)->GetClassId() == CPageLayout::kClassId) pages.push_back(at);
+    }
+    return pages;
   };
   for (const Case& c : cases) {
     Clear();
     Build("A B C D E");
+    CDocument* first = Find(c.first);
+    const size_t pagesBefore = first ? pagesOf(first).size() : 0;
     EXPECT_EQ(top_->MergeDivisions(top_->GetMainListCursor(), c.first, c.last), c.merged) << c.first << c.last;
     EXPECT_EQ(Shape(top_), c.shape) << c.first << c.last;
+    // Each folded division's page layout goes on as a copy in the first's foundry.
+    if (!first) continue;
+    const std::vector<CObjectHandle*> pages = pagesOf(first);
+    EXPECT_EQ(pages.size(), pagesBefore + c.folded) << c.first << c.last;
+    for (CObjectHandle* page : pages) EXPECT_EQ(page->Owner(), first->GetFoundry());
   }
 }
 
