@@ -6,7 +6,7 @@
 namespace scx {
 
 std::unique_ptr<CListCursorEntry> CListCursorEntry::Create(const CListCursor* cursor, CObjectHandle* division) {
-  return std::unique_ptr<CListCursorEntry>(new (std::nothrow) CListCursorEntry(cursor, division));
+  return std::unique_ptr<CListCursorEntry>(new CListCursorEntry(cursor, division));
 }
 
 uint16_t CListCursorEntry::Count() const { return static_cast<uint16_t>(std::min<size_t>(items_.size(), kMostItems)); }

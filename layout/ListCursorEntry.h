@@ -1,6 +1,7 @@
 // One division's entry for a document-wide list cursor: the list items the
 // division holds for that cursor's numbering. The division info keeps one
-// per cursor; entries live in memory only.
+// per cursor; entries live in memory only, from the platform heap (whose
+// allocations can fail).
 #ifndef SCX_LAYOUT_LISTCURSORENTRY_H
 #define SCX_LAYOUT_LISTCURSORENTRY_H
 
@@ -8,12 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "layout/HeapAllocated.h"
+
 namespace scx {
 
 class CListCursor;
 class CObjectHandle;
 
-class CListCursorEntry {
+class CListCursorEntry : public CHeapAllocated {
  public:
   // Counts stop here.
   static constexpr uint16_t kMostItems = 9999;

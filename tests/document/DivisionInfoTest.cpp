@@ -23,6 +23,7 @@
 #include "layout/ListCursorEntry.h"
 #include "layout/PageLayout.h"
 #include "layout/StyledLayout.h"
+#include "platform/FaultInjection.h"
 #include "support/StoryText.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
@@ -177,6 +178,24 @@ TEST_F(DivisionInfoTest, VersionShownStampingAndTypingComeBackOnEveryPath) {
   for (const Case& c : {
            Case{"entry made", [&] { EXPECT_NE(division_->GetDivisionInfo()->AddCursorEntry(other.get()), nullptr); }},
            Case{"entry there", [&] { EXPECT_EQ(division_->GetDivisionInfo()->AddCursorEntry(other.get()), nullptr); }},
+           Case{"entry not made",
+                [&] {
+                  std::unique_ptr<CListCursor> third = CListCursor::Create(3, 10, nullptr);
+                  CDivisionInfo& info = *division_->GetDivisionInfo();
+                  // Each allocation in turn fails, until the entry is made.
+                  bool made = false;
+                  int failed = 0;
+                  for (uint64_t n = 1; !made && n < 64; ++n) {
+                    platform::ScopedFault fault(platform::Fault::kAllocation, n);
+                    made = info.AddCursorEntry(third.get()) != nullptr;
+                    EXPECT_EQ(made, platform::FaultHitCount(platform::Fault::kAllocation) == 0) << n;
+                    EXPECT_EQ(state(), before) << n;
+                    failed += made ? 0 : 1;
+                  }
+                  EXPECT_TRUE(made);
+                  EXPECT_GT(failed, 0);
+                  info.RemoveCursorEntry(third.get());
+                }},
            Case{"story made", [&] { EXPECT_FALSE(division_->GetDivisionInfo()->GetBlankPageStory().IsEmpty()); }},
            Case{"no story", [&] { EXPECT_TRUE(unbound->GetBlankPageStory().IsEmpty()); }},
        }) {
