@@ -253,7 +253,7 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
     // The requested type does not restrict the kind of layout found.
     CObjRef found = foundry_->FindObject(name);
     if (!CBaseLayout::Of(found.Handle())) return nullptr;
-    return new (std::nothrow) CLayoutContext(found);
+    return CLayoutContext::Create(found);
   }
   // The requested type does not restrict the kind of content found.
   CObjRef found = foundry_->FindObject(name);

@@ -1,11 +1,13 @@
 #include "apiobjects/format/LayoutContext.h"
 
+#include <array>
 #include <new>
 #include <string>
 
 #include "api/application/PropertyAnswer.h"
 #include "document/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "layout/PageLayout.h"
 
 namespace scx {
 
@@ -27,17 +29,17 @@ constexpr uint16_t kPrimHasNamedProperty = 278;
 constexpr uint16_t kChildStyle = 9;
 constexpr uint16_t kChildByName = 307;
 
+// The rows of the tables, without their head: the page layout's object
+// has the same rows under its own API type.
 // clang-format off
-constexpr uint16_t kClassTable[] = {
-    CLayoutContext::kApiType,
+constexpr uint16_t kClassRows[] = {
     CLayoutContext::kApiType, 0, 21099,
     CLayoutContext::kApiType, 1, kText, 21099,
     kChildStyle, 0, 21101,
     kChildByName, 1, kText, 21102,
     0};
 
-constexpr uint16_t kPrimitiveTable[] = {
-    CLayoutContext::kApiType,
+constexpr uint16_t kPrimitiveRows[] = {
     kPrimChildName, 1, kText, 0, 19770,
     kPrimGetNamedProperty, 1, kText, 0, 19771,
     kPrimSetNamedProperty, 2, kText, kText, kBlockedWhenLocked, 19772,
@@ -46,13 +48,32 @@ constexpr uint16_t kPrimitiveTable[] = {
     kPrimHasNamedProperty, 1, kText, kBlockedWhenLocked, 19775,
     0};
 
-constexpr uint16_t kPropertyTable[] = {
-    CLayoutContext::kApiType,
+constexpr uint16_t kPropertyRows[] = {
     kPropStyleName, kText, kAccessReadWrite, kBlockedWhenLocked, 21640,
     kPropName, kText, kAccessReadWrite, kBlockedWhenLocked, 21240,
     kPropTypeName, kText, kAccessRead, kBlockedWhenLocked, 21641,
     0};
 // clang-format on
+
+// The rows under a head of leading words.
+template <size_t H, size_t N>
+constexpr std::array<uint16_t, H + N> Headed(const uint16_t (&head)[H], const uint16_t (&rows)[N]) {
+  std::array<uint16_t, H + N> table{};
+  for (size_t i = 0; i < H; ++i) table[i] = head[i];
+  for (size_t i = 0; i < N; ++i) table[H + i] = rows[i];
+  return table;
+}
+
+constexpr uint16_t kLayoutHead[] = {CLayoutContext::kApiType};
+constexpr uint16_t kPageHead[] = {CPageLayoutContext::kApiType};
+constexpr uint16_t kPageClassHead[] = {CPageLayoutContext::kApiType, CPageLayoutContext::kApiType, 0, 21643};
+
+constexpr auto kClassTable = Headed(kLayoutHead, kClassRows);
+constexpr auto kPrimitiveTable = Headed(kLayoutHead, kPrimitiveRows);
+constexpr auto kPropertyTable = Headed(kLayoutHead, kPropertyRows);
+constexpr auto kPageClassTable = Headed(kPageClassHead, kClassRows);
+constexpr auto kPagePrimitiveTable = Headed(kPageHead, kPrimitiveRows);
+constexpr auto kPagePropertyTable = Headed(kPageHead, kPropertyRows);
 
 // The foundry that owns the layout's handle, or none.
 CFoundry* FoundryOf(const CBaseLayout& layout) {
@@ -69,9 +90,26 @@ std::string NameOf(CObjectHandle* handle) {
 
 void CLayoutContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CLayoutContext", buffer, size); }
 
-const uint16_t* CLayoutContext::ClassTable() { return kClassTable; }
-const uint16_t* CLayoutContext::PrimitiveTable() { return kPrimitiveTable; }
-const uint16_t* CLayoutContext::PropertyTable() { return kPropertyTable; }
+const uint16_t* CLayoutContext::ClassTable() { return kClassTable.data(); }
+const uint16_t* CLayoutContext::PrimitiveTable() { return kPrimitiveTable.data(); }
+const uint16_t* CLayoutContext::PropertyTable() { return kPropertyTable.data(); }
+
+CLayoutContext* CLayoutContext::Create(const CObjRef& layout) {
+  if (dynamic_cast<CPageLayout*>(CBaseLayout::Of(layout.Handle())))
+    return new (std::nothrow) CPageLayoutContext(layout);
+  return new (std::nothrow) CLayoutContext(layout);
+}
+
+void CPageLayoutContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CPageLayoutContext", buffer, size); }
+
+const uint16_t* CPageLayoutContext::ClassTable() { return kPageClassTable.data(); }
+const uint16_t* CPageLayoutContext::PrimitiveTable() { return kPagePrimitiveTable.data(); }
+const uint16_t* CPageLayoutContext::PropertyTable() { return kPagePropertyTable.data(); }
+
+CContext* CPageLayoutContext::CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) {
+  if (childType == kApiType) return this;
+  return CLayoutContext::CreateChild(stack, request, childType, refused);
+}
 
 CBaseLayout* CLayoutContext::GetLayout() const { return CBaseLayout::Of(layout_.Handle()); }
 
@@ -83,14 +121,14 @@ CContext* CLayoutContext::CreateChild(CCommandStack&, CRequest& request, uint16_
     case kChildStyle: {
       // A layout without a style answers for itself.
       CObjectHandle* style = layout->Style();
-      return new (std::nothrow) CLayoutContext(style ? CObjRef(style) : layout_);
+      return Create(style ? CObjRef(style) : layout_);
     }
     case kChildByName: {
       const char* name = nullptr;
       if (!request.GetArgString(2, &name)) return nullptr;
       CObjectHandle* child = layout->FindChildByName(name);
       if (!CBaseLayout::Of(child)) return nullptr;
-      return new (std::nothrow) CLayoutContext(CObjRef(child));
+      return Create(CObjRef(child));
     }
     default:
       return nullptr;

@@ -1,6 +1,6 @@
 // The API object of one layout (API type 6): it reads and changes the layout
 // it holds at the moment of each request and keeps no copy of its values.
-// Selected by name in a foundry.
+// Selected by name in a foundry; a page layout answers as a page layout.
 #ifndef SCX_APIOBJECTS_FORMAT_LAYOUTCONTEXT_H
 #define SCX_APIOBJECTS_FORMAT_LAYOUTCONTEXT_H
 
@@ -16,6 +16,9 @@ class CLayoutContext : public CTransientContext {
   static constexpr uint16_t kApiType = kApiTypeLayout;
 
   explicit CLayoutContext(const CObjRef& layout) : layout_(layout) {}
+  // The object of the layout's own class: a page layout's is the page
+  // layout object. None when it cannot be allocated.
+  static CLayoutContext* Create(const CObjRef& layout);
   void GetDebugName(char* buffer, size_t size) override;
   const uint16_t* ClassTable() override;
   const uint16_t* PrimitiveTable() override;
@@ -32,6 +35,20 @@ class CLayoutContext : public CTransientContext {
   RequestStatus HandlePrimitive(uint16_t operation, CBaseLayout& layout, CRequest& request);
 
   CObjRef layout_;
+};
+
+// A page layout's object (API type 625): the layout object under its own
+// API type, with the same properties and primitives.
+class CPageLayoutContext : public CLayoutContext {
+ public:
+  static constexpr uint16_t kApiType = 625;
+
+  explicit CPageLayoutContext(const CObjRef& layout) : CLayoutContext(layout) {}
+  void GetDebugName(char* buffer, size_t size) override;
+  const uint16_t* ClassTable() override;
+  const uint16_t* PrimitiveTable() override;
+  const uint16_t* PropertyTable() override;
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
 };
 
 }  // namespace scx

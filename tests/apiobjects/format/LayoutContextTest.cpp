@@ -104,6 +104,13 @@ TEST_F(LayoutContextTest, LayoutsAreMadeByKindAndTellTheirKindAndStyle) {
     EXPECT_EQ(String(layout, 109), c.type);
     EXPECT_EQ(String(layout, 29), name);
     if (c.style) { EXPECT_EQ(String(layout, 9), c.style); }
+    // A page layout answers as a page layout: its child 625 is itself.
+    SCXREF asPage = SCXSelect(layout, 625);
+    EXPECT_EQ(asPage != nullptr, std::string(c.type) == "Page") << c.type;
+    if (asPage) {
+      EXPECT_EQ(String(asPage, 109), "Page");
+      SCXRelease(asPage);
+    }
     // The kind is read only.
     EXPECT_NE(SCXSetProperty(layout, 109, Text("Frame"), SCX_TYPE_TEXT), 1);
     EXPECT_EQ(String(layout, 109), c.type);
