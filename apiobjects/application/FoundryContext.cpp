@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "api/application/PropertyAnswer.h"
 #include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/LayoutContext.h"
 #include "document/Foundry.h"
@@ -26,6 +27,7 @@ constexpr uint16_t kOpCreate = 21;
 constexpr uint16_t kOpList = 32;
 constexpr uint16_t kOpAddToTransferList = 187;
 constexpr uint16_t kOpNameExists = 30;
+constexpr uint16_t kPropListFilter = 402;
 
 // A new note layout stands this far from its anchor unless told otherwise.
 constexpr int32_t kNoteOffsetDefault = 0x480000;
@@ -43,6 +45,9 @@ constexpr uint16_t kLayoutKindDropCap = 676;
 
 // Layouts with this bit of the second flags word stay out of listings.
 constexpr uint32_t kLayoutUnlisted = 1u << 9;
+
+// A content's changed mark, which the listing filter reads.
+constexpr uint16_t kContentChanged = 0x0008;
 
 // Contents with either flag stay out of every listing.
 constexpr uint16_t kContentUnlisted = 0x0040 | 0x0080;
@@ -280,6 +285,9 @@ RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CReque
       return AddToTransferList(request);
     case kOpNameExists:
       return NameExists(request);
+    case kOpSetProperty:
+    case kOpGetProperty:
+      return ListFilterProperty(operation, request);
     default:
       return RequestStatus::kNotMine;
   }
@@ -348,6 +356,23 @@ RequestStatus CFoundryContext::CreateLayout(CRequest& request) {
   if (style.Handle()) layout->SetStyle(style.Handle(), true, true, true, false);
   foundry_->AddRootLayoutChild(made);
   request.AddResultString(layout->GetName().c_str());
+  return RequestStatus::kDone;
+}
+
+// Property 402, the listing filter: 1 marked objects only, 2 unmarked ones
+// only, anything else both (stored as 3, read back as 0).
+RequestStatus CFoundryContext::ListFilterProperty(uint16_t operation, CRequest& request) {
+  int16_t id = 0;
+  if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+  if (static_cast<uint16_t>(id) != kPropListFilter || !foundry_) return RequestStatus::kNotMine;
+  constexpr uint16_t kBoth = CFoundry::kListMarked | CFoundry::kListUnmarked;
+  if (operation == kOpGetProperty) {
+    const uint16_t filter = foundry_->GetListingFilter();
+    return AnswerShort(request, filter == kBoth ? 0 : static_cast<int16_t>(filter));
+  }
+  int16_t value = 0;
+  if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
+  foundry_->SetListingFilter(value == 1 || value == 2 ? static_cast<uint16_t>(value) : kBoth);
   return RequestStatus::kDone;
 }
 
@@ -425,6 +450,8 @@ RequestStatus CFoundryContext::List(CRequest& request) {
            !at.IsEmpty() && seen.insert(at.Handle()).second; at = foundry_->NextContentObject(at)) {
         CContent* content = CContent::Of(at.Handle());
         if (!content || !content->IsStory() || (content->ContentFlags() & kContentUnlisted)) continue;
+        const bool changed = (content->ContentFlags() & kContentChanged) != 0;
+        if (!(foundry_->GetListingFilter() & (changed ? CFoundry::kListMarked : CFoundry::kListUnmarked))) continue;
         request.AddResultString(content->GetName().c_str());
       }
       return RequestStatus::kDone;

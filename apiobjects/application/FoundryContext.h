@@ -33,6 +33,7 @@ class CFoundryContext : public CTransientContext {
   void ListLayouts(CRequest& request, const char* typeName, const char* after);
   RequestStatus AddToTransferList(CRequest& request);
   RequestStatus NameExists(CRequest& request);
+  RequestStatus ListFilterProperty(uint16_t operation, CRequest& request);
   bool StyleNameExists(const char* name, bool hiddenToo);
 
   CFoundry* foundry_;

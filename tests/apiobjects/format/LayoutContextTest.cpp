@@ -196,6 +196,43 @@ TEST_F(LayoutContextTest, LayoutsAreListedInOrderByKind) {
   EXPECT_EQ(list(625, nullptr, nullptr), (Names{first, second}));
   EXPECT_EQ(list(628, nullptr, nullptr), (Names{frame}));
   EXPECT_EQ(list(627, nullptr, nullptr), (Names{}));
+  // The listing filter: changed layouts only, unchanged ones only, both.
+  CBaseLayout::Of(document_->GetFoundry()->FindObject(frame.c_str()).Handle())->MarkChanged();
+  struct FilterCase {
+    int16_t set;
+    int16_t reads;
+    Names listed;
+  } filters[] = {
+      {1, 1, {frame}}, {2, 2, {first, second}}, {3, 0, {first, frame, second}}, {0, 0, {first, frame, second}}};
+  for (const FilterCase& f : filters) {
+    ASSERT_EQ(SCXSetProperty(foundry_, 402, f.set, SCX_TYPE_SHORT), 1);
+    int16_t filter = -1;
+    ASSERT_EQ(SCXGetProperty(foundry_, 402, &filter, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(filter, f.reads);
+    EXPECT_EQ(list(kLayout, nullptr, nullptr), f.listed) << f.set;
+  }
+}
+
+// A story is listed under exactly one of the two one-sided filters, and
+// under both sides together.
+TEST_F(LayoutContextTest, TheListingFilterAppliesToStories) {
+  char* made = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &made, 18, SCX_TYPE_SHORT), 1);
+  const std::string story = made;
+  SCXFreeString(made);
+  auto listed = [&](int16_t filter) {
+    EXPECT_EQ(SCXSetProperty(foundry_, 402, filter, SCX_TYPE_SHORT), 1);
+    char** texts = nullptr;
+    int16_t count = 100;
+    bool found = false;
+    if (SCXPrimitiveWithComplexReturnList1(foundry_, 32, &texts, &count, 18, SCX_TYPE_SHORT) == 1) {
+      for (int16_t i = 0; i < count; ++i) found = found || story == texts[i];
+      SCXFreeStringList(texts, count);
+    }
+    return found;
+  };
+  EXPECT_NE(listed(1), listed(2));
+  EXPECT_TRUE(listed(0));
 }
 
 TEST_F(LayoutContextTest, StyleAndNameAreSetByName) {
