@@ -23,6 +23,7 @@
 
 namespace scx {
 
+class CApplication;
 class CDocument;
 class CFontTable;
 class CObjectManager;
@@ -383,6 +384,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
                          uint16_t row, uint8_t column);
   // Marker creators: bound and filed in the kind's list.
   CObjRef NewMarker(const CObjRef& owner, uint16_t kind);
+  // A marker of a block of table cells.
+  CObjRef NewTableMarker(const CObjRef& owner, uint16_t kind);
   // Numbered by the click-here counter and named "ClickHere" and the number.
   CObjRef NewClickHereMarker(const CObjRef& owner, uint16_t kind);
   uint32_t NextClickHereNumber() { return ++clickHereCounter_; }
@@ -401,8 +404,15 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // Half the default paragraph style's size (4 points below 8), centred.
   CObjRef GetDefaultRubyTextStyle();
 
-  // New footnote options with the defaults, bound to this foundry.
+  // New records with their defaults, bound to this foundry; none when the
+  // class made nothing.
   CObjRef NewFootnoteOptions();
+  CObjRef NewDdeLink();
+  // With the application's defaults.
+  CObjRef NewDocumentData(CApplication& application);
+  CObjRef NewDocInfoFieldList();
+  CObjRef NewDivisionInfo();
+  CObjRef NewDivOpts();
 
   // Dirt bags (the dirt-bag list, newest first).
   CObjRef NewDirtBag();
@@ -476,6 +486,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   bool OwnerTakesData() const;
   bool ReadPart(CObjectStream& stream);
   void ForgetRepeatedHolders();
+  // Binds a new object to this foundry (none stays none).
+  CObjRef BindNew(CObjRef made);
   CObjRef BindNewLayout(CObjRef made, const char* initialiser, int64_t option);
   // The same with the initialiser's values.
   CObjRef BindNewLayoutWith(CObjRef made, const char* initialiser, std::vector<int64_t> values);

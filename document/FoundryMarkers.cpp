@@ -234,6 +234,13 @@ CObjRef CFoundry::NewMarker(const CObjRef& owner, uint16_t kind) {
   return made;
 }
 
+CObjRef CFoundry::NewTableMarker(const CObjRef& owner, uint16_t kind) {
+  CObjRef made = CTextMarker::Create();
+  if (made.IsEmpty()) return made;
+  AddToMarkerList(made, owner, kind);
+  return made;
+}
+
 CObjRef CFoundry::NewClickHereMarker(const CObjRef& owner, uint16_t kind) {
   CObjRef made = CCHBlkMarker::Create();
   CMarker* marker = CMarker::Of(made.Handle());

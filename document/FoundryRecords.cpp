@@ -3,7 +3,12 @@
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
+#include "document/DdeLink.h"
 #include "document/DirtBag.h"
+#include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
+#include "document/DocInfoFieldList.h"
+#include "document/DocumentData.h"
 #include "document/Foundry.h"
 #include "layout/FootnoteOptions.h"
 
@@ -17,11 +22,18 @@ CDirtBag* BagOf(CObjectHandle* handle) { return handle ? dynamic_cast<CDirtBag*>
 
 }  // namespace
 
-CObjRef CFoundry::NewFootnoteOptions() {
-  CObjRef made = CFootnoteOptions::Create();
+CObjRef CFoundry::BindNew(CObjRef made) {
   if (CObjectHandle* handle = made.Handle()) handle->SetOwner(this);
   return made;
 }
+
+CObjRef CFoundry::NewFootnoteOptions() { return BindNew(CFootnoteOptions::Create()); }
+CObjRef CFoundry::NewDdeLink() { return BindNew(CDdeLink::Create()); }
+CObjRef CFoundry::NewDocInfoFieldList() { return BindNew(CDocInfoFieldList::Create()); }
+CObjRef CFoundry::NewDivisionInfo() { return BindNew(CDivisionInfo::Create()); }
+CObjRef CFoundry::NewDivOpts() { return BindNew(CDivOpts::Create()); }
+
+CObjRef CFoundry::NewDocumentData(CApplication& application) { return BindNew(CDocumentData::Create(application)); }
 
 CObjRef CFoundry::NewDirtBag() {
   CObjRef made = CDirtBag::Create();

@@ -58,4 +58,10 @@ CCHBlkMarker* CCHBlkMarker::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<CCHBlkMarker*>(handle->GetObject()) : nullptr;
 }
 
+CObjRef CTextMarker::Create() { return CreateHeapObject<CTextMarker>(); }
+
+CTextMarker* CTextMarker::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CTextMarker*>(handle->GetObject()) : nullptr;
+}
+
 }  // namespace scx

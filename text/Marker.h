@@ -11,6 +11,7 @@
 
 #include "core/object/ObjRef.h"
 #include "core/object/PropertyCarrier.h"
+#include "layout/HeapAllocated.h"
 #include "table/CellRange.h"
 
 namespace scx {
@@ -79,6 +80,22 @@ class CCHBlkMarker : public CMarker {
 
  private:
   uint16_t blockFlags_ = kNewBlockFlags;
+};
+
+// A marker of a block of table cells ('TMrk'): its owner is the table and
+// its cell range the block's first and last cells.
+class CTextMarker : public CMarker, public CHeapAllocated {
+ public:
+  static constexpr uint16_t kClassId = 91;
+
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
+  // None when it cannot be allocated.
+  static CObjRef Create();
+  uint16_t GetClassId() const override { return kClassId; }
+  CObjRef NewOfSameClass() const override { return Create(); }
+
+  static CTextMarker* Of(CObjectHandle* handle);
 };
 
 }  // namespace scx

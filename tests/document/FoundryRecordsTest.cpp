@@ -1,0 +1,110 @@
+// The foundry's record and table-marker creators: each new object is bound
+// to the foundry, a table marker is filed in its kind's list and copied as
+// its own class, and one that cannot be allocated links nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "document/AppDefaults.h"
+#include "document/Application.h"
+#include "document/DdeLink.h"
+#include "document/DivOpts.h"
+#include "document/DivisionInfo.h"
+#include "document/DocInfoFieldList.h"
+#include "document/DocumentData.h"
+#include "document/Foundry.h"
+#include "layout/FootnoteOptions.h"
+#include "layout/LongValue.h"
+#include "platform/FaultInjection.h"
+#include "table/CellRange.h"
+#include "text/Marker.h"
+#include "text/MarkerList.h"
+
+namespace scx {
+namespace {
+
+using platform::Fault;
+
+class FoundryRecordsTest : public ::testing::Test {
+ protected:
+  FoundryRecordsTest() {
+    EXPECT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
+    owner = CLongValue::Create();
+  }
+  bool atoms = (InitAtomTable(), true);
+  CAppDefaults defaults;
+  CApplication application;
+  CFoundry foundry;
+  CObjRef owner;
+};
+
+TEST_F(FoundryRecordsTest, RecordsAreBoundToTheFoundry) {
+  struct Case {
+    const char* what;
+    std::function<CObjRef(CFoundry&)> make;
+    uint16_t classId;
+  };
+  const Case cases[] = {
+      {"DDE link", [](CFoundry& f) { return f.NewDdeLink(); }, CDdeLink::kClassId},
+      {"document data", [this](CFoundry& f) { return f.NewDocumentData(application); }, CDocumentData::kClassId},
+      {"field list", [](CFoundry& f) { return f.NewDocInfoFieldList(); }, CDocInfoFieldList::kClassId},
+      {"division info", [](CFoundry& f) { return f.NewDivisionInfo(); }, CDivisionInfo::kClassId},
+      {"division options", [](CFoundry& f) { return f.NewDivOpts(); }, CDivOpts::kClassId},
+      {"footnote options", [](CFoundry& f) { return f.NewFootnoteOptions(); }, CFootnoteOptions::kClassId},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CObjRef made = c.make(foundry);
+    ASSERT_FALSE(made.IsEmpty());
+    EXPECT_EQ(made.Handle()->GetObject()->GetClassId(), c.classId);
+    EXPECT_EQ(made.Handle()->Owner(), &foundry);
+    // A second call makes a second record.
+    EXPECT_NE(c.make(foundry), made);
+  }
+}
+
+TEST_F(FoundryRecordsTest, TableMarkerIsFiledInItsKindsList) {
+  for (uint16_t kind : {uint16_t{3}, uint16_t{9}}) {
+    SCOPED_TRACE(kind);
+    CObjRef made = foundry.NewTableMarker(owner, kind);
+    CTextMarker* marker = CTextMarker::Of(made.Handle());
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetClassId(), 91);
+    EXPECT_EQ(made.Handle()->Owner(), &foundry);
+    EXPECT_EQ(marker->OwnerObject(), owner.Handle());
+    CObjRef list = foundry.FindMarkerList(kind);
+    ASSERT_FALSE(list.IsEmpty());
+    EXPECT_EQ(marker->List(), list.Handle());
+    EXPECT_EQ(CMarkerList::Of(list.Handle())->FirstMarker(), made);
+  }
+}
+
+TEST_F(FoundryRecordsTest, CopiedTableMarkerKeepsItsClass) {
+  CObjRef made = foundry.NewTableMarker(owner, 3);
+  CTextMarker::Of(made.Handle())->CellRange().SetCorners(4, 2, 5, 3);
+  CFoundry target;
+  ASSERT_EQ(target.Init(nullptr), FoundryInitStatus::kOk);
+  CObjRef newOwner = CLongValue::Create();
+  const CCellRange range(3, 2, 6, 4);
+  foundry.CopyCellMarkersTo(owner.Handle(), target, newOwner.Handle(), &range, 10, 0);
+  CTextMarker* copy = CTextMarker::Of(target.GetFirstMarker(3).Handle());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->OwnerObject(), newOwner.Handle());
+  EXPECT_EQ(copy->CellRange().First().row, 11);
+  EXPECT_EQ(copy->CellRange().Last().column, 1);
+}
+
+TEST_F(FoundryRecordsTest, TableMarkerThatCannotBeMadeLinksNothing) {
+  {
+    platform::ScopedFault fail(Fault::kAllocation, 1);
+    EXPECT_TRUE(foundry.NewTableMarker(owner, 3).IsEmpty());
+    EXPECT_EQ(platform::FaultHitCount(Fault::kAllocation), 1u);
+  }
+  EXPECT_TRUE(foundry.FindMarkerList(3).IsEmpty());
+  EXPECT_TRUE(foundry.FirstMarkerList().IsEmpty());
+}
+
+}  // namespace
+}  // namespace scx
