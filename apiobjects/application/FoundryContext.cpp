@@ -46,9 +46,6 @@ constexpr uint16_t kLayoutKindDropCap = 676;
 // Layouts with this bit of the second flags word stay out of listings.
 constexpr uint32_t kLayoutUnlisted = 1u << 9;
 
-// A content's changed mark, which the listing filter reads.
-constexpr uint16_t kContentChanged = 0x0008;
-
 // Contents with either flag stay out of every listing.
 constexpr uint16_t kContentUnlisted = 0x0040 | 0x0080;
 
@@ -450,7 +447,7 @@ RequestStatus CFoundryContext::List(CRequest& request) {
            !at.IsEmpty() && seen.insert(at.Handle()).second; at = foundry_->NextContentObject(at)) {
         CContent* content = CContent::Of(at.Handle());
         if (!content || !content->IsStory() || (content->ContentFlags() & kContentUnlisted)) continue;
-        const bool changed = (content->ContentFlags() & kContentChanged) != 0;
+        const bool changed = (content->ContentFlags() & CContent::kDocumentMarked) != 0;
         if (!(foundry_->GetListingFilter() & (changed ? CFoundry::kListMarked : CFoundry::kListUnmarked))) continue;
         request.AddResultString(content->GetName().c_str());
       }

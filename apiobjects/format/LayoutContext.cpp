@@ -7,7 +7,9 @@
 #include "api/application/PropertyAnswer.h"
 #include "document/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "layout/Content.h"
 #include "layout/PageLayout.h"
+#include "layout/StyledLayout.h"
 
 namespace scx {
 
@@ -17,6 +19,7 @@ constexpr uint16_t kText = kValueText;
 
 constexpr uint16_t kPropStyleName = 9;
 constexpr uint16_t kPropName = 29;
+constexpr uint16_t kPropContentName = 106;
 constexpr uint16_t kPropTypeName = 109;
 
 constexpr uint16_t kPrimChildName = 93;
@@ -51,6 +54,7 @@ constexpr uint16_t kPrimitiveRows[] = {
 constexpr uint16_t kPropertyRows[] = {
     kPropStyleName, kText, kAccessReadWrite, kBlockedWhenLocked, 21640,
     kPropName, kText, kAccessReadWrite, kBlockedWhenLocked, 21240,
+    kPropContentName, kText, kAccessReadWrite, kBlockedWhenLocked, 21644,
     kPropTypeName, kText, kAccessRead, kBlockedWhenLocked, 21641,
     0};
 // clang-format on
@@ -158,6 +162,10 @@ RequestStatus CLayoutContext::GetProperty(CBaseLayout& layout, CRequest& request
       return AnswerText(request, layout.GetName().c_str());
     case kPropTypeName:
       return AnswerText(request, layout.TypeName());
+    case kPropContentName: {
+      auto* styled = dynamic_cast<CStyledLayout*>(&layout);
+      return AnswerText(request, styled && styled->GetContent() ? NameOf(styled->GetContent()).c_str() : "");
+    }
     default:
       return RequestStatus::kNotMine;
   }
@@ -167,15 +175,33 @@ RequestStatus CLayoutContext::SetProperty(CBaseLayout& layout, CRequest& request
   int16_t id = 0;
   if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
   const auto property = static_cast<uint16_t>(id);
-  if (property != kPropStyleName && property != kPropName) return RequestStatus::kNotMine;
+  if (property != kPropStyleName && property != kPropName && property != kPropContentName) {
+    return RequestStatus::kNotMine;
+  }
   const char* text = nullptr;
   if (!request.GetArgString(2, &text)) return RequestStatus::kFailed;
   if (property == kPropName) {
     layout.SetName(text, CNamedTreeObject::Register::kYes);
     return RequestStatus::kDone;
   }
-  // A name that finds no layout changes nothing; the set still counts.
   CFoundry* foundry = FoundryOf(layout);
+  auto* styled = dynamic_cast<CStyledLayout*>(&layout);
+  if (property == kPropContentName) {
+    // A name that finds no content shows nothing.
+    if (!styled) return RequestStatus::kDone;
+    CObjRef found = foundry ? foundry->FindObject(text) : CObjRef();
+    styled->SetContent(CContent::Of(found.Handle()) ? found.Handle() : nullptr, true);
+    styled->SetFlagBits(CBaseLayout::kSecondFlags, CBaseLayout::kStyleOwned, false);
+    if (CContent* content = CContent::Of(styled->GetContent())) content->MarkChanged();
+    return RequestStatus::kDone;
+  }
+  // An empty content that only its new layout changed is not a change.
+  if (CContent* shown = styled ? CContent::Of(styled->GetContent()) : nullptr;
+      shown && shown->IsEmpty() && (shown->ContentFlags() & CContent::kChanged)) {
+    shown->BeforeModify();
+    shown->ClearContentFlags(CContent::kChanged);
+  }
+  // A name that finds no layout changes nothing; the set still counts.
   CObjRef style = foundry ? foundry->FindObject(text) : CObjRef();
   if (CBaseLayout* found = CBaseLayout::Of(style.Handle()); found && found != &layout) {
     layout.SetStyle(style.Handle(), true, true, true, false);

@@ -15,6 +15,7 @@
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "layout/Content.h"
 
 namespace scx {
 namespace {
@@ -252,6 +253,28 @@ TEST_F(LayoutContextTest, StyleAndNameAreSetByName) {
   EXPECT_EQ(SCXSetProperty(layout, 9, Text("no such style"), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(String(layout, 9), second);
   EXPECT_EQ(SCXSetProperty(layout, 9, 5, SCX_TYPE_SHORT), 0);
+  SCXRelease(layout);
+}
+
+TEST_F(LayoutContextTest, AFrameShowsAContentByName) {
+  SCXREF layout = SelectLayout(NewLayout(nullptr, 0));
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(String(layout, 106), "");
+  char* made = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &made, 18, SCX_TYPE_SHORT), 1);
+  const std::string story = made;
+  SCXFreeString(made);
+  ASSERT_EQ(SCXSetProperty(layout, 106, Text(story.c_str()), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(layout, 106), story);
+  CContent* content = CContent::Of(document_->GetFoundry()->FindObject(story.c_str()).Handle());
+  ASSERT_NE(content, nullptr);
+  EXPECT_TRUE(content->ContentFlags() & CContent::kChanged);
+  // Basing the frame on a style: its empty story's change mark goes.
+  ASSERT_EQ(SCXSetProperty(layout, 9, Text("Default Frame"), SCX_TYPE_TEXT), 1);
+  EXPECT_FALSE(content->ContentFlags() & CContent::kChanged);
+  // A name that finds no content shows nothing.
+  ASSERT_EQ(SCXSetProperty(layout, 106, Text("nothing"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(layout, 106), "");
   SCXRelease(layout);
 }
 
