@@ -413,6 +413,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewDocInfoFieldList();
   CObjRef NewDivisionInfo();
   CObjRef NewDivOpts();
+  // Sections, bound and filed in the section manager.
+  CObjRef NewSection();
+  CObjRef NewIndexSection();
 
   // Dirt bags (the dirt-bag list, newest first).
   CObjRef NewDirtBag();
@@ -488,6 +491,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   void ForgetRepeatedHolders();
   // Binds a new object to this foundry (none stays none).
   CObjRef BindNew(CObjRef made);
+  CObjRef AddNewSection(CObjRef made);
   CObjRef BindNewLayout(CObjRef made, const char* initialiser, int64_t option);
   // The same with the initialiser's values.
   CObjRef BindNewLayoutWith(CObjRef made, const char* initialiser, std::vector<int64_t> values);

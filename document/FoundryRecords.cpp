@@ -11,6 +11,7 @@
 #include "document/DocumentData.h"
 #include "document/Foundry.h"
 #include "layout/FootnoteOptions.h"
+#include "layout/Section.h"
 
 namespace scx {
 namespace {
@@ -32,6 +33,17 @@ CObjRef CFoundry::NewDdeLink() { return BindNew(CDdeLink::Create()); }
 CObjRef CFoundry::NewDocInfoFieldList() { return BindNew(CDocInfoFieldList::Create()); }
 CObjRef CFoundry::NewDivisionInfo() { return BindNew(CDivisionInfo::Create()); }
 CObjRef CFoundry::NewDivOpts() { return BindNew(CDivOpts::Create()); }
+
+CObjRef CFoundry::NewSection() { return AddNewSection(CSection::Create()); }
+CObjRef CFoundry::NewIndexSection() { return AddNewSection(CIndexSection::Create()); }
+
+CObjRef CFoundry::AddNewSection(CObjRef made) {
+  if (CSection* section = CSection::Of(made.Handle())) {
+    made.Handle()->SetOwner(this);
+    sectionManager_.Insert(*section);
+  }
+  return made;
+}
 
 CObjRef CFoundry::NewDocumentData(CApplication& application) { return BindNew(CDocumentData::Create(application)); }
 

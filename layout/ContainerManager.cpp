@@ -23,11 +23,14 @@ void CContainerManager::ReleaseItems() {
   if (holder_.Get()) CListHolder::ReleaseItems(CObjRef(holder_.Get()));
 }
 
+void CContainerManager::Insert(CLinkedObject& element) {
+  auto* holder = holder_.Get() ? dynamic_cast<CListHolder*>(holder_.Get()->GetObject()) : nullptr;
+  if (holder) holder->List().Append(&element);
+}
+
 CObjRef CEndnoteManager::CreateNote(CObjectOwner* foundry, uint16_t kind, CObjectHandle* story) {
   CObjRef note = CFootnote::Create(foundry, kind, story);
-  CFootnote* made = CFootnote::Of(note.Handle());
-  auto* holder = Holder().Get() ? dynamic_cast<CListHolder*>(Holder().Get()->GetObject()) : nullptr;
-  if (made && holder) holder->List().Append(made);
+  if (CFootnote* made = CFootnote::Of(note.Handle())) Insert(*made);
   return note;
 }
 

@@ -10,6 +10,7 @@
 
 namespace scx {
 
+class CLinkedObject;
 class CObjectHandle;
 class CObjectOwner;
 class CRecountWorkList;
@@ -25,6 +26,9 @@ class CContainerManager {
   // The element after the given one, the first for none.
   CObjRef Next(const CObjRef& current) const;
   void ReleaseItems();
+  // Files the element at the end of the list (the order by anchors comes
+  // with the container lists).
+  void Insert(CLinkedObject& element);
 
  private:
   CPinnedObjRef holder_;

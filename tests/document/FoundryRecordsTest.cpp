@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
@@ -13,10 +14,12 @@
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/DocInfoFieldList.h"
+#include "document/Document.h"
 #include "document/DocumentData.h"
 #include "document/Foundry.h"
 #include "layout/FootnoteOptions.h"
 #include "layout/LongValue.h"
+#include "layout/Section.h"
 #include "platform/FaultInjection.h"
 #include "table/CellRange.h"
 #include "text/Marker.h"
@@ -104,6 +107,59 @@ TEST_F(FoundryRecordsTest, TableMarkerThatCannotBeMadeLinksNothing) {
   }
   EXPECT_TRUE(foundry.FindMarkerList(3).IsEmpty());
   EXPECT_TRUE(foundry.FirstMarkerList().IsEmpty());
+}
+
+std::vector<CObjectHandle*> Sections(const CFoundry& foundry) {
+  std::vector<CObjectHandle*> found;
+  for (CObjRef at = foundry.NextSection(CObjRef()); !at.IsEmpty() && found.size() < 100; at = foundry.NextSection(at))
+    found.push_back(at.Handle());
+  return found;
+}
+
+TEST_F(FoundryRecordsTest, SectionsAreFiledInCreationOrder) {
+  CObjRef plain = foundry.NewSection();
+  CObjRef index = foundry.NewIndexSection();
+  ASSERT_NE(CSection::Of(plain.Handle()), nullptr);
+  ASSERT_NE(CSection::Of(index.Handle()), nullptr);
+  EXPECT_EQ(plain.Handle()->GetObject()->GetClassId(), 136);
+  EXPECT_EQ(index.Handle()->GetObject()->GetClassId(), 48);
+  EXPECT_FALSE(CSection::Of(plain.Handle())->IsIndexSection());
+  EXPECT_TRUE(CSection::Of(index.Handle())->IsIndexSection());
+  EXPECT_EQ(CSection::Of(plain.Handle())->Flags(), 0);
+  EXPECT_EQ(CSection::Of(index.Handle())->Flags(), 1);
+  EXPECT_EQ(plain.Handle()->Owner(), &foundry);
+  EXPECT_EQ(index.Handle()->Owner(), &foundry);
+  EXPECT_EQ(Sections(foundry), (std::vector<CObjectHandle*>{plain.Handle(), index.Handle()}));
+  foundry.Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
+  EXPECT_TRUE(Sections(foundry).empty());
+}
+
+TEST_F(FoundryRecordsTest, SectionThatCannotBeMadeLinksNothing) {
+  CObjRef first = foundry.NewSection();
+  for (bool index : {false, true}) {
+    SCOPED_TRACE(index);
+    platform::ScopedFault fail(Fault::kAllocation, 1);
+    EXPECT_TRUE((index ? foundry.NewIndexSection() : foundry.NewSection()).IsEmpty());
+    EXPECT_EQ(platform::FaultHitCount(Fault::kAllocation), 1u);
+  }
+  EXPECT_EQ(Sections(foundry), std::vector<CObjectHandle*>{first.Handle()});
+}
+
+TEST(FoundryRecordsDocumentTest, AnIndexSectionShowsInTheDocument) {
+  InitAtomTable();
+  CAppDefaults defaults;
+  CObjRef document = CDocument::Create();
+  CDocument* owner = CDocument::FromRef(document);
+  ASSERT_TRUE(owner->Init());
+  // Sections count in the group divisions, the first child of a new document.
+  ASSERT_NE(owner->FirstChild(), nullptr);
+  CFoundry* foundry = owner->FirstChild()->GetFoundry();
+  ASSERT_NE(foundry, nullptr);
+  foundry->NewSection();
+  EXPECT_FALSE(owner->HasIndexSection());
+  foundry->NewIndexSection();
+  EXPECT_TRUE(owner->HasIndexSection());
+  owner->ReleaseOwnData();
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#include "layout/Section.h"
+
+#include "core/object/ObjectHandle.h"
+
+namespace scx {
+
+CObjRef CSection::Create() { return CreateHeapObject<CSection>(); }
+
+CObjRef CIndexSection::Create() { return CreateHeapObject<CIndexSection>(); }
+
+CSection* CSection::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CSection*>(handle->GetObject()) : nullptr;
+}
+
+}  // namespace scx

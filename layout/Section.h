@@ -1,0 +1,58 @@
+// Sections ('Sect') and index sections ('Isec'): elements anchored in text
+// that the foundry's section manager keeps. Their layouts, colours, texts
+// and stored form come with the layout model's sections.
+#ifndef SCX_LAYOUT_SECTION_H
+#define SCX_LAYOUT_SECTION_H
+
+#include <cstdint>
+
+#include "core/object/ElementBase.h"
+#include "layout/HeapAllocated.h"
+
+namespace scx {
+
+class CSection : public CElementBase, public CHeapAllocated {
+ public:
+  static constexpr uint16_t kClassId = 136;
+  static constexpr uint16_t kSectionFlag = 0x1;
+
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
+  // None when it cannot be allocated.
+  static CObjRef Create();
+  uint16_t GetClassId() const override { return kClassId; }
+  // Sections are not filed by container yet.
+  CContainerManager* GetContainerManager() override { return nullptr; }
+  virtual bool IsIndexSection() const { return false; }
+
+  uint16_t Flags() const { return flags_; }
+
+  static CSection* Of(CObjectHandle* handle);
+
+ protected:
+  explicit CSection(uint16_t flags = 0) : flags_(flags) {}
+
+ private:
+  template <typename T, typename... Args>
+  friend CObjRef CreateHeapObject(Args&&... args);
+  uint16_t flags_;
+};
+
+class CIndexSection : public CSection {
+ public:
+  static constexpr uint16_t kClassId = 48;
+  static constexpr uint16_t kNewFlags = 0x1;
+
+  static CObjRef Create();
+  uint16_t GetClassId() const override { return kClassId; }
+  bool IsIndexSection() const override { return true; }
+
+ private:
+  CIndexSection() : CSection(kNewFlags) {}
+  template <typename T, typename... Args>
+  friend CObjRef CreateHeapObject(Args&&... args);
+};
+
+}  // namespace scx
+
+#endif
