@@ -59,11 +59,27 @@ void Save(CObjRef& document) {
   EndContainerSession();
 }
 
+// Making alone: the document goes outside the timing.
 void BM_MakeDocument(benchmark::State& state) {
   TheEngine();
   for (auto _ : state) {
     CObjRef document = MakeDocument(state.range(0));
+    state.PauseTiming();
     CDocument::FromRef(document)->ReleaseOwnData();
+    document.Release();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ReleaseDocument(benchmark::State& state) {
+  TheEngine();
+  for (auto _ : state) {
+    state.PauseTiming();
+    CObjRef document = MakeDocument(state.range(0));
+    state.ResumeTiming();
+    CDocument::FromRef(document)->ReleaseOwnData();
+    document.Release();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -96,6 +112,7 @@ void BM_OpenDocument(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MakeDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

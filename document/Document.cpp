@@ -329,26 +329,6 @@ void CDocument::ReleaseChildren() {
   node->SetChildren(nullptr, nullptr);
 }
 
-void CDocument::ReleaseUnreachedDocuments() {
-  // Documents left in this document's manager once its divisions are gone
-  // were not reached through the tree (a damaged file's): they go now,
-  // while the history their foundries share still stands. Their handles
-  // stay for the manager to delete.
-  CObjectManager* manager = !TakesDataFromOwner() && ownFoundry_ ? ownFoundry_->GetObjectManager() : nullptr;
-  if (!manager) return;
-  std::vector<std::pair<CObjectHandle*, CObjectId>> unreached;
-  for (CObjectHandle* h = manager->FirstLoaded(); h; h = manager->NextLoaded(h)) {
-    if (h != Handle() && !h->HasFlag(CObjectHandle::kDestroying) && dynamic_cast<CDocument*>(h->Current()))
-      unreached.emplace_back(h, h->Id());
-  }
-  for (const auto& [handle, id] : unreached) {
-    if (manager->Index().Find(id) != handle) continue;
-    handle->SetFlag(CObjectHandle::kDestroying);
-    handle->ReleaseVersions();
-    handle->ClearFlag(CObjectHandle::kDestroying);
-  }
-}
-
 void CDocument::ReleaseOwnData() {
   DetachFromHistory();
   if (uiDocDataHandle_)
@@ -361,7 +341,6 @@ void CDocument::ReleaseOwnData() {
   // The node goes while its handle is still listed in a manager that will
   // delete it.
   node_.Release();
-  ReleaseUnreachedDocuments();
   CObjectHandle* infoHandle = divisionInfo_.Handle();
   // With a foundry the records stay listed in its manager, which deletes
   // their handles when it goes: a handle taken out of it first would be
@@ -387,12 +366,11 @@ void CDocument::ReleaseOwnData() {
     // Only this use left: the history is released as the foundry would have.
     const bool freeAfterHandles = shared && shared->ReleaseUse() == 0;
     if (freeAfterHandles) shared->Release();
-    // A root whose record failed to read is still being loaded: its handle
-    // stays listed in the reader's manager, which deletes it when it goes,
-    // and is left alone by the handles' release below.
+    // A document whose record failed to read is still being loaded: its
+    // handle stays listed in the manager that deletes it when it goes, and is
+    // left alone by the handles' release below.
     CObjectHandle* own = Handle();
-    const bool keepListed =
-        own && streamManager_ && own->HasFlag(CObjectHandle::kLoading) && !own->HasFlag(CObjectHandle::kDestroying);
+    const bool keepListed = own && own->HasFlag(CObjectHandle::kLoading);
     if (keepListed) {
       own->BindOwnerInPlace(nullptr);
       own->SetFlag(CObjectHandle::kDocumentReleasing);
@@ -410,15 +388,20 @@ void CDocument::ReleaseOwnData() {
       // it until they are gone: a handle deleted by the release of another
       // leaves the manager's index through its owner.
       CObjectManager* manager = ownFoundry_->GetObjectManager();
-      if (manager) manager->DeleteAllHandles();
+      // A document whose record fails while it is read takes only its own
+      // handles: the manager may hold another document's.
+      if (manager && keepListed)
+        manager->DeleteHandlesOwnedBy(ownFoundry_.get());
+      else if (manager)
+        manager->DeleteAllHandles();
       ownFoundry_->ForgetObjectManager();
       for (std::unique_ptr<CObjectManager>& owned : managers_) {
         if (owned.get() == manager) owned.reset();
       }
-      if (keepListed) own->ClearFlag(CObjectHandle::kDocumentReleasing);
     } else {
       ownFoundry_->DestroyObjectManager();
     }
+    if (keepListed) own->ClearFlag(CObjectHandle::kDocumentReleasing);
     ownFoundry_.reset();
     foundry_ = nullptr;
     if (freeAfterHandles) CFoundry::DropVersionManagerUse(shared);

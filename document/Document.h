@@ -459,7 +459,6 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   bool InitParts(CObjectStream* stream);
   void MakeFirstDivision();
   void ReleaseChildren();
-  void ReleaseUnreachedDocuments();
   uint16_t WriteRecord(CObjectStream& stream, bool beginRecord);
   uint16_t WriteHistorySections(CObjectStream& stream);
   void LinkChild(CDocument* child, CDocument* previous, CDocument* next);

@@ -1,5 +1,8 @@
 #include "core/object/ObjectManager.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/object/ObjectOwner.h"
 #include "core/object/VersionHistory.h"
 #include "platform/Clock.h"
@@ -66,6 +69,26 @@ void CObjectManager::DeleteAllHandles() {
       if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
       delete handle;
     }
+  }
+}
+
+void CObjectManager::DeleteHandlesOwnedBy(const CObjectOwner* owner) {
+  std::vector<std::pair<CObjectHandle*, CObjectId>> owned;
+  for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
+    for (CObjectHandle* handle = list->First(); handle; handle = list->Next(handle)) {
+      if (handle->Owner() == owner && !handle->HasFlag(CObjectHandle::kDocumentReleasing))
+        owned.emplace_back(handle, handle->Id());
+    }
+  }
+  for (const auto& [handle, id] : owned) {
+    // One that goes may take others with it: only a handle still listed
+    // here under the owner is deleted.
+    if (index_.Find(id) != handle || handle->Owner() != owner) continue;
+    index_.RemoveNode(handle);
+    UnlinkHandle(handle);
+    handle->ForgetOwner();
+    if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
+    delete handle;
   }
 }
 

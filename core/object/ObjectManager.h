@@ -31,6 +31,8 @@ class CObjectManager {
 
   void Destroy();
   void DeleteAllHandles();
+  // Deletes the handles the owner owns; the others stay.
+  void DeleteHandlesOwnedBy(const CObjectOwner* owner);
 
   CObjectId NextObjectId();
   const CObjectId& CurrentId() const { return currentId_; }

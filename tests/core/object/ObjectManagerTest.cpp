@@ -151,6 +151,21 @@ TEST_F(OwnedObjectsTest, WriteAllObjectsWritesTreeNodesLastAndTheStampBeforeThem
   Stored::failingClass = 0;
 }
 
+TEST_F(ObjectManagerTest, DeletingTheHandlesOfOneOwnerLeavesTheOthers) {
+  CObjectManager manager;
+  TestOwner mine(nullptr), theirs(nullptr);
+  mine.manager = theirs.manager = &manager;
+  CObjectHandle* a = manager.FindOrCreateHandle(CObjectId{0x10, 1}, &mine);
+  CObjectHandle* b = manager.FindOrCreateHandle(CObjectId{0x10, 2}, &theirs);
+  CObjectHandle* c = manager.FindOrCreateHandle(CObjectId{0x10, 3}, &mine);
+  ASSERT_TRUE(a && b && c);
+  manager.DeleteHandlesOwnedBy(&mine);
+  EXPECT_EQ(manager.FindHandle(CObjectId{0x10, 1}), nullptr);
+  EXPECT_EQ(manager.FindHandle(CObjectId{0x10, 2}), b);
+  EXPECT_EQ(manager.FindHandle(CObjectId{0x10, 3}), nullptr);
+  EXPECT_TRUE(manager.HasPending());
+}
+
 TEST_F(ObjectManagerTest, ClearWriteMarksResetsFontTablesAndPassFlagsAlongTheChain) {
   CFontTable rootFonts;
   CFontTable divisionFonts;
