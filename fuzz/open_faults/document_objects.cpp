@@ -1,0 +1,121 @@
+// Opens arbitrary bytes as a document file into a real document with its
+// reader kept attached, loads every object of every division, looks at each
+// and lets the document go. Nothing may crash or leak, and no temporary file
+// may be left behind.
+//
+// Kept out of the fuzz build (fuzz/*.cpp) while it still finds, within
+// seconds, faults of damaged files not mended yet: a tree node whose stored
+// count is below its uses (fuzz/corpus/document_objects/open_fault_tree_link)
+// and a style list held by two foundries with one count
+// (open_fault_style_list). Move it up to fuzz/ once both are mended; its
+// seeds are fuzz/corpus/document_objects/.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/LayerHooks.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/strings/AtomTable.h"
+#include "document/Application.h"
+#include "document/DivisionInfo.h"
+#include "document/Document.h"
+#include "document/Foundry.h"
+#include "platform/MemFileSystem.h"
+#include "storage/ContainerSession.h"
+#include "storage/FileSource.h"
+#include "storage/NativeDocHandler.h"
+
+namespace {
+
+using namespace scx;
+
+constexpr char kReadPath[] = "/fuzz/doc.scx";
+// A tree read from a file may be deep or loop: the walk is bounded.
+constexpr size_t kMaxDocuments = 512;
+
+struct Engine {
+  Engine() {
+    InitAtomTable();
+    InstallLayerHooks();
+  }
+  platform::MemFileSystem fs;
+  platform::ScopedFileSystem scoped{fs};
+  CApplication app;
+};
+
+Engine& TheEngine() {
+  static Engine* engine = new Engine;
+  return *engine;
+}
+
+// Every document of the tree, the top one first.
+std::vector<CDocument*> TreeOf(CDocument& top) {
+  std::vector<CDocument*> found{&top};
+  std::set<CDocument*> seen{&top};
+  for (size_t at = 0; at < found.size() && found.size() < kMaxDocuments; ++at) {
+    for (CDocument* child = found[at]->FirstChild(); child && found.size() < kMaxDocuments;
+         child = child->NextSibling()) {
+      if (!seen.insert(child).second) break;
+      found.push_back(child);
+    }
+  }
+  return found;
+}
+
+void LookAtEveryObject(CDocument& top) {
+  top.LoadAllObjects(true);
+  for (CDocument* document : TreeOf(top)) {
+    if (CDivisionInfo* info = document->GetDivisionInfo()) {
+      info->GetName().GetText();
+      info->GetKind().GetText();
+    }
+    document->GetDocumentName();
+    document->CountChildren();
+    CFoundry* foundry = document->GetFoundry();
+    CObjectManager* manager = foundry ? foundry->GetObjectManager() : nullptr;
+    if (!manager) continue;
+    size_t steps = 0;
+    for (CObjectHandle* h = manager->FirstLoaded(); h && steps < 100000; h = manager->NextLoaded(h), ++steps) {
+      if (CPersistentObject* object = h->GetObject()) object->GetClassId();
+    }
+  }
+}
+
+bool Open(Engine& engine, CObjRef& read) {
+  CNamedFileSource source(kReadPath, "", 0);
+  // Each open asks for its protection mode anew (a check leaves it at -1).
+  engine.app.SetProtectionSettings(ProtectionSettings{});
+  const uint32_t flags = CNativeDocHandler::kOpenRuns | CNativeDocHandler::kKeepReader;
+  if (!IsDone(source.OpenDocument(0, flags, 0, 0, 0, 0))) return false;
+  engine.app.TakeDocumentJustRead(read);
+  return CDocument::FromRef(read) != nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Engine& engine = TheEngine();
+  engine.fs.PutDurable(kReadPath, std::vector<uint8_t>(data, data + size));
+  {
+    CObjRef read;
+    if (Open(engine, read)) {
+      LookAtEveryObject(*CDocument::FromRef(read));
+      // Not saved again yet: in a damaged file the tree nodes' uncounted
+      // links (parent, previous sibling) may name handles that went.
+    }
+    read.Release();
+    EndContainerSession();
+  }
+  for (const std::string& path : engine.fs.Paths()) {
+    if (path.find("scxsav") != std::string::npos || path.find("sx7") != std::string::npos) {
+      std::fprintf(stderr, "left behind: %s\n", path.c_str());
+      std::abort();
+    }
+  }
+  engine.fs.Remove(kReadPath);
+  return 0;
+}
