@@ -466,6 +466,7 @@ void CFoundry::Clear(CDocument* other, Finality final, Unloading unloading) {
   if (owner_) owner_->SetFlags(owner_->GetFlags() & ~CDocument::kFlagReportChanges);
 
   ClearLists();
+  ReleaseDdeMarkerLinks();
   if (auto* root = rootLayout_.Get() ? dynamic_cast<CRootLayout*>(rootLayout_.Get()->GetObject()) : nullptr)
     root->DetachChildren();
   // The styles come out of their lists.

@@ -492,6 +492,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // Binds a new object to this foundry (none stays none).
   CObjRef BindNew(CObjRef made);
   CObjRef AddNewSection(CObjRef made);
+  // Every marker of the DDE-link list lets go of its link.
+  void ReleaseDdeMarkerLinks();
   CObjRef BindNewLayout(CObjRef made, const char* initialiser, int64_t option);
   // The same with the initialiser's values.
   CObjRef BindNewLayoutWith(CObjRef made, const char* initialiser, std::vector<int64_t> values);

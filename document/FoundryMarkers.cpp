@@ -227,6 +227,19 @@ void CFoundry::CopyCellMarkersTo(CObjectHandle* object, CFoundry& target, CObjec
   }
 }
 
+void CFoundry::ReleaseDdeMarkerLinks() {
+  CObjRef listRef = FindMarkerList(2);
+  auto* list = dynamic_cast<CDDEMarkerList*>(CMarkerList::Of(listRef.Handle()));
+  if (!list) return;
+  size_t steps = 0;
+  for (CObjectHandle* at = list->Markers().FirstHandle(); at && steps < kMaxSteps; ++steps) {
+    CMarker* marker = CMarker::Of(at);
+    if (!marker) break;
+    at = marker->NextHandle();
+    list->ReleaseMarkerLink(*marker);
+  }
+}
+
 CObjRef CFoundry::NewMarker(const CObjRef& owner, uint16_t kind) {
   CObjRef made = CMarker::Create();
   if (made.IsEmpty()) return made;

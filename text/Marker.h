@@ -34,6 +34,9 @@ class CMarker : public CPropertyCarrier {
   void SetOwnerObject(CObjectHandle* owner);
   CObjectHandle* SecondObject() const { return second_.Handle(); }
   void SetSecondObject(CObjectHandle* second);
+  // Lets go of the second object without the hook (the foundry is being
+  // emptied: nothing to record).
+  void ReleaseSecondObject() { second_.Release(); }
   uint32_t Number() const { return number_; }
   void SetNumber(uint32_t number);
   CCellRange& CellRange() { return range_; }

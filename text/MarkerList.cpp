@@ -3,7 +3,9 @@
 #include <string>
 
 #include "core/object/ObjectHandle.h"
+#include "document/DdeLink.h"
 #include "document/Foundry.h"
+#include "layout/StoreTeardown.h"
 #include "text/Marker.h"
 
 namespace scx {
@@ -93,6 +95,12 @@ CObjRef CMarkerList::CreateMarker(const CMarker& source, CFoundry& target) {
 
 CMarkerList* CMarkerList::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<CMarkerList*>(handle->GetObject()) : nullptr;
+}
+
+void CDDEMarkerList::ReleaseMarkerLink(CMarker& marker) {
+  if (StoreIsGoing(marker)) return;
+  CObjectHandle* link = marker.SecondObject();
+  if (link && dynamic_cast<CDdeLink*>(link->GetObject())) marker.ReleaseSecondObject();
 }
 
 }  // namespace scx

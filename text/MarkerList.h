@@ -53,7 +53,12 @@ class CKindMarkerList : public CMarkerList {
 };
 
 using CBookMarkMarkerList = CKindMarkerList<210, 1>;
-using CDDEMarkerList = CKindMarkerList<213, 2>;
+class CDDEMarkerList : public CKindMarkerList<213, 2> {
+ public:
+  // The marker lets go of its use of the DDE link it names, unless the
+  // object store is closing (the link may be gone already).
+  void ReleaseMarkerLink(CMarker& marker);
+};
 using CFieldMarkerList = CKindMarkerList<211, 3>;
 using CClickHereMarkerList = CKindMarkerList<212, 4>;
 using CRubyMarkerList = CKindMarkerList<214, 5>;

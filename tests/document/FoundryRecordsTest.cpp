@@ -109,6 +109,34 @@ TEST_F(FoundryRecordsTest, TableMarkerThatCannotBeMadeLinksNothing) {
   EXPECT_TRUE(foundry.FirstMarkerList().IsEmpty());
 }
 
+TEST_F(FoundryRecordsTest, ClearingLetsDdeMarkersGoOfTheirLinks) {
+  // Only a DDE-link marker's link is let go of; other second objects and
+  // other kinds' markers keep theirs.
+  struct Case {
+    const char* what;
+    uint16_t kind;
+    bool link;
+    bool released;
+  };
+  const Case cases[] = {
+      {"DDE marker with a link", 2, true, true},
+      {"DDE marker with another object", 2, false, false},
+      {"bookmark with a link", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFoundry cleared;
+    ASSERT_EQ(cleared.Init(nullptr), FoundryInitStatus::kOk);
+    CObjRef second = c.link ? cleared.NewDdeLink() : CLongValue::Create();
+    CObjRef marker = cleared.NewMarker(owner, c.kind);
+    CMarker::Of(marker.Handle())->SetSecondObject(second.Handle());
+    const uint32_t uses = second.Handle()->RefCount();
+    cleared.Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
+    EXPECT_EQ(CMarker::Of(marker.Handle())->SecondObject(), c.released ? nullptr : second.Handle());
+    EXPECT_EQ(second.Handle()->RefCount(), c.released ? uses - 1 : uses);
+  }
+}
+
 std::vector<CObjectHandle*> Sections(const CFoundry& foundry) {
   std::vector<CObjectHandle*> found;
   for (CObjRef at = foundry.NextSection(CObjRef()); !at.IsEmpty() && found.size() < 100; at = foundry.NextSection(at))
