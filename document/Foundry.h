@@ -413,6 +413,10 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewDocInfoFieldList();
   CObjRef NewDivisionInfo();
   CObjRef NewDivOpts();
+  // A new document, not yet initialised, whose handle and tree node are
+  // bound here; a division that takes its data from its owner with
+  // takesData.
+  CObjRef NewDocument(bool takesData);
   // Sections, bound and filed in the section manager.
   CObjRef NewSection();
   CObjRef NewIndexSection();

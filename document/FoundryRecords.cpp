@@ -8,6 +8,7 @@
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/DocInfoFieldList.h"
+#include "document/Document.h"
 #include "document/DocumentData.h"
 #include "document/Foundry.h"
 #include "layout/FootnoteOptions.h"
@@ -42,6 +43,17 @@ CObjRef CFoundry::AddNewSection(CObjRef made) {
     made.Handle()->SetOwner(this);
     sectionManager_.Insert(*section);
   }
+  return made;
+}
+
+CObjRef CFoundry::NewDocument(bool takesData) {
+  CObjRef made = CDocument::Create();
+  CDocument* document = CDocument::FromRef(made);
+  if (!document) return CObjRef();
+  document->SetOwnerFoundry(this);
+  const uint32_t flags = document->GetFlags();
+  document->SetFlags(takesData ? flags | CDocument::kFlagTakesDataFromOwner
+                               : flags & ~CDocument::kFlagTakesDataFromOwner);
   return made;
 }
 

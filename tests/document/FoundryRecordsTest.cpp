@@ -13,6 +13,7 @@
 #include "document/DdeLink.h"
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
+#include "document/DivisionTreeNode.h"
 #include "document/DocInfoFieldList.h"
 #include "document/Document.h"
 #include "document/DocumentData.h"
@@ -65,6 +66,19 @@ TEST_F(FoundryRecordsTest, RecordsAreBoundToTheFoundry) {
     EXPECT_EQ(made.Handle()->Owner(), &foundry);
     // A second call makes a second record.
     EXPECT_NE(c.make(foundry), made);
+  }
+}
+
+TEST_F(FoundryRecordsTest, NewDocumentIsBoundWithItsTreeNode) {
+  for (bool takesData : {false, true}) {
+    SCOPED_TRACE(takesData);
+    CObjRef made = foundry.NewDocument(takesData);
+    CDocument* document = CDocument::FromRef(made);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(made.Handle()->Owner(), &foundry);
+    ASSERT_NE(document->GetTreeNode(), nullptr);
+    EXPECT_EQ(document->GetTreeNode()->Handle()->Owner(), &foundry);
+    EXPECT_EQ(document->HasFlag(CDocument::kFlagTakesDataFromOwner), takesData);
   }
 }
 
