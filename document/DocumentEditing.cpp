@@ -11,14 +11,13 @@
 #include "document/DocumentData.h"
 #include "document/Editor.h"
 #include "document/Foundry.h"
+#include "layout/Section.h"
 #include "text/Marker.h"
 #include "text/MarkerList.h"
 
 namespace scx {
 
 namespace {
-// The class of index sections ('Isec').
-constexpr uint16_t kIndexSectionClassId = 48;
 // The marker list of the click-here blocks.
 constexpr uint16_t kClickHereMarkers = 4;
 // Marker lists read from a file may loop: walks stop after this many.
@@ -155,9 +154,7 @@ bool CDocument::HasIndexSection() {
     if (!foundry) continue;
     for (CObjRef section = foundry->NextSection(NullObjRef()); !section.IsEmpty();
          section = foundry->NextSection(section)) {
-      CObjectHandle* handle = section.Handle();
-      CPersistentObject* object = handle ? handle->GetObject() : nullptr;
-      if (object && object->GetClassId() == kIndexSectionClassId) return true;
+      if (CSection* at = CSection::Of(section.Handle()); at && at->IsIndexSection()) return true;
     }
   }
   return false;
