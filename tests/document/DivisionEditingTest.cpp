@@ -285,11 +285,8 @@ TEST_F(DivisionEditingTest, EditsAfterAStoredVersionLeaveNothingBehind) {
 }
 
 TEST_F(DivisionEditingTest, AnUndoneRemovalGoesWithTheDocument) {
-  // The release of the documents the tree does not reach frees the
-  // division that an older version of the tree still names, which the
-  // node of that version then walks as it goes (use after free under the
-  // sanitizers). Enable once that release leaves such divisions alone.
-  GTEST_SKIP() << "an undone removal's division is freed before the tree version that names it";
+  // An older version of the tree still names the division whose removal
+  // was undone: it goes with the document, after that version.
   InstallTombstoneFactory();
   SetUndoLevelLimit(3);
   top_->ResumeEditRecording();
