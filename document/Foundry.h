@@ -19,7 +19,7 @@
 #include "document/ContentRegistry.h"
 #include "document/FoundryList.h"
 #include "format/BulletSchemeList.h"
-#include "layout/ContainerManager.h"
+#include "layout/HeldListManager.h"
 
 namespace scx {
 
@@ -484,7 +484,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   const CPinnedObjRef& DependencyRecordList() const { return dependencyRecords_; }
   const CPinnedObjRef& LayoutChainEnd(int which) const { return layoutChain_[static_cast<size_t>(which)]; }
   CEndnoteManager& EndnoteManager() { return endnoteManager_; }
-  CContainerManager& SectionManager() { return sectionManager_; }
+  CHeldListManager& SectionManager() { return sectionManager_; }
   CBulletSchemeList& BulletSchemes() { return bulletSchemes_; }
   CContentRegistry& ContentRegistry() { return contentRegistry_; }
   CObjectList& DocumentList() { return documentList_; }
@@ -530,7 +530,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CEndnoteManager endnoteManager_;
   CPinnedObjRef dependencyRecords_;
   CBulletSchemeList bulletSchemes_;
-  CContainerManager sectionManager_;
+  CHeldListManager sectionManager_;
   std::array<CFoundryList, kListCount> lists_;
   CObjectList documentList_{nullptr};
   CPinnedObjRef rootLayout_;

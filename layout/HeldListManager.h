@@ -1,8 +1,10 @@
 // The managers of a foundry's notes and sections: each keeps its elements in
-// the list of a holder that the foundry binds. For now they hold the list;
-// the containers' behaviour comes with the layout classes.
-#ifndef SCX_LAYOUT_CONTAINERMANAGER_H
-#define SCX_LAYOUT_CONTAINERMANAGER_H
+// creation order in the list of a holder that the foundry binds. They stand
+// in for the container manager, which files elements by their containers,
+// until notes and sections are anchored; a class of their own, so that the
+// two never share a symbol.
+#ifndef SCX_LAYOUT_HELDLISTMANAGER_H
+#define SCX_LAYOUT_HELDLISTMANAGER_H
 
 #include <cstdint>
 
@@ -15,11 +17,11 @@ class CObjectHandle;
 class CObjectOwner;
 class CRecountWorkList;
 
-class CContainerManager {
+class CHeldListManager {
  public:
-  CContainerManager();
-  CContainerManager(const CContainerManager&) = delete;
-  CContainerManager& operator=(const CContainerManager&) = delete;
+  CHeldListManager();
+  CHeldListManager(const CHeldListManager&) = delete;
+  CHeldListManager& operator=(const CHeldListManager&) = delete;
   CPinnedObjRef& Holder() { return holder_; }
   // The first element of the holder's list, or none.
   CObjectHandle* First() const;
@@ -34,7 +36,7 @@ class CContainerManager {
   CPinnedObjRef holder_;
 };
 
-class CEndnoteManager : public CContainerManager {
+class CEndnoteManager : public CHeldListManager {
  public:
   // A note of the kind (0x80 an endnote) with the story, owned by the
   // foundry and kept at the end of this manager's list; none when it

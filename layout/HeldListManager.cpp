@@ -1,4 +1,4 @@
-#include "layout/ContainerManager.h"
+#include "layout/HeldListManager.h"
 
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
@@ -6,24 +6,24 @@
 
 namespace scx {
 
-CContainerManager::CContainerManager() { CListHolder::CreateInto(holder_); }
+CHeldListManager::CHeldListManager() { CListHolder::CreateInto(holder_); }
 
-CObjectHandle* CContainerManager::First() const {
+CObjectHandle* CHeldListManager::First() const {
   auto* holder = holder_.Get() ? dynamic_cast<CListHolder*>(holder_.Get()->GetObject()) : nullptr;
   return holder ? holder->List().FirstHandle() : nullptr;
 }
 
-CObjRef CContainerManager::Next(const CObjRef& current) const {
+CObjRef CHeldListManager::Next(const CObjRef& current) const {
   if (current.IsEmpty()) return CObjRef(First());
   CLinkedObject* at = CLinkedObject::Of(current.Handle());
   return CObjRef(at ? at->NextHandle() : nullptr);
 }
 
-void CContainerManager::ReleaseItems() {
+void CHeldListManager::ReleaseItems() {
   if (holder_.Get()) CListHolder::ReleaseItems(CObjRef(holder_.Get()));
 }
 
-void CContainerManager::Insert(CLinkedObject& element) {
+void CHeldListManager::Insert(CLinkedObject& element) {
   auto* holder = holder_.Get() ? dynamic_cast<CListHolder*>(holder_.Get()->GetObject()) : nullptr;
   if (holder) holder->List().Append(&element);
 }
