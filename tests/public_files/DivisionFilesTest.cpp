@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
@@ -31,17 +32,14 @@ int16_t Short(SCXREF ref, intptr_t property) {
 class DivisionFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/scx-divisions-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(dir_.Made());
     ASSERT_EQ(SCXInitialize(), 1);
     root_ = SCXGetRefId();
   }
   void TearDown() override {
     SCXRelease(root_);
     SCXTerminate();
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(dir_.Remove());
   }
 
   std::string Create(const char* name, const std::string& parent) {
@@ -79,7 +77,7 @@ class DivisionFilesTest : public ::testing::Test {
     return nullptr;
   }
 
-  std::string dir_;
+  scx::testing::ScratchDirectory dir_{"scx-divisions"};
   SCXREF root_ = nullptr;
 };
 
@@ -118,7 +116,7 @@ TEST_F(DivisionFilesTest, DivisionsOptionsAndSortSettingsSurviveASaveAndOpen) {
   SCXRelease(key);
   SCXRelease(sort);
 
-  const std::string target = dir_ + "/divisions.scx";
+  const std::string target = dir_.Path("divisions.scx");
   int16_t status = -1;
   ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT, Text(kType),
                                   SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),

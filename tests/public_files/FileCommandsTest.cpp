@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ScxApi.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
@@ -32,19 +33,16 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 class FileCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/scx-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(dir_.Made());
     ASSERT_EQ(SCXInitialize(), 1);
     root_ = SCXGetRefId();
   }
   void TearDown() override {
     SCXRelease(root_);
     SCXTerminate();
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(dir_.Remove());
   }
-  std::string Path(const char* name) const { return dir_ + "/" + name; }
+  std::string Path(const char* name) const { return dir_.Path(name); }
   uint16_t Error() {
     uint16_t error = 0xFFFF;
     SCXGetError(root_, &error);
@@ -59,7 +57,7 @@ class FileCommandsTest : public ::testing::Test {
                                  SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT);
   }
 
-  std::string dir_;
+  scx::testing::ScratchDirectory dir_{"scx-files"};
   SCXREF root_ = nullptr;
 };
 
@@ -96,7 +94,7 @@ TEST_F(FileCommandsTest, TextsTooLongForTheirBuffersFailTheCommand) {
   int16_t status = -1;
   EXPECT_EQ(Save(target, type.c_str(), 0, &status), 0);
   EXPECT_EQ(access(target.c_str(), F_OK), -1);
-  std::string longName = dir_ + "/" + std::string(300, 'n');
+  std::string longName = dir_.Path() + "/" + std::string(300, 'n');
   EXPECT_EQ(SCXCommand1(root_, 1, Text(longName.c_str()), SCX_TYPE_TEXT), 0);
   EXPECT_EQ(Error(), 101);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
@@ -39,15 +40,10 @@ std::string BytesOf(const Wide& wide) {
 class MainRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/scx-road-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    file_ = dir_ + "/road.sx";
+    ASSERT_TRUE(dir_.Made());
+    file_ = dir_.Path("road.sx");
   }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_TRUE(dir_.Remove()); }
 
   // Makes a document with one story, runs the typing, saves and ends.
   template <typename Typing>
@@ -112,7 +108,7 @@ class MainRoadTest : public ::testing::Test {
     return text;
   }
 
-  std::string dir_;
+  scx::testing::ScratchDirectory dir_{"scx-road"};
   std::string file_;
 };
 
