@@ -1,6 +1,7 @@
 #include "api/application/AutoRunMacroContext.h"
 
 #include "document/AutoRunMacroSettings.h"
+#include "document/UIDocData.h"
 
 namespace scx {
 
@@ -58,6 +59,12 @@ void CAutoRunMacroContext::GetDebugName(char* buffer, size_t size) {
   CopyDebugName("CAutoRunMacroContext", buffer, size);
 }
 
+CAutoRunMacroSettings* CAutoRunMacroContext::Settings() const {
+  auto* record =
+      platform::HandleTable::Instance().ResolveAs<CUIDocData>(record_, platform::HandleKind::kDocumentRecord);
+  return record ? &record->AutoRunMacros() : nullptr;
+}
+
 const uint16_t* CAutoRunMacroContext::ClassTable() { return kClassTable; }
 const uint16_t* CAutoRunMacroContext::PropertyTable() { return kPropertyTable; }
 
@@ -69,9 +76,10 @@ RequestStatus CAutoRunMacroContext::Handle(uint16_t operation, CCommandStack&, C
   if (operation != kOpGetProperty && operation != kOpSetProperty) return RequestStatus::kNotMine;
   int16_t raw = 0;
   if (!request.GetArgShort(1, &raw)) return RequestStatus::kFailed;
-  if (!settings_) return RequestStatus::kNotMine;
+  CAutoRunMacroSettings* settings = Settings();
+  if (!settings) return RequestStatus::kFailed;
   auto property = static_cast<uint16_t>(raw);
-  CAtomString* name = NameOf(*settings_, property);
+  CAtomString* name = NameOf(*settings, property);
   uint16_t flag = SwitchOf(property);
   if (!name && !flag) return RequestStatus::kNotMine;
   if (operation == kOpGetProperty) {
@@ -79,7 +87,7 @@ RequestStatus CAutoRunMacroContext::Handle(uint16_t operation, CCommandStack&, C
     if (name) {
       request.AddResultString(name->GetText());
     } else {
-      request.AddResultShort(settings_->HasSwitch(flag) ? 1 : 0);
+      request.AddResultShort(settings->HasSwitch(flag) ? 1 : 0);
     }
     return RequestStatus::kDone;
   }
@@ -91,7 +99,7 @@ RequestStatus CAutoRunMacroContext::Handle(uint16_t operation, CCommandStack&, C
   }
   int16_t on = 0;
   if (!request.GetArgShort(2, &on)) return RequestStatus::kFailed;
-  settings_->SetSwitch(flag, on != 0);
+  settings->SetSwitch(flag, on != 0);
   return RequestStatus::kDone;
 }
 

@@ -1,9 +1,12 @@
 // The API object (API type 539) of a document's auto-run macro settings:
-// three macro names and three switches, changed in place.
+// three macro names and three switches, changed in place. It knows the
+// settings through their record's handle, so a document closed while the
+// object is selected leaves it failing, not reading freed settings.
 #ifndef SCX_API_APPLICATION_AUTORUNMACROCONTEXT_H
 #define SCX_API_APPLICATION_AUTORUNMACROCONTEXT_H
 
 #include "api/routing/Context.h"
+#include "platform/HandleTable.h"
 
 namespace scx {
 
@@ -13,7 +16,8 @@ class CAutoRunMacroContext : public CTransientContext {
  public:
   static constexpr uint16_t kApiType = kApiTypeAutoRunMacros;
 
-  explicit CAutoRunMacroContext(CAutoRunMacroSettings* settings) : settings_(settings) {}
+  // `record` is the handle of the user-interface record that holds the settings.
+  explicit CAutoRunMacroContext(platform::Handle32 record) : record_(record) {}
 
   void GetDebugName(char* buffer, size_t size) override;
   const uint16_t* ClassTable() override;
@@ -22,7 +26,10 @@ class CAutoRunMacroContext : public CTransientContext {
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
  private:
-  CAutoRunMacroSettings* settings_;
+  // None once the record is gone.
+  CAutoRunMacroSettings* Settings() const;
+
+  platform::Handle32 record_;
 };
 
 }  // namespace scx

@@ -147,6 +147,89 @@ CFreeBlockCache& ContextBlocks() {
   return cache;
 }
 
+RequestStatus SetProperty(CUIDocData& data, uint16_t property, CRequest& request) {
+  CAtomString* text = TextField(data, property);
+  uint16_t* number = NumberField(data, property);
+  if (!text && !number && property != kPropMarked && property != kPropFileName) return RequestStatus::kNotMine;
+  if (data.HasFlag(CUIDocData::kFlagFrozen)) return RequestStatus::kDone;
+  const char* value = nullptr;
+  int16_t word = 0;
+  if (text || property == kPropFileName) {
+    if (!request.GetArgString(2, &value)) return RequestStatus::kFailed;
+    if (text) {
+      text->SetText(value);
+      return RequestStatus::kDone;
+    }
+    return data.SetFileName(value) ? RequestStatus::kDone : RequestStatus::kFailed;
+  }
+  if (!request.GetArgShort(2, &word)) return RequestStatus::kFailed;
+  if (number) {
+    *number = static_cast<uint16_t>(word);
+  } else {
+    data.SetFlag(CUIDocData::kFlagMarked, word != 0);
+  }
+  return RequestStatus::kDone;
+}
+
+RequestStatus GetProperty(CUIDocData& data, uint16_t property, CRequest& request) {
+  if (CAtomString* text = TextField(data, property)) return AnswerText(request, text->GetText());
+  if (uint16_t* number = NumberField(data, property)) return AnswerShort(request, static_cast<int16_t>(*number));
+  switch (property) {
+    case kPropMarked:
+      return AnswerShort(request, data.HasFlag(CUIDocData::kFlagMarked) ? 1 : 0);
+    case kPropFileName:
+      return AnswerText(request, data.FileName());
+    case kPropFileTitle:
+      return AnswerText(request, data.FileTitle());
+    case kPropFileDirectory:
+    case kPropFileDirectoryAlias:
+      return AnswerDirectory(request, data.FileName());
+    case kPropStoredTitle: {
+      char title[kTitleBytes] = "";
+      const char* path = data.StoredPath().GetText();
+      if (*path) GetFileTitleOrName(path, title, sizeof title, FileTitleKind::kShownTitle);
+      return AnswerText(request, title);
+    }
+    case kPropStoredDirectory:
+      return AnswerDirectory(request, data.StoredPath().GetText());
+    case kPropFileSize:
+      return AnswerLong(request, static_cast<int32_t>(data.FileSize()));
+    case kPropIsRecord:
+      return AnswerShort(request, 1);
+    case kPropHasHostText:
+      return AnswerShort(request, *data.HostText().GetText() ? 1 : 0);
+    case kProp739:
+      return AnswerLong(request, data.Value739());
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus ListNames(CUIDocData& data, CRequest& request) {
+  int16_t kind = 0;
+  if (!request.GetArgShort(1, &kind)) return RequestStatus::kFailed;
+  if (kind != kListNamedTexts) return RequestStatus::kNotMine;
+  for (CNamedTextItem* item = data.NamedTexts().FirstItem(); item;
+       item = static_cast<CNamedTextItem*>(item->GetNext())) {
+    request.AddResultString(item->GetName());
+  }
+  return RequestStatus::kDone;
+}
+
+// The current stack's document's record handle: select the document, ask
+// for its record, deselect. None without a document or a live record.
+platform::Handle32 FindCurrentRecordHandle() {
+  int32_t handle = 0;
+  if (GetEngineProperty(kApiTypeDocument, kPropUIDocData, kValueLong, &handle, 0, nullptr) != RequestStatus::kDone) {
+    return platform::kNoHandle;
+  }
+  return static_cast<platform::Handle32>(handle);
+}
+
+CUIDocData* ResolveRecord(platform::Handle32 handle) {
+  return platform::HandleTable::Instance().ResolveAs<CUIDocData>(handle, platform::HandleKind::kDocumentRecord);
+}
+
 }  // namespace
 
 void* CUIDocContext::operator new(size_t size, const std::nothrow_t&) noexcept { return ContextBlocks().Take(size); }
@@ -155,14 +238,7 @@ void CUIDocContext::operator delete(void* block) {
   if (block) ContextBlocks().Give(block);
 }
 
-CUIDocData* CUIDocContext::FindCurrentRecord() {
-  int32_t handle = 0;
-  if (GetEngineProperty(kApiTypeDocument, kPropUIDocData, kValueLong, &handle, 0, nullptr) != RequestStatus::kDone) {
-    return nullptr;
-  }
-  return platform::HandleTable::Instance().ResolveAs<CUIDocData>(static_cast<platform::Handle32>(handle),
-                                                                 platform::HandleKind::kDocumentRecord);
-}
+CUIDocData* CUIDocContext::FindCurrentRecord() { return ResolveRecord(FindCurrentRecordHandle()); }
 
 bool CUIDocContext::IsCurrentRecordFrozen() {
   CUIDocData* record = FindCurrentRecord();
@@ -170,9 +246,12 @@ bool CUIDocContext::IsCurrentRecordFrozen() {
 }
 
 bool CUIDocContext::FindRecord() {
-  data_ = FindCurrentRecord();
-  return data_ != nullptr;
+  platform::Handle32 handle = FindCurrentRecordHandle();
+  record_ = ResolveRecord(handle) ? handle : platform::kNoHandle;
+  return record_ != platform::kNoHandle;
 }
+
+CUIDocData* CUIDocContext::Record() const { return ResolveRecord(record_); }
 
 void CUIDocContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CUIDocContext", buffer, size); }
 
@@ -183,11 +262,12 @@ const uint16_t* CUIDocContext::PropertyTable() { return kPropertyTable; }
 RequestStatus CUIDocContext::Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) {
   int16_t operation = 0;
   int16_t property = 0;
-  if (data_ && request.GetKind() == kRequestPrimitive && request.GetArgShort(0, &operation) &&
-      operation == kOpSetProperty && request.GetArgShort(1, &property) && property == kPropUISettingsFrozen) {
+  if (request.GetKind() == kRequestPrimitive && request.GetArgShort(0, &operation) && operation == kOpSetProperty &&
+      request.GetArgShort(1, &property) && property == kPropUISettingsFrozen) {
+    CUIDocData* data = Record();
     int16_t on = 0;
-    if (!request.GetArgShort(2, &on)) return RequestStatus::kFailed;
-    data_->SetFlag(CUIDocData::kFlagFrozen, on != 0);
+    if (!data || !request.GetArgShort(2, &on)) return RequestStatus::kFailed;
+    data->SetFlag(CUIDocData::kFlagFrozen, on != 0);
     return RequestStatus::kDone;
   }
   return CTransientContext::Dispatch(stack, request, lock);
@@ -195,19 +275,19 @@ RequestStatus CUIDocContext::Dispatch(CCommandStack& stack, CRequest& request, D
 
 CContext* CUIDocContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
   if (childType == kApiType) return this;
-  if (childType == kApiTypeAutoRunMacros && data_) {
-    return new (std::nothrow) CAutoRunMacroContext(&data_->AutoRunMacros());
-  }
+  if (childType == kApiTypeAutoRunMacros && Record()) return new (std::nothrow) CAutoRunMacroContext(record_);
   return nullptr;
 }
 
 Decision CUIDocContext::IsPropertyEnabled(uint16_t id, CRequest&) {
-  if (id == kPropFileName) return data_ && *data_->FileName() ? Decision::kYes : Decision::kNo;
-  return Decision::kYes;
+  if (id != kPropFileName) return Decision::kYes;
+  CUIDocData* data = Record();
+  return data && *data->FileName() ? Decision::kYes : Decision::kNo;
 }
 
 RequestStatus CUIDocContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
-  if (!data_) return RequestStatus::kNotMine;
+  CUIDocData* data = Record();
+  if (!data) return RequestStatus::kFailed;
   int16_t id = 0;
   const char* name = nullptr;
   const char* value = nullptr;
@@ -215,20 +295,20 @@ RequestStatus CUIDocContext::Handle(uint16_t operation, CCommandStack&, CRequest
     case kOpSetProperty:
     case kOpGetProperty:
       if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
-      return operation == kOpSetProperty ? SetProperty(static_cast<uint16_t>(id), request)
-                                         : GetProperty(static_cast<uint16_t>(id), request);
+      return operation == kOpSetProperty ? SetProperty(*data, static_cast<uint16_t>(id), request)
+                                         : GetProperty(*data, static_cast<uint16_t>(id), request);
     case kPrimList:
-      return ListNames(request);
+      return ListNames(*data, request);
     case kPrimGetNamedText:
       if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
-      value = data_->NamedTexts().GetItem(name);
+      value = data->NamedTexts().GetItem(name);
       if (!value) return RequestStatus::kFailed;
       request.AddResultString(value);
       return RequestStatus::kDone;
     case kPrimSetNamedText:
       if (!request.GetArgString(1, &name) || !request.GetArgString(2, &value)) return RequestStatus::kFailed;
-      if (data_->HasFlag(CUIDocData::kFlagFrozen)) return RequestStatus::kDone;
-      return data_->NamedTexts().SetItem(name, value) ? RequestStatus::kDone : RequestStatus::kFailed;
+      if (data->HasFlag(CUIDocData::kFlagFrozen)) return RequestStatus::kDone;
+      return data->NamedTexts().SetItem(name, value) ? RequestStatus::kDone : RequestStatus::kFailed;
     case kPrimAnswersDone:
       return RequestStatus::kDone;
     case kPrim246:
@@ -238,75 +318,6 @@ RequestStatus CUIDocContext::Handle(uint16_t operation, CCommandStack&, CRequest
     default:
       return RequestStatus::kNotMine;
   }
-}
-
-RequestStatus CUIDocContext::SetProperty(uint16_t property, CRequest& request) {
-  CAtomString* text = TextField(*data_, property);
-  uint16_t* number = NumberField(*data_, property);
-  if (!text && !number && property != kPropMarked && property != kPropFileName) return RequestStatus::kNotMine;
-  if (data_->HasFlag(CUIDocData::kFlagFrozen)) return RequestStatus::kDone;
-  const char* value = nullptr;
-  int16_t word = 0;
-  if (text || property == kPropFileName) {
-    if (!request.GetArgString(2, &value)) return RequestStatus::kFailed;
-    if (text) {
-      text->SetText(value);
-      return RequestStatus::kDone;
-    }
-    return data_->SetFileName(value) ? RequestStatus::kDone : RequestStatus::kFailed;
-  }
-  if (!request.GetArgShort(2, &word)) return RequestStatus::kFailed;
-  if (number) {
-    *number = static_cast<uint16_t>(word);
-  } else {
-    data_->SetFlag(CUIDocData::kFlagMarked, word != 0);
-  }
-  return RequestStatus::kDone;
-}
-
-RequestStatus CUIDocContext::GetProperty(uint16_t property, CRequest& request) {
-  if (CAtomString* text = TextField(*data_, property)) return AnswerText(request, text->GetText());
-  if (uint16_t* number = NumberField(*data_, property)) return AnswerShort(request, static_cast<int16_t>(*number));
-  switch (property) {
-    case kPropMarked:
-      return AnswerShort(request, data_->HasFlag(CUIDocData::kFlagMarked) ? 1 : 0);
-    case kPropFileName:
-      return AnswerText(request, data_->FileName());
-    case kPropFileTitle:
-      return AnswerText(request, data_->FileTitle());
-    case kPropFileDirectory:
-    case kPropFileDirectoryAlias:
-      return AnswerDirectory(request, data_->FileName());
-    case kPropStoredTitle: {
-      char title[kTitleBytes] = "";
-      const char* path = data_->StoredPath().GetText();
-      if (*path) GetFileTitleOrName(path, title, sizeof title, FileTitleKind::kShownTitle);
-      return AnswerText(request, title);
-    }
-    case kPropStoredDirectory:
-      return AnswerDirectory(request, data_->StoredPath().GetText());
-    case kPropFileSize:
-      return AnswerLong(request, static_cast<int32_t>(data_->FileSize()));
-    case kPropIsRecord:
-      return AnswerShort(request, 1);
-    case kPropHasHostText:
-      return AnswerShort(request, *data_->HostText().GetText() ? 1 : 0);
-    case kProp739:
-      return AnswerLong(request, data_->Value739());
-    default:
-      return RequestStatus::kNotMine;
-  }
-}
-
-RequestStatus CUIDocContext::ListNames(CRequest& request) {
-  int16_t kind = 0;
-  if (!request.GetArgShort(1, &kind)) return RequestStatus::kFailed;
-  if (kind != kListNamedTexts) return RequestStatus::kNotMine;
-  for (CNamedTextItem* item = data_->NamedTexts().FirstItem(); item;
-       item = static_cast<CNamedTextItem*>(item->GetNext())) {
-    request.AddResultString(item->GetName());
-  }
-  return RequestStatus::kDone;
 }
 
 }  // namespace scx

@@ -1,12 +1,15 @@
 // The user-interface document context (API type 32795): the API object of
-// the current document's user-interface record. It exists only while there
-// is a document whose record it found.
+// the current document's user-interface record. It is made only while there
+// is a document whose record it finds. It keeps the record's handle, not
+// its address: a document closed while the context is selected takes the
+// record with it, and the context then fails what it is asked.
 #ifndef SCX_API_APPLICATION_UIDOCCONTEXT_H
 #define SCX_API_APPLICATION_UIDOCCONTEXT_H
 
 #include <new>
 
 #include "api/routing/Context.h"
+#include "platform/HandleTable.h"
 
 namespace scx {
 
@@ -26,7 +29,8 @@ class CUIDocContext : public CTransientContext {
   static CUIDocData* FindCurrentRecord();
   // Whether that record is there and frozen (settings writes change nothing).
   static bool IsCurrentRecordFrozen();
-  CUIDocData* Record() const { return data_; }
+  // The record, or none once its document let it go.
+  CUIDocData* Record() const;
 
   void GetDebugName(char* buffer, size_t size) override;
   const uint16_t* ClassTable() override;
@@ -39,11 +43,7 @@ class CUIDocContext : public CTransientContext {
   Decision IsPropertyEnabled(uint16_t id, CRequest& request) override;
 
  private:
-  RequestStatus SetProperty(uint16_t property, CRequest& request);
-  RequestStatus GetProperty(uint16_t property, CRequest& request);
-  RequestStatus ListNames(CRequest& request);
-
-  CUIDocData* data_ = nullptr;
+  platform::Handle32 record_ = platform::kNoHandle;
 };
 
 }  // namespace scx
