@@ -362,6 +362,11 @@ void CDivisionInfo::SetFirstText(const char* text) {
   firstText_.SetTextOrNone(text);
 }
 
+void CDivisionInfo::SetSecondText(const char* text) {
+  BeforeModify();
+  secondText_.SetTextOrNone(text);
+}
+
 bool CDivisionInfo::AddLayoutUnderRoot(const CObjRef& layout) {
   CBaseLayout* child = CBaseLayout::Of(layout.Handle());
   auto* root = rootLayout_.Get() ? dynamic_cast<CTreeObject*>(rootLayout_.Get()->GetObject()) : nullptr;

@@ -96,6 +96,7 @@ class CDivisionInfo : public CPersistentObject {
   const CAtomString& GetFirstText() const { return firstText_; }
   void SetFirstText(const char* text);
   const CAtomString& GetSecondText() const { return secondText_; }
+  void SetSecondText(const char* text);
   const CPinnedObjRef& RootLayout() const { return rootLayout_; }
   // Moves the layout from its parent, if any, under the root layout; false
   // when it is no layout or there is no root.
@@ -125,6 +126,10 @@ class CDivisionInfo : public CPersistentObject {
   // Only for a group division without an entry for the cursor yet.
   CListCursorEntry* AddCursorEntry(const CListCursor* cursor);
   void RemoveCursorEntry(const CListCursor* cursor);
+  // Drops the entry for the cursor (every entry without one), then, for a
+  // flow division, makes it again (one for every cursor of the top
+  // document).
+  void RebuildCursorEntries(const CListCursor* cursor);
   // Every entry forgets its items.
   void ClearCursorEntries();
   void RemoveLayoutFromCursorEntries(const void* layout);

@@ -38,6 +38,20 @@ void CDivisionInfo::RemoveCursorEntry(const CListCursor* cursor) {
   std::erase_if(cursorEntries_, [cursor](const auto& entry) { return entry->Cursor() == cursor; });
 }
 
+void CDivisionInfo::RebuildCursorEntries(const CListCursor* cursor) {
+  if (cursor) {
+    RemoveCursorEntry(cursor);
+  } else {
+    cursorEntries_.clear();
+  }
+  if (!IsFlowDivision()) return;
+  if (cursor) {
+    AddCursorEntry(cursor);
+  } else if (CDocument* document = CDocument::FromHandle(owner_)) {
+    document->RegisterDivisionWithCursors();
+  }
+}
+
 void CDivisionInfo::ClearCursorEntries() {
   for (const auto& entry : cursorEntries_) entry->Clear();
 }

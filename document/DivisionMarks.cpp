@@ -109,6 +109,13 @@ uint32_t CDocument::GetListStartOfDivision(const CDocument* division, const CLis
   return SumListEntriesBefore(division, cursor, total) ? total + 1 : 1;
 }
 
+bool CDocument::IsSimpleTree() {
+  return WalkDivisions(this, [](CDocument& at) {
+    CDivisionInfo* info = at.GetDivisionInfo();
+    return !info || info->IsSimple();
+  });
+}
+
 uint32_t CDocument::CountListEntries(const CListCursor* cursor, uint16_t mode) {
   uint32_t total = 0;
   WalkDivisions(this, [&](CDocument& at) {

@@ -369,6 +369,9 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   bool SumListEntriesBefore(const CDocument* division, const CListCursor* cursor, uint32_t& total);
   // The first list position of the division (1 when it is not below).
   uint32_t GetListStartOfDivision(const CDocument* division, const CListCursor* cursor);
+  // Whether this division's info and, below it, every division's info are
+  // simple (CDivisionInfo::IsSimple).
+  bool IsSimpleTree();
   // This division and all below: at least 1 for each flow division.
   uint32_t CountListEntries(const CListCursor* cursor, uint16_t mode);
   CDocument* FindDivisionByListPosition(const CListCursor* cursor, uint32_t n, uint16_t mode);

@@ -1,12 +1,15 @@
 // Sections ('Sect') and index sections ('Isec'): elements anchored in text
-// that the foundry's section manager keeps. Their layouts, colours, texts
-// and stored form come with the layout model's sections.
+// that the foundry's section manager keeps, each with a colour and a text.
+// Their layouts, setters and stored form come with the layout model's
+// sections.
 #ifndef SCX_LAYOUT_SECTION_H
 #define SCX_LAYOUT_SECTION_H
 
 #include <cstdint>
 
 #include "core/object/ElementBase.h"
+#include "core/strings/AtomString.h"
+#include "core/values/Color.h"
 #include "layout/HeapAllocated.h"
 
 namespace scx {
@@ -26,6 +29,8 @@ class CSection : public CElementBase, public CHeapAllocated {
   virtual bool IsIndexSection() const { return false; }
 
   uint16_t Flags() const { return flags_; }
+  const CColor& GetColor() const { return color_; }
+  const CAtomString& GetText() const { return text_; }
 
   static CSection* Of(CObjectHandle* handle);
 
@@ -36,6 +41,8 @@ class CSection : public CElementBase, public CHeapAllocated {
   template <typename T, typename... Args>
   friend CObjRef CreateHeapObject(Args&&... args);
   uint16_t flags_;
+  CColor color_{0, 0, 0, CColor::kLightGrey};
+  CAtomString text_;
 };
 
 class CIndexSection : public CSection {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "api/application/PropertyAnswer.h"
+#include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/LayoutOverrideContext.h"
 #include "core/object/NamedTreeObject.h"
 #include "core/object/ObjectHandle.h"
@@ -12,6 +13,8 @@
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "layout/Content.h"
+#include "layout/StyledLayout.h"
 
 namespace scx {
 
@@ -105,6 +108,13 @@ std::string NameOf(CObjectHandle* handle) {
   return named ? named->GetName() : std::string();
 }
 
+// The content the division's page layout shows; none when the page layout
+// shows none or is of a kind that shows no content.
+CObjectHandle* PageContent(const CDivisionInfo& info) {
+  auto* shown = dynamic_cast<CStyledLayout*>(CBaseLayout::Of(info.PageLayout().Get()));
+  return shown ? shown->GetContent() : nullptr;
+}
+
 }  // namespace
 
 CDivisionInfo* CDivisionInfoContext::Info() const {
@@ -119,15 +129,27 @@ const uint16_t* CDivisionInfoContext::ClassTable() { return kClassTable; }
 const uint16_t* CDivisionInfoContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CDivisionInfoContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  // The colour and story objects come with their classes.
   switch (childType) {
     case kApiType:
       return this;
     case CLayoutOverrideContext::kApiType:
       return new (std::nothrow) CLayoutOverrideContext(info_);
+    case kChildStory: {
+      // The story the division's page layout shows; none for another content.
+      CDivisionInfo* info = Info();
+      CObjectHandle* shown = info ? PageContent(*info) : nullptr;
+      CContent* content = CContent::Of(shown);
+      return content && content->IsStory() ? new (std::nothrow) CStoryContext(CObjRef(shown)) : nullptr;
+    }
     default:
       return nullptr;
   }
+}
+
+bool CDivisionInfoContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (childType != kChildStory || child == this) return true;
+  delete child;
+  return false;
 }
 
 RequestStatus CDivisionInfoContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
@@ -150,8 +172,7 @@ RequestStatus CDivisionInfoContext::GetProperty(CDivisionInfo& info, uint16_t pr
     case kPropName:
       return AnswerText(request, info.GetName().GetText());
     case kPropContentName:
-      // Layouts do not show contents yet.
-      return AnswerText(request, "");
+      return AnswerText(request, NameOf(PageContent(info)).c_str());
     case kPropKind:
       return AnswerText(request, info.GetKind().GetText());
     case kPropFileText:
@@ -175,7 +196,8 @@ RequestStatus CDivisionInfoContext::SetProperty(CDivisionInfo& info, uint16_t pr
     case kPropPageLayout:
     case kPropName:
     case kPropKind:
-    case kPropFileText: {
+    case kPropFileText:
+    case kPropSecondName: {
       const char* text = nullptr;
       if (!request.GetArgString(2, &text)) return RequestStatus::kFailed;
       return SetText(info, property, text);
@@ -188,8 +210,9 @@ RequestStatus CDivisionInfoContext::SetProperty(CDivisionInfo& info, uint16_t pr
   const bool on = value != 0;
   switch (property) {
     case kPropFlow:
+      // Only a flow division keeps cursor entries: they follow the flag.
       info.SetFlowFlag(on);
-      if (CDocument* document = DocumentOf(info)) document->RegisterDivisionWithCursors();
+      info.RebuildCursorEntries(nullptr);
       return RequestStatus::kDone;
     case kPropGroup:
       info.SetGroupFlag(on);
@@ -244,9 +267,20 @@ RequestStatus CDivisionInfoContext::SetText(CDivisionInfo& info, uint16_t proper
     case kPropKind:
       info.SetKindName(text);
       return RequestStatus::kDone;
+    case kPropSecondName:
+      info.SetSecondText(text);
+      return RequestStatus::kDone;
     default: {
       const char* current = info.GetFirstText().GetText();
-      if (std::string_view(current ? current : "") != text) info.SetFirstText(text);
+      if (std::string_view(current ? current : "") == text) return RequestStatus::kDone;
+      info.SetFirstText(text);
+      // A division kept apart and deferred is laid out again from its new
+      // file text: leaving the deferred state lets its handle check it.
+      CDocument* document = DocumentOf(info);
+      if (document && document->HasBaseFlag(CDocument::kBaseChildrenApart) &&
+          document->HasBaseFlag(CDocument::kBaseDeferred)) {
+        document->SetDeferFlag(false);
+      }
       return RequestStatus::kDone;
     }
   }

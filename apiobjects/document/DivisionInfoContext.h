@@ -1,6 +1,6 @@
 // The API object of a division's information (API type 533): its page
-// layout, names, kind, file text and flag word, and the document flag that
-// hides the division from the listings.
+// layout and the content it shows, names, kind, file text and flag word,
+// and the document flag that hides the division from the listings.
 #ifndef SCX_APIOBJECTS_DOCUMENT_DIVISIONINFOCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_DIVISIONINFOCONTEXT_H
 
@@ -23,6 +23,8 @@ class CDivisionInfoContext : public CTransientContext {
   const uint16_t* ClassTable() override;
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  // The story object goes here; the others stay with the stack.
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
  private:

@@ -325,8 +325,8 @@ RequestStatus AnswerDivisionName(CRequest& request, CDocument* division) {
 }
 
 // The division information's name of the document, then a backslash and
-// the name of each ancestor below the root. The state word whose bit 0
-// would leave an ancestor out is not kept yet.
+// the name of each ancestor below the root whose children are not kept
+// apart.
 std::string DivisionPath(CDocument& document, CDocument* root) {
   auto infoName = [](CDocument& division) {
     CDivisionInfo* info = division.GetDivisionInfo();
@@ -338,6 +338,7 @@ std::string DivisionPath(CDocument& document, CDocument* root) {
   int depth = 0;
   for (CDocument* at = document.GetParentDocument(); at && at != root && depth < kMostAncestors;
        at = at->GetParentDocument(), ++depth) {
+    if (at->HasBaseFlag(CDocument::kBaseChildrenApart)) continue;
     path += '\\';
     path += infoName(*at);
   }
@@ -708,9 +709,10 @@ RequestStatus CDocumentContext::GetProperty(CRequest& request) {
     }
     case kPropIndexSection:
       return AnswerShort(request, document->HasIndexSection() ? 1 : 0);
+    case kPropStateBit:
+      return AnswerShort(request, document->HasBaseFlag(CDocument::kBaseChildrenApart) ? 1 : 0);
     case kPropStyleValue:
     case kPropEntriesBefore:
-    case kPropStateBit:
     case kPropPreview:
     case kPropTableOfContents:
     case kPropReaderHeader:
@@ -720,7 +722,7 @@ RequestStatus CDocumentContext::GetProperty(CRequest& request) {
     case kPropChangeCounter:
       return AnswerLong(request, static_cast<int32_t>(document->ChangeCounter()));
     case kPropEmptyTree:
-      return AnswerShort(request, 1);
+      return AnswerShort(request, document->IsSimpleTree() ? 1 : 0);
     case kPropParentName: {
       // Empty for a top-level division: its parent is the root document.
       CDocument* parent = document->GetParentDocument();
@@ -835,7 +837,10 @@ RequestStatus CDocumentContext::SetProperty(CRequest& request) {
       return RequestStatus::kDone;
     case kPropReleaseReader:
     case kPropStateBit:
-      // No reader, no state word yet: nothing changes.
+      // No reader: nothing changes. Children kept apart are written as
+      // documents of their own, which nothing here does yet: a division
+      // set apart would lose its children at the next save, so the bit
+      // changes only with a file that carries it.
       return RequestStatus::kDone;
     default:
       return RequestStatus::kNotMine;

@@ -4,11 +4,15 @@
 // position, and the describe listings of the tree.
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "api/application/PropertyAnswer.h"
 #include "apiobjects/document/DocumentContext.h"
+#include "core/object/ObjectHandle.h"
 #include "document/DivisionInfo.h"
 #include "document/Document.h"
+#include "document/Foundry.h"
+#include "layout/Section.h"
 
 namespace scx {
 
@@ -24,6 +28,7 @@ constexpr uint16_t kOpSweep = 47;
 constexpr uint16_t kOpKeepFirstChild = 62;
 constexpr uint16_t kOpNameAtListPosition = 139;
 constexpr uint16_t kOpCopyStyles = 137;
+constexpr uint16_t kOpEmptyTable = 150;
 
 // Describe listings.
 constexpr int16_t kListTree = 522;
@@ -40,6 +45,8 @@ constexpr const char* kOleDivisionKind = "OLEDivision";
 // Trees read from a file may loop or run deep: walks are bounded.
 constexpr int kMostDepth = 256;
 constexpr size_t kMostDivisions = 1u << 20;
+// Sections a listing walks in one foundry; the count is written as 16 bits.
+constexpr size_t kMostSections = 0x7FFF;
 
 uint16_t InfoFlags(const CDocument& division) {
   CDivisionInfo* info = division.GetDivisionInfo();
@@ -89,19 +96,43 @@ class Describer {
     CDivisionInfo* info = division.GetDivisionInfo();
     const uint16_t flags = InfoFlags(division);
     uint16_t set = 0;
-    // Bit 0x01, the document's state-word bit, is not kept yet.
+    if (division.HasBaseFlag(CDocument::kBaseChildrenApart)) set |= 0x01;
     if (division.HasFlag(kDocumentFlag2000)) set |= 0x02;
     if (flags & CDivisionInfo::kFlag8) set |= 0x04;
     if (flags & CDivisionInfo::kFlagHasDivisions) set |= 0x08;
     if (division.FirstChild()) set |= 0x10;
     request_.AddResultShort(static_cast<int16_t>(set));
-    const CColor color = info ? info->GetColor() : CColor();
+    Color(info ? info->GetColor() : CColor());
+    request_.AddResultString(division.GetKindName().c_str());
+    Sections(division.GetFoundry());
+  }
+
+  void Color(const CColor& color) {
     for (uint16_t value : {color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetKind()}) {
       request_.AddResultShort(static_cast<int16_t>(value));
     }
-    request_.AddResultString(division.GetKindName().c_str());
-    // Foundries keep no sections yet: the walk over them finds none.
-    request_.AddResultShort(0);
+  }
+
+  // The section count, then for each section its section flag and, when
+  // that is set, its name, text and colour.
+  void Sections(CFoundry* foundry) {
+    std::vector<CSection*> sections;
+    std::unordered_set<CObjectHandle*> seen;
+    for (CObjRef at = foundry ? foundry->NextSection(CObjRef()) : CObjRef();
+         at.Handle() && seen.insert(at.Handle()).second && sections.size() < kMostSections;
+         at = foundry->NextSection(at)) {
+      if (CSection* section = CSection::Of(at.Handle())) sections.push_back(section);
+    }
+    request_.AddResultShort(static_cast<int16_t>(sections.size()));
+    for (CSection* section : sections) {
+      const bool flagged = (section->Flags() & CSection::kSectionFlag) != 0;
+      request_.AddResultShort(flagged ? 1 : 0);
+      if (!flagged) continue;
+      request_.AddResultString(section->GetName().c_str());
+      const char* text = section->GetText().GetText();
+      request_.AddResultString(text ? text : "");
+      Color(section->GetColor());
+    }
   }
 
   CRequest& request_;
@@ -195,6 +226,19 @@ RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest&
       if (!found) return RequestStatus::kFailed;
       request.AddResultString(ReadFlag(request, 2) ? TreeName(*found).c_str() : InfoName(*found));
       return RequestStatus::kDone;
+    }
+    case kOpEmptyTable: {
+      // The table is looked for from the top document; the division that
+      // holds it empties it.
+      const char* key = nullptr;
+      if (!request.GetArgString(1, &key) || !*key) return RequestStatus::kFailed;
+      CFoundry* foundry = (root ? root : document)->GetFoundry();
+      CObjRef found = foundry ? foundry->FindObject(key) : CObjRef();
+      CPersistentObject* object = found.Handle() ? found.Handle()->GetObject() : nullptr;
+      CDocument* holder = object ? CDocument::OfObject(*object) : nullptr;
+      if (!holder) return RequestStatus::kFailed;
+      const int done = document->ClearGeneratedTable(view, TreeName(*holder).c_str(), key, ReadFlag(request, 2));
+      return done ? RequestStatus::kDone : RequestStatus::kFailed;
     }
     case kOpDescribe: {
       int16_t kind = 0;

@@ -12,12 +12,15 @@
 #include "api/routing/CommandStackSet.h"
 #include "apiobjects/document/DivisionContext.h"
 #include "apiobjects/document/SortKeyContext.h"
+#include "core/object/ObjectId.h"
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "document/SortOptions.h"
 #include "document/UIDocData.h"
+#include "layout/Section.h"
+#include "table/GeneratedTable.h"
 
 namespace scx {
 namespace {
@@ -169,7 +172,7 @@ TEST_F(DivisionObjectsTest, InformationFlagsNamesAndTheDocumentFlag) {
     intptr_t property;
     const char* value;
   };
-  for (TextCase c : {TextCase{29, "Chapter 1"}, {109, "Body"}, {119, "file.txt"}}) {
+  for (TextCase c : {TextCase{29, "Chapter 1"}, {109, "Body"}, {119, "file.txt"}, {141, "Second name"}}) {
     ASSERT_EQ(SCXSetProperty(info, c.property, Text(c.value), SCX_TYPE_TEXT), 1) << c.property;
     EXPECT_EQ(String(info, c.property), c.value) << c.property;
   }
@@ -177,6 +180,9 @@ TEST_F(DivisionObjectsTest, InformationFlagsNamesAndTheDocumentFlag) {
   EXPECT_EQ(String(info, 29), "Chapter 1");
   EXPECT_STREQ(stored.GetKind().GetText(), "Body");
   EXPECT_STREQ(stored.GetFirstText().GetText(), "file.txt");
+  EXPECT_STREQ(stored.GetSecondText().GetText(), "Second name");
+  EXPECT_EQ(SCXSetProperty(info, 141, 5, SCX_TYPE_SHORT), 0);
+  EXPECT_STREQ(stored.GetSecondText().GetText(), "Second name");
   // Listed but not answered.
   EXPECT_EQ(Short(info, 357), -1);
   SCXRelease(info);
@@ -539,6 +545,230 @@ TEST_F(DivisionTreeTest, KeepsTheFirstChildSweepsUnmarkedAndNamesByListPosition)
   // Keeping the first child answers 0, its work done.
   EXPECT_EQ(SCXPrimitive(root_, 62), 0);
   EXPECT_EQ(Order(document_), (std::vector<std::string>{FirstInfoName()}));
+}
+
+TEST_F(DivisionTreeTest, InformationShowsWhatItsPageLayoutShows) {
+  // The top document's: its foundry's objects are found by their id texts.
+  SCXREF info = SCXSelect(root_, kInfo);
+  ASSERT_NE(info, nullptr);
+  // A new page layout shows nothing: no content name, no story, and every
+  // division's information is simple.
+  EXPECT_EQ(String(info, 106), "");
+  EXPECT_EQ(SCXSelect(info, 18), nullptr);
+  EXPECT_EQ(Short(root_, 411), 1);
+
+  // A frame layout showing a story becomes the division's page layout.
+  SCXREF foundry = SCXSelect(root_, 84);
+  ASSERT_NE(foundry, nullptr);
+  char* story = nullptr;
+  char* frame = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry, 21, &story, 18, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry, 21, &frame, 6, SCX_TYPE_SHORT), 1);
+  const std::string storyName = story ? story : "";
+  const std::string frameName = frame ? frame : "";
+  SCXFreeString(story);
+  SCXFreeString(frame);
+  SCXREF layout = SCXSelect1(foundry, 6, Text(frameName.c_str()), SCX_TYPE_TEXT);
+  ASSERT_NE(layout, nullptr);
+  ASSERT_EQ(SCXSetProperty(layout, 106, Text(storyName.c_str()), SCX_TYPE_TEXT), 1);
+  SCXRelease(layout);
+  SCXRelease(foundry);
+  ASSERT_EQ(SCXSetProperty(info, 6, Text(frameName.c_str()), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(info, 106), storyName);
+  SCXREF shown = SCXSelect(info, 18);
+  ASSERT_NE(shown, nullptr);
+  // A story object: it holds text.
+  EXPECT_EQ(Short(shown, 253), 1);
+  SCXRelease(shown);
+  // The information is still current after the story object went.
+  EXPECT_EQ(String(info, 106), storyName);
+  // Only the document and those above it are no longer simple.
+  EXPECT_EQ(Short(root_, 411), 0);
+  SCXREF first = SelectDivision(root_, firstName_);
+  EXPECT_EQ(Short(first, 411), 1);
+  SCXRelease(first);
+  SCXRelease(info);
+}
+
+TEST_F(DivisionTreeTest, FlowFlagAndFileTextKeepTheDivisionsStateInStep) {
+  SCXREF division = SelectDivision(root_, firstName_);
+  SCXREF info = SCXSelect(division, kInfo);
+  ASSERT_NE(info, nullptr);
+  CDivisionInfo& stored = *first_->GetDivisionInfo();
+  // Only a flow division keeps list-cursor entries.
+  ASSERT_EQ(stored.CursorEntryCount(), 1u);
+  ASSERT_EQ(SCXSetProperty(info, 155, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.CursorEntryCount(), 0u);
+  ASSERT_EQ(SCXSetProperty(info, 155, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(stored.CursorEntryCount(), 1u);
+  EXPECT_NE(stored.FindCursorEntry(document_->GetMainListCursor()), nullptr);
+
+  // A new file text lets a deferred division kept apart leave the deferred
+  // state; an unchanged text, or a division not kept apart, stays deferred.
+  struct TextCase {
+    bool apart;
+    const char* text;
+    bool deferredAfter;
+  };
+  for (TextCase c : {TextCase{true, "a.txt", false}, {true, "", true}, {false, "b.txt", true}}) {
+    ASSERT_EQ(SCXSetProperty(info, 119, Text(""), SCX_TYPE_TEXT), 1);
+    first_->SetChildrenApart(c.apart);
+    first_->SetDeferFlag(true);
+    ASSERT_EQ(SCXSetProperty(info, 119, Text(c.text), SCX_TYPE_TEXT), 1) << c.text;
+    EXPECT_EQ(first_->HasBaseFlag(CDocument::kBaseDeferred), c.deferredAfter) << c.text;
+    EXPECT_EQ(String(info, 119), c.text);
+  }
+  first_->SetChildrenApart(false);
+  first_->SetDeferFlag(false);
+  SCXRelease(info);
+  SCXRelease(division);
+}
+
+TEST_F(DivisionTreeTest, ChildrenKeptApartShowInTheStateBitThePathAndTheListing) {
+  const std::string a = Create(root_, "A", "", false, "");
+  const std::string d = Create(root_, "D", a.c_str(), false, "");
+  CDocument* divisionA = document_->FindDivisionByName(a.c_str(), true);
+  ASSERT_NE(divisionA, nullptr);
+  SCXREF upper = SelectDivision(root_, a);
+  SCXREF lower = SelectDivision(root_, d);
+  ASSERT_NE(upper, nullptr);
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(String(lower, 183), "D\\A");
+  EXPECT_EQ(Short(upper, 71), 0);
+  // Kept apart as a file may say; a host's set changes nothing.
+  EXPECT_EQ(SCXSetProperty(upper, 71, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(upper, 71), 0);
+  divisionA->SetChildrenApart(true);
+  EXPECT_EQ(Short(upper, 71), 1);
+  EXPECT_EQ(Short(lower, 71), 0);
+  EXPECT_EQ(String(lower, 183), "D");
+  {
+    CRequest request(kRequestPrimitive);
+    Describe(document_, 131, request);
+    // count 2; the first division (11 results with its own count); then A:
+    // name, info name, flag set.
+    int16_t flags = -1;
+    const char* text = nullptr;
+    ASSERT_TRUE(request.GetResultString(11, &text));
+    EXPECT_EQ(text, a);
+    ASSERT_TRUE(request.GetResultShort(13, &flags));
+    EXPECT_EQ(flags, 0x01 | 0x10 | 0x08 | 0x04);
+    ASSERT_TRUE(request.GetResultShort(3, &flags));
+    EXPECT_EQ(flags & 0x01, 0);
+  }
+  divisionA->SetChildrenApart(false);
+  SCXRelease(lower);
+  SCXRelease(upper);
+}
+
+TEST_F(DivisionTreeTest, DetailsListEverySectionOfTheDivisionsFoundry) {
+  const std::string a = Create(root_, "A", "", false, "");
+  CDocument* divisionA = document_->FindDivisionByName(a.c_str(), true);
+  ASSERT_NE(divisionA, nullptr);
+  CFoundry* foundry = divisionA->GetFoundry();
+  ASSERT_FALSE(foundry->NewSection().IsEmpty());
+  CObjRef index = foundry->NewIndexSection();
+  ASSERT_NE(CSection::Of(index.Handle()), nullptr);
+  CSection::Of(index.Handle())->SetName("Index 1");
+  CRequest request(kRequestPrimitive);
+  Describe(document_, 131, request);
+  // After the first division (results 1 to 10): A's name, info name, flags,
+  // colour, kind, then its section count and sections, then its own count.
+  ASSERT_EQ(request.GetResultCount(), 29u);
+  struct ShortCase {
+    size_t at;
+    int16_t value;
+  };
+  for (ShortCase c :
+       {ShortCase{9, 0}, {19, 2}, {20, 0}, {21, 1}, {24, 0}, {25, 0}, {26, 0}, {27, CColor::kLightGrey}}) {
+    int16_t value = -1;
+    ASSERT_TRUE(request.GetResultShort(c.at, &value)) << c.at;
+    EXPECT_EQ(value, c.value) << c.at;
+  }
+  const char* text = nullptr;
+  ASSERT_TRUE(request.GetResultString(22, &text));
+  EXPECT_STREQ(text, "Index 1");
+  ASSERT_TRUE(request.GetResultString(23, &text));
+  EXPECT_STREQ(text, "");
+  int32_t count = -1;
+  ASSERT_TRUE(request.GetResultLong(28, &count));
+  EXPECT_EQ(count, 0);
+}
+
+// A table of contents an object of the document generates.
+class TableOfContents : public CGeneratedTable {
+ public:
+  uint16_t RowCount() const override { return rows; }
+  bool HasCell(uint16_t row, uint16_t column) const override { return row < rows && column == 0; }
+  void DeleteOrMarkRows(CDocument&, uint16_t, uint16_t count, const CListCursor* cursor) override {
+    rows = static_cast<uint16_t>(rows - count);
+    viewSeen = cursor;
+  }
+  void DeleteCellText(uint16_t, uint16_t) override { ++cellsCleared; }
+  uint16_t GetScopeKind() const override { return 0; }
+  const char* GetScopeName(ScopeName) const override { return ""; }
+
+  uint16_t rows = 3;
+  int cellsCleared = 0;
+  const CListCursor* viewSeen = nullptr;
+};
+
+class TableOfContentsObject : public CNamedTreeObject, public CTableGenerator {
+ public:
+  uint16_t GetClassId() const override { return 4001; }
+  CGeneratedTable* GetGeneratedTable() override { return &table; }
+  TableOfContents table;
+};
+
+TEST_F(DivisionTreeTest, EmptiesATableFoundByNameOrIdInTheDivisionThatHoldsIt) {
+  const std::string a = Create(root_, "A", "", false, "");
+  CDocument* divisionA = document_->FindDivisionByName(a.c_str(), true);
+  ASSERT_NE(divisionA, nullptr);
+  std::vector<CObjRef> held;
+  auto add = [&held](CFoundry* foundry, const char* name) {
+    auto* made = new TableOfContentsObject();
+    held.emplace_back();
+    held.back().AttachPointer(made->Handle());
+    held.back().Handle()->SetOwner(foundry);
+    made->SetName(name);
+    foundry->AddNamedObject(held.back());
+    return made;
+  };
+  TableOfContentsObject* top = add(document_->GetFoundry(), "Contents");
+  TableOfContentsObject* inA = add(divisionA->GetFoundry(), "Index");
+  const std::string idText = ObjectIdText(top->Handle()->Id());
+  SCXREF division = SelectDivision(root_, a);
+  ASSERT_NE(division, nullptr);
+  struct TableCase {
+    SCXREF from;
+    std::string key;
+    intptr_t keep;
+    int32_t status;
+    TableOfContentsObject* table;
+    uint16_t rowsAfter;
+  };
+  const TableCase cases[] = {
+      // The object is looked for in the top document's foundry, by name or
+      // id, also from a division; a division's own objects are not found.
+      {root_, "Contents", 1, 1, top, 3},
+      {division, "Contents", 0, 1, top, 1},
+      {division, "Index", 0, 0, inA, 3},
+      // Unknown, empty or missing keys fail and change nothing.
+      {root_, "No such table", 0, 0, nullptr, 0},
+      {root_, "", 0, 0, nullptr, 0},
+  };
+  for (const TableCase& c : cases) {
+    EXPECT_EQ(SCXPrimitive2(c.from, 150, Text(c.key.c_str()), SCX_TYPE_TEXT, c.keep, SCX_TYPE_SHORT), c.status)
+        << c.key;
+    if (c.table) { EXPECT_EQ(c.table->table.rows, c.rowsAfter) << c.key; }
+  }
+  EXPECT_EQ(top->table.viewSeen, document_->GetMainListCursor());
+  // One row left: its cell text goes.
+  EXPECT_EQ(SCXPrimitive2(root_, 150, Text(idText.c_str()), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(top->table.cellsCleared, 1);
+  EXPECT_EQ(SCXPrimitive1(root_, 150, 7, SCX_TYPE_SHORT), 0);
+  EXPECT_EQ(SCXPrimitive(root_, 150), 0);
+  SCXRelease(division);
 }
 
 TEST_F(DivisionTreeTest, CopiesStylesFromThePreviousGroupDivision) {
