@@ -1,6 +1,7 @@
 // Opens arbitrary bytes as a document file into a real document with its
-// reader kept attached, loads every object of every division, looks at each
-// and lets the document go. Nothing may crash or leak, and no temporary file
+// reader kept attached, loads every object of every division, looks at each,
+// saves the document to a second file and opens that again. Nothing may
+// crash or leak, a save that succeeds must open again, and no temporary file
 // may be left behind.
 //
 // Kept out of the fuzz build (fuzz/*.cpp) while it still finds, within
@@ -28,12 +29,24 @@
 #include "storage/ContainerSession.h"
 #include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
+#include "storage/StoredDocument.h"
 
 namespace {
 
 using namespace scx;
 
 constexpr char kReadPath[] = "/fuzz/doc.scx";
+constexpr char kSavePath[] = "/fuzz/saved.scx";
+constexpr uint32_t kDocRef = 1;
+
+// The document a save names.
+CObjRef* g_saving = nullptr;
+
+bool Resolve(uint32_t reference, CObjRef& out) {
+  if (reference != kDocRef || !g_saving) return false;
+  out.AssignFrom(*g_saving);
+  return true;
+}
 // A tree read from a file may be deep or loop: the walk is bounded.
 constexpr size_t kMaxDocuments = 512;
 
@@ -41,6 +54,7 @@ struct Engine {
   Engine() {
     InitAtomTable();
     InstallLayerHooks();
+    SetDocumentResolver(Resolve);
   }
   platform::MemFileSystem fs;
   platform::ScopedFileSystem scoped{fs};
@@ -85,8 +99,8 @@ void LookAtEveryObject(CDocument& top) {
   }
 }
 
-bool Open(Engine& engine, CObjRef& read) {
-  CNamedFileSource source(kReadPath, "", 0);
+bool Open(Engine& engine, const char* path, CObjRef& read) {
+  CNamedFileSource source(path, "", 0);
   // Each open asks for its protection mode anew (a check leaves it at -1).
   engine.app.SetProtectionSettings(ProtectionSettings{});
   const uint32_t flags = CNativeDocHandler::kOpenRuns | CNativeDocHandler::kKeepReader;
@@ -102,14 +116,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.fs.PutDurable(kReadPath, std::vector<uint8_t>(data, data + size));
   {
     CObjRef read;
-    if (Open(engine, read)) {
+    bool saved = false;
+    if (Open(engine, kReadPath, read)) {
       LookAtEveryObject(*CDocument::FromRef(read));
-      // Not saved again yet: in a damaged file the tree nodes' uncounted
-      // links (parent, previous sibling) may name handles that went.
+      g_saving = &read;
+      CNamedFileSource target(kSavePath, "", 0);
+      saved = IsDone(target.SaveDocument(2, 0, kDocRef, 0));
+      g_saving = nullptr;
     }
     read.Release();
     EndContainerSession();
+    // What was saved opens again.
+    if (saved) {
+      CObjRef again;
+      if (!Open(engine, kSavePath, again)) {
+        std::fprintf(stderr, "a saved document does not open again\n");
+        std::abort();
+      }
+      LookAtEveryObject(*CDocument::FromRef(again));
+      again.Release();
+      EndContainerSession();
+    }
   }
+  engine.fs.Remove(kSavePath);
   for (const std::string& path : engine.fs.Paths()) {
     if (path.find("scxsav") != std::string::npos || path.find("sx7") != std::string::npos) {
       std::fprintf(stderr, "left behind: %s\n", path.c_str());
