@@ -27,7 +27,9 @@
 #include "layout/Content.h"
 #include "layout/ExternalGraphic.h"
 #include "layout/FootnoteOptions.h"
+#include "layout/FrameLayout.h"
 #include "layout/LongValue.h"
+#include "layout/PageLayout.h"
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
 #include "platform/Heap.h"
@@ -325,11 +327,15 @@ void CFoundry::FinishReading() {
   for (CPinnedObjRef& list : styleLists_) EnsurePinnedOf<CRootLayout>(list, this);
   for (CPinnedObjRef& holder : defaultHolders_) EnsurePinnedOf<CObjectRef>(holder, this);
   for (CPinnedObjRef& end : layoutChain_) EnsurePinnedOf<CWeakObjectRef>(end, this);
+  TakeUpReadLayoutChain();
   contentRegistry_.FinishReading(this);
 }
 
 void CFoundry::BindReadingCreators() {
   BindReadingCreator(CRootLayout::kClassId, &CRootLayout::Read);
+  BindReadingCreator(CPageLayout::kClassId, &CPageLayout::Read);
+  BindReadingCreator(CHeaderLayout::kClassId, &CHeaderLayout::Read);
+  BindReadingCreator(CFooterLayout::kClassId, &CFooterLayout::Read);
   BindReadingCreator(CFootnoteOptions::kClassId, &CFootnoteOptions::Read);
   BindReadingCreator(CExternalGraphic::kClassId, &CExternalGraphic::Read);
   BindReadingCreator(CRootContent::kClassId, &CRootContent::Read);

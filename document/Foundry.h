@@ -515,6 +515,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewNoteStyle(const char* name, int32_t size);
   // Forgets the chain of every layout before its holders go.
   void ForgetLayoutChain();
+  // After reading: the layouts the chain-end holders and the layouts' read
+  // links name become the chain again.
+  void TakeUpReadLayoutChain();
   // The list of the number (1 to 13), or none for a bad number or no object.
   CFoundryList* ListFor(int list, const CObjRef& ref);
   void Bind(const CPinnedObjRef& ref);

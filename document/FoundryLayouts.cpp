@@ -3,6 +3,7 @@
 // and the default and built-in layout styles.
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectRefHolders.h"
@@ -198,6 +199,30 @@ void CFoundry::ForgetLayoutChain() {
     if (!layout) break;
     at = layout->NextInChain();
     layout->ForgetDocumentChain();
+  }
+}
+
+void CFoundry::TakeUpReadLayoutChain() {
+  auto* head = layoutChain_[0].Get() ? dynamic_cast<CWeakObjectRef*>(layoutChain_[0].Get()->GetObject()) : nullptr;
+  auto* tail = layoutChain_[1].Get() ? dynamic_cast<CWeakObjectRef*>(layoutChain_[1].Get()->GetObject()) : nullptr;
+  if (!head || !tail) return;
+  CObjectHandle* at = head->Held();
+  CBaseLayout* first = CBaseLayout::Of(at);
+  if (!first || first->InDocumentChain()) return;
+  // The links are uncounted and come from a file: each layout is taken up
+  // only while its neighbours name each other, once, and are this
+  // foundry's; the chain ends before the first that does not.
+  head->SetHeld(nullptr);
+  tail->SetHeld(nullptr);
+  std::unordered_set<CObjectHandle*> seen;
+  CBaseLayout* previous = nullptr;
+  for (size_t steps = 0; at && steps < kMaxSteps && seen.insert(at).second; ++steps) {
+    CBaseLayout* layout = at->Owner() == this ? CBaseLayout::Of(at) : nullptr;
+    if (!layout || layout->ReadPreviousInChain() != (previous ? previous->Handle() : nullptr)) break;
+    CObjectHandle* next = layout->ReadNextInChain();
+    if (!layout->JoinReadChain(previous, layoutChain_[0], layoutChain_[1])) break;
+    previous = layout;
+    at = next;
   }
 }
 

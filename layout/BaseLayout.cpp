@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectRefHolders.h"
+#include "core/object/ObjectStream.h"
+#include "layout/StoreTeardown.h"
 
 namespace scx {
 namespace {
@@ -19,9 +22,73 @@ CWeakObjectRef* ChainEnd(CObjectHandle* holder) {
 
 }  // namespace
 
+CBaseLayout::CBaseLayout(CObjectStream& stream, CObjectHandle& handle) : CPropertyCarrier(stream, handle) {
+  for (uint32_t& word : flags_) stream.ReadU32(word);
+  flags_[kFirstFlags] &= ~kUnstoredOptionBits;
+  stream.ReadU32(overrideWord_);
+  stream.ReadU16(sideBits_);
+  uint16_t editor = 0;
+  stream.ReadU16(editor);
+  editorId_ = static_cast<uint8_t>(editor);
+  stream.ReadRef(readNext_);
+  stream.ReadRef(readPrevious_);
+  stream.SkipExtensionBlocks();
+}
+
+void CBaseLayout::WriteLayoutSection(CObjectStream& stream) {
+  CPropertyCarrier::Write(stream, WriteForm::kFields);
+  stream.WriteU32(flags_[kFirstFlags] & ~kUnstoredOptionBits);
+  stream.WriteU32(flags_[kSecondFlags]);
+  stream.WriteU32(flags_[kThirdFlags]);
+  stream.WriteU32(overrideWord_);
+  stream.WriteU16(sideBits_);
+  stream.WriteU16(editorId_);
+  // A layout not in a chain yet keeps the links it was read with.
+  stream.WriteRef(chainFirst_ ? nextInChain_ : readNext_);
+  stream.WriteRef(chainFirst_ ? previousInChain_ : readPrevious_);
+  stream.WriteEndOfBlocks();
+}
+
+void CBaseLayout::WriteTypedSection(CObjectStream& stream) {
+  WriteLayoutSection(stream);
+  stream.WriteString(TypeName());
+  stream.WriteEndOfBlocks();
+}
+
+void CBaseLayout::ReadTypeName(CObjectStream& stream) {
+  char name[64];
+  stream.ReadStringLimited(name, sizeof name);
+  stream.SkipExtensionBlocks();
+}
+
+void CBaseLayout::CountReferences(CRecountWorkList& work) {
+  CPropertyCarrier::CountReferences(work);
+  CountPinnedReference(style_, work);
+}
+
+bool CBaseLayout::JoinReadChain(CBaseLayout* previous, const CPinnedObjRef& first, const CPinnedObjRef& last) {
+  CWeakObjectRef* head = ChainEnd(first.Get());
+  CWeakObjectRef* tail = ChainEnd(last.Get());
+  if (!head || !tail || chainFirst_) return false;
+  readNext_ = readPrevious_ = nullptr;
+  CObjectHandle* self = Handle();
+  if (previous) {
+    previous->nextInChain_ = self;
+    previousInChain_ = previous->Handle();
+  } else {
+    head->SetHeld(self);
+    previousInChain_ = nullptr;
+  }
+  nextInChain_ = nullptr;
+  tail->SetHeld(self);
+  chainFirst_ = first.Get();
+  chainLast_ = last.Get();
+  return true;
+}
+
 CBaseLayout::~CBaseLayout() {
   if (!HistoryState().Busy()) LeaveDocumentChain();
-  style_.Release();
+  ReleaseOrForget(*this, style_);
 }
 
 CBaseLayout* CBaseLayout::Of(CObjectHandle* handle) {
@@ -239,7 +306,10 @@ void CBaseLayout::LeaveDocumentChain() {
   nextInChain_ = previousInChain_ = chainFirst_ = chainLast_ = nullptr;
 }
 
-void CBaseLayout::ForgetDocumentChain() { nextInChain_ = previousInChain_ = chainFirst_ = chainLast_ = nullptr; }
+void CBaseLayout::ForgetDocumentChain() {
+  nextInChain_ = previousInChain_ = chainFirst_ = chainLast_ = nullptr;
+  readNext_ = readPrevious_ = nullptr;
+}
 
 void CBaseLayout::InitDefaults(const char* kind, int64_t option) {
   SuspendInvalidation();

@@ -1,8 +1,9 @@
 // The base of every layout of a document: its three flag words, type name,
 // layer, editor byte, description, the style it is based on and its place
 // in its foundry's chain of all layouts; what the text store asks of the
-// layouts its elements anchor. The layout model's geometry and stored form
-// come later: for now the setters the foundry calls are recorded in order.
+// layouts its elements anchor. The layout model's geometry comes later: for
+// now the setters the foundry calls are recorded in order. The stored part
+// every layout starts its record with is written and read here.
 #ifndef SCX_LAYOUT_BASELAYOUT_H
 #define SCX_LAYOUT_BASELAYOUT_H
 
@@ -46,8 +47,15 @@ class CBaseLayout : public CPropertyCarrier {
     std::vector<int64_t> values;
   };
 
+  // Option bits never stored.
+  static constexpr uint32_t kUnstoredOptionBits = (1u << 15) | (1u << 20);
+
   explicit CBaseLayout(uint32_t entryNumber = kNoEntryNumber) : CPropertyCarrier(entryNumber) {}
+  // The property-carrier part, then the layout's own fields ('VLay'). The
+  // chain links are kept aside until the foundry takes the chain up.
+  CBaseLayout(CObjectStream& stream, CObjectHandle& handle);
   ~CBaseLayout() override;
+  void CountReferences(CRecountWorkList& work) override;
 
   bool IsLayout() const override { return true; }
   // For a layout anchored in text: its anchor kind (2, 3, 4 and 6 matter).
@@ -58,6 +66,8 @@ class CBaseLayout : public CPropertyCarrier {
   // A new layout of this class, not yet set up (the copies' start).
   virtual CObjRef NewOfSameClass() const;
 
+  uint32_t OverrideWord() const { return overrideWord_; }
+  uint16_t SideBits() const { return sideBits_; }
   uint32_t Flags(int word) const { return flags_[static_cast<size_t>(word)]; }
   bool HasFlags(int word, uint32_t bits) const { return (Flags(word) & bits) == bits; }
   // Under the before-modify hook, only when the word changes.
@@ -105,6 +115,14 @@ class CBaseLayout : public CPropertyCarrier {
   CObjectHandle* NextInChain() const { return nextInChain_; }
   // The foundry lets its chain go: the links are forgotten, not followed.
   void ForgetDocumentChain();
+  // The links read with the layout, to be checked by the foundry; the null
+  // handle once it has taken them up (or for a layout not read).
+  CObjectHandle* ReadNextInChain() const { return readNext_; }
+  CObjectHandle* ReadPreviousInChain() const { return readPrevious_; }
+  // The foundry puts a layout it read into its chain, after the given one
+  // (none: first), at the end; false for a layout in a chain already.
+  bool JoinReadChain(CBaseLayout* previous, const CPinnedObjRef& first, const CPinnedObjRef& last);
+  bool InDocumentChain() const { return chainFirst_ != nullptr; }
 
   // The kind's defaults; for now only the call is recorded.
   void InitDefaults(const char* kind, int64_t option = 0);
@@ -153,11 +171,27 @@ class CBaseLayout : public CPropertyCarrier {
  protected:
   // What a kind keeps beyond the base's fields, into a copy of its class.
   virtual void CopyKindFieldsTo(CBaseLayout&) const {}
+  // The base's stored part: the property-carrier part, the flag words, the
+  // override word, side bits, editor byte (in 16 bits), the two chain links
+  // and u16 0.
+  void WriteLayoutSection(CObjectStream& stream);
+  // That part followed by the class's type name and u16 0; the reader drops
+  // the name (the class knows its own).
+  void WriteTypedSection(CObjectStream& stream);
+  void ReadTypeName(CObjectStream& stream);
+  // Fields a kind's reader fills in without the before-modify hook.
+  CAtomString& DescriptionField() { return description_; }
+  CPinnedObjRef& StyleField() { return style_; }
+  uint32_t& FlagWord(int word) { return flags_[static_cast<size_t>(word)]; }
 
  private:
   void LeaveDocumentChain();
 
-  uint32_t flags_[3] = {};
+  // A new layout: bit 11 of the option word, bit 6 of the second, bit 7 of
+  // the state word.
+  uint32_t flags_[3] = {0x800, 0x40, 0x80};
+  uint32_t overrideWord_ = 0;
+  uint16_t sideBits_ = 0;
   uint16_t layer_ = 0;
   uint8_t editorId_ = 0;
   uint16_t suspended_ = 0;
@@ -168,6 +202,8 @@ class CBaseLayout : public CPropertyCarrier {
   CObjectHandle* previousInChain_ = nullptr;
   CObjectHandle* chainFirst_ = nullptr;
   CObjectHandle* chainLast_ = nullptr;
+  CObjectHandle* readNext_ = nullptr;
+  CObjectHandle* readPrevious_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t margins_[4] = {};

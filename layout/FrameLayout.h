@@ -7,10 +7,13 @@
 
 #include <cstdint>
 
+#include "core/object/ObjectStream.h"
 #include "layout/HeapAllocated.h"
 #include "layout/StyledLayout.h"
 
 namespace scx {
+
+struct CReadContext;
 
 class CFrameLayout : public CStyledLayout {
  public:
@@ -21,20 +24,48 @@ class CFrameLayout : public CStyledLayout {
   CObjRef NewOfSameClass() const override { return Create(); }
 };
 
-class CHeaderLayout : public CStyledLayout {
+// What headers and footers share: a gap of their own and one record
+// shape: the placeable section, the gap (format 14 and later), u16 0.
+class CPageBandLayout : public CStyledLayout {
+ public:
+  static constexpr uint16_t kFirstFormatWithGap = 14;
+
+  CPageBandLayout() = default;
+  CPageBandLayout(CObjectStream& stream, CObjectHandle& handle);
+  int32_t GetGap() const { return gap_; }
+
+ protected:
+  uint16_t WriteBand(CObjectStream& stream, WriteForm form, uint32_t tag);
+  void CopyKindFieldsTo(CBaseLayout& copy) const override;
+
+ private:
+  int32_t gap_ = 0;
+};
+
+class CHeaderLayout : public CPageBandLayout {
  public:
   static constexpr uint16_t kClassId = 139;
+  static constexpr uint32_t kTag = RecordTag("HdrL");
+  CHeaderLayout() = default;
+  CHeaderLayout(CObjectStream& stream, CObjectHandle& handle) : CPageBandLayout(stream, handle) {}
   static CObjRef Create() { return CreateLayout<CHeaderLayout>(); }
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override { return WriteBand(stream, form, kTag); }
   const char* TypeName() const override { return "Header"; }
   CObjRef NewOfSameClass() const override { return Create(); }
 };
 
-class CFooterLayout : public CStyledLayout {
+class CFooterLayout : public CPageBandLayout {
  public:
   static constexpr uint16_t kClassId = 140;
+  static constexpr uint32_t kTag = RecordTag("FtrL");
+  CFooterLayout() = default;
+  CFooterLayout(CObjectStream& stream, CObjectHandle& handle) : CPageBandLayout(stream, handle) {}
   static CObjRef Create() { return CreateLayout<CFooterLayout>(); }
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override { return WriteBand(stream, form, kTag); }
   const char* TypeName() const override { return "Footer"; }
   CObjRef NewOfSameClass() const override { return Create(); }
 };

@@ -1,5 +1,6 @@
 #include "layout/PageLayout.h"
 
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
 #include "layout/FrameLayout.h"
 
@@ -17,6 +18,36 @@ CObjectHandle* FirstChildOf(const CPageLayout& page) {
 }
 
 }  // namespace
+
+CPageLayout::CPageLayout(CObjectStream& stream, CObjectHandle& handle) : CStyledLayout(stream, handle) {
+  ReadPagedSection(stream);
+  if (stream.FormatVersion() < kFirstCompactFormat) {
+    OldBlockValues values;
+    ReadOldBlock(stream, values);
+    gap_ = values.classValue;
+  }
+  stream.ReadU16(pageWord_);
+  pageText_.Read(stream);
+  if (stream.FormatVersion() >= kFirstCompactFormat) stream.ReadI32(gap_);
+  stream.SkipExtensionBlocks();
+}
+
+CPersistentObject* CPageLayout::Read(CReadContext& context) { return CreateFromStreamOf<CPageLayout>(context); }
+
+uint16_t CPageLayout::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    WritePagedSection(stream);
+    if (stream.FormatVersion() < kFirstCompactFormat) {
+      OldBlockValues values;
+      values.classValue = gap_;
+      WriteOldBlock(stream, values);
+    }
+    stream.WriteU16(pageWord_);
+    pageText_.Write(stream);
+    if (stream.FormatVersion() >= kFirstCompactFormat) stream.WriteU32(static_cast<uint32_t>(gap_));
+    stream.WriteEndOfBlocks();
+  });
+}
 
 void CPageLayout::AddHeaderAndFooter(bool flag) {
   Record("AddHeaderAndFooter", {flag});
@@ -39,19 +70,31 @@ CObjectHandle* CPageLayout::Header() const { return FirstChildOf<CHeaderLayout>(
 CObjectHandle* CPageLayout::Footer() const { return FirstChildOf<CFooterLayout>(*this); }
 
 void CPageLayout::CopyKindFieldsTo(CBaseLayout& copy) const {
-  if (auto* page = dynamic_cast<CPageLayout*>(&copy)) page->useWhen_ = useWhen_;
+  auto* page = dynamic_cast<CPageLayout*>(&copy);
+  if (!page) return;
+  page->UseWhenField() = GetUseWhenCondition();
+  page->pageText_ = pageText_;
+  page->pageWord_ = pageWord_;
+  page->gap_ = gap_;
+}
+
+CPageLayout::UseWhen CPageLayout::GetUseWhen() const {
+  const uint16_t kind = GetUseWhenCondition().flags;
+  if (kind & CUseWhen::kOdd) return kOddPages;
+  if (kind & CUseWhen::kEven) return kEvenPages;
+  return kAlways;
 }
 
 void CPageLayout::SetUseWhenOdd() {
   Record("SetUseWhenOdd");
   BeforeModify();
-  useWhen_ = kOddPages;
+  UseWhenField().SetKind(CUseWhen::kOdd);
 }
 
 void CPageLayout::SetUseWhenEven() {
   Record("SetUseWhenEven");
   BeforeModify();
-  useWhen_ = kEvenPages;
+  UseWhenField().SetKind(CUseWhen::kEven);
 }
 
 }  // namespace scx

@@ -1,11 +1,75 @@
 #include "layout/StyledLayout.h"
 
+#include "core/object/AnchorableObject.h"
 #include "core/object/ChainedObject.h"
+#include "core/object/ObjectStream.h"
+#include "core/object/OverrideMask.h"
+#include "document/AppDefaults.h"
 #include "layout/Content.h"
 #include "layout/StoreTeardown.h"
 #include "table/Table.h"
 
 namespace scx {
+namespace {
+
+constexpr uint8_t kAuxiliaryPresent = 0x1;
+constexpr uint8_t kSettingsPresent = 0x2;
+constexpr int kStyledPieces = 5;
+constexpr int kPagedPieces = 4;
+// The state bits the old form carries in its own word.
+constexpr uint32_t kStateAutoSized = 1u << 10;
+constexpr uint32_t kStateValueChanged = 1u << 9;
+// An old 'LHie' entry without its count word carries eleven more references.
+constexpr int kOldHierarchyExtraRefs = 11;
+constexpr uint32_t kHierarchyTag = RecordTag("LHie");
+constexpr uint32_t kEndTag = RecordTag("SEnd");
+
+void WriteNullRefs(CObjectStream& stream, int count) {
+  for (int i = 0; i < count; ++i) stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+}
+
+bool SkipRefs(CObjectStream& stream, int count) {
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    bool named = false;
+    ok = stream.SkipRef(named) && ok;
+  }
+  return ok;
+}
+
+// A record the reader cannot follow fails as a whole.
+void FailRead(CObjectStream& stream) { stream.ReadBody().Skip(stream.ReadBody().Remaining() + 1); }
+
+// The empty tab-rack value of the old form: not present, u16 0.
+void WriteEmptyTabRack(CObjectStream& stream) {
+  stream.WriteU16(0);
+  stream.WriteEndOfBlocks();
+}
+
+// Tab racks are not kept yet: a stored one is read past.
+bool SkipTabRack(CObjectStream& stream) {
+  uint16_t present = 0;
+  if (!stream.ReadU16(present)) return false;
+  if (present) {
+    COverrideMask masks;
+    bool named = false;
+    if (!masks.Read(stream) || !stream.SkipRef(named)) return false;
+  }
+  return stream.SkipExtensionBlocks();
+}
+
+bool IsDefaultText(int32_t atom) {
+  if (atom == kNoAtom) return true;
+  CAppDefaults* defaults = CAppDefaults::Current();
+  return defaults && defaults->GetDefaultTextNameAtom() == atom;
+}
+
+}  // namespace
+
+CStyledLayout::CStyledLayout(CObjectStream& stream, CObjectHandle& handle) : CBaseLayout(stream, handle) {
+  ReadTypeName(stream);
+  if (stream.FormatVersion() >= kFirstCompactFormat) ReadStyledFields(stream);
+}
 
 CStyledLayout::~CStyledLayout() {
   if (!StoreIsGoing(*this)) LeaveContent();
@@ -31,6 +95,254 @@ void CStyledLayout::SetContent(CObjectHandle* content, bool flag) {
 void CStyledLayout::CountReferences(CRecountWorkList& work) {
   CBaseLayout::CountReferences(work);
   CountPinnedReference(content_, work);
+}
+
+bool CStyledLayout::HasAuxiliaryRecord() const {
+  return GetDescription() != nullptr || recordValue_ != kDefaultRecordValue;
+}
+
+// --- Current form ---
+
+void CStyledLayout::WriteStyledSection(CObjectStream& stream) {
+  WriteTypedSection(stream);
+  if (stream.FormatVersion() < kFirstCompactFormat) return;
+  stream.WriteRef(content_);
+  stream.WriteRef(Style());
+  stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+  const bool auxiliary = HasAuxiliaryRecord();
+  stream.WriteU8(static_cast<uint8_t>((auxiliary ? kAuxiliaryPresent : 0) | (settings_ ? kSettingsPresent : 0)));
+  if (auxiliary) {
+    stream.WriteU32(static_cast<uint32_t>(recordValue_));
+    DescriptionField().Write(stream);
+    stream.WriteEndOfBlocks();
+  }
+  if (settings_) {
+    stream.WriteU16(settings_->kind);
+    stream.WriteU32(static_cast<uint32_t>(settings_->distance));
+    settings_->text.Write(stream);
+    stream.WriteEndOfBlocks();
+  }
+  WriteNullRefs(stream, kStyledPieces);
+  stream.WriteEndOfBlocks();
+}
+
+void CStyledLayout::ReadStyledFields(CObjectStream& stream) {
+  stream.ReadRef(content_);
+  stream.ReadRef(StyleField());
+  SkipRefs(stream, 1);
+  uint8_t present = 0;
+  stream.ReadU8(present);
+  if (present & kAuxiliaryPresent) {
+    stream.ReadI32(recordValue_);
+    DescriptionField().Read(stream);
+    stream.SkipExtensionBlocks();
+  }
+  if (present & kSettingsPresent) {
+    settings_ = std::make_unique<SettingsRecord>();
+    stream.ReadU16(settings_->kind);
+    stream.ReadI32(settings_->distance);
+    settings_->text.Read(stream);
+    stream.SkipExtensionBlocks();
+  }
+  SkipRefs(stream, kStyledPieces);
+  stream.SkipExtensionBlocks();
+}
+
+void CStyledLayout::WritePagedSection(CObjectStream& stream) {
+  WriteStyledSection(stream);
+  if (stream.FormatVersion() < kFirstCompactFormat) return;
+  // No anchor in text is kept yet: the condition alone decides.
+  const bool isDefault = useWhen_.flags == 0;
+  stream.WriteU16(isDefault ? 1 : 0);
+  if (!isDefault) {
+    useWhen_.Write(stream);
+    stream.WriteU8(0);
+  }
+  WriteNullRefs(stream, kPagedPieces);
+  stream.WriteEndOfBlocks();
+}
+
+void CStyledLayout::ReadPagedSection(CObjectStream& stream) {
+  if (stream.FormatVersion() < kFirstCompactFormat) return;
+  uint16_t isDefault = 0;
+  stream.ReadU16(isDefault);
+  if (!isDefault) {
+    useWhen_.Read(stream);
+    uint8_t anchored = 0;
+    stream.ReadU8(anchored);
+    if (anchored) CAnchorPosition::SkipAnchor(stream);
+  }
+  SkipRefs(stream, kPagedPieces);
+  stream.SkipExtensionBlocks();
+}
+
+void CStyledLayout::WritePlaceableSection(CObjectStream& stream) {
+  WritePagedSection(stream);
+  OldBlockValues values;
+  values.layer = static_cast<uint8_t>(Layer());
+  if (stream.FormatVersion() < kFirstCompactFormat) {
+    WriteOldBlock(stream, values);
+    return;
+  }
+  const bool isDefault =
+      values.anchorMode == 1 && values.layer == 2 && values.placement == 0 && values.nameAtom == kNoAtom;
+  stream.WriteU16(isDefault ? 1 : 0);
+  if (!isDefault) {
+    stream.WriteU8(values.anchorMode);
+    stream.WriteU8(values.layer);
+    stream.WriteU32(static_cast<uint32_t>(values.placement));
+    stream.WriteAtomString(values.nameAtom);
+  }
+  WriteNullRefs(stream, 1);
+  stream.WriteEndOfBlocks();
+}
+
+void CStyledLayout::ReadPlaceableSection(CObjectStream& stream) {
+  ReadPagedSection(stream);
+  OldBlockValues values;
+  if (stream.FormatVersion() < kFirstCompactFormat) {
+    ReadOldBlock(stream, values);
+  } else {
+    uint16_t isDefault = 0;
+    stream.ReadU16(isDefault);
+    if (!isDefault) {
+      stream.ReadU8(values.anchorMode);
+      stream.ReadU8(values.layer);
+      stream.ReadI32(values.placement);
+      // The placeable name is not kept yet.
+      if (stream.ReadAtomString(values.nameAtom) && values.nameAtom != kNoAtom) ReleaseAtom(values.nameAtom);
+    }
+    SkipRefs(stream, 1);
+    stream.SkipExtensionBlocks();
+  }
+  SetLayer(values.layer);
+}
+
+// --- Old form ---
+
+bool CStyledLayout::IsOldFormatDefault(const OldBlockValues& values) const {
+  const bool settingsDefault = !settings_ || (settings_->distance == kDefaultRecordDistance && settings_->kind == 0 &&
+                                              settings_->text.GetAtom() == kNoAtom);
+  return useWhen_.flags == 0 && values.anchorMode == 1 && values.layer == 2 && values.placement == 0 &&
+         values.nameAtom == kNoAtom && settingsDefault && !HasAuxiliaryRecord();
+}
+
+void CStyledLayout::WriteOldBlock(CObjectStream& stream, const OldBlockValues& values) {
+  const bool isDefault = IsOldFormatDefault(values) && values.classValue == 0;
+  const uint32_t state = Flags(kThirdFlags);
+  stream.WriteU16(isDefault ? 1 : 0);
+  // The child list head is always stored empty.
+  stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+  if (!isDefault) {
+    useWhen_.Write(stream);
+    stream.WriteU32(static_cast<uint32_t>(values.classValue));
+    stream.WriteU16(settings_ ? settings_->kind : 0);
+  }
+  stream.WriteU16(static_cast<uint16_t>(((state & kStateAutoSized) ? 1 : 0) | ((state & kStateValueChanged) ? 2 : 0)));
+  if (!isDefault) {
+    stream.WriteU32(static_cast<uint32_t>(settings_ ? settings_->distance : kDefaultRecordDistance));
+    stream.WriteU8(values.anchorMode);
+    stream.WriteU8(values.layer);
+  }
+  stream.WriteRef(content_);
+  if (!isDefault) {
+    WriteEmptyTabRack(stream);
+    stream.WriteU32(static_cast<uint32_t>(values.placement));
+    stream.WriteAtomString(values.nameAtom);
+    if (settings_) {
+      settings_->text.Write(stream);
+    } else {
+      stream.WriteAtomString(kNoAtom);
+    }
+    // No anchor in text: an empty position.
+    stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+    if (HasAuxiliaryRecord()) {
+      DescriptionField().Write(stream);
+    } else {
+      stream.WriteAtomString(kNoAtom);
+    }
+  }
+  if (Style()) {
+    stream.WriteU32(kHierarchyTag);
+    stream.WriteU16(1);
+    stream.WriteRef(Style());
+    stream.WriteEndOfBlocks();
+  }
+  stream.WriteU32(kEndTag);
+  if (!isDefault) {
+    stream.WriteU16(4);
+    stream.WriteU32(static_cast<uint32_t>(recordValue_));
+  }
+  stream.WriteEndOfBlocks();
+}
+
+void CStyledLayout::ReadOldBlock(CObjectStream& stream, OldBlockValues& values) {
+  const uint16_t format = stream.FormatVersion();
+  uint16_t isDefault = 0;
+  if (format >= kFirstUnblockedFormat) stream.ReadU16(isDefault);
+  SkipRefs(stream, 1);
+  SettingsRecord settings;
+  if (!isDefault) {
+    useWhen_.Read(stream);
+    stream.ReadI32(values.classValue);
+    stream.ReadU16(settings.kind);
+  }
+  uint16_t state = 0;
+  stream.ReadU16(state);
+  uint32_t& word = FlagWord(kThirdFlags);
+  word = (word & ~(kStateAutoSized | kStateValueChanged)) | ((state & 1) ? kStateAutoSized : 0) |
+         ((state & 2) ? kStateValueChanged : 0);
+  if (!isDefault) {
+    stream.ReadI32(settings.distance);
+    stream.ReadU8(values.anchorMode);
+    stream.ReadU8(values.layer);
+  }
+  content_.Release();
+  stream.ReadRef(content_);
+  if (!isDefault) {
+    SkipTabRack(stream);
+    stream.ReadI32(values.placement);
+    if (stream.ReadAtomString(values.nameAtom) && values.nameAtom != kNoAtom) ReleaseAtom(values.nameAtom);
+    values.nameAtom = kNoAtom;
+    settings.text.Read(stream);
+    CAnchorPosition::SkipAnchor(stream);
+    // The auxiliary name is kept: a layout read from an old file keeps its
+    // description.
+    DescriptionField().Read(stream);
+  }
+  if (!isDefault &&
+      (settings.distance != kDefaultRecordDistance || settings.kind != 0 || !IsDefaultText(settings.text.GetAtom()))) {
+    settings_ = std::make_unique<SettingsRecord>(settings);
+  }
+  // Override entries up to 'SEnd'; a body that ends first fails the read.
+  for (;;) {
+    uint32_t tag = 0;
+    if (!stream.ReadU32(tag) || tag == kEndTag) break;
+    if (tag != kHierarchyTag) {
+      // Layout pieces are not kept yet, and their entries cannot be read past.
+      FailRead(stream);
+      return;
+    }
+    ReadStyleEntry(stream);
+  }
+  if (!isDefault) {
+    uint16_t length = 0;
+    if (stream.ReadU16(length) && length != 0) {
+      stream.ReadI32(recordValue_);
+      if (length > 4) stream.ReadBody().Skip(length - 4u);
+    }
+  }
+  stream.SkipExtensionBlocks();
+}
+
+void CStyledLayout::ReadStyleEntry(CObjectStream& stream) {
+  uint16_t count = 0;
+  if (stream.FormatVersion() >= kFirstUnblockedFormat) stream.ReadU16(count);
+  CPinnedObjRef& style = StyleField();
+  style.Release();
+  stream.ReadRef(style);
+  if (count == 0) SkipRefs(stream, kOldHierarchyExtraRefs);
+  stream.SkipExtensionBlocks();
 }
 
 }  // namespace scx

@@ -21,6 +21,7 @@
 #include "layout/ExternalGraphic.h"
 #include "layout/FootnoteOptions.h"
 #include "layout/FrameContent.h"
+#include "layout/PageLayout.h"
 #include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/StorageFixtures.h"
@@ -190,6 +191,99 @@ TEST_F(DocumentFileTest, DivisionsComeBackWithTheirRecords) {
     CObjRef again = Open();
     ASSERT_NE(CDocument::FromRef(again), nullptr);
     EXPECT_EQ(CDocument::FromRef(again)->CountChildren(), 2);
+  }
+}
+
+// What a page layout holds that a save keeps, for comparing a layout with
+// the one read back.
+struct PageFields {
+  std::string name;
+  std::string description;
+  uint32_t flags[3];
+  uint16_t useWhen;
+  bool header;
+  bool footer;
+  std::string styleName;
+
+  static PageFields Of(CObjectHandle* handle) {
+    auto* page = dynamic_cast<CPageLayout*>(CBaseLayout::Of(handle));
+    if (!page) return {"<none>", "", {}, 0, false, false, ""};
+    const char* description = page->GetDescription();
+    CBaseLayout* style = page->StyleLayout();
+    return {page->HasName() ? page->GetName() : "",
+            description ? description : "",
+            {page->Flags(CBaseLayout::kFirstFlags), page->Flags(CBaseLayout::kSecondFlags),
+             page->Flags(CBaseLayout::kThirdFlags)},
+            page->GetUseWhenCondition().flags,
+            page->Header() != nullptr,
+            page->Footer() != nullptr,
+            style ? style->GetName() : "<none>"};
+  }
+  bool operator==(const PageFields&) const = default;
+};
+
+// The foundry's chain of every layout, first to last.
+std::vector<CObjectHandle*> LayoutChain(CFoundry& foundry) {
+  std::vector<CObjectHandle*> chain;
+  for (CObjRef at = foundry.NextLayout(CObjRef()); !at.IsEmpty() && chain.size() < 64; at = foundry.NextLayout(at))
+    chain.push_back(at.Handle());
+  return chain;
+}
+
+TEST_F(DocumentFileTest, PageLayoutsAndTheirStylesReadBackEqual) {
+  for (const std::string format : {"", CNativeDocHandler::kOldFormatName}) {
+    SCOPED_TRACE(format);
+    CObjRef ref = CDocument::Create();
+    CDocument* document = CDocument::FromRef(ref);
+    ASSERT_TRUE(document->Init());
+    CDocument* division = document->FirstChild();
+    CFoundry* foundry = division->GetFoundry();
+    // A page style of odd pages besides the default one.
+    ASSERT_FALSE(foundry->GetOddPageStyle().IsEmpty());
+    CDivisionInfo* info = division->GetDivisionInfo();
+    const PageFields page = PageFields::Of(info->PageLayout().Get());
+    const PageFields style = PageFields::Of(info->GetPageStyle());
+    const PageFields odd = PageFields::Of(foundry->GetOddPageStyle().Handle());
+    ASSERT_FALSE(style.name.empty());
+    ASSERT_FALSE(style.description.empty());
+    ASSERT_TRUE(style.header && style.footer);
+    EXPECT_EQ(odd.useWhen, CUseWhen::kOdd);
+    const size_t chained = LayoutChain(*foundry).size();
+    ASSERT_EQ(Save(ref, format), FileStatus::kDone);
+
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      CObjRef readRef = Open();
+      CDocument* read = CDocument::FromRef(readRef);
+      ASSERT_NE(read, nullptr);
+      CDocument* readDivision = read->FirstChild();
+      ASSERT_NE(readDivision, nullptr);
+      CDivisionInfo* readInfo = readDivision->GetDivisionInfo();
+      CFoundry* readFoundry = readDivision->GetFoundry();
+      ASSERT_NE(readInfo->PageLayout().Get(), nullptr);
+      EXPECT_EQ(PageFields::Of(readInfo->PageLayout().Get()), page);
+      EXPECT_EQ(PageFields::Of(readInfo->GetPageStyle()), style);
+      EXPECT_EQ(readInfo->GetPageStyle(), readFoundry->GetDefaultPageStyle().Handle());
+      EXPECT_EQ(PageFields::Of(readFoundry->GetOddPageStyle().Handle()), odd);
+      // The page layout is under the root layout, in the chain, after its
+      // style; the header and footer under the style.
+      EXPECT_EQ(CBaseLayout::Of(readInfo->PageLayout().Get())->ParentHandle(), readFoundry->RootLayout().Get());
+      const std::vector<CObjectHandle*> chain = LayoutChain(*readFoundry);
+      EXPECT_EQ(chain.size(), chained);
+      EXPECT_NE(std::find(chain.begin(), chain.end(), readInfo->PageLayout().Get()), chain.end());
+      auto* readStyle = dynamic_cast<CPageLayout*>(CBaseLayout::Of(readInfo->GetPageStyle()));
+      ASSERT_NE(readStyle, nullptr);
+      EXPECT_EQ(CBaseLayout::Of(readStyle->Header())->ParentHandle(), readStyle->Handle());
+      // A new layout joins the chain read at its end.
+      CObjRef added = readFoundry->NewPageLayout(0);
+      EXPECT_EQ(LayoutChain(*readFoundry).size(), chained + 1);
+      EXPECT_EQ(LayoutChain(*readFoundry).back(), added.Handle());
+      // What was read is saved again (a layout less), and the next round
+      // reads that.
+      CBaseLayout::DetachIfAttached(CBaseLayout::Of(added.Handle()));
+      added.Release();
+      ASSERT_EQ(Save(readRef, format), FileStatus::kDone);
+    }
   }
 }
 

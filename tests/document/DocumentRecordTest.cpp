@@ -16,6 +16,7 @@
 #include "document/Document.h"
 #include "document/Foundry.h"
 #include "layout/FootnoteOptions.h"
+#include "layout/PageLayout.h"
 #include "support/ByteStream.h"
 
 namespace scx {
@@ -170,6 +171,73 @@ TEST_P(DocumentRecordTest, DivisionInfoRecordsInBytes) {
     EXPECT_EQ(record->body, expected) << c.flags;
     if (format >= kFirstCompactFormat) { EXPECT_EQ(RefBytes(stream, c.document->Handle()).size(), 3u); }
     EXPECT_EQ(info->PageLayout().IsEmpty(), c.document == doc_);
+  }
+}
+
+// A text field as the test stream writes it.
+Bytes TextBytes(const char* text) {
+  ByteStream scratch;
+  scratch.WriteString(text);
+  return scratch.WriteBody();
+}
+
+TEST_P(DocumentRecordTest, DivisionPageLayoutInBytes) {
+  const uint16_t format = GetParam();
+  ByteStream stream(format, doc_->GetFoundry());
+  ASSERT_EQ(doc_->WriteAsRoot(stream), 0);
+  CDivisionInfo* info = doc_->FirstChild()->GetDivisionInfo();
+  CObjectHandle* page = info->PageLayout().Get();
+  ASSERT_NE(page, nullptr);
+  CObjectHandle* style = info->GetPageStyle();
+  ASSERT_NE(style, nullptr);
+  const ByteStream::Record* record = nullptr;
+  for (const ByteStream::Record& at : stream.records) {
+    if (at.header.id == page->Id()) record = &at;
+  }
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->header.type, TypeOf(format, CPageLayout::kClassId, CPageLayout::kTag));
+  const Bytes null = RefBytes(stream, nullptr);
+  const Bytes styleRef = RefBytes(stream, style);
+  const Bytes noText = TextBytes(nullptr);
+  const Bytes end = {0x00, 0x00};
+  // Siblings, no children, the foundry's root layout as parent, no name, no
+  // properties.
+  const Bytes tree = Cat({null, null, null, RefBytes(stream, CBaseLayout::Of(page)->ParentHandle()), noText,
+                          format >= kFirstCompactFormat ? Bytes{0x00} : null, end});
+  // The three flag words of a new layout, override word, side bits, editor,
+  // the chain links (after the page style, last), the type name.
+  const Bytes base = Cat({tree,
+                          {0x00, 0x08, 0, 0, 0x40, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                          null,
+                          styleRef,
+                          end,
+                          TextBytes("Page"),
+                          end});
+  struct Row {
+    uint16_t format;
+    Bytes tail;
+  };
+  // Format 15: content, style, tab rack, no records, five pieces; the
+  // use-when default flag and four pieces; page word, text, gap. Format 10:
+  // the old block's default form with the style in its 'LHie' entry.
+  const Row rows[] = {
+      {15, Cat({null,         styleRef, null, {0x00}, null, null, null,         null,   null,         end,
+                {0x01, 0x00}, null,     null, null,   null, end,  {0x00, 0x00}, noText, {0, 0, 0, 0}, end})},
+      {10, Cat({{0x01, 0x00},
+                null,
+                {0x00, 0x00},
+                null,
+                {'L', 'H', 'i', 'e', 0x01, 0x00},
+                styleRef,
+                end,
+                {'S', 'E', 'n', 'd'},
+                end,
+                {0x00, 0x00},
+                noText,
+                end})},
+  };
+  for (const Row& row : rows) {
+    if (row.format == format) { EXPECT_EQ(record->body, Cat({base, row.tail})); }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "document/DocStamp.h"
 #include "layout/ExternalGraphic.h"
 #include "layout/FootnoteOptions.h"
+#include "layout/PageLayout.h"
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
@@ -240,6 +241,50 @@ TEST_P(SmallRecordsTest, GraphicBlockLengthMustLieInsideTheRecord) {
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(stream.ReadFailed());
   EXPECT_TRUE(back->FirstBlock().empty());
+}
+
+TEST_P(SmallRecordsTest, PageLayoutReadsBackAndADamagedOneFailsTheRead) {
+  BindReadingCreator(CPageLayout::kClassId, &CPageLayout::Read);
+  CObjRef page = CPageLayout::Create();
+  auto* made = static_cast<CPageLayout*>(page.Handle()->GetObject());
+  made->SetName("Odd");
+  made->SetDescription("abc");
+  made->SetUseWhenOdd();
+  made->SetFlagBits(CBaseLayout::kSecondFlags, CBaseLayout::kOptionBit3, true);
+  // Bits 15 and 20 of the option word are never stored.
+  made->SetFlagBits(CBaseLayout::kFirstFlags, 0x108000, true);
+  made->SetEditorId(7);
+  WriteAndTail(page, 1, 0);
+  const Bytes body = stream.records.back().body;
+  auto* back = ReadBack<CPageLayout>(page);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(stream.ReadFailed());
+  EXPECT_EQ(back->GetName(), "Odd");
+  EXPECT_STREQ(back->GetDescription(), "abc");
+  EXPECT_EQ(back->GetUseWhen(), CPageLayout::kOddPages);
+  EXPECT_EQ(back->Flags(CBaseLayout::kFirstFlags), made->Flags(CBaseLayout::kFirstFlags) & ~0x108000u);
+  for (int word : {CBaseLayout::kSecondFlags, CBaseLayout::kThirdFlags})
+    EXPECT_EQ(back->Flags(word), made->Flags(word));
+  EXPECT_EQ(back->EditorId(), 7);
+
+  // Every shorter body fails, and so does a text longer than the record.
+  std::vector<Bytes> damaged;
+  for (size_t n = 0; n < body.size(); ++n) damaged.emplace_back(body.begin(), body.begin() + static_cast<long>(n));
+  const Bytes description = {0x05, 0x00, 0x03, 0x00, 'a', 'b', 'c'};
+  auto at = std::search(body.begin(), body.end(), description.begin(), description.end());
+  ASSERT_NE(at, body.end());
+  damaged.push_back(body);
+  damaged.back()[static_cast<size_t>(at - body.begin()) + 1] = 0x7F;
+  uint16_t high = 2;
+  for (const Bytes& bad : damaged) {
+    CStreamRecord header = stream.records.back().header;
+    header.id = CObjectId{S, high++};
+    stream.OpenBody(bad, header);
+    read.emplace_back(readManager.FindOrCreateHandle(header.id, &readOwner));
+    ReadObjectFromRecord(stream, *read.back().Handle());
+    EXPECT_TRUE(stream.ReadFailed()) << bad.size();
+  }
+  BindReadingCreator(CPageLayout::kClassId, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SmallRecordsTest, ::testing::Values(uint16_t{10}, uint16_t{15}));

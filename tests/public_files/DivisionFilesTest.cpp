@@ -96,6 +96,16 @@ TEST_F(DivisionFilesTest, DivisionsOptionsAndSortSettingsSurviveASaveAndOpen) {
   ASSERT_EQ(SCXSetProperty(info, 109, Text("Appendix"), SCX_TYPE_TEXT), 1);
   ASSERT_EQ(SCXSetProperty(info, 93, 1, SCX_TYPE_SHORT), 1);
   SCXRelease(info);
+  // A division without divisions below it has a page layout (named by its
+  // object id).
+  SCXREF leaf = FindTopDivision("B");
+  ASSERT_NE(leaf, nullptr);
+  info = SCXSelect(leaf, 533);
+  const std::string page = String(info, 6);
+  EXPECT_NE(page, "<none>");
+  EXPECT_FALSE(page.empty());
+  SCXRelease(info);
+  SCXRelease(leaf);
   SCXREF options = SCXSelect(division, 131);
   ASSERT_EQ(SCXSetProperty(options, 372, 1, SCX_TYPE_SHORT), 1);
   SCXREF language = SCXSelect(options, 462);
@@ -131,6 +141,12 @@ TEST_F(DivisionFilesTest, DivisionsOptionsAndSortSettingsSurviveASaveAndOpen) {
   EXPECT_EQ(String(info, 109), "Appendix");
   EXPECT_EQ(Short(info, 93), 1);
   SCXRelease(info);
+  leaf = FindTopDivision("B");
+  ASSERT_NE(leaf, nullptr);
+  info = SCXSelect(leaf, 533);
+  EXPECT_EQ(String(info, 6), page);
+  SCXRelease(info);
+  SCXRelease(leaf);
   options = SCXSelect(division, 131);
   EXPECT_EQ(Short(options, 372), 1);
   EXPECT_EQ(Short(options, 444), 1);
