@@ -12,6 +12,7 @@
 #include "api/routing/CommandEngine.h"
 #include "api/routing/ObjectPath.h"
 #include "api/routing/RequestCall.h"
+#include "api/routing/RoutingStamp.h"
 #include "document/UIDocData.h"
 #include "platform/HandleTable.h"
 #include "support/ApiDoubles.h"
@@ -96,6 +97,17 @@ void BM_GetPropertyAlongTwoStepPath(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetPropertyAlongTwoStepPath);
+
+// The same get when something the record's lookup depends on changed
+// before every walk, so the second step asks the engine again.
+void BM_GetPropertyAlongTwoStepPathAfterAChange(benchmark::State& state) {
+  RecordSession session;
+  for (auto _ : state) {
+    scx::CRoutingStamp::Advance();
+    benchmark::DoNotOptimize(scx::ReadShortPropertyOnPath(scx::kPathUserInterfaceDocument, kPropIsRecord, nullptr));
+  }
+}
+BENCHMARK(BM_GetPropertyAlongTwoStepPathAfterAChange);
 
 // The part of that path's second step that asks the engine for the record:
 // select the document, get its record, deselect.

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "api/application/FilterManagerContext.h"
-#include "api/application/UIDocContext.h"
 
 namespace scx {
 
@@ -79,15 +78,8 @@ const uint16_t* CUIContext::PropertyTable() { return IsSelected() ? kPropertyTab
 CContext* CUIContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
   if (childType == kApiType) return this;
   if (!IsSelected()) return nullptr;
-  if (childType == kApiTypeUIDocument) {
-    // Kept only when the current document has a record.
-    auto* context = new (std::nothrow) CUIDocContext();
-    if (context && !context->FindRecord()) {
-      delete context;
-      context = nullptr;
-    }
-    return context;
-  }
+  // Made only when the current document has a record.
+  if (childType == kApiTypeUIDocument) return CUIDocContext::Create(lastRecord_);
   if (childType == kApiTypeFilterManager) return new (std::nothrow) CFilterManagerContext();
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #ifndef SCX_API_APPLICATION_UICONTEXT_H
 #define SCX_API_APPLICATION_UICONTEXT_H
 
+#include "api/application/UIDocContext.h"
 #include "api/routing/Context.h"
 
 namespace scx {
@@ -33,6 +34,8 @@ class CUIContext : public CContext {
   bool IsSelected() const { return selectedCount_ > 0; }
 
   uint16_t selectedCount_ = 0;
+  // What the last select of the user-interface document context found.
+  CUIDocContext::FoundRecord lastRecord_;
 };
 
 }  // namespace scx

@@ -4,7 +4,10 @@
 
 #include "api/application/AutoRunMacroContext.h"
 #include "api/application/PropertyAnswer.h"
+#include "api/routing/ApiDispatcher.h"
+#include "api/routing/DebugLog.h"
 #include "api/routing/EngineRequests.h"
+#include "api/routing/RoutingStamp.h"
 #include "core/containers/BlockCache.h"
 #include "core/runtime/Directories.h"
 #include "core/strings/DynString.h"
@@ -226,6 +229,14 @@ platform::Handle32 FindCurrentRecordHandle() {
   return static_cast<platform::Handle32>(handle);
 }
 
+// The engine's lookup deselects, and a traced deselect writes a line: with
+// the trace on, the lookup is never skipped.
+bool AreDeselectsTraced() {
+  CApiDispatcher* dispatcher = CApiDispatcher::Current();
+  CDebugLog* log = dispatcher ? dispatcher->DebugLog() : nullptr;
+  return log && log->IsLogging();
+}
+
 CUIDocData* ResolveRecord(platform::Handle32 handle) {
   return platform::HandleTable::Instance().ResolveAs<CUIDocData>(handle, platform::HandleKind::kDocumentRecord);
 }
@@ -243,6 +254,23 @@ CUIDocData* CUIDocContext::FindCurrentRecord() { return ResolveRecord(FindCurren
 bool CUIDocContext::IsCurrentRecordFrozen() {
   CUIDocData* record = FindCurrentRecord();
   return record && record->HasFlag(CUIDocData::kFlagFrozen);
+}
+
+CUIDocContext* CUIDocContext::Create(FoundRecord& last) {
+  auto* context = new (std::nothrow) CUIDocContext();
+  if (!context) return nullptr;
+  if (last.record != platform::kNoHandle && last.stamp == CRoutingStamp::Current() && ResolveRecord(last.record) &&
+      !AreDeselectsTraced()) {
+    context->record_ = last.record;
+    return context;
+  }
+  if (!context->FindRecord()) {
+    delete context;
+    last = {};
+    return nullptr;
+  }
+  last = {CRoutingStamp::Current(), context->record_};
+  return context;
 }
 
 bool CUIDocContext::FindRecord() {

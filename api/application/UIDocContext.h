@@ -23,6 +23,19 @@ class CUIDocContext : public CTransientContext {
   static void* operator new(size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* block);
 
+  // The record a select of the context found last, and the routing stamp
+  // after it was found.
+  struct FoundRecord {
+    uint64_t stamp = 0;
+    platform::Handle32 record = platform::kNoHandle;
+  };
+  // A context over the current stack's document's record; none without a
+  // document or a record. The record found last is taken again while the
+  // routing stamp still stands (nothing that the engine's answer depends on
+  // changed), the record lives and deselects are not traced; otherwise the
+  // engine is asked, and `last` keeps what it answered.
+  static CUIDocContext* Create(FoundRecord& last);
+
   // Asks the current stack's document for its record; false without one.
   bool FindRecord();
   // The current stack's document's record, or none.

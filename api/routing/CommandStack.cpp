@@ -87,6 +87,7 @@ bool CCommandStack::PushSelectRecord(CCommandStackElement* parent, CCommandStack
   records_ = record;
   ++recordCount_;
   if (child) child->AddUse();
+  NoteChange();
   return true;
 }
 
@@ -105,6 +106,7 @@ PoppedRecord CCommandStack::PopSelectRecord(CCommandStackElement** child) {
   }
   if (child) *child = record->child;
   delete record;
+  NoteChange();
   return answer;
 }
 
@@ -119,6 +121,7 @@ void CCommandStack::ForgetContext(CCommandStackElement* context) {
     if (record->child == context) record->child = nullptr;
     if (record->parent == context) record->parent = nullptr;
   }
+  NoteChange();
 }
 
 void CCommandStack::ForgetDocumentCore(CFoundry* core) {
@@ -132,6 +135,7 @@ void CCommandStack::ForgetDocumentCore(CFoundry* core) {
     auto* member = static_cast<CCommandStackElement*>(element);
     if (member->GetDocumentCore() == core) member->SetDocumentCore(nullptr);
   }
+  NoteChange();
 }
 
 void CCommandStack::MarkHandler(const CObjRef& object) {
@@ -145,6 +149,7 @@ void CCommandStack::MarkHandler(const CObjRef& object) {
 
 void CCommandStack::AddFrontHandler(CCommandStackElement* handler) {
   if (handler) frontHandlers_.push_back(handler);
+  NoteChange();
 }
 
 void CCommandStack::QueueForDeletion(CContext* context) {
@@ -159,6 +164,7 @@ void CCommandStack::DeletePendingContexts() {
     context->OnPopped(*this);
     ForgetContext(context);
     delete context;
+    NoteChange();
   }
 }
 
@@ -166,6 +172,7 @@ void CCommandStack::ResetCache() {
   cacheWords_[0] = cacheWords_[1] = 0;
   for (CObjRef& ref : cacheRef_) ref.Release();
   cacheRefs_.clear();
+  NoteChange();
 }
 
 void CCommandStack::Clear() {
@@ -187,14 +194,17 @@ void CCommandStack::Clear() {
   std::vector<CCommandStackElement*> handlers;
   handlers.swap(frontHandlers_);
   for (CCommandStackElement* handler : handlers) delete handler;
+  NoteChange();
 }
 
 CEngineCommandStack::~CEngineCommandStack() {
+  NoteChange();
   if (keyValue_) platform::HandleTable::Instance().Remove(keyValue_, platform::HandleKind::kObject);
 }
 
 void CEngineCommandStack::SetKey(const CObjRef& key) {
   if (key.Get() == key_.Get()) return;
+  NoteChange();
   auto& handles = platform::HandleTable::Instance();
   if (keyValue_) handles.Remove(keyValue_, platform::HandleKind::kObject);
   keyValue_ = 0;

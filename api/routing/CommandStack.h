@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/routing/Context.h"
+#include "api/routing/RoutingStamp.h"
 #include "core/containers/Stack.h"
 #include "core/object/ObjRef.h"
 
@@ -64,7 +65,10 @@ class CCommandStack : public CStack {
   uint16_t HoldDeletion() const { return holdDeletion_; }
   void SetHoldDeletion(uint16_t hold) { holdDeletion_ = hold; }
   uint16_t HandlersEnabled() const { return handlersEnabled_; }
-  void SetHandlersEnabled(uint16_t enabled) { handlersEnabled_ = enabled; }
+  void SetHandlersEnabled(uint16_t enabled) {
+    handlersEnabled_ = enabled;
+    NoteChange();
+  }
   uint32_t ClientValue(int which) const { return clientValues_[which]; }
   void SetClientValue(int which, uint32_t value) { clientValues_[which] = value; }
   uint16_t CacheWord(int which) const { return cacheWords_[which]; }
@@ -72,9 +76,19 @@ class CCommandStack : public CStack {
   // it moves its position).
   void ResetCache();
 
+ protected:
+  // An engine stack's changes advance the routing stamp (RoutingStamp.h);
+  // other stacks' changes do not.
+  void TrackChanges() { tracksChanges_ = true; }
+  void NoteChange() {
+    if (tracksChanges_) CRoutingStamp::Advance();
+  }
+  void OnElementsChanged() override { NoteChange(); }
+
  private:
   bool IsNamedByRecord(const CCommandStackElement* element) const;
 
+  bool tracksChanges_ = false;
   // Kept for the API objects; this class only keeps and clears them.
   std::vector<CObjRef> cacheRefs_;
   CObjRef cacheRef_[2];
@@ -91,7 +105,7 @@ class CCommandStack : public CStack {
 // One open document's stack, found by the document's reference.
 class CEngineCommandStack : public CCommandStack {
  public:
-  CEngineCommandStack() = default;
+  CEngineCommandStack() { TrackChanges(); }
   ~CEngineCommandStack() override;
   CEngineCommandStack(const CEngineCommandStack&) = delete;
   CEngineCommandStack& operator=(const CEngineCommandStack&) = delete;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "api/routing/Context.h"
+#include "api/routing/RoutingStamp.h"
 
 namespace scx {
 
@@ -14,13 +15,17 @@ StackSetParts g_parts;
 
 void SetStackSetParts(const StackSetParts& parts) { g_parts = parts; }
 
+// Every change of the set moves the routing stamp: which stack is current,
+// and the stacks themselves.
 CCommandStackSet::CCommandStackSet() {
+  CRoutingStamp::Advance();
   AddStack();
   if (g_parts.newApplication) application_ = g_parts.newApplication();
   if (g_parts.newApplicationContext) applicationContext_ = g_parts.newApplicationContext(application_);
 }
 
 CCommandStackSet::~CCommandStackSet() {
+  CRoutingStamp::Advance();
   while (CEngineCommandStack* stack = stacks_) {
     stacks_ = stack->NextStack();
     delete stack;
@@ -35,6 +40,7 @@ CCommandStackSet::~CCommandStackSet() {
 CEngineCommandStack* CCommandStackSet::AddStack() {
   auto* stack = new (std::nothrow) CEngineCommandStack();
   if (!stack) return nullptr;
+  CRoutingStamp::Advance();
   stack->SetClientValue(0, clientValues_[0]);
   stack->SetClientValue(1, clientValues_[1]);
   stack->SetNextStack(stacks_);
@@ -75,6 +81,7 @@ bool CCommandStackSet::DeleteStack(const CObjRef& key) {
     stacks_ = stack->NextStack();
   }
   if (current_ == stack) current_ = stacks_;
+  CRoutingStamp::Advance();
   delete stack;
   if (!stacks_) AddStack();
   return true;
@@ -90,6 +97,7 @@ bool CCommandStackSet::ClearStack(const CObjRef& key) {
 bool CCommandStackSet::SetCurrentStack(const CObjRef& key) {
   CEngineCommandStack* stack = FindStack(key);
   if (!stack) return false;
+  if (current_ != stack) CRoutingStamp::Advance();
   current_ = stack;
   return true;
 }

@@ -114,7 +114,11 @@ const uint16_t* CContext::PrimitiveTable() { return nullptr; }
 const uint16_t* CContext::PropertyTable() { return nullptr; }
 const uint16_t* CContext::CommandTable() { return nullptr; }
 CContext* CContext::CreateChild(CCommandStack&, CRequest&, uint16_t, bool*) { return nullptr; }
-void CContext::SetDocumentRef(const CObjRef& document) { documentRef_.AssignFrom(document); }
+void CContext::SetDocumentRef(const CObjRef& document) {
+  if (documentRef_.Get() == document.Get()) return;
+  documentRef_.AssignFrom(document);
+  CRoutingStamp::Advance();
+}
 const CObjRef& CContext::MakeSelection() { return NullObjRef(); }
 void CContext::ApplySelection(CCommandStack&, const CObjRef&) {}
 

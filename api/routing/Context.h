@@ -11,6 +11,7 @@
 
 #include "api/requests/ProtocolIds.h"
 #include "api/requests/Request.h"
+#include "api/routing/RoutingStamp.h"
 #include "core/containers/Stack.h"
 #include "core/object/ObjRef.h"
 
@@ -81,9 +82,15 @@ class CCommandStackElement : public CStackElement {
     if (useCount_) --useCount_;
   }
   bool DispatchFlag() const { return dispatchFlag_ != 0; }
-  void SetDispatchFlag(bool on) { dispatchFlag_ = on ? 1 : 0; }
+  void SetDispatchFlag(bool on) {
+    dispatchFlag_ = on ? 1 : 0;
+    CRoutingStamp::Advance();
+  }
   uint16_t Flags() const { return flags_; }
-  void SetFlags(uint16_t flags) { flags_ = flags; }
+  void SetFlags(uint16_t flags) {
+    flags_ = flags;
+    CRoutingStamp::Advance();
+  }
 
  private:
   uint16_t useCount_ = 0;
@@ -99,7 +106,11 @@ class CContext : public CCommandStackElement {
   CContext* AsContext() override { return this; }
   RequestStatus Dispatch(CCommandStack& stack, CRequest& request, DocumentLock lock) override;
   CObjRef* GetDocumentRefSlot() override { return &documentRef_; }
-  void SetDocumentCore(CFoundry* core) override { documentCore_ = core; }
+  void SetDocumentCore(CFoundry* core) override {
+    if (core == documentCore_) return;
+    documentCore_ = core;
+    CRoutingStamp::Advance();
+  }
   CFoundry* GetDocumentCore() override { return documentCore_; }
   void GetDebugName(char* buffer, size_t size) override;
 

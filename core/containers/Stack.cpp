@@ -13,6 +13,7 @@ CStack::~CStack() { PopAll(); }
 void CStack::Init(CListNode* next, CListNode* previous) {
   LinkBetween(next, previous);
   top_ = nullptr;
+  OnElementsChanged();
 }
 
 bool CStack::Push(CStackElement& element, StackHooks hooks) {
@@ -24,6 +25,7 @@ bool CStack::Push(CStackElement& element, StackHooks hooks) {
   element.SetPrevious(nullptr);
   top_ = &element;
   if (hooks == StackHooks::kRun) element.OnPushed(*this);
+  OnElementsChanged();
   return true;
 }
 
@@ -39,6 +41,7 @@ CStackElement* CStack::Pop(StackHooks hooks) {
   if (hooks == StackHooks::kRun) popped->OnPopped(*this);
   popped->SetNext(nullptr);
   popped->SetPrevious(nullptr);
+  OnElementsChanged();
   return popped;
 }
 

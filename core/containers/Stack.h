@@ -53,6 +53,11 @@ class CStack : public CListNode {
   CStackElement* GetTop() const { return top_; }
   bool IsEmpty() const { return top_ == nullptr; }
 
+ protected:
+  // An element was pushed or popped (after its hooks ran), or Init emptied
+  // the stack.
+  virtual void OnElementsChanged() {}
+
  private:
   CStackElement* top_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ScxApi.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr intptr_t kApiApplication = 1;
 constexpr intptr_t kApiDebugTrace = 122;
+constexpr intptr_t kApiUserInterface = 101;
+constexpr intptr_t kApiUIDocument = 32795;
 constexpr intptr_t kWriteMessage = 5;
 constexpr intptr_t kPropTimeStamps = 214;
 constexpr intptr_t kPropDeselects = 452;
@@ -91,6 +94,31 @@ TEST_F(DebugTraceTest, LoggingWritesALineForEveryDeselect) {
   }
   // The first select leaves the trace's own selection first.
   EXPECT_EQ(ReadFile("sx96apiw.log"), "Command Stack Deselect\nCommand Stack Deselect\nCommand Stack Deselect\n");
+  ASSERT_EQ(SCXSetProperty(trace_, kPropDeselects, 0, SCX_TYPE_SHORT), 1);
+}
+
+size_t CountLines(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  return lines;
+}
+
+// Selecting the user-interface record asks the engine for it, which
+// deselects the document: with logging on, every select writes that line
+// too, the same lines each time.
+TEST_F(DebugTraceTest, EveryRecordSelectTracesTheSameDeselects) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  ASSERT_EQ(SCXSetProperty(trace_, kPropDeselects, 1, SCX_TYPE_SHORT), 1);
+  std::vector<size_t> lines;
+  for (int round = 0; round < 4; ++round) {
+    SCXREF ui = SCXSelect(root_, kApiUserInterface);
+    SCXREF record = ui ? SCXSelect(ui, kApiUIDocument) : nullptr;
+    ASSERT_NE(record, nullptr);
+    SCXRelease(record);
+    SCXRelease(ui);
+    lines.push_back(CountLines(ReadFile("sx96apiw.log")));
+  }
+  for (size_t round = 2; round < lines.size(); ++round) { EXPECT_EQ(lines[round] - lines[round - 1], 3u) << round; }
   ASSERT_EQ(SCXSetProperty(trace_, kPropDeselects, 0, SCX_TYPE_SHORT), 1);
 }
 

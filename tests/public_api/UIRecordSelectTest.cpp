@@ -34,9 +34,72 @@ class UIRecordSelectTest : public ::testing::Test {
     SCXRelease(root_);
     EXPECT_EQ(SCXTerminate(), 1);
   }
+  // A new document on a stack of its own, made current; its key.
+  int32_t NewDocument() {
+    int32_t key = 0;
+    EXPECT_EQ(SCXPrimitiveWithReturn(root_, kNewDocument, &key, SCX_TYPE_LONG), 1);
+    return key;
+  }
+  bool MakeCurrent(int32_t key) {
+    SCXREF app = SCXSelect(root_, kApiApplication);
+    const bool made =
+        app && SCXPrimitive2(app, kMakeStackCurrent, kDocumentStacks, SCX_TYPE_SHORT, key, SCX_TYPE_LONG) == 1;
+    if (app) SCXRelease(app);
+    return made;
+  }
+  // Selects the record afresh: "<none>" when it cannot be selected.
+  std::string FileType() {
+    SCXREF ui = SCXSelect(root_, kApiUserInterface);
+    SCXREF record = ui ? SCXSelect(ui, kApiUIDocument) : nullptr;
+    char* text = nullptr;
+    std::string value = record && SCXGetComplexProperty(record, kPropFileType, &text) == 1 && text ? text : "<none>";
+    if (text) SCXFreeString(text);
+    if (record) SCXRelease(record);
+    if (ui) SCXRelease(ui);
+    return value;
+  }
+  bool SetFileType(const char* type) {
+    SCXREF ui = SCXSelect(root_, kApiUserInterface);
+    SCXREF record = ui ? SCXSelect(ui, kApiUIDocument) : nullptr;
+    const bool set = record && SCXSetProperty(record, kPropFileType, Text(type), SCX_TYPE_TEXT) == 1;
+    if (record) SCXRelease(record);
+    if (ui) SCXRelease(ui);
+    return set;
+  }
 
   SCXREF root_ = nullptr;
 };
+
+// Every select finds the record of the document current at that moment,
+// however often the same record was selected just before.
+TEST_F(UIRecordSelectTest, EachSelectFindsTheCurrentDocumentsRecord) {
+  EXPECT_EQ(FileType(), "<none>");
+  const int32_t first = NewDocument();
+  EXPECT_EQ(FileType(), "");
+  ASSERT_TRUE(SetFileType("First"));
+  EXPECT_EQ(FileType(), "First");
+  EXPECT_EQ(FileType(), "First");
+  const int32_t second = NewDocument();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(FileType(), "");
+  ASSERT_TRUE(SetFileType("Second"));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(MakeCurrent(first));
+    EXPECT_EQ(FileType(), "First");
+    EXPECT_EQ(FileType(), "First");
+    ASSERT_TRUE(MakeCurrent(second));
+    EXPECT_EQ(FileType(), "Second");
+  }
+  // Closing the current document leaves the other one current.
+  ASSERT_EQ(SCXCommand(root_, kCommandClose), 1);
+  EXPECT_EQ(FileType(), "First");
+  ASSERT_EQ(SCXCommand(root_, kCommandClose), 1);
+  EXPECT_EQ(FileType(), "<none>");
+  EXPECT_EQ(FileType(), "<none>");
+  // A new document has a new, empty record.
+  NewDocument();
+  EXPECT_EQ(FileType(), "");
+}
 
 // A command sent through the record's own reference closes the document
 // while the record stays selected: what is asked of it afterwards fails

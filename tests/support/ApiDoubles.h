@@ -26,6 +26,8 @@ inline bool RequestPoolIsFull() { return CRequestPool::CachedCount() == CRequest
 class RecordDocument : public CContext {
  public:
   explicit RecordDocument(platform::Handle32 record) : record_(record) {}
+  // A document hands out a new record only once its old handle is released.
+  void SetRecord(platform::Handle32 record) { record_ = record; }
   const uint16_t* ClassTable() override { return kClasses; }
   const uint16_t* PropertyTable() override { return kProperties; }
   CContext* CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) override {

@@ -45,9 +45,20 @@ class UIDocContextTest : public ::testing::Test {
     SCXTerminate();
     HandleTable::Instance().Remove(handle_, HandleKind::kDocumentRecord);
   }
-  void AddDocument() {
-    ASSERT_TRUE(CCommandEngine::Instance()->StackSet().CurrentStack()->Push(*new testing::RecordDocument(handle_),
-                                                                            StackHooks::kRun));
+  void AddDocument() { ASSERT_NE(PushDocument(handle_), nullptr); }
+  testing::RecordDocument* PushDocument(platform::Handle32 record) {
+    auto* document = new testing::RecordDocument(record);
+    if (CurrentStack().Push(*document, StackHooks::kRun)) return document;
+    delete document;
+    return nullptr;
+  }
+  static CEngineCommandStack& CurrentStack() { return *CCommandEngine::Instance()->StackSet().CurrentStack(); }
+  // The record's file type, through a select of its own.
+  std::string FileType() {
+    SCXREF doc = SCXSelect(ui_, kApiTypeUIDocument);
+    std::string type = doc ? TextProperty(doc, 141) : "<no record>";
+    if (doc) SCXRelease(doc);
+    return type;
   }
 
   CUIDocData data_;
@@ -122,6 +133,37 @@ TEST_F(UIDocContextTest, AutoRunMacroSwitchesChangeOneByOne) {
   EXPECT_STREQ(data_.AutoRunMacros().ThirdName().GetText(), "AutoClose");
   SCXRelease(macros);
   SCXRelease(doc);
+}
+
+// Selects in a row find the record the engine answers at that moment: a
+// record its document replaced, or the record of a document pushed above.
+TEST_F(UIDocContextTest, EachSelectFindsTheRecordOfTheMoment) {
+  testing::RecordDocument* document = PushDocument(handle_);
+  ASSERT_NE(document, nullptr);
+  data_.FileType().SetText("First");
+  EXPECT_EQ(FileType(), "First");
+  EXPECT_EQ(FileType(), "First");
+
+  CUIDocData replacement;
+  replacement.FileType().SetText("Replacement");
+  const platform::Handle32 replaced = HandleTable::Instance().Add(&replacement, HandleKind::kDocumentRecord);
+  ASSERT_TRUE(HandleTable::Instance().Remove(handle_, HandleKind::kDocumentRecord));
+  document->SetRecord(replaced);
+  EXPECT_EQ(FileType(), "Replacement");
+
+  CUIDocData upper;
+  upper.FileType().SetText("Upper");
+  const platform::Handle32 upperHandle = HandleTable::Instance().Add(&upper, HandleKind::kDocumentRecord);
+  ASSERT_NE(PushDocument(upperHandle), nullptr);
+  EXPECT_EQ(FileType(), "Upper");
+  EXPECT_EQ(FileType(), "Upper");
+  delete CurrentStack().PopContext(StackHooks::kRun);
+  EXPECT_EQ(FileType(), "Replacement");
+
+  // Without a live record nothing is selected, however often it was before.
+  ASSERT_TRUE(HandleTable::Instance().Remove(replaced, HandleKind::kDocumentRecord));
+  EXPECT_EQ(FileType(), "<no record>");
+  HandleTable::Instance().Remove(upperHandle, HandleKind::kDocumentRecord);
 }
 
 }  // namespace
