@@ -1,7 +1,8 @@
 // The document's side of its file reader (objects loaded on demand), storage
 // events, the maintenance walks over the division tree and what the edit
 // history asks of its document.
-#include <algorithm>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "api/requests/ProtocolIds.h"
@@ -36,8 +37,9 @@ constexpr uint32_t kReadsTemporaryCopy = 0x10;
 // first repeat).
 std::vector<CDocument*> ChildrenOf(const CDocument& document) {
   std::vector<CDocument*> children;
+  std::unordered_set<const CDocument*> seen{&document};
   for (CDocument* child = document.FirstChild(); child; child = child->NextSibling()) {
-    if (child == &document || std::find(children.begin(), children.end(), child) != children.end()) break;
+    if (!seen.insert(child).second) break;
     children.push_back(child);
   }
   return children;
@@ -48,11 +50,12 @@ std::vector<CDocument*> ChildrenOf(const CDocument& document) {
 // the first child not loaded yet (its links are in its own node).
 std::vector<CDocument*> LoadedChildrenOf(CObjectHandle* nodeHandle) {
   std::vector<CDocument*> children;
+  std::unordered_set<const CDocument*> seen;
   auto* node = nodeHandle ? dynamic_cast<CDivisionTreeNode*>(nodeHandle->Current()) : nullptr;
   CObjectHandle* at = node ? node->FirstChild() : nullptr;
   while (at) {
     auto* child = dynamic_cast<CDocument*>(at->Current());
-    if (!child || std::find(children.begin(), children.end(), child) != children.end()) break;
+    if (!child || !seen.insert(child).second) break;
     children.push_back(child);
     auto* childNode =
         dynamic_cast<CDivisionTreeNode*>(child->TreeNodeRef().Get() ? child->TreeNodeRef().Get()->Current() : nullptr);

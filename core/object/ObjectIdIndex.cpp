@@ -47,18 +47,18 @@ void RotateRightAt(CObjectHandle* node, CObjectHandle* parent) {
   ReplaceChild(parent, node, l);
 }
 
-bool IsBlack(const CObjectHandle* node) { return node->IsNil() || !node->IsRed(); }
+bool IsBlack(const CObjectHandle* node, const CObjectHandle* nil) { return node == nil || !node->IsRed(); }
 
 }  // namespace
 
 CObjectIdIndex::CObjectIdIndex() {
-  head_.left = NilIndexNode();
-  head_.right = NilIndexNode();
+  head_.left = nil_;
+  head_.right = nil_;
 }
 
 CObjectHandle* CObjectIdIndex::Find(const CObjectId& id) const {
   CObjectHandle* node = head_.right;
-  while (!node->IsNil()) {
+  while (node != nil_) {
     if (id == node->Id()) return node;
     node = Less(id, node->Id()) ? node->left : node->right;
   }
@@ -68,7 +68,7 @@ CObjectHandle* CObjectIdIndex::Find(const CObjectId& id) const {
 CObjectHandle* CObjectIdIndex::Search(const CObjectId& id) {
   great_ = grand_ = parent_ = &head_;
   current_ = head_.right;
-  while (!current_->IsNil() && !(id == current_->Id())) {
+  while (current_ != nil_ && !(id == current_->Id())) {
     great_ = grand_;
     grand_ = parent_;
     parent_ = current_;
@@ -89,8 +89,8 @@ CObjectHandle* CObjectIdIndex::Rotate(const CObjectId& id, CObjectHandle* parent
 // Splits a node whose children are both red, rotating when its parent is red too.
 void CObjectIdIndex::Reorient(const CObjectId& id) {
   current_->SetRed(true);
-  if (!current_->left->IsNil()) current_->left->SetRed(false);
-  if (!current_->right->IsNil()) current_->right->SetRed(false);
+  if (current_->left != nil_) current_->left->SetRed(false);
+  if (current_->right != nil_) current_->right->SetRed(false);
   if (parent_ != &head_ && parent_->IsRed()) {
     grand_->SetRed(true);
     bool grandLess = grand_ != &head_ && Less(id, grand_->Id());
@@ -104,15 +104,15 @@ void CObjectIdIndex::Reorient(const CObjectId& id) {
 void CObjectIdIndex::Insert(CObjectHandle* node) {
   changed_ = 1;
   const CObjectId id = node->Id();
-  node->left = node->right = NilIndexNode();
+  node->left = node->right = nil_;
   current_ = parent_ = grand_ = great_ = &head_;
   CObjectHandle* next = head_.right;
-  while (!next->IsNil()) {
+  while (next != nil_) {
     great_ = grand_;
     grand_ = parent_;
     parent_ = current_;
     current_ = next;
-    if (current_->left->IsRed() && current_->right->IsRed() && !current_->left->IsNil() && !current_->right->IsNil())
+    if (current_->left->IsRed() && current_->right->IsRed() && current_->left != nil_ && current_->right != nil_)
       Reorient(id);
     next = Less(id, current_->Id()) ? current_->left : current_->right;
   }
@@ -132,11 +132,11 @@ CObjectHandle* CObjectIdIndex::Remove(const CObjectId& id) {
   int depth = 0;
   path[depth++] = &head_;
   CObjectHandle* node = head_.right;
-  while (!node->IsNil() && !(id == node->Id())) {
+  while (node != nil_ && !(id == node->Id())) {
     path[depth++] = node;
     node = Less(id, node->Id()) ? node->left : node->right;
   }
-  if (node->IsNil()) return nullptr;
+  if (node == nil_) return nullptr;
   Unlink(node, path, depth);
   return node;
 }
@@ -148,11 +148,11 @@ bool CObjectIdIndex::RemoveNode(CObjectHandle* target) {
   path[depth++] = &head_;
   CObjectHandle* node = head_.right;
   const CObjectId id = target->Id();
-  while (!node->IsNil() && node != target) {
+  while (node != nil_ && node != target) {
     path[depth++] = node;
     node = Less(id, node->Id()) ? node->left : node->right;
   }
-  if (node->IsNil()) return false;
+  if (node == nil_) return false;
   Unlink(node, path, depth);
   return true;
 }
@@ -160,18 +160,18 @@ bool CObjectIdIndex::RemoveNode(CObjectHandle* target) {
 // path[0..depth-1] are the ancestors of z, head first.
 void CObjectIdIndex::Unlink(CObjectHandle* z, CObjectHandle** path, int depth) {
   changed_ = 1;
-  CObjectHandle* nil = NilIndexNode();
+  CObjectHandle* nil = nil_;
   int zIndex = depth;
   path[depth++] = z;
   CObjectHandle* y = z;
-  if (!z->left->IsNil() && !z->right->IsNil()) {
+  if (z->left != nil_ && z->right != nil_) {
     y = z->right;
-    while (!y->left->IsNil()) {
+    while (y->left != nil_) {
       path[depth++] = y;
       y = y->left;
     }
   }
-  CObjectHandle* x = !y->left->IsNil() ? y->left : y->right;
+  CObjectHandle* x = y->left != nil_ ? y->left : y->right;
   int parentIndex = y == z ? zIndex - 1 : depth - 1;
   ReplaceChild(path[parentIndex], y, x);
   bool removedBlack = !y->IsRed();
@@ -185,7 +185,7 @@ void CObjectIdIndex::Unlink(CObjectHandle* z, CObjectHandle** path, int depth) {
   }
   if (removedBlack) {
     int pi = parentIndex;
-    while (x != head_.right && IsBlack(x)) {
+    while (x != head_.right && IsBlack(x, nil)) {
       CObjectHandle* p = path[pi];
       if (x == p->left) {
         CObjectHandle* w = p->right;
@@ -197,12 +197,12 @@ void CObjectIdIndex::Unlink(CObjectHandle* z, CObjectHandle** path, int depth) {
           path[++pi] = p;
           w = p->right;
         }
-        if (IsBlack(w->left) && IsBlack(w->right)) {
+        if (IsBlack(w->left, nil) && IsBlack(w->right, nil)) {
           w->SetRed(true);
           x = p;
           --pi;
         } else {
-          if (IsBlack(w->right)) {
+          if (IsBlack(w->right, nil)) {
             w->left->SetRed(false);
             w->SetRed(true);
             RotateRightAt(w, p);
@@ -225,12 +225,12 @@ void CObjectIdIndex::Unlink(CObjectHandle* z, CObjectHandle** path, int depth) {
           path[++pi] = p;
           w = p->left;
         }
-        if (IsBlack(w->left) && IsBlack(w->right)) {
+        if (IsBlack(w->left, nil) && IsBlack(w->right, nil)) {
           w->SetRed(true);
           x = p;
           --pi;
         } else {
-          if (IsBlack(w->left)) {
+          if (IsBlack(w->left, nil)) {
             w->right->SetRed(false);
             w->SetRed(true);
             RotateLeftAt(w, p);
@@ -245,9 +245,9 @@ void CObjectIdIndex::Unlink(CObjectHandle* z, CObjectHandle** path, int depth) {
         }
       }
     }
-    if (!x->IsNil()) x->SetRed(false);
+    if (x != nil_) x->SetRed(false);
   }
-  if (!head_.right->IsNil()) head_.right->SetRed(false);
+  if (head_.right != nil_) head_.right->SetRed(false);
   z->left = z->right = nil;
   z->SetRed(false);
 }
@@ -328,32 +328,32 @@ size_t CObjectIdIndex::Count() const {
 
 namespace {
 
-int HeightOf(const CObjectHandle* node) {
-  if (node->IsNil()) return 0;
-  return 1 + std::max(HeightOf(node->left), HeightOf(node->right));
+int HeightOf(const CObjectHandle* node, const CObjectHandle* nil) {
+  if (node == nil) return 0;
+  return 1 + std::max(HeightOf(node->left, nil), HeightOf(node->right, nil));
 }
 
 // Black height of the subtree, or -1 when the rules are broken in it.
-int BlackHeight(const CObjectHandle* node) {
-  if (node->IsNil()) return 1;
-  if (node->IsRed() && (node->left->IsRed() && !node->left->IsNil())) return -1;
-  if (node->IsRed() && (node->right->IsRed() && !node->right->IsNil())) return -1;
-  if (!node->left->IsNil() && node->Id() < node->left->Id()) return -1;
-  if (!node->right->IsNil() && node->right->Id() < node->Id()) return -1;
-  int l = BlackHeight(node->left);
-  int r = BlackHeight(node->right);
+int BlackHeight(const CObjectHandle* node, const CObjectHandle* nil) {
+  if (node == nil) return 1;
+  if (node->IsRed() && (node->left->IsRed() && node->left != nil)) return -1;
+  if (node->IsRed() && (node->right->IsRed() && node->right != nil)) return -1;
+  if (node->left != nil && node->Id() < node->left->Id()) return -1;
+  if (node->right != nil && node->right->Id() < node->Id()) return -1;
+  int l = BlackHeight(node->left, nil);
+  int r = BlackHeight(node->right, nil);
   if (l < 0 || r < 0 || l != r) return -1;
   return l + (node->IsRed() ? 0 : 1);
 }
 
 }  // namespace
 
-int CObjectIdIndex::Height() const { return HeightOf(head_.right); }
+int CObjectIdIndex::Height() const { return HeightOf(head_.right, nil_); }
 
 bool CObjectIdIndex::IsValidRedBlack() const {
   const CObjectHandle* root = head_.right;
-  if (!root->IsNil() && root->IsRed()) return false;
-  return BlackHeight(root) > 0;
+  if (root != nil_ && root->IsRed()) return false;
+  return BlackHeight(root, nil_) > 0;
 }
 
 }  // namespace scx

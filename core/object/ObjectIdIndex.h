@@ -54,7 +54,7 @@ class CObjectIdIndex {
   uint16_t CheckAll(std::string* report, IntegrityRepair repair);
 
   CObjectHandle* Root() const { return head_.right; }
-  bool IsEmpty() const { return head_.right->IsNil(); }
+  bool IsEmpty() const { return head_.right == nil_; }
   bool Changed() const { return changed_ != 0; }
   void ClearChanged() { changed_ = 0; }
   size_t Count() const;
@@ -70,6 +70,8 @@ class CObjectIdIndex {
   CObjectHandle* Rotate(const CObjectId& id, CObjectHandle* parent);
   void Unlink(CObjectHandle* node, CObjectHandle** path, int depth);
 
+  // The shared leaf, kept here so that every step of a descent is a compare.
+  CObjectHandle* const nil_ = NilIndexNode();
   mutable CObjectHandle head_;
   uint16_t changed_ = 0;
   CObjectHandle* current_ = nullptr;
@@ -84,17 +86,17 @@ bool CObjectIdIndex::Walk(Order order, F&& f) const {
   int depth = 0;
   CObjectHandle* node = head_.right;
   if (order == Order::kPreOrder) {
-    if (!node->IsNil()) stack[depth++] = node;
+    if (node != nil_) stack[depth++] = node;
     while (depth > 0) {
       node = stack[--depth];
       if (f(node)) return true;
-      if (!node->right->IsNil()) stack[depth++] = node->right;
-      if (!node->left->IsNil()) stack[depth++] = node->left;
+      if (node->right != nil_) stack[depth++] = node->right;
+      if (node->left != nil_) stack[depth++] = node->left;
     }
     return false;
   }
-  while (depth > 0 || !node->IsNil()) {
-    while (!node->IsNil()) {
+  while (depth > 0 || node != nil_) {
+    while (node != nil_) {
       stack[depth++] = node;
       node = node->left;
     }

@@ -39,6 +39,10 @@ struct Bucket {
   Slot* slots = nullptr;
   Descriptor* descriptors = nullptr;
   uint8_t* pool = nullptr;
+  // Beside each descriptor, a hash of its bytes: the scan compares it after
+  // the length, so that a bucket of many texts of one length is not a
+  // comparison of every text's bytes. Valid for descriptors in use.
+  uint32_t* keys = nullptr;
   uint16_t slotCount = 0;
   uint16_t descriptorCount = 0;
   uint16_t poolCapacity = 0;
@@ -46,6 +50,13 @@ struct Bucket {
 };
 
 Bucket* g_buckets[kAtomBucketCount] = {};
+
+// Over all the bytes, zero bytes included (unlike the bucket's hash).
+uint32_t KeyOf(const uint8_t* bytes, uint16_t length) {
+  uint32_t key = 2166136261u;
+  for (uint16_t i = 0; i < length; ++i) key = (key ^ bytes[i]) * 16777619u;
+  return key;
+}
 
 uint16_t HashBytes(const uint8_t* bytes, size_t length) {
   uint16_t h = 0;
@@ -57,6 +68,7 @@ void FreeBucket(Bucket* bucket) {
   FreeSizedBlock(bucket->slots);
   FreeSizedBlock(bucket->descriptors);
   FreeSizedBlock(bucket->pool);
+  FreeSizedBlock(bucket->keys);
   bucket->~Bucket();
   platform::HeapFree(bucket);
 }
@@ -68,12 +80,14 @@ Bucket* NewBucket() {
   bucket->slots = static_cast<Slot*>(AllocSizedBlock(kArrayStep * sizeof(Slot)));
   bucket->descriptors = static_cast<Descriptor*>(AllocSizedBlock(kArrayStep * sizeof(Descriptor)));
   bucket->pool = static_cast<uint8_t*>(AllocSizedBlock(kFirstPoolCapacity));
-  if (!bucket->slots || !bucket->descriptors || !bucket->pool) {
+  bucket->keys = static_cast<uint32_t*>(AllocSizedBlock(kArrayStep * sizeof(uint32_t)));
+  if (!bucket->slots || !bucket->descriptors || !bucket->pool || !bucket->keys) {
     FreeBucket(bucket);
     return nullptr;
   }
   std::memset(bucket->slots, 0, kArrayStep * sizeof(Slot));
   std::memset(bucket->descriptors, 0, kArrayStep * sizeof(Descriptor));
+  std::memset(bucket->keys, 0, kArrayStep * sizeof(uint32_t));
   bucket->slotCount = kArrayStep;
   bucket->descriptorCount = kArrayStep;
   bucket->poolCapacity = kFirstPoolCapacity;
@@ -91,6 +105,24 @@ bool GrowArray(T*& array, uint16_t& count) {
   array = bigger;
   count = static_cast<uint16_t>(grown);
   return true;
+}
+
+// The descriptor in use holding these bytes, in index order; none when absent.
+const Descriptor* FindInBucket(const Bucket& bucket, const uint8_t* bytes, uint16_t length, uint32_t key) {
+  for (uint16_t i = 0; i < bucket.descriptorCount; ++i) {
+    const Descriptor& d = bucket.descriptors[i];
+    if (d.inUse && d.length == length && bucket.keys[i] == key &&
+        std::memcmp(bucket.pool + d.offset, bytes, length) == 0)
+      return &d;
+  }
+  return nullptr;
+}
+
+// The descriptor array and its keys grown by kArrayStep; false (the bucket
+// unchanged but for spare room in the keys) when memory fails.
+bool GrowDescriptors(Bucket& bucket) {
+  uint16_t keyCount = bucket.descriptorCount;
+  return GrowArray(bucket.keys, keyCount) && GrowArray(bucket.descriptors, bucket.descriptorCount);
 }
 
 int FindDescriptorToUse(const Bucket& bucket, uint16_t length) {
@@ -134,6 +166,7 @@ void CompactBucket(Bucket& bucket) {
     if (!bucket.descriptors[i].inUse) continue;
     if (i != next) {
       bucket.descriptors[next] = bucket.descriptors[i];
+      bucket.keys[next] = bucket.keys[i];
       bucket.slots[bucket.descriptors[next].slot].descriptor = next;
       bucket.descriptors[i] = Descriptor{0, 0, 0, bucket.descriptors[i].offset, kNoSlot};
     }
@@ -148,13 +181,11 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
   if (!bucket && !(bucket = NewBucket())) return kNoAtom;
   Bucket& b = *bucket;
 
-  for (uint16_t i = 0; i < b.descriptorCount; ++i) {
-    const Descriptor& d = b.descriptors[i];
-    if (d.inUse && d.length == length && std::memcmp(b.pool + d.offset, bytes, length) == 0) {
-      Slot& slot = b.slots[d.slot];
-      if (slot.uses != kPinnedUses) ++slot.uses;
-      return Handle(index, d.slot);
-    }
+  const uint32_t key = KeyOf(bytes, length);
+  if (const Descriptor* d = FindInBucket(b, bytes, length, key)) {
+    Slot& slot = b.slots[d->slot];
+    if (slot.uses != kPinnedUses) ++slot.uses;
+    return Handle(index, d->slot);
   }
 
   // Bytes from this bucket's own pool (a text just handed out, perhaps just
@@ -172,7 +203,7 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
   }
   if (chosen < 0) {
     uint16_t firstNew = b.descriptorCount;
-    if (!GrowArray(b.descriptors, b.descriptorCount)) return kNoAtom;
+    if (!GrowDescriptors(b)) return kNoAtom;
     for (uint16_t i = firstNew; i < b.descriptorCount; ++i) b.descriptors[i].slot = kNoSlot;
     chosen = firstNew;
   }
@@ -204,6 +235,7 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
   d.inUse = 1;
   d.length = length;
   d.slot = slotIndex;
+  b.keys[chosen] = key;
   if (length) std::memcpy(b.pool + d.offset, bytes, length);
   if (d.offset == b.poolUsed) b.poolUsed = static_cast<uint16_t>(b.poolUsed + length);
   return Handle(index, slotIndex);
@@ -276,13 +308,10 @@ int32_t FindAtom(const char* text) {
   uint16_t index = HashAtomText(text);
   const Bucket* bucket = g_buckets[index];
   if (!bucket) return kNoAtom;
-  for (uint16_t i = 0; i < bucket->descriptorCount; ++i) {
-    const Descriptor& d = bucket->descriptors[i];
-    if (d.inUse && d.length == length && std::memcmp(bucket->pool + d.offset, text, length) == 0) {
-      return Handle(index, d.slot);
-    }
-  }
-  return kNoAtom;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const auto length16 = static_cast<uint16_t>(length);
+  const Descriptor* d = FindInBucket(*bucket, bytes, length16, KeyOf(bytes, length16));
+  return d ? Handle(index, d->slot) : kNoAtom;
 }
 
 int32_t AddRefAtom(int32_t atom) {
