@@ -81,6 +81,21 @@ CDivisionInfo::CDivisionInfo(CObjectStream& stream, CObjectHandle& handle)
     if (stream.ReadU32(length)) stream.ReadBody().Skip(length);
   }
   stream.SkipExtensionBlocks();
+  if (!stream.ReadFailed()) RegisterReadCursors(stream);
+}
+
+void CDivisionInfo::RegisterReadCursors(CObjectStream& stream) {
+  // Read while its document is loaded and the top document has list
+  // cursors (a division loaded late, a version read again): the division
+  // gets its entries now. No document is loaded for it.
+  auto* owner = owner_ ? dynamic_cast<CDocument*>(owner_->Current()) : nullptr;
+  if (!owner || !IsFlowDivision()) return;
+  CDocument* top = owner->GetRootDocument();
+  if (!top || top->ListCursors().empty()) return;
+  // Making an entry may read other objects: this record is set aside.
+  std::unique_ptr<CSuspendedRead> saved = stream.SuspendRead();
+  for (const auto& cursor : top->ListCursors()) AddCursorEntry(cursor.get());
+  stream.ResumeRead(std::move(saved));
 }
 
 CDivisionInfo::CDivisionInfo(VersionCopyTag tag, CDivisionInfo& original)
@@ -155,7 +170,31 @@ CObjRef CDivisionInfo::CopyTo(CObjectOwner* foundry) const {
     made.Handle()->SetOwner(foundry);
     if (CObjectHandle* root = copy->rootLayout_.Get()) root->SetOwner(foundry);
   }
+  copy->CopyRootLayoutChildrenFrom(*this);
   return made;
+}
+
+void CDivisionInfo::CopyRootLayoutChildrenFrom(const CDivisionInfo& other) {
+  CFoundry* foundry = GetFoundry();
+  auto* from = other.rootLayout_.Get() ? dynamic_cast<CTreeObject*>(other.rootLayout_.Get()->GetObject()) : nullptr;
+  auto* into = rootLayout_.Get() ? dynamic_cast<CTreeObject*>(rootLayout_.Get()->GetObject()) : nullptr;
+  if (!foundry || !from || !into) return;
+  // From the last child to the first, each copy going in front: the copies
+  // keep the order. A list read from a file may loop.
+  CObjectHandle* at = from->Children().LastHandle();
+  for (size_t steps = 0; at && steps < kMaxChildren; ++steps) {
+    CBaseLayout* child = CBaseLayout::Of(at);
+    if (!child) break;
+    CObjectHandle* previous = child->PreviousHandle();
+    if (child->CanCopyWithDivision()) {
+      CObjRef copy = child->CopyToDocument(*foundry);
+      if (CBaseLayout* made = CBaseLayout::Of(copy.Handle())) {
+        into->InsertChildFirst(made);
+        made->LinkTreeIntoDocumentChain(foundry->LayoutChainEnd(0), foundry->LayoutChainEnd(1));
+      }
+    }
+    at = previous;
+  }
 }
 
 int CDivisionInfo::SaveVersionCopy() {
@@ -234,6 +273,7 @@ void CDivisionInfo::CopyPageLayoutFrom(const CDivisionInfo& other) {
     if (style.IsEmpty()) style = foundry->GetDefaultPageStyle();
     page->SetStyle(style.Handle(), true, true, true, false);
   }
+  page->LinkTreeIntoDocumentChain(foundry->LayoutChainEnd(0), foundry->LayoutChainEnd(1));
   SetPageLayout(copy.Handle());
   foundry->AddRootLayoutChild(copy);
 }

@@ -1,7 +1,6 @@
 // The division info ('DivI'): one division's layout tree root, page layout,
 // name and kind, colour, blank-page story and the flag word the division
-// tree operations test. The list-cursor entries and the layout operations
-// come with the list cursors and the layout classes.
+// tree operations test, and the entries of the document's list cursors.
 #ifndef SCX_DOCUMENT_DIVISIONINFO_H
 #define SCX_DOCUMENT_DIVISIONINFO_H
 
@@ -54,8 +53,8 @@ class CDivisionInfo : public CPersistentObject {
   int SaveVersionCopy() override;
   void CountReferences(CRecountWorkList& work) override;
   // A new info bound to the foundry with this one's flags, texts, kind,
-  // value, colour, owner and name; its root layout is a new one (the child
-  // layouts are copied with the layouts' own copy).
+  // value, colour, owner and name; its root layout is a new one, holding
+  // copies of the layouts under this root that go along with a copy.
   CObjRef CopyTo(CObjectOwner* foundry) const;
 
   uint16_t GetFlags() const { return flags_; }
@@ -179,6 +178,11 @@ class CDivisionInfo : public CPersistentObject {
   void SetFlagBits(uint16_t bits, bool on);
   // The foundry the info is bound to; none for an unbound one.
   CFoundry* GetFoundry() const;
+  // After reading: entries for the top document's list cursors.
+  void RegisterReadCursors(CObjectStream& stream);
+  // Copies of the other's root-layout children that go with a division,
+  // made in this info's foundry and put under this root, in their order.
+  void CopyRootLayoutChildrenFrom(const CDivisionInfo& other);
 
   CPinnedObjRef rootLayout_;
   uint16_t flags_ = kNewFlags;

@@ -361,6 +361,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // Every cursor of the top document takes the mode; answers the last.
   CListCursor* ResetListCursors(bool on);
   void RegisterCursorWithDivisions(const CListCursor* cursor);
+  // The top document's list cursors (others keep none).
+  const std::vector<std::unique_ptr<CListCursor>>& ListCursors() const { return listCursors_; }
   void UnregisterCursorFromDivisions(const CListCursor* cursor);
   // Gives this division an entry for every cursor of its top document.
   void RegisterDivisionWithCursors();

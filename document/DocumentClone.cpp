@@ -15,10 +15,17 @@
 #include "document/Foundry.h"
 #include "document/NameList.h"
 #include "document/UIDocData.h"
+#include "layout/BaseLayout.h"
 #include "layout/FootnoteOptions.h"
 #include "platform/HandleTable.h"
 
 namespace scx {
+namespace {
+
+// A chain read from a file may loop: the walk stops after this many.
+constexpr size_t kMaxCopiedLayouts = size_t{1} << 24;
+
+}  // namespace
 
 CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
   const uint32_t flags = target ? (flags_ | kFlagTakesDataFromOwner) : flags_;
@@ -108,6 +115,16 @@ CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
   }
   CopyPropertiesTo(made);
   copy->SetDeferFlag(HasBaseFlag(kBaseDeferred));
+  // Every layout of the copy (its divisions' are theirs: each copy does
+  // its own foundry) re-links what it named by name, then forgets the names.
+  CObjRef at = into->NextLayout(CObjRef());
+  for (size_t steps = 0; !at.IsEmpty() && steps < kMaxCopiedLayouts; ++steps) {
+    if (CBaseLayout* layout = CBaseLayout::Of(at.Handle())) {
+      layout->RelinkByNames();
+      layout->ForgetLinkNames();
+    }
+    at = into->NextLayout(at);
+  }
   return made;
 }
 

@@ -272,9 +272,26 @@ void CBaseLayout::CopyStyleSettingsFrom(const CBaseLayout& source) {
   flags_[kThirdFlags] |= kRegisteredStyle;
 }
 
-void CBaseLayout::LinkIntoDocumentChain(const CPinnedObjRef& first, const CPinnedObjRef& last) {
-  CWeakObjectRef* head = ChainEnd(first.Get());
-  CWeakObjectRef* tail = ChainEnd(last.Get());
+void CBaseLayout::LinkTreeIntoDocumentChain(const CPinnedObjRef& first, const CPinnedObjRef& last) {
+  std::vector<CBaseLayout*> pending{this};
+  for (size_t steps = 0; !pending.empty() && steps < kMaxSteps; ++steps) {
+    CBaseLayout* at = pending.back();
+    pending.pop_back();
+    at->LinkInto(first.Get(), last.Get());
+    // Children pushed last to first: the first is linked first.
+    CObjectHandle* child = at->Children().LastHandle();
+    for (size_t n = 0; child && n < kMaxSteps; ++n) {
+      CBaseLayout* layout = Of(child);
+      if (!layout || layout == at) break;
+      pending.push_back(layout);
+      child = layout->PreviousHandle();
+    }
+  }
+}
+
+void CBaseLayout::LinkInto(CObjectHandle* first, CObjectHandle* last) {
+  CWeakObjectRef* head = ChainEnd(first);
+  CWeakObjectRef* tail = ChainEnd(last);
   if (!head || !tail || chainFirst_) return;
   CObjectHandle* self = Handle();
   CBaseLayout* previous = Of(tail->Held());
@@ -285,8 +302,8 @@ void CBaseLayout::LinkIntoDocumentChain(const CPinnedObjRef& first, const CPinne
   }
   previousInChain_ = previous ? tail->Held() : nullptr;
   tail->SetHeld(self);
-  chainFirst_ = first.Get();
-  chainLast_ = last.Get();
+  chainFirst_ = first;
+  chainLast_ = last;
 }
 
 void CBaseLayout::LeaveDocumentChain() {

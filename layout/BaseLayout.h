@@ -65,6 +65,14 @@ class CBaseLayout : public CPropertyCarrier {
   virtual const char* TypeName() const { return "Layout"; }
   // A new layout of this class, not yet set up (the copies' start).
   virtual CObjRef NewOfSameClass() const;
+  // Whether a copy of the division takes this layout along when it hangs
+  // under the division's root layout.
+  virtual bool CanCopyWithDivision() const { return true; }
+  // After a document is copied, every layout of the copy re-links what it
+  // named by name (frame chains), then forgets those names. The plain
+  // layouts keep no such names.
+  virtual void RelinkByNames() {}
+  virtual void ForgetLinkNames() {}
 
   uint32_t OverrideWord() const { return overrideWord_; }
   uint16_t SideBits() const { return sideBits_; }
@@ -111,7 +119,14 @@ class CBaseLayout : public CPropertyCarrier {
 
   // The foundry's chain of every layout it made: appended at the end, held
   // by the two chain-end holders; a dying layout leaves it.
-  void LinkIntoDocumentChain(const CPinnedObjRef& first, const CPinnedObjRef& last);
+  void LinkIntoDocumentChain(const CPinnedObjRef& first, const CPinnedObjRef& last) {
+    LinkInto(first.Get(), last.Get());
+  }
+  // This layout and every layout below it that is in no chain yet join the
+  // chain at its end, parents before their children.
+  void LinkTreeIntoDocumentChain(const CPinnedObjRef& first, const CPinnedObjRef& last);
+  // Joins the chain the other layout is in (none when it is in none).
+  void LinkIntoChainOf(const CBaseLayout& other) { LinkInto(other.chainFirst_, other.chainLast_); }
   CObjectHandle* NextInChain() const { return nextInChain_; }
   // The foundry lets its chain go: the links are forgotten, not followed.
   void ForgetDocumentChain();
@@ -185,6 +200,7 @@ class CBaseLayout : public CPropertyCarrier {
   uint32_t& FlagWord(int word) { return flags_[static_cast<size_t>(word)]; }
 
  private:
+  void LinkInto(CObjectHandle* first, CObjectHandle* last);
   void LeaveDocumentChain();
 
   // A new layout: bit 11 of the option word, bit 6 of the second, bit 7 of

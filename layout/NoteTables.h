@@ -67,6 +67,8 @@ class CFootnoteSuperTableLayout : public CEndnoteSuperTableLayout {
   static CObjRef Create() { return CreateHeapObject<CFootnoteSuperTableLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }
   CObjRef NewOfSameClass() const override { return Create(); }
+  // Footnote containers stay behind when a division's layouts are copied.
+  bool CanCopyWithDivision() const override { return false; }
 };
 
 }  // namespace scx

@@ -57,11 +57,13 @@ void CPageLayout::AddHeaderAndFooter(bool flag) {
     CObjRef header = CHeaderLayout::Create();
     if (owner) header.Handle()->SetOwner(owner);
     AddChild(CBaseLayout::Of(header.Handle()), nullptr, false, false);
+    CBaseLayout::Of(header.Handle())->LinkIntoChainOf(*this);
   }
   if (!Footer()) {
     CObjRef footer = CFooterLayout::Create();
     if (owner) footer.Handle()->SetOwner(owner);
     AddChild(CBaseLayout::Of(footer.Handle()), nullptr, false, false);
+    CBaseLayout::Of(footer.Handle())->LinkIntoChainOf(*this);
   }
 }
 

@@ -3,14 +3,17 @@
 // links flags, and the version shown while the info makes its parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/DynString.h"
 #include "document/AppDefaults.h"
@@ -19,11 +22,13 @@
 #include "document/Foundry.h"
 #include "document/VersionManager.h"
 #include "layout/FootnoteOptions.h"
+#include "layout/FrameLayout.h"
 #include "layout/ListCursor.h"
 #include "layout/ListCursorEntry.h"
 #include "layout/PageLayout.h"
 #include "layout/StyledLayout.h"
 #include "platform/FaultInjection.h"
+#include "support/ByteStream.h"
 #include "support/StoryText.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
@@ -116,6 +121,99 @@ TEST_F(DivisionInfoTest, CopyTakesThePageLayoutAndFootnoteOptionsIntoItsFoundrie
   EXPECT_EQ(info.GetPageStyleName(), "Default Page");
   EXPECT_EQ(CBaseLayout::Of(info.GetPageStyle())->Handle()->Owner(), &foundry);
   copy->ReleaseOwnData();
+}
+
+// A layout that records the after-copy calls it gets, in order.
+class RecordingLayout : public CStyledLayout {
+ public:
+  static CObjRef Create() { return CreateLayout<RecordingLayout>(); }
+  uint16_t GetClassId() const override { return 1; }
+  CObjRef NewOfSameClass() const override { return Create(); }
+  void RelinkByNames() override { calls.push_back(this == original ? "relink original" : "relink"); }
+  void ForgetLinkNames() override { calls.push_back(this == original ? "forget original" : "forget"); }
+  static inline std::vector<std::string> calls;
+  static inline RecordingLayout* original = nullptr;
+};
+
+std::vector<CObjectHandle*> ChainOf(CFoundry& foundry) {
+  std::vector<CObjectHandle*> chain;
+  for (CObjRef at = foundry.NextLayout(CObjRef()); !at.IsEmpty() && chain.size() < 64; at = foundry.NextLayout(at))
+    chain.push_back(at.Handle());
+  return chain;
+}
+
+bool InChain(CFoundry& foundry, CObjectHandle* layout) {
+  const std::vector<CObjectHandle*> chain = ChainOf(foundry);
+  return std::find(chain.begin(), chain.end(), layout) != chain.end();
+}
+
+TEST_F(DivisionInfoTest, CopyTakesTheRootsLayoutsThatGoAlongIntoTheChainAndFixesThemUp) {
+  CDivisionInfo& info = *division_->GetDivisionInfo();
+  CFoundry& foundry = *division_->GetFoundry();
+  CObjRef recorded = RecordingLayout::Create();
+  recorded.Handle()->SetOwner(&foundry);
+  RecordingLayout::original = static_cast<RecordingLayout*>(CBaseLayout::Of(recorded.Handle()));
+  RecordingLayout::original->SetName("Kept");
+  CObjRef child = CFrameLayout::Create();
+  child.Handle()->SetOwner(&foundry);
+  RecordingLayout::original->AddChild(CBaseLayout::Of(child.Handle()), nullptr, false, false);
+  info.AddLayout(recorded);
+  // Footnote containers stay behind.
+  CObjRef notes = foundry.NewFootnoteSuperTableLayout(0);
+  info.AddLayout(notes);
+  RecordingLayout::calls.clear();
+
+  CObjRef copyRef = doc_->Clone(nullptr, CObjRef(), false);
+  CDocument* copy = CDocument::FromRef(copyRef);
+  ASSERT_NE(copy, nullptr);
+  CDocument* division = copy->FirstChild();
+  ASSERT_NE(division, nullptr);
+  CDivisionInfo& copied = *division->GetDivisionInfo();
+  CFoundry& into = *division->GetFoundry();
+  CObjRef first = copied.GetRootLayoutChildren();
+  ASSERT_FALSE(first.IsEmpty());
+  EXPECT_EQ(first.Handle(), copied.GetRootLayoutLastChild().Handle());
+  auto* made = dynamic_cast<RecordingLayout*>(CBaseLayout::Of(first.Handle()));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetName(), "Kept");
+  EXPECT_EQ(first.Handle()->Owner(), &into);
+  // The copies, their children and the copied page layout are in the
+  // copy's chain of every layout, not in the original's.
+  CObjectHandle* madeChild = made->Children().FirstHandle();
+  ASSERT_NE(madeChild, nullptr);
+  for (CObjectHandle* layout : {first.Handle(), madeChild, copied.PageLayout().Get()}) {
+    EXPECT_TRUE(InChain(into, layout));
+    EXPECT_FALSE(InChain(foundry, layout));
+  }
+  // Each layout of the copy re-links by name, then forgets the names; the
+  // original is left alone.
+  EXPECT_EQ(RecordingLayout::calls, (std::vector<std::string>{"relink", "forget"}));
+  copy->ReleaseOwnData();
+}
+
+TEST_F(DivisionInfoTest, InfoReadWhileTheTopDocumentHasListCursorsGetsTheirEntries) {
+  BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
+  CListCursor* cursor = doc_->GetListCursor(1, 1);
+  ASSERT_NE(cursor, nullptr);
+  CDivisionInfo& info = *division_->GetDivisionInfo();
+  ASSERT_NE(info.FindCursorEntry(cursor), nullptr);
+  // Written, then read into a new handle beside the division, whose
+  // document is loaded.
+  CObjectManager& manager = *doc_->GetFoundry()->GetObjectManager();
+  testing::ByteStream stream(kCurrentFormat, doc_->GetFoundry());
+  ASSERT_EQ(info.Write(stream, WriteForm::kRecord), kStreamOk);
+  CStreamRecord header = stream.records.back().header;
+  header.id = CObjectId{0x7654321, 0x77};
+  stream.OpenBody(stream.records.back().body, header);
+  CObjRef read(manager.FindOrCreateHandle(header.id, doc_->GetFoundry()));
+  ASSERT_TRUE(ReadObjectFromRecord(stream, *read.Handle()));
+  EXPECT_FALSE(stream.ReadFailed());
+  auto* back = dynamic_cast<CDivisionInfo*>(read.Handle()->GetObject());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->OwnerDocument(), division_->Handle());
+  EXPECT_EQ(back->CursorEntryCount(), 1u);
+  EXPECT_NE(back->FindCursorEntry(cursor), nullptr);
+  BindReadingCreator(CDivisionInfo::kClassId, nullptr);
 }
 
 TEST_F(DivisionInfoTest, LosingTheGroupFlagDropsPageLayoutAndCursorEntriesForGood) {

@@ -205,11 +205,14 @@ TEST_P(DocumentRecordTest, DivisionPageLayoutInBytes) {
   const Bytes tree = Cat({null, null, null, RefBytes(stream, CBaseLayout::Of(page)->ParentHandle()), noText,
                           format >= kFirstCompactFormat ? Bytes{0x00} : null, end});
   // The three flag words of a new layout, override word, side bits, editor,
-  // the chain links (after the page style, last), the type name.
+  // the chain links (last, after the page style and its footer), the type
+  // name.
+  auto* stylePage = dynamic_cast<CPageLayout*>(CBaseLayout::Of(style));
+  ASSERT_NE(stylePage, nullptr);
   const Bytes base = Cat({tree,
                           {0x00, 0x08, 0, 0, 0x40, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                           null,
-                          styleRef,
+                          RefBytes(stream, stylePage->Footer()),
                           end,
                           TextBytes("Page"),
                           end});
