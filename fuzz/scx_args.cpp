@@ -34,19 +34,19 @@ class Input {
 // The document object's and the story object's come with them: adopting,
 // closing, edit steps and undo, free properties; typing, moving, deleting
 // and reading text; the division tree's (create, delete, move, duplicate,
-// join, sweep, collapse, copy styles, list position) and the language
-// object's.
-constexpr uint16_t kOperations[] = {1,  2,   9,   10, 25, 30, 32,  74,  75, 58, 70,  122, 164, 165, 314,
-                                    32, 111, 21,  22, 28, 29, 31,  145, 95, 96, 98,  146, 278, 5,   16,
-                                    35, 38,  39,  63, 24, 61, 48,  59,  64, 87, 152, 160, 93,  303, 134,
-                                    49, 50,  313, 7,  8,  85, 167, 138, 47, 62, 139, 58,  65,  137};
+// join, sweep, collapse, copy styles, list position, empty a table, list
+// entry texts), the language object's and the colour object's.
+constexpr uint16_t kOperations[] = {1,   2,  9,  10,  25,  30, 32,  74,  75,  58,  70,  122, 164, 165,   314,  32,
+                                    111, 21, 22, 28,  29,  31, 145, 95,  96,  98,  146, 278, 5,   16,    35,   38,
+                                    39,  63, 24, 61,  48,  59, 64,  87,  152, 160, 93,  303, 134, 49,    50,   313,
+                                    7,   8,  85, 167, 138, 47, 62,  139, 58,  65,  137, 150, 157, 32918, 32935};
 // The division objects' and the sort options' follow.
-constexpr uint16_t kProperties[] = {84,  237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662, 18,  10,
-                                    34,  35,  36,  38,  39,  300, 600, 129, 520, 358, 110, 49,  93,  101,
-                                    7,   43,  6,   29,  444, 372, 151, 155, 189, 439, 575, 707, 109, 119,
-                                    141, 249, 411, 115, 223, 329, 142, 159, 195, 307, 529};
-constexpr uint16_t kApiTypes[] = {1,   2,   84,  602, 670, 522, 101, 32795, 181, 122, 539, 45, 18,
-                                  478, 127, 533, 131, 462, 497, 498, 499,   500, 554, 6,   544};
+constexpr uint16_t kProperties[] = {84,  237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662, 18,  10,  34,
+                                    35,  36,  38,  39,  300, 600, 129, 520, 358, 110, 49,  93,  101, 7,   43,
+                                    6,   29,  444, 372, 151, 155, 189, 439, 575, 707, 109, 119, 141, 249, 411,
+                                    115, 223, 329, 142, 159, 195, 307, 529, 71,  77,  78,  79,  80};
+constexpr uint16_t kApiTypes[] = {1,   2,   84,  602, 670, 522, 101, 32795, 181, 122, 539, 45,  18,
+                                  478, 127, 533, 131, 462, 497, 498, 499,   500, 554, 6,   544, 53};
 // The commands the layer runs, the two it always blocks on a locked
 // document, and some from the table it does not run.
 constexpr uint16_t kCommands[] = {1, 3, 4, 6, 18, 21, 55, 250, 251, 12, 51, 56, 197, 15, 69, 2};

@@ -6,6 +6,7 @@
 
 #include "api/application/PropertyAnswer.h"
 #include "apiobjects/document/StoryContext.h"
+#include "apiobjects/format/ColorContext.h"
 #include "apiobjects/format/LayoutOverrideContext.h"
 #include "core/object/NamedTreeObject.h"
 #include "core/object/ObjectHandle.h"
@@ -108,6 +109,12 @@ std::string NameOf(CObjectHandle* handle) {
   return named ? named->GetName() : std::string();
 }
 
+// An unchanged colour is not written back (nothing to mark changed).
+bool SameFields(const CColor& a, const CColor& b) {
+  return a.GetRed() == b.GetRed() && a.GetGreen() == b.GetGreen() && a.GetBlue() == b.GetBlue() &&
+         a.GetKind() == b.GetKind();
+}
+
 // The content the division's page layout shows; none when the page layout
 // shows none or is of a kind that shows no content.
 CObjectHandle* PageContent(const CDivisionInfo& info) {
@@ -134,6 +141,10 @@ CContext* CDivisionInfoContext::CreateChild(CCommandStack&, CRequest&, uint16_t 
       return this;
     case CLayoutOverrideContext::kApiType:
       return new (std::nothrow) CLayoutOverrideContext(info_);
+    case kChildColor: {
+      CDivisionInfo* info = Info();
+      return info ? new (std::nothrow) CColorContext(info->GetColor(), 0) : nullptr;
+    }
     case kChildStory: {
       // The story the division's page layout shows; none for another content.
       CDivisionInfo* info = Info();
@@ -147,7 +158,15 @@ CContext* CDivisionInfoContext::CreateChild(CCommandStack&, CRequest&, uint16_t 
 }
 
 bool CDivisionInfoContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
-  if (childType != kChildStory || child == this) return true;
+  if (child == this) return true;
+  if (childType == kChildColor) {
+    // The edited colour goes back into the information.
+    auto* color = dynamic_cast<CColorContext*>(child);
+    CDivisionInfo* info = Info();
+    if (color && info && !SameFields(color->GetColor(), info->GetColor())) info->SetColor(color->GetColor());
+    return true;
+  }
+  if (childType != kChildStory) return true;
   delete child;
   return false;
 }

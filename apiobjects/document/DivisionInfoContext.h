@@ -23,7 +23,8 @@ class CDivisionInfoContext : public CTransientContext {
   const uint16_t* ClassTable() override;
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
-  // The story object goes here; the others stay with the stack.
+  // The colour is taken back; the story object goes here; the others stay
+  // with the stack.
   bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 

@@ -52,6 +52,10 @@ class CDocumentContext : public CContext {
   RequestStatus SetProperty(CRequest& request);
   // The division-tree primitives (DocumentContextDivisions.cpp).
   RequestStatus HandleDivisionTree(uint16_t operation, CRequest& request);
+  // Primitives 5 and 16: the document the application just read goes in
+  // beside this division, or into it as an object.
+  RequestStatus InsertDocumentJustRead(CDocument& document);
+  RequestStatus PasteDocumentJustRead();
   // Whether some other group division would be left if this one went.
   bool IsDivisionDeletable();
 

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "api/application/PropertyAnswer.h"
+#include "api/routing/CommandStack.h"
+#include "api/routing/EngineRequests.h"
 #include "apiobjects/document/DocumentContext.h"
 #include "core/object/ObjectHandle.h"
+#include "document/Application.h"
 #include "document/DivisionInfo.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
@@ -29,6 +32,12 @@ constexpr uint16_t kOpKeepFirstChild = 62;
 constexpr uint16_t kOpNameAtListPosition = 139;
 constexpr uint16_t kOpCopyStyles = 137;
 constexpr uint16_t kOpEmptyTable = 150;
+constexpr uint16_t kOpInsertRead = 5;
+constexpr uint16_t kOpPasteRead = 16;
+constexpr uint16_t kOpListEntryTexts = 157;
+
+// Set on the document the application read once a document object takes it.
+constexpr uint32_t kFlagTakenAsRead = 0x400000;
 
 // Describe listings.
 constexpr int16_t kListTree = 522;
@@ -140,6 +149,21 @@ class Describer {
   std::unordered_set<CDocument*> seen_;
 };
 
+// The document the application just read, taken from it (its hold
+// cleared), loaded whole and marked; none when there is none.
+CObjRef TakeDocumentJustRead() {
+  CObjRef read;
+  CApplication* application = GetApplication();
+  if (!application || !application->HasDocumentJustRead()) return read;
+  application->TakeDocumentJustRead(read);
+  if (CDocument* document = CDocument::FromRef(read)) {
+    document->SetFlags(document->GetFlags() | kFlagTakenAsRead);
+    // Its divisions are copied: nothing of them may wait in the file.
+    document->ReleaseReader(true, true);
+  }
+  return read;
+}
+
 }  // namespace
 
 bool CDocumentContext::IsDivisionDeletable() {
@@ -156,6 +180,58 @@ bool CDocumentContext::IsDivisionDeletable() {
     if (!document->IsAncestorOf(at)) return true;
   }
   return false;
+}
+
+RequestStatus CDocumentContext::InsertDocumentJustRead(CDocument& document) {
+  CObjRef held = TakeDocumentJustRead();
+  CDocument* read = CDocument::FromRef(held);
+  if (!read) return RequestStatus::kDone;
+  const bool empty = document.IsSimpleTree();
+  CDocument* from = read->FirstChild();
+  if (!empty && from && from->GetDivisionInfo() && from->GetDivisionInfo()->HasFlag(CDivisionInfo::kFlagGroup)) {
+    // Into a division with contents the first read division brings its
+    // styles, bullet schemes and outline sequences; its layouts and
+    // contents would go into the current story, which no content copy
+    // serves yet. The others follow as divisions.
+    document.CopyStylesFrom(from);
+    from = from->NextSibling();
+  }
+  CDocument* parent = document.GetParentDocument();
+  if (!parent) {
+    CEngineCommandStack* stack = GetCurrentCommandStack();
+    parent = stack ? CDocument::FromRef(stack->Key()) : nullptr;
+  }
+  if (!parent) parent = &document;
+  // Listed first: the copies may go in among them (a document inserted
+  // into itself).
+  std::vector<CObjRef> sources;
+  std::unordered_set<CDocument*> seen;
+  for (CDocument* at = from; at && seen.insert(at).second && seen.size() < kMostDivisions; at = at->NextSibling()) {
+    sources.emplace_back(at->SelfRef());
+  }
+  // The copies go after this division, each after the one before it.
+  CDocument* previous = document.GetParentDocument() == parent ? &document : parent->LastChild();
+  for (const CObjRef& source : sources) {
+    CDocument* at = CDocument::FromRef(source);
+    CObjRef copy = at ? at->Clone(parent->GetFoundry(), parent->SelfRef(), true) : CObjRef();
+    CDocument* made = CDocument::FromRef(copy);
+    if (!made) continue;
+    parent->InsertDivisionAt(made, previous, false);
+    previous = made;
+  }
+  // An empty division gives its place to what was inserted.
+  if (empty && document.GetParentDocument() && !sources.empty()) {
+    document.GetParentDocument()->RemoveDivision(true, &document, false);
+  }
+  return RequestStatus::kDone;
+}
+
+RequestStatus CDocumentContext::PasteDocumentJustRead() {
+  // Taken either way. The answer would be the name of a copy, made in this
+  // foundry, of what the first read division's page layout shows; no
+  // content is copied between foundries yet, so nothing is pasted.
+  CObjRef taken = TakeDocumentJustRead();
+  return RequestStatus::kFailed;
 }
 
 RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest& request) {
@@ -227,6 +303,23 @@ RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest&
       request.AddResultString(ReadFlag(request, 2) ? TreeName(*found).c_str() : InfoName(*found));
       return RequestStatus::kDone;
     }
+    case kOpListEntryTexts: {
+      // The first entry (1 when absent) and the count (10): the texts of the
+      // list entries from there on, each from the place of the entry before
+      // it in its division's story to its own. List items keep no place in
+      // the text yet (they come with layout hints), and an entry without a
+      // valid place ends its division: no text is given.
+      int32_t value = 0;
+      for (size_t index : {size_t{1}, size_t{2}}) {
+        if (request.GetArgCount() > index && !ReadValueArg(request, index, &value)) return RequestStatus::kFailed;
+      }
+      request.AddResultShort(1);
+      return RequestStatus::kDone;
+    }
+    case kOpInsertRead:
+      return InsertDocumentJustRead(*document);
+    case kOpPasteRead:
+      return PasteDocumentJustRead();
     case kOpEmptyTable: {
       // The table is looked for from the top document; the division that
       // holds it empties it.

@@ -10,9 +10,12 @@
 #include "api/routing/CommandEngine.h"
 #include "api/routing/CommandStack.h"
 #include "api/routing/CommandStackSet.h"
+#include "api/routing/EngineRequests.h"
 #include "apiobjects/document/DivisionContext.h"
 #include "apiobjects/document/SortKeyContext.h"
+#include "apiobjects/format/ColorContext.h"
 #include "core/object/ObjectId.h"
+#include "document/Application.h"
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
 #include "document/Document.h"
@@ -590,6 +593,76 @@ TEST_F(DivisionTreeTest, InformationShowsWhatItsPageLayoutShows) {
   SCXRelease(info);
 }
 
+TEST_F(DivisionTreeTest, TheInformationsColourIsEditedAsACopyAndTakenBack) {
+  SCXREF division = SelectDivision(root_, firstName_);
+  SCXREF info = SCXSelect(division, kInfo);
+  ASSERT_NE(info, nullptr);
+  CDivisionInfo& stored = *first_->GetDivisionInfo();
+  SCXREF color = SCXSelect(info, 53);
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(Short(color, 80), CColor::kLightGrey);
+  int16_t state = -1;
+  ASSERT_EQ(SCXPrimitiveWithReturn(color, 58, &state, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(state, 0);
+  // Each edit, then the four fields as the object reads them.
+  struct EditCase {
+    intptr_t property;  // 0: primitive 32918 with the three values
+    int16_t value;
+    int16_t fields[4];
+  };
+  const EditCase cases[] = {
+      {77, 0x1200, {0x1200, 0, 0, CColor::kExplicit}},
+      {79, 0x3400, {0x1200, 0, 0x3400, CColor::kExplicit}},
+      // A named kind implies its components; kind 0 keeps them.
+      {80, CColor::kRed, {0, 0, 0, CColor::kRed}},
+      {0, 0x0100, {0x0100, 0x0200, 0x0300, CColor::kExplicit}},
+      {80, CColor::kExplicit, {0x0100, 0x0200, 0x0300, CColor::kExplicit}},
+  };
+  for (const EditCase& c : cases) {
+    if (c.property) {
+      ASSERT_EQ(SCXSetProperty(color, c.property, c.value, SCX_TYPE_SHORT), 1) << c.property;
+    } else {
+      ASSERT_EQ(SCXPrimitive3(color, 32918, 0x0100, SCX_TYPE_SHORT, 0x0200, SCX_TYPE_SHORT, 0x0300, SCX_TYPE_SHORT), 1);
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Short(color, 77 + i), c.fields[i]) << c.property << " " << i;
+  }
+  // A missing component or a text changes nothing.
+  EXPECT_EQ(SCXPrimitive2(color, 32918, 9, SCX_TYPE_SHORT, 9, SCX_TYPE_SHORT), 0);
+  EXPECT_EQ(SCXSetProperty(color, 77, Text("red"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(Short(color, 77), 0x0100);
+  int32_t ref = 0;
+  ASSERT_EQ(SCXPrimitiveWithReturn(color, 32935, &ref, SCX_TYPE_LONG), 1);
+  EXPECT_EQ(ref, 0x030201);
+  // The information keeps its colour until the object is deselected.
+  EXPECT_EQ(stored.GetColor().GetKind(), CColor::kLightGrey);
+  SCXRelease(color);
+  EXPECT_EQ(Short(info, 151), static_cast<int16_t>(stored.GetFlags()));
+  EXPECT_EQ(stored.GetColor().GetRed(), 0x0100);
+  EXPECT_EQ(stored.GetColor().GetBlue(), 0x0300);
+  EXPECT_EQ(stored.GetColor().GetKind(), CColor::kExplicit);
+  // Automatic, taken back the same way.
+  color = SCXSelect(info, 53);
+  ASSERT_EQ(SCXPrimitive(color, 65), 1);
+  SCXRelease(color);
+  EXPECT_EQ(Short(info, 151), static_cast<int16_t>(stored.GetFlags()));
+  EXPECT_EQ(stored.GetColor().GetKind(), 99);
+  SCXRelease(info);
+  SCXRelease(division);
+}
+
+TEST(ColorContextTest, EveryColourObjectAnswersTheFamilyTypeAndItsOwnChild) {
+  CColorContext first(CColor(1, 2, 3), CBaseColorContext::kInherited);
+  CColorContext2 second(CColor(), 0);
+  EXPECT_EQ(first.GetApiType(), 552);
+  EXPECT_EQ(second.GetApiType(), 552);
+  EXPECT_EQ(first.ClassTable()[0], 53);
+  EXPECT_EQ(second.ClassTable()[0], 99);
+  char name[32] = {};
+  second.GetDebugName(name, sizeof name);
+  EXPECT_STREQ(name, "CColorContext2");
+  EXPECT_EQ(first.GetColor().GetBlue(), 3);
+}
+
 TEST_F(DivisionTreeTest, FlowFlagAndFileTextKeepTheDivisionsStateInStep) {
   SCXREF division = SelectDivision(root_, firstName_);
   SCXREF info = SCXSelect(division, kInfo);
@@ -769,6 +842,98 @@ TEST_F(DivisionTreeTest, EmptiesATableFoundByNameOrIdInTheDivisionThatHoldsIt) {
   EXPECT_EQ(SCXPrimitive1(root_, 150, 7, SCX_TYPE_SHORT), 0);
   EXPECT_EQ(SCXPrimitive(root_, 150), 0);
   SCXRelease(division);
+}
+
+TEST_F(DivisionTreeTest, TheDocumentJustReadIsInsertedBesideTheDivisionOrInItsPlace) {
+  // A document as the application keeps it after a read: its first
+  // division with a style of its own, and two more divisions.
+  auto read = [](const char* style) {
+    CObjRef made = CDocument::Create();
+    CDocument* other = CDocument::FromRef(made);
+    EXPECT_TRUE(other && other->Init());
+    bool created = false;
+    other->FirstChild()->GetFoundry()->GetOrCreateTextStyle(style, true, created);
+    for (const char* name : {"R1", "R2"}) other->CreateDivision(name, nullptr);
+    GetApplication()->SetDocumentJustRead(made);
+    return made;
+  };
+  CApplication* application = GetApplication();
+  ASSERT_NE(application, nullptr);
+  // Nothing read: nothing happens; a paste fails.
+  EXPECT_EQ(SCXPrimitive(root_, 5), 1);
+  EXPECT_EQ(SCXPrimitive(root_, 16), 0);
+  EXPECT_EQ(Order(document_).size(), 1u);
+
+  // The first division is empty: the read divisions take its place.
+  CObjRef first = read("Quote");
+  CDocument* original = CDocument::FromRef(first);
+  SCXREF division = SelectDivision(root_, firstName_);
+  ASSERT_NE(division, nullptr);
+  EXPECT_EQ(SCXPrimitive(division, 5), 1);
+  SCXRelease(division);
+  EXPECT_FALSE(application->HasDocumentJustRead());
+  EXPECT_TRUE(original->HasFlag(0x400000));
+  EXPECT_EQ(Order(document_), (std::vector<std::string>{"", "R1", "R2"}));
+  EXPECT_EQ(document_->FindDivisionByName(firstName_.c_str(), true), nullptr);
+  // Copies in this document's foundries; the read document keeps its own.
+  CDocument* inserted = document_->FirstChild();
+  EXPECT_NE(inserted->GetFoundry(), original->FirstChild()->GetFoundry());
+  EXPECT_EQ(original->CountChildren(), 3u);
+  first.Release();
+
+  // Into a document with contents the first read division brings only its
+  // styles; the others follow this document's last division.
+  // (Two layouts under its root.)
+  SCXREF foundry = SCXSelect(root_, 84);
+  for (int i = 0; i < 2; ++i) {
+    char* frame = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry, 21, &frame, 6, SCX_TYPE_SHORT), 1);
+    document_->GetDivisionInfo()->AddLayout(document_->GetFoundry()->FindObject(frame));
+    SCXFreeString(frame);
+  }
+  SCXRelease(foundry);
+  ASSERT_EQ(Short(root_, 411), 0);
+  CObjRef second = read("Motto");
+  EXPECT_EQ(SCXPrimitive(root_, 5), 1);
+  EXPECT_EQ(Order(document_), (std::vector<std::string>{"", "R1", "R2", "R1", "R2"}));
+  EXPECT_FALSE(document_->GetFoundry()->FindTextStyle("Motto").IsEmpty());
+
+  // A paste takes the document read; with no content copied it answers 0.
+  CObjRef third = read("Other");
+  EXPECT_EQ(SCXPrimitive(root_, 16), 0);
+  EXPECT_FALSE(application->HasDocumentJustRead());
+  EXPECT_EQ(Order(document_).size(), 5u);
+
+  // A document inserted into itself: its divisions once more, after the
+  // first, and no more.
+  application->SetDocumentJustRead(document_->SelfRef());
+  EXPECT_EQ(SCXPrimitive(root_, 5), 1);
+  EXPECT_EQ(Order(document_), (std::vector<std::string>{"", "R1", "R2", "R1", "R2", "R1", "R2", "R1", "R2"}));
+}
+
+TEST_F(DivisionTreeTest, ListEntryTextsAnswerTheEndMarkAndRefuseTextArguments) {
+  Create(root_, "A", "", false, "");
+  struct EntryCase {
+    int arguments;
+    intptr_t first;
+    intptr_t firstType;
+    int32_t status;
+  };
+  for (EntryCase c : {EntryCase{0, 0, 0, 1},
+                      {2, 3, SCX_TYPE_SHORT, 1},
+                      {2, -5, SCX_TYPE_SHORT, 1},
+                      {1, Text("x"), SCX_TYPE_TEXT, 0},
+                      {2, Text("x"), SCX_TYPE_TEXT, 0}}) {
+    int16_t answer = -1;
+    int32_t status =
+        c.arguments == 0 ? SCXPrimitiveWithReturn(root_, 157, &answer, SCX_TYPE_SHORT)
+        : c.arguments == 1
+            ? SCXPrimitiveWithReturn1(root_, 157, &answer, SCX_TYPE_SHORT, c.first, c.firstType)
+            : SCXPrimitiveWithReturn2(root_, 157, &answer, SCX_TYPE_SHORT, c.first, c.firstType, 2, SCX_TYPE_SHORT);
+    EXPECT_EQ(status, c.status) << c.arguments << " " << c.first;
+    // No list item has a place in the text yet: the end mark alone.
+    if (status == 1) { EXPECT_EQ(answer, 1); }
+  }
 }
 
 TEST_F(DivisionTreeTest, CopiesStylesFromThePreviousGroupDivision) {
