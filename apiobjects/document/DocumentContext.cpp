@@ -567,6 +567,8 @@ RequestStatus CDocumentContext::Adopt(CCommandStack& stack, CRequest& request) {
   engineStack->SetKey(document_);
   SetDocumentCore(document->GetFoundry());
   request.AddResultLong(static_cast<int32_t>(engineStack->KeyValue()));
+  // A reader still reading the data owner learns of the adoption.
+  if (CDocument* owner = document->GetDataOwner()) owner->NotifyReader();
   return RequestStatus::kDone;
 }
 

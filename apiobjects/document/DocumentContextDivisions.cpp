@@ -223,6 +223,8 @@ RequestStatus CDocumentContext::InsertDocumentJustRead(CDocument& document) {
   if (empty && document.GetParentDocument() && !sources.empty()) {
     document.GetParentDocument()->RemoveDivision(true, &document, false);
   }
+  // As after an adoption, the reader still reading is told.
+  if (CDocument* owner = document.GetDataOwner()) owner->NotifyReader();
   return RequestStatus::kDone;
 }
 

@@ -171,4 +171,49 @@ TEST_F(DivisionFilesTest, DivisionsOptionsAndSortSettingsSurviveASaveAndOpen) {
   SCXRelease(sort);
 }
 
+TEST_F(DivisionFilesTest, InformationColourSecondNameAndListingSurviveASaveAndOpen) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  ASSERT_FALSE(Create("A", "").empty());
+  SCXREF division = FindTopDivision("A");
+  ASSERT_NE(division, nullptr);
+  SCXREF info = SCXSelect(division, 533);
+  ASSERT_EQ(SCXSetProperty(info, 141, Text("Second name"), SCX_TYPE_TEXT), 1);
+  SCXREF color = SCXSelect(info, 53);
+  ASSERT_NE(color, nullptr);
+  ASSERT_EQ(SCXPrimitive3(color, 32918, 0x1100, SCX_TYPE_SHORT, 0x2200, SCX_TYPE_SHORT, 0x3300, SCX_TYPE_SHORT), 1);
+  SCXRelease(color);
+  // Back in the information once the colour object is deselected.
+  EXPECT_EQ(String(info, 141), "Second name");
+  SCXRelease(info);
+  SCXRelease(division);
+  EXPECT_EQ(Short(root_, 411), 1);
+
+  const std::string target = dir_.Path("colours.scx");
+  int16_t status = -1;
+  ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT, Text(kType),
+                                  SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
+            1);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
+
+  division = FindTopDivision("A");
+  ASSERT_NE(division, nullptr);
+  info = SCXSelect(division, 533);
+  EXPECT_EQ(String(info, 141), "Second name");
+  color = SCXSelect(info, 53);
+  ASSERT_NE(color, nullptr);
+  struct ChannelCase {
+    intptr_t property;
+    int16_t value;
+  };
+  for (ChannelCase c : {ChannelCase{77, 0x1100}, {78, 0x2200}, {79, 0x3300}, {80, 0}}) {
+    EXPECT_EQ(Short(color, c.property), c.value) << c.property;
+  }
+  SCXRelease(color);
+  SCXRelease(info);
+  SCXRelease(division);
+  // A read division without contents is still simple.
+  EXPECT_EQ(Short(root_, 411), 1);
+}
+
 }  // namespace
