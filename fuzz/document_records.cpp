@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a stream of a document's small records (the
-// stamp, the division options, the division info, the footnote options and
-// graphics; each record: class pick, id, stored count, body) and loads every object through the class
-// registry. Lengths inside the bodies come from the input and must never
+// stamp, the division options, the division info, the footnote options,
+// graphics, page layouts, headers and footers; each record: class pick, id,
+// stored count, body) and loads every object through the class registry. Lengths inside the bodies come from the input and must never
 // take a read past its record.
 #include <vector>
 
@@ -13,6 +13,8 @@
 #include "document/DocStamp.h"
 #include "layout/ExternalGraphic.h"
 #include "layout/FootnoteOptions.h"
+#include "layout/FrameLayout.h"
+#include "layout/PageLayout.h"
 #include "support/FuzzRecords.h"
 #include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
@@ -21,8 +23,9 @@ namespace {
 
 using namespace scx;
 
-constexpr uint16_t kClasses[] = {CDocStamp::kClassId, CDivOpts::kClassId, CDivisionInfo::kClassId,
-                                 CFootnoteOptions::kClassId, CExternalGraphic::kClassId};
+constexpr uint16_t kClasses[] = {CDocStamp::kClassId,        CDivOpts::kClassId,         CDivisionInfo::kClassId,
+                                 CFootnoteOptions::kClassId, CExternalGraphic::kClassId, CPageLayout::kClassId,
+                                 CHeaderLayout::kClassId,    CFooterLayout::kClassId};
 
 void Look(CPersistentObject* object) {
   if (auto* info = dynamic_cast<CDivisionInfo*>(object)) {
@@ -38,6 +41,17 @@ void Look(CPersistentObject* object) {
     notes->GetContinuedOnNotice();
     notes->GetContinuedFromAlignment();
     if (CNoteNumbering* numbering = notes->GetNumbering(CFootnoteOptions::kFootnote)) numbering->leading.GetText();
+  }
+  if (auto* layout = dynamic_cast<CStyledLayout*>(object)) {
+    layout->GetDescription();
+    layout->GetUseWhenCondition();
+    layout->HasName();
+    if (const CStyledLayout::SettingsRecord* settings = layout->GetSettingsRecord()) settings->text.GetText();
+    if (auto* page = dynamic_cast<CPageLayout*>(layout)) {
+      page->GetPageText().GetText();
+      page->Header();
+      page->Footer();
+    }
   }
   if (auto* graphic = dynamic_cast<CExternalGraphic*>(object)) {
     graphic->GetFileName();
@@ -58,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
     BindReadingCreator(CFootnoteOptions::kClassId, &CFootnoteOptions::Read);
     BindReadingCreator(CExternalGraphic::kClassId, &CExternalGraphic::Read);
+    BindReadingCreator(CPageLayout::kClassId, &CPageLayout::Read);
+    BindReadingCreator(CHeaderLayout::kClassId, &CHeaderLayout::Read);
+    BindReadingCreator(CFooterLayout::kClassId, &CFooterLayout::Read);
     return true;
   }();
   if (!ready || size == 0) return 0;

@@ -262,7 +262,12 @@ void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, LinkNotice
 
 void CObjectList::Write(CObjectStream& stream) const {
   stream.WriteRef(first_);
-  if (!first_.IsEmpty() || stream.FormatVersion() < kFirstUnblockedFormat) stream.WriteRef(last_);
+  // The reader takes the last reference only after a first that names
+  // something; in the old forms a first without an object is written as
+  // the null reference.
+  const bool named = !first_.IsEmpty() &&
+                     (stream.FormatVersion() >= kFirstCompactFormat || first_.Get()->GetObjectClassId() != kNoClassId);
+  if (named || stream.FormatVersion() < kFirstUnblockedFormat) stream.WriteRef(last_);
 }
 
 bool CObjectList::Read(CObjectStream& stream) {

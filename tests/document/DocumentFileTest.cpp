@@ -241,6 +241,11 @@ TEST_F(DocumentFileTest, PageLayoutsAndTheirStylesReadBackEqual) {
     // A page style of odd pages besides the default one.
     ASSERT_FALSE(foundry->GetOddPageStyle().IsEmpty());
     CDivisionInfo* info = division->GetDivisionInfo();
+    // A frame on the page: frames are not stored, the page reads back
+    // without it.
+    CObjRef frame = foundry->NewFrameLayout(0);
+    CBaseLayout::Of(info->PageLayout().Get())->AddChild(CBaseLayout::Of(frame.Handle()), nullptr, false, false);
+    frame.Release();
     const PageFields page = PageFields::Of(info->PageLayout().Get());
     const PageFields style = PageFields::Of(info->GetPageStyle());
     const PageFields odd = PageFields::Of(foundry->GetOddPageStyle().Handle());
@@ -248,7 +253,8 @@ TEST_F(DocumentFileTest, PageLayoutsAndTheirStylesReadBackEqual) {
     ASSERT_FALSE(style.description.empty());
     ASSERT_TRUE(style.header && style.footer);
     EXPECT_EQ(odd.useWhen, CUseWhen::kOdd);
-    const size_t chained = LayoutChain(*foundry).size();
+    // The frame is not stored: the chain read ends before it.
+    const size_t chained = LayoutChain(*foundry).size() - 1;
     ASSERT_EQ(Save(ref, format), FileStatus::kDone);
 
     for (int round = 0; round < 2; ++round) {
