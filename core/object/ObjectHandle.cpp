@@ -58,6 +58,7 @@ void CObjectHandle::LeaveOwnerManager() {
     manager->UnregisterHandle(this);
     return;
   }
+  ClearFlag(kHeldByManager);
   LeaveList();
 }
 
@@ -207,6 +208,8 @@ void CObjectHandle::SelectCurrentVersion() {
 
 void CObjectHandle::SetOwner(CObjectOwner* owner) {
   if (owner == owner_) return;
+  // Its objects are gone and its manager deletes it: it stays there.
+  if (HasFlag(kHeldByManager) && !current_) return;
   LeaveOwnerManager();
   CVersionHistory* oldHistory = History();
   owner_ = owner;
@@ -302,7 +305,9 @@ void CObjectHandle::RemoveVersion(CPersistentObject* object) {
     ClearFlag(kClearingTombstones);
   }
   if (!current_) {
-    delete this;
+    // A count read lower than the real uses may free the last version while
+    // others still name the handle: a manager going whole keeps it for them.
+    if (!HasFlag(kHeldByManager)) delete this;
     return;
   }
   if (IsSingleVersion()) PlainStateForChain();
@@ -316,7 +321,8 @@ void CObjectHandle::MakeCurrentIgnoringLoad(CPersistentObject* object) {
 }
 
 void CObjectHandle::OnFinalRelease() {
-  if (!current_) return;
+  // A handle that goes releases its versions itself.
+  if (!current_ || HasFlag(kDestroying)) return;
   if (stamp_ != SelectedVersion()) {
     GetObject();
     if (RefCount() != 0 || !current_) return;
@@ -377,7 +383,9 @@ void CObjectHandle::ReleaseObjectRefs(uint32_t n) {
   if (CPersistentObject* object = ResolveForCount()) {
     object->BeforeModify();
     object->SetRefCount(object->RefCount() - n);
-    if (object->RefCount() == 0) object->CallFinalRelease();
+    // While the handle goes it releases every version itself: an object
+    // that names its own handle (a damaged file) is not released twice.
+    if (object->RefCount() == 0 && !HasFlag(kDestroying)) object->CallFinalRelease();
   }
 }
 

@@ -37,6 +37,9 @@ class CObjectHandle : public CReferableObject, public CListLink {
     kRed = 0x200,
     kClearingTombstones = 0x400,
     kReplacing = 0x800,
+    // Listed in a manager whose handles all go at once: the manager deletes
+    // it, not the release of its last version.
+    kHeldByManager = 0x1000,
   };
   enum class State : uint8_t { kBase, kSingle, kMulti, kPending, kCheckingSingle, kCheckingMulti, kCheckingPending };
 

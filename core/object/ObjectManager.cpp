@@ -52,22 +52,61 @@ void CObjectManager::Destroy() {
   // The chain keeps its stamps for the managers that stay in it.
   LeaveChain();
   // Handles still listed (left alone by DeleteAllHandles) forget this manager.
-  loaded_.Clear();
-  pending_.Clear();
+  for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
+    for (CObjectHandle* handle = list->First(); handle; handle = list->Next(handle))
+      handle->ClearFlag(CObjectHandle::kHeldByManager);
+    list->Clear();
+  }
+  holding_ = false;
+}
+
+void CObjectManager::HoldHandles() {
+  holding_ = true;
+  for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
+    for (CObjectHandle* handle = list->First(); handle; handle = list->Next(handle))
+      handle->SetFlag(CObjectHandle::kHeldByManager);
+  }
 }
 
 void CObjectManager::DeleteAllHandles() {
-  for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
-    // Start from the front each time: deleting one handle may delete others.
-    for (;;) {
-      CObjectHandle* handle = list->First();
-      while (handle && handle->HasFlag(CObjectHandle::kDocumentReleasing)) handle = list->Next(handle);
-      if (!handle) break;
-      index_.RemoveNode(handle);
-      UnlinkHandle(handle);
-      handle->ForgetOwner();
-      if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
-      delete handle;
+  HoldHandles();
+  ++deleting_;
+  // Handles of a document still being released stay listed, untouched.
+  CLinkedList<CObjectHandle> keptPending;
+  CLinkedList<CObjectHandle> keptLoaded;
+  CLinkedList<CObjectHandle> released;
+  for (;;) {
+    CLinkedList<CObjectHandle>* list = !pending_.IsEmpty() ? &pending_ : !loaded_.IsEmpty() ? &loaded_ : nullptr;
+    if (!list) break;
+    CObjectHandle* handle = list->First();
+    if (handle->HasFlag(CObjectHandle::kDocumentReleasing)) {
+      (list == &pending_ ? keptPending : keptLoaded).Append(handle);
+      continue;
+    }
+    // Out of the lists while its objects go, so that a release of this
+    // manager run inside theirs passes it over; held, so that it stays.
+    UnlinkHandle(handle);
+    handle->SetFlag(CObjectHandle::kHeldByManager | CObjectHandle::kDestroying);
+    handle->ForgetOwner();
+    if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
+    handle->ReleaseVersions();
+    if (handle->IsInList())
+      handle->ClearFlag(CObjectHandle::kDestroying);  // filed elsewhere meanwhile
+    else
+      released.Append(handle);
+  }
+  while (CObjectHandle* handle = released.First()) {
+    index_.RemoveNode(handle);
+    UnlinkHandle(handle);
+    delete handle;
+  }
+  for (CObjectHandle* handle; (handle = keptPending.First());) pending_.Append(handle);
+  for (CObjectHandle* handle; (handle = keptLoaded.First());) loaded_.Append(handle);
+  if (--deleting_ == 0) {
+    holding_ = false;
+    for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
+      for (CObjectHandle* handle = list->First(); handle; handle = list->Next(handle))
+        handle->ClearFlag(CObjectHandle::kHeldByManager);
     }
   }
 }
@@ -153,11 +192,20 @@ void CObjectManager::UnregisterHandle(CObjectHandle* handle) {
 
 void CObjectManager::IndexInsert(CObjectHandle* handle) { index_.Insert(handle); }
 
-void CObjectManager::AppendLoaded(CObjectHandle* handle) { loaded_.Append(handle); }
+void CObjectManager::AppendLoaded(CObjectHandle* handle) {
+  if (holding_) handle->SetFlag(CObjectHandle::kHeldByManager);
+  loaded_.Append(handle);
+}
 
-void CObjectManager::AppendPending(CObjectHandle* handle) { pending_.Append(handle); }
+void CObjectManager::AppendPending(CObjectHandle* handle) {
+  if (holding_) handle->SetFlag(CObjectHandle::kHeldByManager);
+  pending_.Append(handle);
+}
 
-void CObjectManager::UnlinkHandle(CObjectHandle* handle) { handle->LeaveList(); }
+void CObjectManager::UnlinkHandle(CObjectHandle* handle) {
+  handle->ClearFlag(CObjectHandle::kHeldByManager);
+  handle->LeaveList();
+}
 
 CObjectHandle* CObjectManager::FindHandle(const CObjectId& id) {
   if (CObjectHandle* handle = index_.Find(id)) return handle;

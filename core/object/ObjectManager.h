@@ -30,7 +30,13 @@ class CObjectManager {
   ~CObjectManager();
 
   void Destroy();
+  // Every object first, while all handles stand, then every handle: an
+  // object may still unpin a handle of this manager listed before its own.
   void DeleteAllHandles();
+  // From now until the handles are deleted, none of them goes with its last
+  // version: a count read lower than the real uses then frees an object
+  // early but never a handle that others still name.
+  void HoldHandles();
   // Deletes the handles the owner owns; the others stay.
   void DeleteHandlesOwnedBy(const CObjectOwner* owner);
 
@@ -112,6 +118,9 @@ class CObjectManager {
   int32_t stampBase_ = 0;
   CLinkedList<CObjectHandle> loaded_;
   CLinkedList<CObjectHandle> pending_;
+  bool holding_ = false;
+  // DeleteAllHandles may run again inside an object's release.
+  int deleting_ = 0;
 };
 
 // Loads pending handles of a manager once its document can be reached from

@@ -307,6 +307,27 @@ TEST_F(DivisionEditingTest, AnUndoneRemovalGoesWithTheDocument) {
   SetUndoLevelLimit(0);
 }
 
+TEST_F(DivisionEditingTest, AnUndoneRemovalOfAMovesTargetGoesWithTheDocument) {
+  // The moved copy's information pins the root layout of its parent's
+  // foundry; after the undo both go only with the handles of that foundry.
+  InstallTombstoneFactory();
+  SetUndoLevelLimit(3);
+  top_->ResumeEditRecording();
+  Build("A(B) C");
+  top_->BeginEditStep(10100);
+  ASSERT_TRUE(Find("B")->MoveDivision(Find("C"), nullptr, false));
+  top_->EndEditStep();
+  EXPECT_EQ(Shape(top_), "C(B)");
+  top_->BeginEditStep(10100);
+  top_->RemoveDivision(true, Find("C"), true);
+  top_->EndEditStep();
+  EXPECT_EQ(Shape(top_), "");
+  top_->UndoRedo(1);
+  EXPECT_NE(Find("C"), nullptr);
+  top_->SuspendEditRecording();
+  SetUndoLevelLimit(0);
+}
+
 TEST_F(DivisionEditingTest, MoveWithoutTargetRemoves) {
   Build("A B");
   EXPECT_TRUE(Find("B")->MoveDivision(nullptr, nullptr, false));
