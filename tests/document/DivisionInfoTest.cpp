@@ -188,6 +188,8 @@ TEST_F(DivisionInfoTest, CopyTakesTheRootsLayoutsThatGoAlongIntoTheChainAndFixes
   // Each layout of the copy re-links by name, then forgets the names; the
   // original is left alone.
   EXPECT_EQ(RecordingLayout::calls, (std::vector<std::string>{"relink", "forget"}));
+  // The copy's handles go with its data.
+  first.Release();
   copy->ReleaseOwnData();
 }
 
