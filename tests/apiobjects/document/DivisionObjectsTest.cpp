@@ -560,31 +560,38 @@ TEST_F(DivisionTreeTest, InformationShowsWhatItsPageLayoutShows) {
   EXPECT_EQ(SCXSelect(info, 18), nullptr);
   EXPECT_EQ(Short(root_, 411), 1);
 
-  // A frame layout showing a story becomes the division's page layout.
+  // A page layout showing a story becomes the page layout; then a frame
+  // showing another story.
   SCXREF foundry = SCXSelect(root_, 84);
   ASSERT_NE(foundry, nullptr);
-  char* story = nullptr;
-  char* frame = nullptr;
-  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry, 21, &story, 18, SCX_TYPE_SHORT), 1);
-  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry, 21, &frame, 6, SCX_TYPE_SHORT), 1);
-  const std::string storyName = story ? story : "";
-  const std::string frameName = frame ? frame : "";
-  SCXFreeString(story);
-  SCXFreeString(frame);
-  SCXREF layout = SCXSelect1(foundry, 6, Text(frameName.c_str()), SCX_TYPE_TEXT);
-  ASSERT_NE(layout, nullptr);
-  ASSERT_EQ(SCXSetProperty(layout, 106, Text(storyName.c_str()), SCX_TYPE_TEXT), 1);
-  SCXRelease(layout);
+  auto made = [foundry](intptr_t type, const char* kind) {
+    char* name = nullptr;
+    const int32_t status =
+        kind ? SCXPrimitiveWithComplexReturn2(foundry, 21, &name, type, SCX_TYPE_SHORT, Text(kind), SCX_TYPE_TEXT)
+             : SCXPrimitiveWithComplexReturn1(foundry, 21, &name, type, SCX_TYPE_SHORT);
+    std::string result = status == 1 && name ? name : "<none>";
+    SCXFreeString(name);
+    return result;
+  };
+  for (const char* kind : {"7", "8"}) {
+    const std::string storyName = made(18, nullptr);
+    const std::string layoutName = made(6, kind);
+    SCXREF layout = SCXSelect1(foundry, 6, Text(layoutName.c_str()), SCX_TYPE_TEXT);
+    ASSERT_NE(layout, nullptr) << kind;
+    if (*kind == '7') { EXPECT_EQ(String(layout, 109), "Page"); }
+    ASSERT_EQ(SCXSetProperty(layout, 106, Text(storyName.c_str()), SCX_TYPE_TEXT), 1);
+    SCXRelease(layout);
+    ASSERT_EQ(SCXSetProperty(info, 6, Text(layoutName.c_str()), SCX_TYPE_TEXT), 1);
+    EXPECT_EQ(String(info, 106), storyName) << kind;
+    SCXREF shown = SCXSelect(info, 18);
+    ASSERT_NE(shown, nullptr) << kind;
+    // A story object: it holds text.
+    EXPECT_EQ(Short(shown, 253), 1);
+    SCXRelease(shown);
+    // The information is still current after the story object went.
+    EXPECT_EQ(String(info, 106), storyName);
+  }
   SCXRelease(foundry);
-  ASSERT_EQ(SCXSetProperty(info, 6, Text(frameName.c_str()), SCX_TYPE_TEXT), 1);
-  EXPECT_EQ(String(info, 106), storyName);
-  SCXREF shown = SCXSelect(info, 18);
-  ASSERT_NE(shown, nullptr);
-  // A story object: it holds text.
-  EXPECT_EQ(Short(shown, 253), 1);
-  SCXRelease(shown);
-  // The information is still current after the story object went.
-  EXPECT_EQ(String(info, 106), storyName);
   // Only the document and those above it are no longer simple.
   EXPECT_EQ(Short(root_, 411), 0);
   SCXREF first = SelectDivision(root_, firstName_);
