@@ -1,8 +1,14 @@
 // Documents of 10^2, 10^3 and 10^4 divisions: making them, saving them
 // through the native handler and opening them again. The cost per division
 // should stay flat.
+//
+// A small tree fits the core's caches and a large one does not, so the
+// *Spread benchmarks hold the number of divisions at 10^4 and split them
+// into documents of 10^2, 10^3 or 10^4 divisions each: what the size of one
+// tree costs shows there apart from what the amount of memory costs.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "api/LayerHooks.h"
@@ -19,6 +25,7 @@ namespace scx {
 namespace {
 
 constexpr char kPath[] = "/bench/tree.scx";
+constexpr int64_t kSpreadTotal = 10000;
 CObjRef* g_saved = nullptr;
 
 bool Resolve(uint32_t, CObjRef& out) {
@@ -51,9 +58,11 @@ CObjRef MakeDocument(int64_t divisions) {
   return ref;
 }
 
-void Save(CObjRef& document) {
+std::string SpreadPath(int64_t i) { return "/bench/tree-" + std::to_string(i) + ".scx"; }
+
+void Save(CObjRef& document, const std::string& path = kPath) {
   g_saved = &document;
-  CNamedFileSource source(kPath, "", 0);
+  CNamedFileSource source(path.c_str(), "", 0);
   source.SaveDocument(2, 0, 1, 0);
   g_saved = nullptr;
   EndContainerSession();
@@ -92,6 +101,16 @@ void BM_SaveDocument(benchmark::State& state) {
   CDocument::FromRef(document)->ReleaseOwnData();
 }
 
+CObjRef Open(Engine& engine, const std::string& path, benchmark::State& state) {
+  CNamedFileSource source(path.c_str(), "", 0);
+  source.OpenDocument(0, CNativeDocHandler::kOpenRuns, 0, 0, 0, 0);
+  CObjRef read;
+  engine.app.TakeDocumentJustRead(read);
+  if (read.IsEmpty() || CDocument::FromRef(read)->CountChildren() != state.range(0))
+    state.SkipWithError("divisions lost");
+  return read;
+}
+
 void BM_OpenDocument(benchmark::State& state) {
   Engine& engine = TheEngine();
   {
@@ -100,21 +119,80 @@ void BM_OpenDocument(benchmark::State& state) {
     CDocument::FromRef(document)->ReleaseOwnData();
   }
   for (auto _ : state) {
-    CNamedFileSource source(kPath, "", 0);
-    source.OpenDocument(0, CNativeDocHandler::kOpenRuns, 0, 0, 0, 0);
-    CObjRef read;
-    engine.app.TakeDocumentJustRead(read);
-    if (CDocument::FromRef(read)->CountChildren() != state.range(0)) state.SkipWithError("divisions lost");
+    CObjRef read = Open(engine, kPath, state);
+    // Releasing is timed on its own.
+    state.PauseTiming();
     read.Release();
+    state.ResumeTiming();
     EndContainerSession();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void ReleaseAll(std::vector<CObjRef>& documents) {
+  for (CObjRef& document : documents) {
+    CDocument::FromRef(document)->ReleaseOwnData();
+    document.Release();
+  }
+  documents.clear();
+}
+
+// The documents of one round stay until it ends, so that a round of many
+// small trees holds as much memory as one large tree.
+void BM_MakeDocumentSpread(benchmark::State& state) {
+  TheEngine();
+  const int64_t documents = kSpreadTotal / state.range(0);
+  std::vector<CObjRef> made;
+  for (auto _ : state) {
+    for (int64_t i = 0; i < documents; ++i) made.push_back(MakeDocument(state.range(0)));
+    state.PauseTiming();
+    ReleaseAll(made);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kSpreadTotal);
+}
+
+void BM_SaveDocumentSpread(benchmark::State& state) {
+  TheEngine();
+  const int64_t documents = kSpreadTotal / state.range(0);
+  std::vector<CObjRef> made;
+  for (int64_t i = 0; i < documents; ++i) made.push_back(MakeDocument(state.range(0)));
+  for (auto _ : state) {
+    for (CObjRef& document : made) Save(document);
+  }
+  state.SetItemsProcessed(state.iterations() * kSpreadTotal);
+  ReleaseAll(made);
+}
+
+void BM_OpenDocumentSpread(benchmark::State& state) {
+  Engine& engine = TheEngine();
+  const int64_t documents = kSpreadTotal / state.range(0);
+  {
+    CObjRef document = MakeDocument(state.range(0));
+    for (int64_t i = 0; i < documents; ++i) Save(document, SpreadPath(i));
+    CDocument::FromRef(document)->ReleaseOwnData();
+  }
+  std::vector<CObjRef> read;
+  for (auto _ : state) {
+    for (int64_t i = 0; i < documents; ++i) {
+      read.push_back(Open(engine, SpreadPath(i), state));
+      EndContainerSession();
+    }
+    state.PauseTiming();
+    for (CObjRef& document : read) document.Release();
+    read.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kSpreadTotal);
 }
 
 BENCHMARK(BM_MakeDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReleaseDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeDocumentSpread)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocumentSpread)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDocumentSpread)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scx

@@ -39,10 +39,16 @@ struct Bucket {
   Slot* slots = nullptr;
   Descriptor* descriptors = nullptr;
   uint8_t* pool = nullptr;
-  // Beside each descriptor, a hash of its bytes: the scan compares it after
-  // the length, so that a bucket of many texts of one length is not a
-  // comparison of every text's bytes. Valid for descriptors in use.
+  // Beside each descriptor, a hash of its bytes (stale for free ones): the
+  // scan runs over these four bytes a descriptor and looks at a descriptor
+  // and its text only where they match, so that a bucket of many texts of
+  // one length costs neither a comparison of every text nor a cache line
+  // of descriptors for every few texts.
   uint32_t* keys = nullptr;
+  // Every descriptor and every slot below these is in use, so the searches
+  // for the first free one start here.
+  uint16_t firstFreeDescriptor = 0;
+  uint16_t firstFreeSlot = 0;
   uint16_t slotCount = 0;
   uint16_t descriptorCount = 0;
   uint16_t poolCapacity = 0;
@@ -110,10 +116,9 @@ bool GrowArray(T*& array, uint16_t& count) {
 // The descriptor in use holding these bytes, in index order; none when absent.
 const Descriptor* FindInBucket(const Bucket& bucket, const uint8_t* bytes, uint16_t length, uint32_t key) {
   for (uint16_t i = 0; i < bucket.descriptorCount; ++i) {
+    if (bucket.keys[i] != key) continue;
     const Descriptor& d = bucket.descriptors[i];
-    if (d.inUse && d.length == length && bucket.keys[i] == key &&
-        std::memcmp(bucket.pool + d.offset, bytes, length) == 0)
-      return &d;
+    if (d.inUse && d.length == length && std::memcmp(bucket.pool + d.offset, bytes, length) == 0) return &d;
   }
   return nullptr;
 }
@@ -125,8 +130,11 @@ bool GrowDescriptors(Bucket& bucket) {
   return GrowArray(bucket.keys, keyCount) && GrowArray(bucket.descriptors, bucket.descriptorCount);
 }
 
-int FindDescriptorToUse(const Bucket& bucket, uint16_t length) {
-  for (uint16_t i = 0; i < bucket.descriptorCount; ++i) {
+int FindDescriptorToUse(Bucket& bucket, uint16_t length) {
+  uint16_t i = bucket.firstFreeDescriptor;
+  while (i < bucket.descriptorCount && bucket.descriptors[i].inUse) ++i;
+  bucket.firstFreeDescriptor = i;
+  for (; i < bucket.descriptorCount; ++i) {
     const Descriptor& d = bucket.descriptors[i];
     if (!d.inUse && (d.blockSize == 0 || d.blockSize >= length)) return i;
   }
@@ -172,6 +180,7 @@ void CompactBucket(Bucket& bucket) {
     }
     ++next;
   }
+  bucket.firstFreeDescriptor = next;
 }
 
 int32_t Handle(uint16_t bucket, uint16_t slot) { return static_cast<int32_t>(uint32_t{bucket} << 16 | slot); }
@@ -217,13 +226,9 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
     b.poolCapacity = static_cast<uint16_t>(grown);
   }
 
-  uint16_t slotIndex = b.slotCount;
-  for (uint16_t i = 0; i < b.slotCount; ++i) {
-    if (b.slots[i].uses == 0) {
-      slotIndex = i;
-      break;
-    }
-  }
+  uint16_t slotIndex = b.firstFreeSlot;
+  while (slotIndex < b.slotCount && b.slots[slotIndex].uses != 0) ++slotIndex;
+  b.firstFreeSlot = slotIndex;
   if (slotIndex == b.slotCount && !GrowArray(b.slots, b.slotCount)) return kNoAtom;
 
   Descriptor& d = b.descriptors[chosen];
@@ -329,6 +334,8 @@ bool ReleaseAtom(int32_t atom) {
     Descriptor& d = bucket->descriptors[slot->descriptor];
     d.inUse = 0;
     d.slot = kNoSlot;
+    bucket->firstFreeDescriptor = std::min(bucket->firstFreeDescriptor, slot->descriptor);
+    bucket->firstFreeSlot = std::min(bucket->firstFreeSlot, static_cast<uint16_t>(slot - bucket->slots));
   }
   return true;
 }

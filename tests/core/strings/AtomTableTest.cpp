@@ -69,6 +69,25 @@ TEST_F(AtomTableTest, FreedBlockIsReusedInPlaceByAShorterText) {
   EXPECT_EQ(second, first);  // the freed slot is taken again too
 }
 
+TEST_F(AtomTableTest, FreedSlotsAndBlocksAreTakenLowestFirstWhateverTheOrderOfRelease) {
+  std::vector<std::string> texts = TextsInBucket(11, 23, 6);
+  std::vector<int32_t> atoms;
+  for (size_t i = 0; i < 20; ++i) atoms.push_back(InternAtom(texts[i].c_str()));
+  const char* blockOf4 = GetAtomText(atoms[4]);
+  const char* blockOf13 = GetAtomText(atoms[13]);
+  ReleaseAtom(atoms[13]);
+  ReleaseAtom(atoms[4]);
+  int32_t first = InternAtom(texts[20].c_str());
+  EXPECT_EQ(first, atoms[4]);
+  EXPECT_EQ(GetAtomText(first), blockOf4);
+  int32_t second = InternAtom(texts[21].c_str());
+  EXPECT_EQ(second, atoms[13]);
+  EXPECT_EQ(GetAtomText(second), blockOf13);
+  EXPECT_EQ(InternAtom(texts[22].c_str()) & 0xFFFF, 20);
+  EXPECT_EQ(FindAtom(texts[13].c_str()), kNoAtom);
+  EXPECT_EQ(FindAtom(texts[21].c_str()), atoms[13]);
+}
+
 TEST_F(AtomTableTest, BytesAfterAZeroByteMakeDifferentAtomsInOneBucket) {
   const char a[] = {'w', 0, 'x', 0};
   const char b[] = {'w', 0, 'y', 0};
