@@ -431,6 +431,10 @@ uint16_t CDocument::WriteDocument(CObjectStream& stream, bool beginRecord, bool 
   if (ownData && !forced) return 0;
   if (ownData) {
     if (auto* reader = dynamic_cast<CObjectStream*>(reader_)) LoadAllFrom(*reader);
+    // Layouts still being read store the chain the foundry has taken up.
+    ForEachInTree([](CDocument& document) {
+      if (document.foundry_) document.foundry_->TakeUpReadLayoutChain();
+    });
     if (CObjectManager* manager = foundry_ ? foundry_->GetObjectManager() : nullptr) manager->ClearWriteMarks();
     if (CDocumentData* data = GetOwnDocumentData()) {
       if (uint16_t status = data->Write(stream, WriteForm::kRecord)) return status;

@@ -483,6 +483,10 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   const CPinnedObjRef& OutlineSequenceList() const { return outlineSequences_; }
   const CPinnedObjRef& DependencyRecordList() const { return dependencyRecords_; }
   const CPinnedObjRef& LayoutChainEnd(int which) const { return layoutChain_[static_cast<size_t>(which)]; }
+  // After reading (and before a save of what is being read): the layouts
+  // the chain-end holders and the layouts' read links name become the chain
+  // again. Nothing once it is taken up.
+  void TakeUpReadLayoutChain();
   CEndnoteManager& EndnoteManager() { return endnoteManager_; }
   CHeldListManager& SectionManager() { return sectionManager_; }
   CBulletSchemeList& BulletSchemes() { return bulletSchemes_; }
@@ -515,9 +519,6 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewNoteStyle(const char* name, int32_t size);
   // Forgets the chain of every layout before its holders go.
   void ForgetLayoutChain();
-  // After reading: the layouts the chain-end holders and the layouts' read
-  // links name become the chain again.
-  void TakeUpReadLayoutChain();
   // The list of the number (1 to 13), or none for a bad number or no object.
   CFoundryList* ListFor(int list, const CObjRef& ref);
   void Bind(const CPinnedObjRef& ref);

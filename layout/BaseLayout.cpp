@@ -43,9 +43,10 @@ void CBaseLayout::WriteLayoutSection(CObjectStream& stream) {
   stream.WriteU32(overrideWord_);
   stream.WriteU16(sideBits_);
   stream.WriteU16(editorId_);
-  // A layout not in a chain yet keeps the links it was read with.
-  stream.WriteRef(chainFirst_ ? nextInChain_ : readNext_);
-  stream.WriteRef(chainFirst_ ? previousInChain_ : readPrevious_);
+  // Links read but not taken up into a chain are not trusted: a layout out
+  // of the chain stores none.
+  stream.WriteRef(nextInChain_);
+  stream.WriteRef(previousInChain_);
   stream.WriteEndOfBlocks();
 }
 
