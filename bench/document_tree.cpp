@@ -8,6 +8,7 @@
 // tree costs shows there apart from what the amount of memory costs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,13 +187,21 @@ void BM_OpenDocumentSpread(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSpreadTotal);
 }
 
-BENCHMARK(BM_MakeDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReleaseDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenDocument)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MakeDocumentSpread)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDocumentSpread)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenDocumentSpread)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// On a loaded machine the fastest of several repetitions
+// (--benchmark_repetitions) is the steadier figure.
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+}
+
+BENCHMARK(BM_MakeDocument)->Apply(Sizes);
+BENCHMARK(BM_ReleaseDocument)->Apply(Sizes);
+BENCHMARK(BM_SaveDocument)->Apply(Sizes);
+BENCHMARK(BM_OpenDocument)->Apply(Sizes);
+BENCHMARK(BM_MakeDocumentSpread)->Apply(Sizes);
+BENCHMARK(BM_SaveDocumentSpread)->Apply(Sizes);
+BENCHMARK(BM_OpenDocumentSpread)->Apply(Sizes);
 
 }  // namespace
 }  // namespace scx
