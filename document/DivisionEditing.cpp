@@ -185,6 +185,7 @@ bool CDocument::MoveDivision(CDocument* target, const char* neighbourName, bool 
 void CDocument::CollapseToFirstChild() {
   CDocument* first = FirstChild();
   if (!first) return;
+  if (CDivisionInfo* info = first->GetDivisionInfo()) info->GiveNewStoryToPageLayout();
   std::vector<CObjRef> later;
   for (CDocument* child = first->NextSibling(); child && later.size() < kMostSteps; child = child->NextSibling()) {
     later.emplace_back(child->Handle());

@@ -402,6 +402,14 @@ void CDivisionInfo::SetFirstText(const char* text) {
   firstText_.SetTextOrNone(text);
 }
 
+void CDivisionInfo::GiveNewStoryToPageLayout() {
+  auto* page = dynamic_cast<CStyledLayout*>(CBaseLayout::Of(pageLayout_.Get()));
+  CFoundry* foundry = GetFoundry();
+  if (!page || !foundry) return;
+  CObjRef story = foundry->NewStory(nullptr, true);
+  if (!story.IsEmpty()) page->SetContent(story.Handle(), false);
+}
+
 void CDivisionInfo::SetSecondText(const char* text) {
   BeforeModify();
   secondText_.SetTextOrNone(text);

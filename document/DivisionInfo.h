@@ -109,6 +109,9 @@ class CDivisionInfo : public CPersistentObject {
   // layout, or whether the page layout and every layout below it are plain.
   bool IsSimple() const;
   const CPinnedObjRef& PageLayout() const { return pageLayout_; }
+  // The page layout shows a new story of the foundry with the default
+  // paragraph style; nothing without a page layout that shows contents.
+  void GiveNewStoryToPageLayout();
   const CPinnedObjRef& BlankPageStory() const { return blankStory_; }
   // The story shown on pages left blank, made on first use in the
   // division's foundry (the library's notice as its text; no word counts);

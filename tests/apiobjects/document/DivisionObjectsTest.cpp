@@ -545,9 +545,22 @@ TEST_F(DivisionTreeTest, KeepsTheFirstChildSweepsUnmarkedAndNamesByListPosition)
   first_->SetFlags(first_->GetFlags() | CDocument::kFlagMarked);
   EXPECT_EQ(SCXPrimitive(root_, 47), 1);
   EXPECT_EQ(Order(document_), (std::vector<std::string>{FirstInfoName(), "B"}));
-  // Keeping the first child answers 0, its work done.
+  // Keeping the first child answers 0, its work done: the child's page
+  // layout shows a new empty story.
+  SCXREF division = SelectDivision(root_, firstName_);
+  SCXREF info = SCXSelect(division, kInfo);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(String(info, 106), "");
   EXPECT_EQ(SCXPrimitive(root_, 62), 0);
   EXPECT_EQ(Order(document_), (std::vector<std::string>{FirstInfoName()}));
+  const std::string story = String(info, 106);
+  EXPECT_NE(story, "");
+  EXPECT_NE(story, "<none>");
+  SCXREF shown = SCXSelect(info, 18);
+  EXPECT_NE(shown, nullptr);
+  SCXRelease(shown);
+  SCXRelease(info);
+  SCXRelease(division);
 }
 
 TEST_F(DivisionTreeTest, InformationShowsWhatItsPageLayoutShows) {
