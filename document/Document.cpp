@@ -337,12 +337,10 @@ void CDocument::ReleaseOwnData() {
   uiDocData_.reset();
   // Nothing is loaded on the way out: divisions never loaded go unread.
   if (ownFoundry_) ownFoundry_->SetObjectStream(nullptr);
-  // A manager that goes whole with this document keeps every handle until
-  // it deletes them: counts read from a damaged file can be lower than the
+  // The manager keeps every handle until it deletes them (all of them, or
+  // this foundry's): counts read from a damaged file can be lower than the
   // uses, and the releases below must not free a handle another names.
-  CObjectManager* goingWhole = ownFoundry_ ? ownFoundry_->GetObjectManager() : nullptr;
-  if (goingWhole && !(streamManager_ && Handle() && Handle()->HasFlag(CObjectHandle::kLoading)))
-    goingWhole->HoldHandles();
+  if (CObjectManager* manager = ownFoundry_ ? ownFoundry_->GetObjectManager() : nullptr) manager->HoldHandles();
   ReleaseChildren();
   // The node goes while its handle is still listed in a manager that will
   // delete it.

@@ -436,6 +436,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   bool FindEditor(const std::string& name, Editor& editor) const override;
   // CStoredDocument
   bool WasReadOpenProtected() const override { return (readFlags_ & kFlagOpenProtected) != 0; }
+  bool WasReadWhole() const override { return ownFoundry_ != nullptr; }
   bool WritesNoPreview() const override { return HasFlag(kNoPreviewFlag); }
   std::string GetKindName() const override;
   bool ClearsListAfterRead() const override;

@@ -1242,7 +1242,7 @@ FileStatus CObjectFile::ReadDocument(DocumentRead& read) {
   if (!IsDone(status)) return status;
   // A root that is no document is no document file.
   CStoredDocument* stored = StoredDocumentOf(root);
-  if (!stored) return FileStatus::kNotOpen;
+  if (!stored || !stored->WasReadWhole()) return FileStatus::kNotOpen;
   read.rootRead = true;
   SetDocument(root);
   stored->FetchCurrentEditor();

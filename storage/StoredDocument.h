@@ -80,6 +80,9 @@ class CStoredDocument : public CProtectionData {
   static constexpr uint32_t kNoPreviewFlag = 0x2000000;
   // Document flag 0x10000000 of the record the root was read from.
   virtual bool WasReadOpenProtected() const = 0;
+  // False when a part of the root's own record failed to read: such a root
+  // is no document.
+  virtual bool WasReadWhole() const { return true; }
   // Document flag 0x2000000: no "Preview" is written.
   virtual bool WritesNoPreview() const = 0;
   // The division information's kind name (8-bit) and whether it asks for the

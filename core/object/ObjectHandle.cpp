@@ -321,8 +321,9 @@ void CObjectHandle::MakeCurrentIgnoringLoad(CPersistentObject* object) {
 }
 
 void CObjectHandle::OnFinalRelease() {
-  // A handle that goes releases its versions itself.
-  if (!current_ || HasFlag(kDestroying)) return;
+  // A handle that goes releases its versions itself; one being read keeps
+  // its object until the read settles the counts.
+  if (!current_ || HasFlag(kDestroying | kLoading)) return;
   if (stamp_ != SelectedVersion()) {
     GetObject();
     if (RefCount() != 0 || !current_) return;
@@ -383,9 +384,10 @@ void CObjectHandle::ReleaseObjectRefs(uint32_t n) {
   if (CPersistentObject* object = ResolveForCount()) {
     object->BeforeModify();
     object->SetRefCount(object->RefCount() - n);
-    // While the handle goes it releases every version itself: an object
-    // that names its own handle (a damaged file) is not released twice.
-    if (object->RefCount() == 0 && !HasFlag(kDestroying)) object->CallFinalRelease();
+    // While the handle goes it releases every version itself, and an object
+    // being read is not whole yet: one that names its own handle (a damaged
+    // file) is released by neither its reading nor a second time.
+    if (object->RefCount() == 0 && !HasFlag(kDestroying | kLoading)) object->CallFinalRelease();
   }
 }
 

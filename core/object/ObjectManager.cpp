@@ -68,6 +68,35 @@ void CObjectManager::HoldHandles() {
   }
 }
 
+void CObjectManager::ReleaseObjectsOf(CObjectHandle* handle, CLinkedList<CObjectHandle>& released) {
+  // Out of the lists while its objects go, so that a release of this manager
+  // run inside theirs passes it over; held, so that it stays.
+  UnlinkHandle(handle);
+  handle->SetFlag(CObjectHandle::kHeldByManager | CObjectHandle::kDestroying);
+  handle->ForgetOwner();
+  if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
+  handle->ReleaseVersions();
+  if (handle->IsInList())
+    handle->ClearFlag(CObjectHandle::kDestroying);  // filed elsewhere meanwhile
+  else
+    released.Append(handle);
+}
+
+void CObjectManager::DeleteReleased(CLinkedList<CObjectHandle>& released) {
+  while (CObjectHandle* handle = released.First()) {
+    index_.RemoveNode(handle);
+    UnlinkHandle(handle);
+    delete handle;
+  }
+  if (--deleting_ == 0) {
+    holding_ = false;
+    for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
+      for (CObjectHandle* handle = list->First(); handle; handle = list->Next(handle))
+        handle->ClearFlag(CObjectHandle::kHeldByManager);
+    }
+  }
+}
+
 void CObjectManager::DeleteAllHandles() {
   HoldHandles();
   ++deleting_;
@@ -79,39 +108,19 @@ void CObjectManager::DeleteAllHandles() {
     CLinkedList<CObjectHandle>* list = !pending_.IsEmpty() ? &pending_ : !loaded_.IsEmpty() ? &loaded_ : nullptr;
     if (!list) break;
     CObjectHandle* handle = list->First();
-    if (handle->HasFlag(CObjectHandle::kDocumentReleasing)) {
+    if (handle->HasFlag(CObjectHandle::kDocumentReleasing))
       (list == &pending_ ? keptPending : keptLoaded).Append(handle);
-      continue;
-    }
-    // Out of the lists while its objects go, so that a release of this
-    // manager run inside theirs passes it over; held, so that it stays.
-    UnlinkHandle(handle);
-    handle->SetFlag(CObjectHandle::kHeldByManager | CObjectHandle::kDestroying);
-    handle->ForgetOwner();
-    if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
-    handle->ReleaseVersions();
-    if (handle->IsInList())
-      handle->ClearFlag(CObjectHandle::kDestroying);  // filed elsewhere meanwhile
     else
-      released.Append(handle);
-  }
-  while (CObjectHandle* handle = released.First()) {
-    index_.RemoveNode(handle);
-    UnlinkHandle(handle);
-    delete handle;
+      ReleaseObjectsOf(handle, released);
   }
   for (CObjectHandle* handle; (handle = keptPending.First());) pending_.Append(handle);
   for (CObjectHandle* handle; (handle = keptLoaded.First());) loaded_.Append(handle);
-  if (--deleting_ == 0) {
-    holding_ = false;
-    for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
-      for (CObjectHandle* handle = list->First(); handle; handle = list->Next(handle))
-        handle->ClearFlag(CObjectHandle::kHeldByManager);
-    }
-  }
+  DeleteReleased(released);
 }
 
 void CObjectManager::DeleteHandlesOwnedBy(const CObjectOwner* owner) {
+  HoldHandles();
+  ++deleting_;
   std::vector<std::pair<CObjectHandle*, CObjectId>> owned;
   for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
     for (CObjectHandle* handle = list->First(); handle; handle = list->Next(handle)) {
@@ -119,16 +128,13 @@ void CObjectManager::DeleteHandlesOwnedBy(const CObjectOwner* owner) {
         owned.emplace_back(handle, handle->Id());
     }
   }
+  CLinkedList<CObjectHandle> released;
   for (const auto& [handle, id] : owned) {
-    // One that goes may take others with it: only a handle still listed
-    // here under the owner is deleted.
-    if (index_.Find(id) != handle || handle->Owner() != owner) continue;
-    index_.RemoveNode(handle);
-    UnlinkHandle(handle);
-    handle->ForgetOwner();
-    if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
-    delete handle;
+    // Only a handle still here under the owner goes: a release run inside
+    // another's may have taken it.
+    if (index_.Find(id) == handle && handle->Owner() == owner) ReleaseObjectsOf(handle, released);
   }
+  DeleteReleased(released);
 }
 
 CObjectManager* CObjectManager::ChainFirst() { return chain_->first; }

@@ -37,7 +37,8 @@ class CObjectManager {
   // version: a count read lower than the real uses then frees an object
   // early but never a handle that others still name.
   void HoldHandles();
-  // Deletes the handles the owner owns; the others stay.
+  // Deletes the handles the owner owns (objects first, as above); the
+  // others stay.
   void DeleteHandlesOwnedBy(const CObjectOwner* owner);
 
   CObjectId NextObjectId();
@@ -111,6 +112,10 @@ class CObjectManager {
   };
   // Takes this manager out of its chain; it is then a chain of its own.
   void LeaveChain();
+  // The two passes of deleting handles: the handle's objects go (it is
+  // moved to released), then every released handle is deleted.
+  void ReleaseObjectsOf(CObjectHandle* handle, CLinkedList<CObjectHandle>& released);
+  void DeleteReleased(CLinkedList<CObjectHandle>& released);
 
   CObjectManager* prev_ = nullptr;
   CObjectManager* next_ = nullptr;

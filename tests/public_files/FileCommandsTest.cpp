@@ -318,24 +318,35 @@ TEST_F(FileCommandsTest, CallbackOpenReadsTheHostsBuffer) {
   EXPECT_EQ(SCXCommand(root_, 4), 1);
 }
 
-// Damaged files whose stored counts are below the real uses: each opens, and
-// closing it frees nothing still named and leaves nothing behind (the
-// sanitizer build sees a use after free or a leak).
-TEST_F(FileCommandsTest, ClosingAFileCountedBelowItsUsesFreesNothingStillNamed) {
-  const char* const fixtures[] = {
-      // Two documents name one tree node counted once.
-      "document-tree-node-counted-below-its-uses.scx",
-      // One style list held by two foundries with one count.
-      "document-style-list-counted-once-for-two.scx",
-      // A division's information pins its own handle.
-      "document-division-info-pinning-itself.scx",
+// Damaged files whose stored counts are below the real uses: each opens or
+// is refused, and closing it frees nothing still named and leaves nothing
+// behind (the sanitizer build sees a use after free or a leak).
+TEST_F(FileCommandsTest, DamagedFilesCountedBelowTheirUsesFreeNothingStillNamed) {
+  struct Case {
+    const char* fixture;
+    int32_t opens;
   };
-  for (const char* fixture : fixtures) {
-    SCOPED_TRACE(fixture);
+  const Case cases[] = {
+      // Two documents name one tree node counted once.
+      {"document-tree-node-counted-below-its-uses.scx", 1},
+      // One style list held by two foundries with one count.
+      {"document-style-list-counted-once-for-two.scx", 1},
+      // A division's information pins its own handle.
+      {"document-division-info-pinning-itself.scx", 1},
+      // A document whose foundry part fails pins itself while it is read.
+      {"document-being-read-pinning-itself.scx", 0},
+      // The root's own foundry part fails: no document.
+      {"document-root-part-failing-to-read.scx", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
     const std::string copy = Path("damaged.scx");
-    WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/" + fixture));
-    ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), 1) << Error();
-    EXPECT_EQ(SCXCommand(root_, 4), 1);
+    WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/" + c.fixture));
+    ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), c.opens) << Error();
+    if (c.opens) {
+      EXPECT_EQ(SCXCommand(root_, 4), 1);
+    }
+    SCXClearError(root_);
     // The engine still makes and drops a new document.
     ASSERT_TRUE(NewDocument());
     EXPECT_EQ(SCXPrimitive(root_, 22), 1);
