@@ -6,8 +6,10 @@
 #define SCX_DOCUMENT_DIVISIONTREENODE_H
 
 #include <cstdint>
+#include <memory>
 
 #include "core/object/NamedTreeObject.h"
+#include "core/object/ObjectId.h"
 #include "core/object/ObjectStream.h"
 
 namespace scx {
@@ -41,19 +43,57 @@ class CDivisionTreeNode : public CNamedTreeObject {
   CObjectHandle* Document() const { return document_; }
   void SetDocument(CObjectHandle* document) { document_ = document; }
 
+  // The counted links (next, first child) as stored. The uncounted ones
+  // (previous, last child, parent) of a node read from a file are kept by id
+  // until the counted links bear them out: a damaged file may name a parent
+  // that does not list the document, or a previous sibling whose next is
+  // another, and such a document may go while this node stays. Until then
+  // each use looks the id up again (none once its handle has gone); links
+  // the counted ones contradict read as none. Nothing is read for a check.
   CObjectHandle* NextDocument() const { return NextHandle(); }
-  CObjectHandle* PreviousDocument() const { return PreviousHandle(); }
+  CObjectHandle* PreviousDocument() const;
   CObjectHandle* FirstChild() const { return Children().FirstHandle(); }
-  CObjectHandle* LastChild() const { return Children().LastHandle(); }
-  CObjectHandle* ParentDocument() const { return ParentHandle(); }
+  CObjectHandle* LastChild() const;
+  CObjectHandle* ParentDocument() const;
   // Each change runs this node's hook first.
   void SetNextDocument(CObjectHandle* next) { SetNext(next); }
-  void SetPreviousDocument(CObjectHandle* previous) { SetPrevious(previous); }
-  void SetChildren(CObjectHandle* first, CObjectHandle* last) { Children().SetEnds(first, last); }
-  void SetParentDocument(CObjectHandle* parent) { SetParent(parent); }
+  void SetPreviousDocument(CObjectHandle* previous);
+  void SetChildren(CObjectHandle* first, CObjectHandle* last);
+  void SetParentDocument(CObjectHandle* parent);
+  // Lets go of the children; those that stay (held elsewhere) forget this
+  // document as their parent.
+  void ReleaseChildren();
+  // The document goes: the tree's links that name it go first (its
+  // children's parent links, its next sibling's previous link, the node's
+  // back reference), also when the node stays. The node is the one the
+  // handle names, if it is in memory.
+  static void ForgetDocument(CObjectHandle* node, CObjectHandle* document);
 
  private:
+  // The uncounted links as read and not borne out yet, by id (null: none
+  // open).
+  struct ReadLinks {
+    CObjectId parent;
+    CObjectId previous;
+    CObjectId last;
+    bool Open() const { return !parent.IsNull() || !previous.IsNull() || !last.IsNull(); }
+  };
+  CObjectHandle* FindRead(const CObjectId& id) const;
+  // Each answers the link: borne out (then kept as a link), contradicted
+  // (none), or still open (the handle the id names now).
+  CObjectHandle* CheckPrevious();
+  CObjectHandle* CheckParent(int depth);
+  CObjectHandle* CheckLast();
+  void DropReadLinksIfDone();
+  // Sets the parent and previous links of every child in memory, and the
+  // last link when the whole run is; false when a child not read yet ends
+  // the walk.
+  bool SetChildLinksFromList();
+  void TakeLinksFromList(CObjectHandle* parent, CObjectHandle* previous);
+  void ForgetChildrenParentLinksTo(CObjectHandle* document);
+
   CObjectHandle* document_ = nullptr;
+  std::unique_ptr<ReadLinks> readLinks_;
 };
 
 }  // namespace scx

@@ -169,6 +169,10 @@ CDocument::CDocument(CObjectStream& stream, CObjectHandle& handle) : CPropertyCa
 
 CDocument::~CDocument() {
   ReleaseLoading();
+  // The handle goes with the last live version: the tree's uncounted links
+  // that name it go first (unless the handles around it may be gone).
+  if (CObjectHandle* handle = Handle(); handle && !ObjectGoesWithHandle(this) && handle->HasSingleLiveVersion())
+    CDivisionTreeNode::ForgetDocument(node_.Get(), handle);
   ReleaseOwnData();
   // A borrowed view: cleared, never counted down.
   parentView_.Clear();
@@ -323,10 +327,7 @@ CDocument* CDocument::CreateDivision(const char* name, const char* kind) {
 
 void CDocument::ReleaseChildren() {
   CDivisionTreeNode* node = GetTreeNode();
-  if (!node || node->FirstChild() == nullptr) return;
-  // The first child holds the run of its siblings; its node cuts that run
-  // link by link as it goes.
-  node->SetChildren(nullptr, nullptr);
+  if (node) node->ReleaseChildren();
 }
 
 void CDocument::ReleaseOwnData() {

@@ -32,7 +32,7 @@ CChainedObject::CChainedObject(VersionCopyTag tag, CChainedObject& original, uin
 CChainedObject::~CChainedObject() { DestroyLinks(); }
 
 void CChainedObject::DestroyLinks() {
-  if (borrowedLinks_ || HistoryBusy()) {
+  if (borrowedLinks_ || HistoryBusy() || GoesWithHandle()) {
     next_.Forget();
     return;
   }
@@ -108,6 +108,14 @@ size_t CChainedObject::OldStoredSize() const { return CObjectHandle::RefStreamSi
 
 bool CChainedObject::HistoryBusy() const { return HistoryState().Busy(); }
 
+bool CChainedObject::GoesWithHandle() const { return ObjectGoesWithHandle(this); }
+
+bool ObjectGoesWithHandle(const CPersistentObject* object) {
+  CObjectHandle* handle = object ? object->Handle() : nullptr;
+  // A manager holding its handles while their objects go keeps every one.
+  return handle && handle->HasFlag(CObjectHandle::kDestroying) && !handle->HasFlag(CObjectHandle::kHeldByManager);
+}
+
 CChainedObject* CChainedObject::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<CChainedObject*>(handle->GetObject()) : nullptr;
 }
@@ -182,7 +190,7 @@ CObjectHandle* CObjectChain::GetLast() const {
 }
 
 void CObjectChain::Release() {
-  if (owner_ && owner_->HistoryState().Busy())
+  if (owner_ && (owner_->HistoryState().Busy() || ObjectGoesWithHandle(owner_)))
     first_.Forget();
   else
     first_.Release();

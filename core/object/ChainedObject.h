@@ -67,6 +67,11 @@ CObjectHandle* FindInRun(CObjectHandle* first, Step&& step, Matches&& matches) {
   return nullptr;
 }
 
+// Whether the object goes with its handle, deleted one by one with others
+// of its manager (not held while all their objects go), or as a half-read
+// object dropped: its links may name handles that are gone already.
+bool ObjectGoesWithHandle(const CPersistentObject* object);
+
 // Counts a pinned word for the recount.
 void CountPinnedReference(const CPinnedObjRef& ref, CRecountWorkList& work);
 
@@ -95,6 +100,9 @@ class CChainedObject : public CAnchorableObject {
   // The owning document's history moves or releases objects itself: links
   // are then only forgotten.
   bool HistoryBusy() const;
+  // The object goes with its handle (ObjectGoesWithHandle): the handles
+  // its links name may be gone already, so the links are only forgotten.
+  bool GoesWithHandle() const;
 
   // The chained object of a handle (loaded), or none.
   static CChainedObject* Of(CObjectHandle* handle);
@@ -137,7 +145,8 @@ class CObjectChain {
   // None for an empty chain.
   CObjectHandle* GetLast() const;
   size_t Count() const;
-  // Drops first; only forgets it while the history is busy.
+  // Drops first; only forgets it while the history is busy or the owner
+  // goes with its handle.
   void Release();
 
   CObjectHandle* First() const { return first_.Get(); }

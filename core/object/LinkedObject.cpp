@@ -104,7 +104,7 @@ CObjectList::CObjectList(CPersistentObject* owner, const CObjectList& other)
 
 CObjectList::~CObjectList() {
   last_ = nullptr;
-  if (borrowedFirst_ || Busy())
+  if (borrowedFirst_ || Busy() || ObjectGoesWithHandle(owner_))
     first_.Forget();
   else
     first_.Release();

@@ -47,6 +47,11 @@ class CLinkedObject : public CChainedObject {
 
   static CLinkedObject* Of(CObjectHandle* handle);
 
+ protected:
+  // Sets the previous link without the change hook: a link put right after
+  // a read, not an edit.
+  void RestorePreviousLink(CObjectHandle* previous) { previous_ = previous; }
+
  private:
   friend class CChainedObject;
   friend class CObjectList;
@@ -64,8 +69,8 @@ class CObjectList {
   CObjectList(CPersistentObject* owner, const CObjectList& other);
   CObjectList(const CObjectList&) = delete;
   CObjectList& operator=(const CObjectList&) = delete;
-  // Releases first; only forgets it while the history is busy or when
-  // the first was borrowed.
+  // Releases first; only forgets it while the history is busy, when the
+  // first was borrowed or when the owner goes with its handle.
   ~CObjectList();
 
   // Takes the other head's first and last without counts.
@@ -100,6 +105,9 @@ class CObjectList {
   // Sets both ends directly, first counted, the owner's hook first: for
   // holders whose elements keep their links elsewhere.
   void SetEnds(CObjectHandle* first, CObjectHandle* last);
+  // Sets the uncounted last link without the owner's hook: a link put right
+  // after a read, not an edit.
+  void RestoreLast(CObjectHandle* last) { last_ = last; }
   void UnlinkRef(CLinkedObject* element);
 
   // Stored form: first, and last when first is set (always in format 5 and

@@ -35,6 +35,10 @@ CTreeObject::CTreeObject(VersionCopyTag tag, CTreeObject& original, uint32_t ent
 CTreeObject::~CTreeObject() {
   CObjectHandle* first = children_.FirstHandle();
   if (!first || borrowedLinks_ || HistoryBusy()) return;
+  if (GoesWithHandle()) {
+    children_.Forget();
+    return;
+  }
   // Children in memory forget this parent before the child chain is cut.
   size_t n = DistinctRunLength(first, [](CObjectHandle* h) {
     CChainedObject* element = CChainedObject::LoadedOf(h);

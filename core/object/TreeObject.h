@@ -60,6 +60,11 @@ class CTreeObject : public CLinkedObject {
 
   static CTreeObject* Of(CObjectHandle* handle);
 
+ protected:
+  // Sets the parent link without the change hook: a link put right after a
+  // read, not an edit.
+  void RestoreParentLink(CObjectHandle* parent) { parent_ = parent; }
+
  private:
   CObjectList children_;
   CObjectHandle* parent_ = nullptr;

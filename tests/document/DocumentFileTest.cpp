@@ -379,5 +379,78 @@ TEST_F(DocumentFileTest, DocumentWhoseRecordFailsToReadLeavesNothingBehind) {
   EXPECT_TRUE(read.IsEmpty());
 }
 
+// The parent, previous-sibling and last-child links are not counted: a
+// damaged file may name documents that do not list the node, and such a
+// document can go while the node stays (a later save wrote through the
+// freed handle). They come back set from the counted links (each parent's
+// run of children); a good file's come back as stored.
+TEST_F(DocumentFileTest, TreeLinksComeBackFromTheChildrenLists) {
+  struct Case {
+    const char* name;
+    bool damage;
+  };
+  for (const Case& test : {Case{"good", false}, Case{"damaged", true}}) {
+    SCOPED_TRACE(test.name);
+    CObjRef ref = CDocument::Create();
+    CDocument* document = CDocument::FromRef(ref);
+    ASSERT_TRUE(document->Init());
+    CDocument* one = document->FirstChild();
+    one->GetDivisionInfo()->SetName("One");
+    CDocument* two = document->CreateDivision("Two", "Body");
+    CDocument* three = document->CreateDivision("Three", "Body");
+    ASSERT_NE(three, nullptr);
+    CDocument* sub = one->CreateDivision("Sub", "Body");
+    CDocument* sub2 = one->CreateDivision("Sub2", "Body");
+    ASSERT_NE(sub2, nullptr);
+    if (test.damage) {
+      three->GetTreeNode()->SetParentDocument(one->Handle());
+      three->GetTreeNode()->SetPreviousDocument(one->Handle());
+      sub2->GetTreeNode()->SetParentDocument(two->Handle());
+      sub->GetTreeNode()->SetPreviousDocument(three->Handle());
+      document->GetTreeNode()->SetChildren(one->Handle(), two->Handle());
+    }
+    ASSERT_EQ(Save(ref), FileStatus::kDone);
+
+    CObjRef readRef = Open();
+    CDocument* read = CDocument::FromRef(readRef);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->CountChildren(), 3);
+    CDocument* readOne = read->FirstChild();
+    CDocument* readTwo = readOne->NextSibling();
+    CDocument* readThree = readTwo->NextSibling();
+    ASSERT_NE(readThree, nullptr);
+    CDocument* readSub = readOne->FirstChild();
+    ASSERT_NE(readSub, nullptr);
+    CDocument* readSub2 = readSub->NextSibling();
+    ASSERT_NE(readSub2, nullptr);
+    EXPECT_EQ(read->LastChild(), readThree);
+    EXPECT_EQ(readOne->LastChild(), readSub2);
+    EXPECT_EQ(readThree->GetParentDocument(), read);
+    EXPECT_EQ(readThree->PreviousSibling(), readTwo);
+    EXPECT_EQ(readTwo->PreviousSibling(), readOne);
+    EXPECT_EQ(readOne->PreviousSibling(), nullptr);
+    EXPECT_EQ(readSub->PreviousSibling(), nullptr);
+    EXPECT_EQ(readSub2->PreviousSibling(), readSub);
+    EXPECT_EQ(readSub->GetParentDocument(), readOne);
+    EXPECT_EQ(readSub2->GetParentDocument(), readOne);
+    EXPECT_EQ(readSub2->GetRootDocument(), read);
+
+    // The second division goes; nothing names it afterwards (the sanitizer
+    // build sees a write through it), and the document saves and opens
+    // again.
+    read->RemoveChild(readTwo);
+    EXPECT_EQ(readThree->PreviousSibling(), readOne);
+    ASSERT_EQ(Save(readRef), FileStatus::kDone);
+    readRef.Release();
+    CObjRef againRef = Open();
+    CDocument* again = CDocument::FromRef(againRef);
+    ASSERT_NE(again, nullptr);
+    if (!test.damage) {
+      EXPECT_EQ(again->CountChildren(), 2);
+      EXPECT_EQ(again->LastChild()->PreviousSibling(), again->FirstChild());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace scx
