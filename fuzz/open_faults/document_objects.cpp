@@ -2,14 +2,14 @@
 // reader kept attached, loads every object of every division, looks at each,
 // saves the document to a second file and opens that again. Nothing may
 // crash or leak, a save that succeeds must open again, and no temporary file
-// may be left behind.
+// may be left behind. Seeds: fuzz/corpus/document_objects/ (formats 15, 10,
+// 11, packed 15, and inputs of damaged-file faults mended since).
 //
 // Kept out of the fuzz build (fuzz/*.cpp) while it still finds, within
-// seconds, faults of damaged files not mended yet: a tree node whose stored
-// count is below its uses (fuzz/corpus/document_objects/open_fault_tree_link)
-// and a style list held by two foundries with one count
-// (open_fault_style_list). Move it up to fuzz/ once both are mended; its
-// seeds are fuzz/corpus/document_objects/.
+// seconds, a fault of damaged files not mended yet: a count read above its
+// uses (the root's, in open_fault_root_count) is saved again, and the
+// document opened from the saved file never goes, with its reader and
+// temporary file. Move it up to fuzz/ once that is mended.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

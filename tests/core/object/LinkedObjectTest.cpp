@@ -359,5 +359,38 @@ TEST_F(CycleTest, WalksEndOnLoopsReadFromAFile) {
   CutChain(CObjRef(Handle(2)));
 }
 
+// An object dropped with its handle one by one (a half-read object, or one
+// deleted with other handles of its owner) may name handles already gone:
+// its next link and child list are only forgotten. Under its manager's
+// hold (every handle stands) they are released as usual.
+TEST_F(CycleTest, ObjectDroppedWithItsHandleOnlyForgetsItsLinks) {
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "one by one");
+    stream.records.clear();
+    const uint16_t base = held ? 10 : 20;
+    // base: next base+1, first child base+2; both counted once by it.
+    AddNode(base, base + 1, 0, base + 2, base + 2, 0, 1);
+    AddNode(base + 1, 0, base, 0, 0, 0, 2);
+    AddNode(base + 2, 0, 0, 0, 0, base, 2);
+    CObjRef next(Handle(base + 1));
+    CObjRef child(Handle(base + 2));
+    CObjectHandle* dropped = Handle(base);
+    auto* node = dynamic_cast<Node*>(dropped->GetObject());
+    ASSERT_NE(node, nullptr);
+    CPersistentObject* nextObject = next.Handle()->GetObject();
+    CPersistentObject* childObject = child.Handle()->GetObject();
+    ASSERT_NE(nextObject, nullptr);
+    ASSERT_NE(childObject, nullptr);
+    const uint32_t nextCount = nextObject->RefCount();
+    const uint32_t childCount = childObject->RefCount();
+    const uint16_t flags = CObjectHandle::kDestroying | (held ? CObjectHandle::kHeldByManager : 0);
+    dropped->SetFlag(flags);
+    delete node;
+    dropped->ClearFlag(flags);
+    EXPECT_EQ(nextObject->RefCount(), held ? nextCount - 1 : nextCount);
+    EXPECT_EQ(childObject->RefCount(), held ? childCount - 1 : childCount);
+  }
+}
+
 }  // namespace
 }  // namespace scx
