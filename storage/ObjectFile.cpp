@@ -1508,7 +1508,15 @@ bool CObjectFile::MakeObjectFromRecord(CObjectHandle& handle) {
   if (object && object != before) {
     bool destroying = handle.HasFlag(CObjectHandle::kDestroying);
     handle.SetFlag(CObjectHandle::kDestroying);
+    // What it read is forgotten, not counted down: a count read below the
+    // real uses would free an object other records still name. The objects
+    // it named go with their manager. A document takes its own history
+    // along, so it releases as it always does.
+    CHistoryState* state = object->AsDocumentLink() ? nullptr : object->Entry()->state;
+    const uint32_t busy = state ? state->stampingFlags & CHistoryState::kBusy : 0;
+    if (state) state->stampingFlags |= CHistoryState::kBusy;
     delete object;
+    if (state) state->stampingFlags = (state->stampingFlags & ~CHistoryState::kBusy) | busy;
     if (!destroying) handle.ClearFlag(CObjectHandle::kDestroying);
   }
   return false;

@@ -319,7 +319,7 @@ TEST_F(FileCommandsTest, CallbackOpenReadsTheHostsBuffer) {
 }
 
 // Damaged files whose stored counts are below the real uses: each opens or
-// is refused, and closing it frees nothing still named and leaves nothing
+// is refused, and saving and closing it reach nothing freed and leave nothing
 // behind (the sanitizer build sees a use after free or a leak).
 TEST_F(FileCommandsTest, DamagedFilesCountedBelowTheirUsesFreeNothingStillNamed) {
   struct Case {
@@ -344,6 +344,12 @@ TEST_F(FileCommandsTest, DamagedFilesCountedBelowTheirUsesFreeNothingStillNamed)
     WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/" + c.fixture));
     ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), c.opens) << Error();
     if (c.opens) {
+      // What was read is written again, links and all, and opens again.
+      int16_t status = -1;
+      const std::string again = Path("again.scx");
+      ASSERT_EQ(Save(again, kType, 0, &status), 1) << Error();
+      EXPECT_EQ(SCXCommand(root_, 4), 1);
+      ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
       EXPECT_EQ(SCXCommand(root_, 4), 1);
     }
     SCXClearError(root_);
