@@ -1224,6 +1224,9 @@ FileStatus CObjectFile::ReadDocument(CObjRef& out) {
   root.Assign(CreateObjectFromRecord(rootId_));
   root.Handle()->LoadWith(*this);
   if (!root.Handle()->Current()) return FileStatus::kNotOpen;
+  // No record names the root: a stored count above the reader's own use is
+  // a damaged file's, and such a root would never be let go.
+  if (root.Handle()->Current()->RefCount() > 1) return FileStatus::kNotOpen;
   out.AssignFrom(root);
   return FileStatus::kDone;
 }

@@ -318,10 +318,10 @@ TEST_F(FileCommandsTest, CallbackOpenReadsTheHostsBuffer) {
   EXPECT_EQ(SCXCommand(root_, 4), 1);
 }
 
-// Damaged files whose stored counts are below the real uses: each opens or
+// Damaged files whose stored counts are not the real uses: each opens or
 // is refused, and saving and closing it reach nothing freed and leave nothing
 // behind (the sanitizer build sees a use after free or a leak).
-TEST_F(FileCommandsTest, DamagedFilesCountedBelowTheirUsesFreeNothingStillNamed) {
+TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNamed) {
   struct Case {
     const char* fixture;
     int32_t opens;
@@ -337,6 +337,8 @@ TEST_F(FileCommandsTest, DamagedFilesCountedBelowTheirUsesFreeNothingStillNamed)
       {"document-being-read-pinning-itself.scx", 0},
       // The root's own foundry part fails: no document.
       {"document-root-part-failing-to-read.scx", 0},
+      // The root counted as if other records named it: it would never go.
+      {"document-root-counted-above-its-uses.scx", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
