@@ -351,10 +351,9 @@ void CDocument::OnFinalRelease() {
     CPropertyCarrier::OnFinalRelease();
     return;
   }
-  Unload();
-  if (!TakesDataFromOwner()) {
-    if (CVersionManager* history = GetVersionManager()) history->ExcludeCurrentStep();
-  }
+  // The document itself stays as the version before the removal: an undo
+  // shows it again, so it keeps its tree, information and foundry part, and
+  // lets them go only when the history frees it.
   baseFlags_ &= ~kBaseUnloadedInPlace;
   handle->AttachVersion(tombstone, kNoEntryNumber);
   SetRefCount(savedCount_);

@@ -55,7 +55,12 @@ class DivisionTreeTest : public ::testing::Test {
 
   // The new document's first division goes; each test builds its own tree.
   void Clear() {
-    while (CDocument* child = top_->FirstChild()) top_->RemoveDivision(false, child, false);
+    // Bounded: a division that cannot be removed must not hang the test.
+    for (int n = 0; n < 1000; ++n) {
+      CDocument* child = top_->FirstChild();
+      if (!child) break;
+      top_->RemoveDivision(false, child, false);
+    }
   }
   // A division of that name under the parent.
   CDocument* Add(CDocument* parent, const char* name, const char* neighbour = nullptr, bool before = false) {
@@ -322,10 +327,65 @@ TEST_F(DivisionEditingTest, AnUndoneRemovalOfAMovesTargetGoesWithTheDocument) {
   top_->RemoveDivision(true, Find("C"), true);
   top_->EndEditStep();
   EXPECT_EQ(Shape(top_), "");
+  // The undo brings back C with the division moved into it.
   top_->UndoRedo(1);
-  EXPECT_NE(Find("C"), nullptr);
+  EXPECT_EQ(Shape(top_), "C(B)");
+  top_->UndoRedo(-1);
+  EXPECT_EQ(Shape(top_), "");
+  top_->UndoRedo(1);
+  EXPECT_EQ(Shape(top_), "C(B)");
   top_->SuspendEditRecording();
   SetUndoLevelLimit(0);
+}
+
+TEST_F(DivisionEditingTest, UndoingARemovalBringsBackTheDivisionWithItsChildren) {
+  // A removed division that nothing else holds lives on in the history as
+  // it was; undo shows it again whole, redo removes it again.
+  struct Case {
+    const char* shape;
+    const char* moved;  // moved into `into` by a step of its own first
+    const char* into;
+    const char* removed;
+    bool collapse;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"A(B) C", nullptr, nullptr, "A", false, "A(B) C", "C"},
+      {"A(B) C", nullptr, nullptr, "A", true, "A(B) C", "C"},
+      {"A(B(X Y) C) D", nullptr, nullptr, "A", true, "A(B(X Y) C) D", "D"},
+      // The collapse removes the emptied parent as well.
+      {"A(B)", nullptr, nullptr, "B", true, "A(B)", ""},
+      {"A(B) C", nullptr, nullptr, "B", false, "A(B) C", "A C"},
+      {"A(B) C", "B", "C", "C", false, "C(B)", ""},
+      {"A(B) C D", "B", "C", "C", true, "C(B) D", "D"},
+  };
+  InstallTombstoneFactory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shape) + " removing " + c.removed + (c.collapse ? " with collapse" : ""));
+    Clear();
+    SetUndoLevelLimit(3);
+    top_->ResumeEditRecording();
+    Build(c.shape);
+    if (c.moved) {
+      top_->BeginEditStep(10100);
+      ASSERT_TRUE(Find(c.moved)->MoveDivision(Find(c.into), nullptr, false));
+      top_->EndEditStep();
+    }
+    ASSERT_EQ(Shape(top_), c.before);
+    top_->BeginEditStep(10100);
+    top_->RemoveDivision(true, Find(c.removed), c.collapse);
+    top_->EndEditStep();
+    EXPECT_EQ(Shape(top_), c.after);
+    top_->UndoRedo(1);
+    EXPECT_EQ(Shape(top_), c.before);
+    top_->UndoRedo(-1);
+    EXPECT_EQ(Shape(top_), c.after);
+    top_->UndoRedo(1);
+    EXPECT_EQ(Shape(top_), c.before);
+    top_->SuspendEditRecording();
+    SetUndoLevelLimit(0);
+  }
 }
 
 TEST_F(DivisionEditingTest, MoveWithoutTargetRemoves) {
