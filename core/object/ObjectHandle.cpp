@@ -384,10 +384,11 @@ void CObjectHandle::ReleaseObjectRefs(uint32_t n) {
   if (CPersistentObject* object = ResolveForCount()) {
     object->BeforeModify();
     object->SetRefCount(object->RefCount() - n);
-    // While the handle goes it releases every version itself, and an object
-    // being read is not whole yet: one that names its own handle (a damaged
-    // file) is released by neither its reading nor a second time.
-    if (object->RefCount() == 0 && !HasFlag(kDestroying | kLoading)) object->CallFinalRelease();
+    // Zero only when a file counted the object below its uses. While the
+    // handle goes it releases every version itself, and an object being read
+    // is not whole yet. Otherwise the object goes with the handle's own final
+    // release, so that the handle outlives whoever still holds it now.
+    if (object->RefCount() == 0 && !HasFlag(kDestroying | kLoading)) object->SetRefCount(1);
   }
 }
 

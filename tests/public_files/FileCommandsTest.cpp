@@ -339,6 +339,9 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       {"document-root-part-failing-to-read.scx", 0},
       // The root counted as if other records named it: it would never go.
       {"document-root-counted-above-its-uses.scx", 0},
+      // A division's record fails after its node was read; the node counted
+      // once goes with the half-read division.
+      {"document-half-read-releasing-its-node.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
