@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "api/requests/ProtocolIds.h"
@@ -33,6 +34,38 @@ std::vector<CPersistentObject*> CopiesOf(const CHistoryEntry& entry) {
   for (CPersistentObject* c = entry.savedObjects; c; c = c->NextInEntry()) copies.push_back(c);
   for (CPersistentObject* c = entry.inEffectObjects; c; c = c->NextInEntry()) copies.push_back(c);
   return copies;
+}
+
+bool HoldsCopy(const CHistoryEntry& entry, const CPersistentObject* copy) {
+  for (CPersistentObject* list : {entry.savedObjects, entry.inEffectObjects}) {
+    for (CPersistentObject* c = list; c; c = c->NextInEntry()) {
+      if (c == copy) return true;
+    }
+  }
+  return false;
+}
+
+// Visits every copy of the entry once. Releasing one copy can free others of
+// the same entry (an older document version lets go of its tree, and its
+// handle of its tombstone): the lists are then read again, without the
+// copies already visited.
+template <typename Visit>
+void VisitCopies(const CHistoryEntry& entry, Visit&& visit) {
+  std::vector<CPersistentObject*> copies = CopiesOf(entry);
+  std::unordered_set<const CPersistentObject*> visited;
+  for (size_t i = 0; i < copies.size();) {
+    CPersistentObject* copy = copies[i++];
+    visited.insert(copy);
+    const uint64_t before = CPersistentObject::DestroyedCount();
+    visit(*copy);
+    if (CPersistentObject::DestroyedCount() - before <= 1) continue;
+    std::vector<CPersistentObject*> left;
+    for (CPersistentObject* c : CopiesOf(entry)) {
+      if (!visited.count(c)) left.push_back(c);
+    }
+    copies.swap(left);
+    i = 0;
+  }
 }
 
 // The handle chooses its version again on next use.
@@ -418,42 +451,43 @@ void CVersionManager::HandOver(CVersionEntry& entry) {
   CVersionEntry* target = towardNewer ? newer : older;
   if (!target) return;
   Busy(true);
-  for (CPersistentObject* copy : CopiesOf(entry)) {
+  VisitCopies(entry, [&](CPersistentObject& copy) {
     if (towardNewer) {
-      CPersistentObject* next = copy->NewerVersion();
+      CPersistentObject* next = copy.NewerVersion();
       if (next && next->Entry() == target) {
-        copy->CallFinalRelease();
-        continue;
+        copy.CallFinalRelease();
+        return;
       }
-    } else if (CPersistentObject* previous = copy->OlderVersion(); previous && previous->Entry() == target) {
+    } else if (CPersistentObject* previous = copy.OlderVersion(); previous && previous->Entry() == target) {
+      const uint64_t before = CPersistentObject::DestroyedCount();
       previous->CallFinalRelease();
+      // A tombstone goes with the last state it stood for.
+      if (CPersistentObject::DestroyedCount() - before > 1 && !HoldsCopy(entry, &copy)) return;
     }
-    copy->JoinEntry(target, CHistoryEntry::List::kSaved);
-    copy->ReorderVersion();
-    Reselect(*copy);
-  }
+    copy.JoinEntry(target, CHistoryEntry::List::kSaved);
+    copy.ReorderVersion();
+    Reselect(copy);
+  });
   Busy(false);
 }
 
 void CVersionManager::FreeEntry(CVersionEntry& entry, int code) {
-  std::vector<CPersistentObject*> copies = CopiesOf(entry);
   if (!(flags_ & kMovingInternally)) {
-    for (CPersistentObject* copy : copies) copy->OnStorageEvent(code);
-    copies = CopiesOf(entry);
+    for (CPersistentObject* copy : CopiesOf(entry)) copy->OnStorageEvent(code);
   }
   // Copies left are the entry's own states: an undone or deleted entry
   // takes its changes with it; otherwise only states something newer
   // supersedes go.
   const bool revert = entry.Has(CVersionEntry::kUndone | CVersionEntry::kDeleted);
   Busy(true);
-  for (CPersistentObject* copy : copies) {
-    if (revert ? copy->OlderVersion() != nullptr : copy->NewerVersion() != nullptr) {
-      copy->CallFinalRelease();
+  VisitCopies(entry, [revert](CPersistentObject& copy) {
+    if (revert ? copy.OlderVersion() != nullptr : copy.NewerVersion() != nullptr) {
+      copy.CallFinalRelease();
     } else {
-      copy->LeaveEntry();
-      Reselect(*copy);
+      copy.LeaveEntry();
+      Reselect(copy);
     }
-  }
+  });
   Busy(false);
   UnlinkEntry(entry);
   delete &entry;

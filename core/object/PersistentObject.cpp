@@ -9,6 +9,7 @@ namespace scx {
 namespace {
 
 TombstoneFactory g_tombstones;
+uint64_t g_destroyed = 0;
 
 }  // namespace
 
@@ -60,9 +61,12 @@ CPersistentObject::CPersistentObject(VersionCopyTag, CPersistentObject& original
   handle->MakeCurrent(&original);
 }
 
+uint64_t CPersistentObject::DestroyedCount() { return g_destroyed; }
+
 CObjectHandle* CPersistentObject::Handle() const { return SelfRef().Handle(); }
 
 CPersistentObject::~CPersistentObject() {
+  ++g_destroyed;
   LeaveEntry();
   if (CObjectHandle* handle = Handle()) handle->RemoveVersion(this);
 }

@@ -82,6 +82,9 @@ class CPersistentObject : public CTypedObject {
   void CallFinalRelease() { OnFinalRelease(); }
   uint32_t GetStoredVersion() const;
   static void CountReference(const CObjRef& ref, CRecountWorkList& work, uint32_t n = 1);
+  // Persistent objects destroyed so far, process-wide: a walk that releases
+  // objects tells by it whether a release took others with it.
+  static uint64_t DestroyedCount();
   uint16_t ReconcileRefCount(CRecountPass& pass);
 
   CObjectHandle* Handle() const;

@@ -388,6 +388,31 @@ TEST_F(DivisionEditingTest, UndoingARemovalBringsBackTheDivisionWithItsChildren)
   }
 }
 
+TEST_F(DivisionEditingTest, DroppedStepsFreeTheRemovedDivisionsTheyKept) {
+  // Steps past the undo limit go: the removed division they kept goes with
+  // its tree and its tombstone, while the newer steps still undo.
+  InstallTombstoneFactory();
+  SetUndoLevelLimit(2);
+  top_->ResumeEditRecording();
+  Build("A(B(X) C) D E F G");
+  for (const char* name : {"A", "D", "E", "F"}) {
+    top_->BeginEditStep(10100);
+    top_->RemoveDivision(true, Find(name), true);
+    top_->EndEditStep();
+  }
+  EXPECT_EQ(Shape(top_), "G");
+  top_->UndoRedo(5);
+  EXPECT_EQ(Shape(top_), "E F G");
+  top_->UndoRedo(-5);
+  EXPECT_EQ(Shape(top_), "G");
+  top_->BeginEditStep(10100);
+  Build("H(I)");
+  top_->EndEditStep();
+  EXPECT_EQ(Shape(top_), "G H(I)");
+  top_->SuspendEditRecording();
+  SetUndoLevelLimit(0);
+}
+
 TEST_F(DivisionEditingTest, MoveWithoutTargetRemoves) {
   Build("A B");
   EXPECT_TRUE(Find("B")->MoveDivision(nullptr, nullptr, false));
