@@ -6,10 +6,13 @@
 // 11, packed 15, and inputs of damaged-file faults mended since).
 //
 // Kept out of the fuzz build (fuzz/*.cpp) while it still finds, within
-// seconds, a fault of damaged files not mended yet: a count read above its
-// uses (the root's, in open_fault_root_count) is saved again, and the
-// document opened from the saved file never goes, with its reader and
-// temporary file. Move it up to fuzz/ once that is mended.
+// minutes, faults of damaged files not mended yet (seeds open_fault_*):
+// reading one spins for ever in the object-id index walk of a foundry's
+// part (open_fault_index_walk), and a list holder the file names as a
+// document is freed while the document still names it (open_fault_list_holder),
+// and a root whose count is not 1 is saved as it is: the saved file is then
+// refused, or its document never goes. Move it up to fuzz/ once they are
+// mended.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
