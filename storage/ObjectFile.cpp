@@ -1224,9 +1224,16 @@ FileStatus CObjectFile::ReadDocument(CObjRef& out) {
   root.Assign(CreateObjectFromRecord(rootId_));
   root.Handle()->LoadWith(*this);
   if (!root.Handle()->Current()) return FileStatus::kNotOpen;
-  // No record names the root: a stored count above the reader's own use is
-  // a damaged file's, and such a root would never be let go.
-  if (root.Handle()->Current()->RefCount() > 1) return FileStatus::kNotOpen;
+  // No record names the root, so its stored count cannot count references:
+  // the root takes the count of a root just made, whatever was stored (a
+  // count left above would keep it for ever, one below would free it early).
+  CPersistentObject* object = root.Handle()->Current();
+  if (const uint32_t stored = object->RefCount(); stored > 1) {
+    root.Handle()->SetRefCount(root.Handle()->RefCount() - (stored - 1));
+    object->SetRefCount(1);
+  } else if (stored == 0) {
+    object->SetRefCount(1);
+  }
   out.AssignFrom(root);
   return FileStatus::kDone;
 }

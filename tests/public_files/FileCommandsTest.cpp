@@ -338,7 +338,7 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // The root's own foundry part fails: no document.
       {"document-root-part-failing-to-read.scx", 0},
       // The root counted as if other records named it: it would never go.
-      {"document-root-counted-above-its-uses.scx", 0},
+      {"document-root-counted-above-its-uses.scx", 1},
       // A division's record fails after its node was read; the node counted
       // once goes with the half-read division.
       {"document-half-read-releasing-its-node.scx", 1},
@@ -362,6 +362,28 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
     ASSERT_TRUE(NewDocument());
     EXPECT_EQ(SCXPrimitive(root_, 22), 1);
   }
+}
+
+// A document that the host holds through more than one object is saved and
+// opened again: the count its record stores never refuses the file.
+TEST_F(FileCommandsTest, ADocumentHeldTwiceSavesAndOpensAgain) {
+  ASSERT_TRUE(NewDocument());
+  SCXREF first = SCXSelect(root_, 2);
+  SCXREF second = SCXSelect(root_, 2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const std::string target = Path("held.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  SCXRelease(first);
+  SCXRelease(second);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1) << Error();
+  int16_t again = -1;
+  ASSERT_EQ(Save(target, kType, 0, &again), 1) << Error();
+  EXPECT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(SCXCommand(root_, 4), 1);
 }
 
 }  // namespace
