@@ -384,8 +384,13 @@ void CDocument::ReleaseOwnData() {
     }
     // The list holder goes like the records: counted down while the manager
     // still lists it, which deletes the handle should a count read from a
-    // file keep it.
-    listHolder_.Release();
+    // file keep it. A damaged file's holder naming this document itself is
+    // forgotten: counting it down would release the document inside its own
+    // release.
+    if (listHolder_.Get() == own)
+      listHolder_.Forget();
+    else
+      listHolder_.Release();
     // A manager the reader made goes with the reader, not with the foundry.
     if (streamManager_) {
       // Its handles go now, while the foundry and its history still stand;

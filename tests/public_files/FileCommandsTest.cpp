@@ -342,6 +342,8 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // A division's record fails after its node was read; the node counted
       // once goes with the half-read division.
       {"document-half-read-releasing-its-node.scx", 1},
+      // The list holder names the document that holds it.
+      {"document-list-holder-naming-itself.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
