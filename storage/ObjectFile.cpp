@@ -1232,6 +1232,9 @@ FileStatus CObjectFile::ReadDocument(CObjRef& out) {
     root.Handle()->SetRefCount(root.Handle()->RefCount() - (stored - 1));
     object->SetRefCount(1);
   } else if (stored == 0) {
+    // The handle's count follows its object's: raising one alone would let
+    // the handle go while the reader still holds the root.
+    root.Handle()->SetRefCount(root.Handle()->RefCount() + 1);
     object->SetRefCount(1);
   }
   out.AssignFrom(root);

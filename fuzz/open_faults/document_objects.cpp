@@ -6,13 +6,10 @@
 // 11, packed 15, and inputs of damaged-file faults mended since).
 //
 // Kept out of the fuzz build (fuzz/*.cpp) while it still finds, within
-// minutes, faults of damaged files not mended yet (seeds open_fault_*):
-// reading one spins for ever in the object-id index walk of a foundry's
-// part (open_fault_index_walk), and a list holder the file names as a
-// document is freed while the document still names it (open_fault_list_holder),
-// and a root whose count is not 1 is saved as it is: the saved file is then
-// refused, or its document never goes. Move it up to fuzz/ once they are
-// mended.
+// minutes, faults of damaged files not mended yet: reading one spins for
+// ever in the object-id index walk of a foundry's part (seed
+// open_fault_index_walk), and others free a handle still named at close.
+// Move it up to fuzz/ once they are mended.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

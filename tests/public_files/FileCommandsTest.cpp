@@ -344,6 +344,8 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       {"document-half-read-releasing-its-node.scx", 1},
       // The list holder names the document that holds it.
       {"document-list-holder-naming-itself.scx", 1},
+      // The root counted 0: it takes the count of a root just read.
+      {"document-root-counted-zero.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
