@@ -485,10 +485,8 @@ uint16_t CDocument::WriteHistorySections(CObjectStream& stream) {
 
 uint16_t CDocument::WriteRecord(CObjectStream& stream, bool beginRecord) {
   const bool takesData = TakesDataFromOwner();
-  // The open-protection bit follows the control record's protection value.
   flags_ &= ~kFlagOpenProtected;
-  if (CDocumentData* data = takesData ? nullptr : GetOwnDocumentData(); data && data->Control().valueB != 0)
-    flags_ |= kFlagOpenProtected;
+  if (IsOpenProtected()) flags_ |= kFlagOpenProtected;
   if (beginRecord) {
     if (uint16_t status = stream.BeginRecord(kTag, *this)) return status;
   }
@@ -668,6 +666,18 @@ bool CDocument::IsLockedForEngine() {
 }
 
 CDivisionInfo* CDocument::GetDivisionInfo() const { return ObjectOf<CDivisionInfo>(divisionInfo_.Handle()); }
+
+bool CDocument::IsOpenProtected() const {
+  // The control record's protection value decides; the stored bit only mirrors it.
+  CDocumentData* data = HasFlag(kFlagTakesDataFromOwner) ? nullptr : GetOwnDocumentData();
+  return data && data->Control().valueB != 0;
+}
+
+bool CDocument::WasReadOpenProtected() const {
+  // A damaged file may store the bit clear over a protected control record:
+  // the save would write it set, and the file it writes would be refused.
+  return (readFlags_ & kFlagOpenProtected) != 0 || IsOpenProtected();
+}
 
 CDocumentData* CDocument::GetOwnDocumentData() const { return ObjectOf<CDocumentData>(documentData_.Handle()); }
 

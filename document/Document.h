@@ -158,6 +158,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   const CObjRef& DocumentDataRef() const { return documentData_; }
   CDivisionInfo* GetDivisionInfo() const;
   CDocumentData* GetOwnDocumentData() const;
+  // Its own control record asks for protection at open (a division never does).
+  bool IsOpenProtected() const;
   // Up the tree to the data owner's document data; none when not loaded.
   CDocumentData* GetDocumentData();
   const CObjRef& GetFootnoteOptionsRef();
@@ -435,7 +437,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   std::string GetAuthor() const override;
   bool FindEditor(const std::string& name, Editor& editor) const override;
   // CStoredDocument
-  bool WasReadOpenProtected() const override { return (readFlags_ & kFlagOpenProtected) != 0; }
+  bool WasReadOpenProtected() const override;
   bool WasReadWhole() const override { return ownFoundry_ != nullptr; }
   bool WritesNoPreview() const override { return HasFlag(kNoPreviewFlag); }
   std::string GetKindName() const override;

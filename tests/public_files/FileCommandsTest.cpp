@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "ScxApi.h"
@@ -28,6 +31,17 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// The names in a directory, sorted, one space between.
+std::string FilesIn(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "" : " ") + name;
+  return all;
 }
 
 class FileCommandsTest : public ::testing::Test {
@@ -55,6 +69,24 @@ class FileCommandsTest : public ::testing::Test {
     *status = -1;
     return SCXCommandWithReturn3(root_, 21, status, SCX_TYPE_SHORT, Text(name.c_str()), SCX_TYPE_TEXT, Text(type),
                                  SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT);
+  }
+
+  // Opens a copy of the fixture as damaged.scx (opens: 1 or 0); one that
+  // opens is saved as again.scx, closed, opened again and closed.
+  void OpenSaveAndOpenAgain(const char* fixture, int32_t opens) {
+    const std::string copy = Path("damaged.scx");
+    WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/" + fixture));
+    ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), opens) << Error();
+    if (opens) {
+      // What was read is written again, links and all, and opens again.
+      int16_t status = -1;
+      const std::string again = Path("again.scx");
+      ASSERT_EQ(Save(again, kType, 0, &status), 1) << Error();
+      EXPECT_EQ(SCXCommand(root_, 4), 1);
+      ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
+      EXPECT_EQ(SCXCommand(root_, 4), 1);
+    }
+    SCXClearError(root_);
   }
 
   scx::testing::ScratchDirectory dir_{"scx-files"};
@@ -349,22 +381,31 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
-    const std::string copy = Path("damaged.scx");
-    WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/" + c.fixture));
-    ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), c.opens) << Error();
-    if (c.opens) {
-      // What was read is written again, links and all, and opens again.
-      int16_t status = -1;
-      const std::string again = Path("again.scx");
-      ASSERT_EQ(Save(again, kType, 0, &status), 1) << Error();
-      EXPECT_EQ(SCXCommand(root_, 4), 1);
-      ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
-      EXPECT_EQ(SCXCommand(root_, 4), 1);
-    }
-    SCXClearError(root_);
+    OpenSaveAndOpenAgain(c.fixture, c.opens);
     // The engine still makes and drops a new document.
     ASSERT_TRUE(NewDocument());
     EXPECT_EQ(SCXPrimitive(root_, 22), 1);
+  }
+}
+
+// Damaged files that open are saved so that they open again, and every save
+// leaves only its target beside them; a file whose save could not be read
+// back is refused at open instead.
+TEST_F(FileCommandsTest, DamagedFilesThatOpenAreSavedSoThatTheyOpenAgain) {
+  struct Case {
+    const char* fixture;
+    int32_t opens;
+  };
+  const Case cases[] = {
+      // The control record asks for protection, the stored flag does not:
+      // a save would store the flag, so the open asks for the protection.
+      {"document-protected-without-its-open-flag.scx", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    OpenSaveAndOpenAgain(c.fixture, c.opens);
+    EXPECT_EQ(FilesIn(dir_.Path()), c.opens ? "again.scx damaged.scx" : "damaged.scx");
+    std::remove(Path("again.scx").c_str());
   }
 }
 
