@@ -12,44 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "api/LayerHooks.h"
-#include "core/strings/AtomTable.h"
-#include "document/Application.h"
 #include "document/Document.h"
-#include "platform/MemFileSystem.h"
 #include "storage/ContainerSession.h"
-#include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
-#include "storage/StoredDocument.h"
+#include "support/MemoryEngine.h"
 
 namespace scx {
 namespace {
 
 constexpr char kPath[] = "/bench/tree.scx";
 constexpr int64_t kSpreadTotal = 10000;
-CObjRef* g_saved = nullptr;
+using Engine = testing::MemoryEngine;
 
-bool Resolve(uint32_t, CObjRef& out) {
-  if (!g_saved) return false;
-  out.AssignFrom(*g_saved);
-  return true;
-}
-
-struct Engine {
-  Engine() {
-    InitAtomTable();
-    InstallLayerHooks();
-    SetDocumentResolver(Resolve);
-  }
-  platform::MemFileSystem fs;
-  platform::ScopedFileSystem scoped{fs};
-  CApplication app;
-};
-
-Engine& TheEngine() {
-  static Engine* engine = new Engine;
-  return *engine;
-}
+Engine& TheEngine() { return Engine::Get(); }
 
 CObjRef MakeDocument(int64_t divisions) {
   CObjRef ref = CDocument::Create();
@@ -62,10 +37,7 @@ CObjRef MakeDocument(int64_t divisions) {
 std::string SpreadPath(int64_t i) { return "/bench/tree-" + std::to_string(i) + ".scx"; }
 
 void Save(CObjRef& document, const std::string& path = kPath) {
-  g_saved = &document;
-  CNamedFileSource source(path.c_str(), "", 0);
-  source.SaveDocument(2, 0, 1, 0);
-  g_saved = nullptr;
+  TheEngine().Save(document, path.c_str());
   EndContainerSession();
 }
 
@@ -103,10 +75,8 @@ void BM_SaveDocument(benchmark::State& state) {
 }
 
 CObjRef Open(Engine& engine, const std::string& path, benchmark::State& state) {
-  CNamedFileSource source(path.c_str(), "", 0);
-  source.OpenDocument(0, CNativeDocHandler::kOpenRuns, 0, 0, 0, 0);
   CObjRef read;
-  engine.app.TakeDocumentJustRead(read);
+  engine.Open(path.c_str(), CNativeDocHandler::kOpenRuns, read);
   if (read.IsEmpty() || CDocument::FromRef(read)->CountChildren() != state.range(0))
     state.SkipWithError("divisions lost");
   return read;

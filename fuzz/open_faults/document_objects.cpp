@@ -17,19 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "api/LayerHooks.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
-#include "core/strings/AtomTable.h"
-#include "document/Application.h"
 #include "document/DivisionInfo.h"
 #include "document/Document.h"
 #include "document/Foundry.h"
-#include "platform/MemFileSystem.h"
 #include "storage/ContainerSession.h"
-#include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
-#include "storage/StoredDocument.h"
+#include "support/MemoryEngine.h"
 
 namespace {
 
@@ -37,34 +32,8 @@ using namespace scx;
 
 constexpr char kReadPath[] = "/fuzz/doc.scx";
 constexpr char kSavePath[] = "/fuzz/saved.scx";
-constexpr uint32_t kDocRef = 1;
-
-// The document a save names.
-CObjRef* g_saving = nullptr;
-
-bool Resolve(uint32_t reference, CObjRef& out) {
-  if (reference != kDocRef || !g_saving) return false;
-  out.AssignFrom(*g_saving);
-  return true;
-}
 // A tree read from a file may be deep or loop: the walk is bounded.
 constexpr size_t kMaxDocuments = 512;
-
-struct Engine {
-  Engine() {
-    InitAtomTable();
-    InstallLayerHooks();
-    SetDocumentResolver(Resolve);
-  }
-  platform::MemFileSystem fs;
-  platform::ScopedFileSystem scoped{fs};
-  CApplication app;
-};
-
-Engine& TheEngine() {
-  static Engine* engine = new Engine;
-  return *engine;
-}
 
 // Every document of the tree, the top one first.
 std::vector<CDocument*> TreeOf(CDocument& top) {
@@ -99,38 +68,33 @@ void LookAtEveryObject(CDocument& top) {
   }
 }
 
-bool Open(Engine& engine, const char* path, CObjRef& read) {
-  CNamedFileSource source(path, "", 0);
-  // Each open asks for its protection mode anew (a check leaves it at -1).
-  engine.app.SetProtectionSettings(ProtectionSettings{});
+FileStatus Open(const char* path, CObjRef& read) {
   const uint32_t flags = CNativeDocHandler::kOpenRuns | CNativeDocHandler::kKeepReader;
-  if (!IsDone(source.OpenDocument(0, flags, 0, 0, 0, 0))) return false;
-  engine.app.TakeDocumentJustRead(read);
-  return CDocument::FromRef(read) != nullptr;
+  const FileStatus status = testing::MemoryEngine::Get().Open(path, flags, read);
+  if (IsDone(status) && !CDocument::FromRef(read)) return FileStatus::kFailed;
+  return status;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Engine& engine = TheEngine();
+  testing::MemoryEngine& engine = testing::MemoryEngine::Get();
   engine.fs.PutDurable(kReadPath, std::vector<uint8_t>(data, data + size));
   {
     CObjRef read;
     bool saved = false;
-    if (Open(engine, kReadPath, read)) {
+    if (IsDone(Open(kReadPath, read))) {
       LookAtEveryObject(*CDocument::FromRef(read));
-      g_saving = &read;
-      CNamedFileSource target(kSavePath, "", 0);
-      saved = IsDone(target.SaveDocument(2, 0, kDocRef, 0));
-      g_saving = nullptr;
+      saved = IsDone(engine.Save(read, kSavePath));
     }
     read.Release();
     EndContainerSession();
     // What was saved opens again.
     if (saved) {
       CObjRef again;
-      if (!Open(engine, kSavePath, again)) {
-        std::fprintf(stderr, "a saved document does not open again\n");
+      const FileStatus status = Open(kSavePath, again);
+      if (!IsDone(status)) {
+        std::fprintf(stderr, "a saved document does not open again (status %u)\n", static_cast<unsigned>(status));
         std::abort();
       }
       LookAtEveryObject(*CDocument::FromRef(again));
