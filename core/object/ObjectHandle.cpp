@@ -210,12 +210,22 @@ void CObjectHandle::SetOwner(CObjectOwner* owner) {
   if (owner == owner_) return;
   // Its objects are gone and its manager deletes it: it stays there.
   if (HasFlag(kHeldByManager) && !current_) return;
-  LeaveOwnerManager();
-  CVersionHistory* oldHistory = History();
-  owner_ = owner;
-  CVersionHistory* newHistory = History();
-  if (newHistory && newHistory != oldHistory) MoveVersionsTo(newHistory);
-  if (CObjectManager* manager = owner_ ? owner_->GetObjectManager() : nullptr) manager->RegisterHandle(this);
+  CObjectManager* from = owner_ ? owner_->GetObjectManager() : nullptr;
+  CObjectManager* to = owner ? owner->GetObjectManager() : nullptr;
+  if (from && from == to) {
+    // Between two owners of one manager the handle keeps its id and place:
+    // under a new id the next reference to the old one would make a second
+    // handle and read the same record again (a damaged file naming a
+    // document from inside its own part did so without end).
+    BindOwnerInPlace(owner);
+  } else {
+    LeaveOwnerManager();
+    CVersionHistory* oldHistory = History();
+    owner_ = owner;
+    CVersionHistory* newHistory = History();
+    if (newHistory && newHistory != oldHistory) MoveVersionsTo(newHistory);
+    if (to) to->RegisterHandle(this);
+  }
   stamp_ = current_ ? current_->HistoryState().selectedVersion : stamp_;
 }
 

@@ -378,6 +378,9 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       {"document-list-holder-naming-itself.scx", 1},
       // The root counted 0: it takes the count of a root just read.
       {"document-root-counted-zero.scx", 1},
+      // A division's foundry part names the top document: the top document's
+      // record is read again into the division's manager, once.
+      {"document-division-part-naming-the-top-document.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

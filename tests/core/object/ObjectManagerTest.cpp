@@ -119,6 +119,27 @@ TEST_F(OwnedObjectsTest, OwnedObjectsGetIdsAndAreFoundByThem) {
   (void)handle;
 }
 
+TEST_F(OwnedObjectsTest, AnotherOwnerOfTheSameManagerTakesTheHandleUnderItsId) {
+  CObjRef a = MakeOwned(new Sample(1));
+  CObjectHandle* handle = a.Handle();
+  const CObjectId id = handle->Id();
+  TestOwner sharing{&history};
+  sharing.manager = &manager;
+  handle->SetOwner(&sharing);
+  EXPECT_EQ(handle->Owner(), &sharing);
+  EXPECT_EQ(handle->Id(), id);
+  EXPECT_EQ(manager.FindHandle(id), handle);
+
+  // An owner of another manager files it under an id of that manager.
+  CObjectManager second;
+  TestOwner elsewhere{&history};
+  elsewhere.manager = &second;
+  handle->SetOwner(&elsewhere);
+  EXPECT_EQ(manager.FindHandle(id), nullptr);
+  EXPECT_EQ(second.FindHandle(handle->Id()), handle);
+  a.Release();
+}
+
 class Stored : public Sample {
  public:
   Stored(uint16_t classId, std::vector<uint16_t>* log) : classId_(classId), log_(log) {}
