@@ -6,9 +6,8 @@
 // 11, packed 15, and inputs of damaged-file faults mended since).
 //
 // Kept out of the fuzz build (fuzz/*.cpp) while it still finds, within
-// minutes, faults of damaged files not mended yet: reading one spins for
-// ever in the object-id index walk of a foundry's part (seed
-// open_fault_index_walk), and others free a handle still named at close.
+// minutes, faults of damaged files not mended yet: handles and documents
+// freed while still named, at close or in a failing document's release.
 // Move it up to fuzz/ once they are mended.
 #include <cstdint>
 #include <cstdio>
