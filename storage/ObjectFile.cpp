@@ -1209,7 +1209,12 @@ FileStatus CObjectFile::LoadObjectIndex() {
 CObjectManager* CObjectFile::GetObjectManager() {
   if (manager_) return manager_;
   if (owner_ && owner_->GetObjectManager()) return owner_->GetObjectManager();
-  if (!ownManager_) ownManager_ = std::make_unique<CObjectManager>();
+  if (!ownManager_) {
+    ownManager_ = std::make_unique<CObjectManager>();
+    // Counts read from a file may be lower than the uses: no handle made
+    // for it goes before the manager deletes them all.
+    ownManager_->HoldHandlesUntilDeleted();
+  }
   return ownManager_.get();
 }
 

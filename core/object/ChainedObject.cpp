@@ -112,8 +112,9 @@ bool CChainedObject::GoesWithHandle() const { return ObjectGoesWithHandle(this);
 
 bool ObjectGoesWithHandle(const CPersistentObject* object) {
   CObjectHandle* handle = object ? object->Handle() : nullptr;
-  // A manager holding its handles while their objects go keeps every one.
-  return handle && handle->HasFlag(CObjectHandle::kDestroying) && !handle->HasFlag(CObjectHandle::kHeldByManager);
+  // A manager deleting its handles releases their objects while every one
+  // stands.
+  return handle && handle->HasFlag(CObjectHandle::kDestroying) && !handle->HasFlag(CObjectHandle::kReleasedByManager);
 }
 
 CChainedObject* CChainedObject::Of(CObjectHandle* handle) {

@@ -40,6 +40,8 @@ class CObjectHandle : public CReferableObject, public CListLink {
     // Listed in a manager whose handles all go at once: the manager deletes
     // it, not the release of its last version.
     kHeldByManager = 0x1000,
+    // Its manager is deleting it: its objects go while every handle stands.
+    kReleasedByManager = 0x2000,
   };
   enum class State : uint8_t { kBase, kSingle, kMulti, kPending, kCheckingSingle, kCheckingMulti, kCheckingPending };
 

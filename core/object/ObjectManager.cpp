@@ -68,16 +68,21 @@ void CObjectManager::HoldHandles() {
   }
 }
 
+void CObjectManager::HoldHandlesUntilDeleted() {
+  holdsUntilDeleted_ = true;
+  HoldHandles();
+}
+
 void CObjectManager::ReleaseObjectsOf(CObjectHandle* handle, CLinkedList<CObjectHandle>& released) {
   // Out of the lists while its objects go, so that a release of this manager
   // run inside theirs passes it over; held, so that it stays.
   UnlinkHandle(handle);
-  handle->SetFlag(CObjectHandle::kHeldByManager | CObjectHandle::kDestroying);
+  handle->SetFlag(CObjectHandle::kHeldByManager | CObjectHandle::kDestroying | CObjectHandle::kReleasedByManager);
   handle->ForgetOwner();
   if (handle->Stamp() == CObjectHandle::kNeverLoaded) handle->SetStamp(CObjectHandle::kReselect);
   handle->ReleaseVersions();
-  if (handle->IsInList())
-    handle->ClearFlag(CObjectHandle::kDestroying);  // filed elsewhere meanwhile
+  if (handle->IsInList())  // filed elsewhere meanwhile
+    handle->ClearFlag(CObjectHandle::kDestroying | CObjectHandle::kReleasedByManager);
   else
     released.Append(handle);
 }
@@ -88,7 +93,7 @@ void CObjectManager::DeleteReleased(CLinkedList<CObjectHandle>& released) {
     UnlinkHandle(handle);
     delete handle;
   }
-  if (--deleting_ == 0) {
+  if (--deleting_ == 0 && !holdsUntilDeleted_) {
     holding_ = false;
     for (CLinkedList<CObjectHandle>* list : {&pending_, &loaded_}) {
       for (CObjectHandle* handle = list->First(); handle; handle = list->Next(handle))

@@ -37,6 +37,10 @@ class CObjectManager {
   // version: a count read lower than the real uses then frees an object
   // early but never a handle that others still name.
   void HoldHandles();
+  // The hold for the manager's whole life, for the handles of a file: its
+  // counts may be lower than the uses while the document is read, edited
+  // and saved too.
+  void HoldHandlesUntilDeleted();
   // Deletes the handles the owner owns (objects first, as above); the
   // others stay.
   void DeleteHandlesOwnedBy(const CObjectOwner* owner);
@@ -124,6 +128,7 @@ class CObjectManager {
   CLinkedList<CObjectHandle> loaded_;
   CLinkedList<CObjectHandle> pending_;
   bool holding_ = false;
+  bool holdsUntilDeleted_ = false;
   // DeleteAllHandles may run again inside an object's release.
   int deleting_ = 0;
 };

@@ -381,6 +381,13 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // A division's foundry part names the top document: the top document's
       // record is read again into the division's manager, once.
       {"document-division-part-naming-the-top-document.scx", 1},
+      // A division whose part fails lets go of its node, which another node
+      // names as a document; the walk over the children reaches it.
+      {"document-failing-division-releasing-a-named-node.scx", 1},
+      // The same, reached through a holder of the foundry read later.
+      {"document-failing-division-freeing-a-named-holder.scx", 1},
+      // A division stamp counted below its uses goes while a node writes it.
+      {"document-stamp-counted-below-its-uses.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

@@ -361,8 +361,8 @@ TEST_F(CycleTest, WalksEndOnLoopsReadFromAFile) {
 
 // An object dropped with its handle one by one (a half-read object, or one
 // deleted with other handles of its owner) may name handles already gone:
-// its next link and child list are only forgotten. Under its manager's
-// hold (every handle stands) they are released as usual.
+// its next link and child list are only forgotten. Deleted by its manager
+// (every handle stands meanwhile) they are released as usual.
 TEST_F(CycleTest, ObjectDroppedWithItsHandleOnlyForgetsItsLinks) {
   for (bool held : {false, true}) {
     SCOPED_TRACE(held ? "held" : "one by one");
@@ -383,7 +383,7 @@ TEST_F(CycleTest, ObjectDroppedWithItsHandleOnlyForgetsItsLinks) {
     ASSERT_NE(childObject, nullptr);
     const uint32_t nextCount = nextObject->RefCount();
     const uint32_t childCount = childObject->RefCount();
-    const uint16_t flags = CObjectHandle::kDestroying | (held ? CObjectHandle::kHeldByManager : 0);
+    const uint16_t flags = CObjectHandle::kDestroying | (held ? CObjectHandle::kReleasedByManager : 0);
     dropped->SetFlag(flags);
     delete node;
     dropped->ClearFlag(flags);
