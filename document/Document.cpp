@@ -52,6 +52,12 @@ void ReadCounted(CObjectStream& stream, CObjRef& into) {
   into.Assign(handle);
 }
 
+// Listed in a manager that holds its handles until it deletes them.
+bool ListedUntilDeleted(CObjectHandle& handle) {
+  CObjectManager* manager = handle.Owner() ? handle.Owner()->GetObjectManager() : nullptr;
+  return manager && manager->HoldsUntilDeleted() && handle.HasFlag(CObjectHandle::kHeldByManager);
+}
+
 template <typename T>
 T* ObjectOf(CObjectHandle* handle) {
   return handle ? dynamic_cast<T*>(handle->GetObject()) : nullptr;
@@ -168,6 +174,7 @@ CDocument::CDocument(CObjectStream& stream, CObjectHandle& handle) : CPropertyCa
 }
 
 CDocument::~CDocument() {
+  releasing_ = true;
   ReleaseLoading();
   // The handle goes with the last live version: the tree's uncounted links
   // that name it go first (unless the handles around it may be gone).
@@ -331,6 +338,7 @@ void CDocument::ReleaseChildren() {
 }
 
 void CDocument::ReleaseOwnData() {
+  const bool releasing = std::exchange(releasing_, true);
   DetachFromHistory();
   if (uiDocDataHandle_)
     platform::HandleTable::Instance().Remove(uiDocDataHandle_, platform::HandleKind::kDocumentRecord);
@@ -379,6 +387,10 @@ void CDocument::ReleaseOwnData() {
     if (keepListed) {
       own->BindOwnerInPlace(nullptr);
       own->SetFlag(CObjectHandle::kDocumentReleasing);
+    } else if (own && !streamManager_ && ListedUntilDeleted(*own)) {
+      // Records of a damaged file may still name it: it stays in the
+      // reader's manager, which deletes it, and forgets this foundry.
+      own->ForgetOwner();
     } else if (own) {
       own->SetOwner(nullptr);
     }
@@ -419,6 +431,7 @@ void CDocument::ReleaseOwnData() {
   node_.Release();
   managers_.clear();
   settings_.reset();
+  releasing_ = releasing;
 }
 
 // --- Writing ---

@@ -510,6 +510,10 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   std::unique_ptr<CFoundry> ownFoundry_;
   // The foundry reads into the manager of the reader, which owns it.
   bool streamManager_ = false;
+  // Set while the document lets go of its own data or is destroyed: a
+  // damaged file's reference to it counted down meanwhile does not release
+  // it from inside that release.
+  bool releasing_ = false;
   // Uncounted: the parent link of the node, as a reference.
   CObjRef parentView_;
   // Top document only.

@@ -341,6 +341,7 @@ int CDocument::SaveVersionCopy() {
 }
 
 void CDocument::OnFinalRelease() {
+  if (releasing_) return;
   CObjectHandle* handle = Handle();
   // Only a division lives in a history that outlives it and frees it later;
   // a document with a history of its own would only keep itself.

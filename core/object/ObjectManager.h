@@ -41,6 +41,7 @@ class CObjectManager {
   // counts may be lower than the uses while the document is read, edited
   // and saved too.
   void HoldHandlesUntilDeleted();
+  bool HoldsUntilDeleted() const { return holdsUntilDeleted_; }
   // Deletes the handles the owner owns (objects first, as above); the
   // others stay.
   void DeleteHandlesOwnedBy(const CObjectOwner* owner);

@@ -388,6 +388,14 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       {"document-failing-division-freeing-a-named-holder.scx", 1},
       // A division stamp counted below its uses goes while a node writes it.
       {"document-stamp-counted-below-its-uses.scx", 1},
+      // A division counted below its uses goes while the node before it
+      // still names it as its next.
+      {"document-next-division-counted-below-its-uses.scx", 1},
+      // A division's node names the root: the root is released again inside
+      // its own release.
+      {"document-node-naming-the-root.scx", 1},
+      // A document in the root's piece pool releases the root again.
+      {"document-pool-document-releasing-the-root-again.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
