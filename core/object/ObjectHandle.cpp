@@ -9,7 +9,7 @@ namespace scx {
 CObjectHandle::CObjectHandle() : left(NilIndexNode()), right(NilIndexNode()) {}
 
 CObjectHandle::CObjectHandle(CPersistentObject* object, uint32_t entryNumber, FirstVersion first)
-    : left(NilIndexNode()), right(NilIndexNode()), state_(State::kSingle), current_(object) {
+    : left(NilIndexNode()), right(NilIndexNode()), current_(object), state_(State::kSingle) {
   // The object is the first version: nothing to count against.
   if (first == FirstVersion::kJoinEntry) AssignVersion(object, entryNumber);
   stamp_ = SelectedVersion();
@@ -18,10 +18,10 @@ CObjectHandle::CObjectHandle(CPersistentObject* object, uint32_t entryNumber, Fi
 CObjectHandle::CObjectHandle(const CObjectId& id, CObjectOwner* owner)
     : left(NilIndexNode()),
       right(NilIndexNode()),
-      state_(State::kPending),
-      stamp_(kNeverLoaded),
+      owner_(owner),
       id_(id),
-      owner_(owner) {
+      stamp_(kNeverLoaded),
+      state_(State::kPending) {
   SetRefCount(kMissingObjectCount - 1);
 }
 

@@ -165,12 +165,15 @@ class CObjectHandle : public CReferableObject, public CListLink {
   CPersistentObject* ResolveForCount();
   static bool IsSingleVersionChain(const CPersistentObject* object);
 
-  State state_ = State::kBase;
-  uint32_t stamp_ = kNeverLoaded;
+  // Pointers first and the narrow fields last: no padding between them, so a
+  // handle takes 88 bytes, and the fields the list and index walks read lie
+  // close together.
   CPersistentObject* current_ = nullptr;
-  CObjectId id_;
   CObjectOwner* owner_ = nullptr;
+  CObjectId id_;
+  uint32_t stamp_ = kNeverLoaded;
   uint16_t flags_ = 0;
+  State state_ = State::kBase;
 };
 
 // The shared black leaf of every index tree.
