@@ -452,6 +452,7 @@ uint16_t CDocument::WriteDocument(CObjectStream& stream, bool beginRecord, bool 
     ForEachInTree([](CDocument& document) {
       if (document.foundry_) document.foundry_->TakeUpReadLayoutChain();
     });
+    EnsureOwnDocumentData();
     if (CObjectManager* manager = foundry_ ? foundry_->GetObjectManager() : nullptr) manager->ClearWriteMarks();
     if (CDocumentData* data = GetOwnDocumentData()) {
       if (uint16_t status = data->Write(stream, WriteForm::kRecord)) return status;
@@ -679,6 +680,19 @@ bool CDocument::IsLockedForEngine() {
 }
 
 CDivisionInfo* CDocument::GetDivisionInfo() const { return ObjectOf<CDivisionInfo>(divisionInfo_.Handle()); }
+
+void CDocument::EnsureOwnDocumentData() {
+  if (TakesDataFromOwner() || GetOwnDocumentData() || !ownFoundry_) return;
+  CApplication* application = TheApplication();
+  if (!application) return;
+  // A damaged file named no data, or a record of another kind: the document
+  // gets new data, as a new one does, so that the file written names its
+  // data (an old-format open finds the protection there). The other record
+  // is forgotten, not counted down: its manager deletes it.
+  documentData_.Clear();
+  documentData_ = CDocumentData::Create(*application);
+  if (CObjectHandle* handle = documentData_.Handle()) handle->SetOwner(ownFoundry_.get());
+}
 
 bool CDocument::IsOpenProtected() const {
   // The control record's protection value decides; the stored bit only mirrors it.

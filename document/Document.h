@@ -466,6 +466,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   void WriteSideStreamsToReader();
   bool InitParts(CObjectStream* stream);
   void MakeFirstDivision();
+  // Before a write: a document that keeps its own data has some.
+  void EnsureOwnDocumentData();
   void ReleaseChildren();
   uint16_t WriteRecord(CObjectStream& stream, bool beginRecord);
   uint16_t WriteHistorySections(CObjectStream& stream);

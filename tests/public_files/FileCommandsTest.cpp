@@ -20,6 +20,7 @@
 namespace {
 
 constexpr char kType[] = "Orvel Scrivex 97";
+constexpr char kPreviousType[] = "Orvel Scrivex 96";
 
 intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
 
@@ -72,16 +73,19 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   // Opens a copy of the fixture as damaged.scx (opens: 1 or 0); one that
-  // opens is saved as again.scx, closed, opened again and closed.
+  // opens is saved in each format (again.scx, old.scx), and each file saved
+  // opens again.
   void OpenSaveAndOpenAgain(const char* fixture, int32_t opens) {
     const std::string copy = Path("damaged.scx");
     WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/" + fixture));
-    ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), opens) << Error();
-    if (opens) {
+    for (const char* type : {kType, kPreviousType}) {
+      SCOPED_TRACE(type);
+      ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), opens) << Error();
+      if (!opens) break;
       // What was read is written again, links and all, and opens again.
       int16_t status = -1;
-      const std::string again = Path("again.scx");
-      ASSERT_EQ(Save(again, kType, 0, &status), 1) << Error();
+      const std::string again = Path(type == kType ? "again.scx" : "old.scx");
+      ASSERT_EQ(Save(again, type, 0, &status), 1) << Error();
       EXPECT_EQ(SCXCommand(root_, 4), 1);
       ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
       EXPECT_EQ(SCXCommand(root_, 4), 1);
@@ -418,12 +422,15 @@ TEST_F(FileCommandsTest, DamagedFilesThatOpenAreSavedSoThatTheyOpenAgain) {
       // The control record asks for protection, the stored flag does not:
       // a save would store the flag, so the open asks for the protection.
       {"document-protected-without-its-open-flag.scx", 0},
+      // The document's data names a record that is no document data: the
+      // save writes new data, which the old format's open looks at.
+      {"document-data-naming-no-document-data.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     OpenSaveAndOpenAgain(c.fixture, c.opens);
-    EXPECT_EQ(FilesIn(dir_.Path()), c.opens ? "again.scx damaged.scx" : "damaged.scx");
-    std::remove(Path("again.scx").c_str());
+    EXPECT_EQ(FilesIn(dir_.Path()), c.opens ? "again.scx damaged.scx old.scx" : "damaged.scx");
+    for (const char* saved : {"again.scx", "old.scx"}) std::remove(Path(saved).c_str());
   }
 }
 
