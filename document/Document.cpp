@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,6 @@ namespace {
 
 // Division trees read from a file may loop: walks stop after this many.
 constexpr int kMaxDepth = 1024;
-constexpr size_t kMaxWalk = size_t{1} << 24;
 // The default name and kind of a new top document's first division.
 constexpr uint32_t kDefaultDivisionNameString = 6079;
 
@@ -553,19 +553,20 @@ void CDocument::OnLinked() {
 
 template <typename Visit>
 void CDocument::ForEachInTree(Visit&& visit) {
-  // Depth first, iteratively; children kept apart are not entered.
+  // Depth first, iteratively; children kept apart are not entered. A tree
+  // read from a damaged file may loop or list a division twice: each
+  // document is visited once, and a list of children ends at the first one
+  // already met (a walk of each repeat would go on for ever).
   std::vector<CDocument*> stack{this};
-  size_t steps = 0;
-  while (!stack.empty() && steps++ < kMaxWalk) {
+  std::unordered_set<const CDocument*> met{this};
+  while (!stack.empty()) {
     CDocument* at = stack.back();
     stack.pop_back();
     visit(*at);
     if (at->HasBaseFlag(kBaseChildrenApart)) continue;
     std::vector<CDocument*> children;
-    for (CDocument* child = at->FirstChild(); child && children.size() < kMaxWalk; child = child->NextSibling()) {
-      if (child == at) break;
+    for (CDocument* child = at->FirstChild(); child && met.insert(child).second; child = child->NextSibling())
       children.push_back(child);
-    }
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
   }
 }

@@ -28,21 +28,20 @@ constexpr uint16_t kFlow = CDivisionInfo::kFlagGroup | CDivisionInfo::kFlagFlow;
 constexpr uint16_t kMarked = 0x20;
 
 // The first match of `test` in the subtree, depth first, first to last
-// (or last to first).
+// (or last to first). A tree read from a damaged file may loop: a list of
+// children ends at the first one already met, also one met in the same list.
 template <typename Test>
 CDocument* SearchSubtree(CDocument* from, bool backwards, Test&& test) {
   std::vector<CDocument*> stack{from};
-  std::unordered_set<CDocument*> seen;
+  std::unordered_set<CDocument*> met{from};
   while (!stack.empty()) {
     CDocument* at = stack.back();
     stack.pop_back();
-    if (!at || !seen.insert(at).second) continue;
+    if (!at) continue;
     if (test(at)) return at;
     std::vector<CDocument*> children;
-    for (CDocument* child = at->FirstChild(); child && children.size() < kMaxSiblings; child = child->NextSibling()) {
-      if (seen.count(child)) break;
+    for (CDocument* child = at->FirstChild(); child && met.insert(child).second; child = child->NextSibling())
       children.push_back(child);
-    }
     // The stack takes them in the reverse of the visiting order.
     if (backwards) {
       for (CDocument* child : children) stack.push_back(child);

@@ -385,6 +385,8 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // A division's foundry part names the top document: the top document's
       // record is read again into the division's manager, once.
       {"document-division-part-naming-the-top-document.scx", 1},
+      // The division tree loops: a walk over it meets each document once.
+      {"document-division-tree-looping.scx", 1},
       // A division whose part fails lets go of its node, which another node
       // names as a document; the walk over the children reaches it.
       {"document-failing-division-releasing-a-named-node.scx", 1},
