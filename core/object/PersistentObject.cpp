@@ -71,6 +71,11 @@ CPersistentObject::~CPersistentObject() {
   if (CObjectHandle* handle = Handle()) handle->RemoveVersion(this);
 }
 
+void CPersistentObject::OnFinalRelease() {
+  going_ = true;
+  CTypedObject::OnFinalRelease();
+}
+
 uint16_t CPersistentObject::Write(CObjectStream&, WriteForm) { return 0; }
 int CPersistentObject::SaveVersionCopy() { return 0; }
 bool CPersistentObject::IsTombstone() const { return false; }

@@ -57,7 +57,9 @@ class CPersistentObject : public CTypedObject {
 
   // Virtual operations in their fixed order.
   ~CPersistentObject() override;
-  // (OnFinalRelease: the counted default; GetClassId: per class.)
+  // The counted default, marking the object as going first.
+  void OnFinalRelease() override;
+  // (GetClassId: per class.)
   virtual uint16_t Write(CObjectStream& stream, WriteForm form);
   virtual int SaveVersionCopy();
   virtual bool IsTombstone() const;
@@ -79,7 +81,11 @@ class CPersistentObject : public CTypedObject {
   CPiecePool* GetPiecePool() const;
   void BeginTypingStep();
   void MakeTombstone(uint32_t entryNumber);
-  void CallFinalRelease() { OnFinalRelease(); }
+  // An object already going is not released again: a damaged file's
+  // reference counted down during its destruction would free it twice.
+  void CallFinalRelease() {
+    if (!going_) OnFinalRelease();
+  }
   uint32_t GetStoredVersion() const;
   static void CountReference(const CObjRef& ref, CRecountWorkList& work, uint32_t n = 1);
   // Persistent objects destroyed so far, process-wide: a walk that releases
@@ -118,6 +124,8 @@ class CPersistentObject : public CTypedObject {
   CPersistentObject* nextInEntry_ = nullptr;
   uint32_t savedCount_ = 0;
   CHistoryEntry::List list_ = CHistoryEntry::List::kNone;
+  // Set once its final release destroys it.
+  bool going_ = false;
 };
 
 // The document behind an object; none for no object or one that is no document.

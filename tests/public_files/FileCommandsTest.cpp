@@ -402,6 +402,9 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       {"document-node-naming-the-root.scx", 1},
       // A document in the root's piece pool releases the root again.
       {"document-pool-document-releasing-the-root-again.scx", 1},
+      // A division's information releases a document whose release counts
+      // that information down again.
+      {"document-division-info-released-inside-its-release.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
