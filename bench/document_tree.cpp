@@ -6,6 +6,12 @@
 // *Spread benchmarks hold the number of divisions at 10^4 and split them
 // into documents of 10^2, 10^3 or 10^4 divisions each: what the size of one
 // tree costs shows there apart from what the amount of memory costs.
+//
+// Making and releasing a tree much larger than the caches also pay for the C
+// library heap: glibc keeps freed small blocks unmerged and hands them out
+// again last freed first, so the next large tree is made, walked and freed
+// in scattered memory. Run with GLIBC_TUNABLES=glibc.malloc.mxfast=0
+// to see the engine's own cost apart from that.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
