@@ -275,6 +275,16 @@ bool CDocument::InitParts(CObjectStream* stream) {
     ReadCounted(*stream, stamp_);
     bool named = false;
     stream->SkipRef(named);
+    // A damaged file can name the document itself where one of its records
+    // belongs: held so, the document would keep its own handle for ever. The
+    // count that read took is given back as it was, and the field is empty.
+    if (CObjectHandle* own = Handle()) {
+      for (CObjRef* field : {&divOpts_, &footnoteOptions_, &documentData_, &divisionInfo_, &stamp_}) {
+        if (field->Handle() != own) continue;
+        own->SetRefCount(own->RefCount() - 1);
+        field->Clear();
+      }
+    }
   } else {
     divOpts_ = CDivOpts::Create();
     if (!takesData) {

@@ -430,6 +430,10 @@ TEST_F(FileCommandsTest, DamagedFilesThatOpenAreSavedSoThatTheyOpenAgain) {
       // The document's data names a record that is no document data: the
       // save writes new data, which the old format's open looks at.
       {"document-data-naming-no-document-data.scx", 1},
+      // The document names itself as its data: it would hold its own handle
+      // and never go, with the reader's temporary file (the sanitizer build
+      // sees the leak).
+      {"document-naming-itself-as-its-data.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
