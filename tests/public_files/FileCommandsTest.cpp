@@ -405,6 +405,12 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // A division's information releases a document whose release counts
       // that information down again.
       {"document-division-info-released-inside-its-release.scx", 1},
+      // A division's sibling walk releases a document held in a division's
+      // manager while another node still names it.
+      {"document-sibling-released-inside-a-division-manager.scx", 1},
+      // A failing division's part lets go of a holder a node names; the save
+      // writes that link.
+      {"document-failing-division-freeing-a-holder-a-node-names.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
