@@ -449,6 +449,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   void ForEachEmbeddedStorage(uint32_t openFlags, const std::function<bool(CEmbeddedStorage&)>& visit) override;
   void MarkReopenedReadOnly() override;
   void LoadAllObjects(CDocumentTranslator& reader) override;
+  void ForgetReader(CDocumentTranslator* reader, CObjectStream* stream) override;
 
   // Loads every pending object of this document and its divisions from the
   // stream (each in its own foundry).
@@ -467,6 +468,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // Becomes the history's site when this document keeps its own history.
   void AttachToHistory();
   void DetachFromHistory();
+  // Sets the reader alone (no children), listed as one of its users.
+  void SetReaderOnly(CDocumentTranslator* reader);
   void ShareSideStreamReader(CDocumentTranslator* reader);
   void WriteSideStreamsToReader();
   bool InitParts(CObjectStream* stream);

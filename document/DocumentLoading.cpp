@@ -132,7 +132,7 @@ void CDocument::DetachFromHistory() {
 
 void CDocument::SetReader(CDocumentTranslator* reader) {
   if (!reader && reader_ && NamesDocument(*reader_, *this)) reader_->SetDocument(CObjRef());
-  reader_ = reader;
+  SetReaderOnly(reader);
   // Handles bound to the foundry load through the reader while it is there.
   if (foundry_) foundry_->SetObjectStream(dynamic_cast<CObjectStream*>(reader));
   if (reader)
@@ -141,6 +141,24 @@ void CDocument::SetReader(CDocumentTranslator* reader) {
     flags_ |= kFlagReaderDone;
   if (KeepsChildrenApart(*this)) return;
   for (CDocument* child : LoadedChildrenOf(node_.Get())) child->SetReader(reader);
+}
+
+void CDocument::SetReaderOnly(CDocumentTranslator* reader) {
+  if (reader == reader_) return;
+  if (reader_) reader_->RemoveUser(this);
+  reader_ = reader;
+  if (reader_) reader_->AddUser(this);
+}
+
+void CDocument::ForgetReader(CDocumentTranslator* reader, CObjectStream* stream) {
+  if (reader_ == reader) {
+    reader_ = nullptr;
+    flags_ |= kFlagReaderDone;
+  }
+  if (sideStreamReader_ == reader) sideStreamReader_ = nullptr;
+  for (CFoundry* foundry : {foundry_, ownFoundry_.get()}) {
+    if (foundry && stream && foundry->GetObjectStream() == stream) foundry->SetObjectStream(nullptr);
+  }
 }
 
 void CDocument::SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader) {
@@ -172,7 +190,7 @@ void CDocument::ReleaseLoading() {
   flags_ |= kFlagUnloaded;
   // A division that takes its data only shares its owner's readers.
   if (TakesDataFromOwner()) {
-    reader_ = nullptr;
+    SetReaderOnly(nullptr);
     sideStreamReader_ = nullptr;
     return;
   }
@@ -188,7 +206,7 @@ void CDocument::ReleaseLoading() {
     }
   }
   // Whoever made the reader keeps it; a reader left attached is forgotten.
-  reader_ = nullptr;
+  SetReaderOnly(nullptr);
   // Divisions share the side-stream reader this document owns.
   if (alone && ownedSideStreamReader_) {
     for (CDocument* child : LoadedChildrenOf(node_.Get())) child->ShareSideStreamReader(nullptr);

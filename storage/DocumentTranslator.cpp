@@ -1,5 +1,8 @@
 #include "storage/DocumentTranslator.h"
 
+#include <utility>
+
+#include "storage/StoredDocument.h"
 #include "storage/Stream.h"
 
 namespace scx {
@@ -7,7 +10,12 @@ namespace scx {
 CDocumentTranslator::CDocumentTranslator(CStream* file, bool ownsFile) : file_(file), ownsFile_(ownsFile) {}
 
 CDocumentTranslator::~CDocumentTranslator() {
+  ForgetUsers(nullptr);
   if (ownsFile_) delete file_;
+}
+
+void CDocumentTranslator::ForgetUsers(CObjectStream* stream) {
+  for (CStoredDocument* user : std::exchange(users_, {})) user->ForgetReader(this, stream);
 }
 
 void CDocumentTranslator::SetFile(CStream* file, bool owns) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "core/object/ObjRef.h"
 #include "storage/FileStatus.h"
@@ -14,7 +15,9 @@
 namespace scx {
 
 class CContainerStorage;
+class CObjectStream;
 class CStorage;
+class CStoredDocument;
 class CStream;
 
 // What a read is asked and what it leaves.
@@ -69,13 +72,22 @@ class CDocumentTranslator {
   // Takes ownership of the file it already works on; another file is left
   // to its holder.
   void AdoptFile(std::unique_ptr<CStream> file);
+  // Documents that read through this translator. Each one left when the
+  // translator goes is told to forget it: a damaged file's tree may not
+  // reach every document that was read.
+  void AddUser(CStoredDocument* user) { users_.insert(user); }
+  void RemoveUser(CStoredDocument* user) { users_.erase(user); }
 
  protected:
   void SetFile(CStream* file, bool owns);
+  // Tells every document still listed that this translator goes; a reader
+  // that is an object stream does so first in its own destructor.
+  void ForgetUsers(CObjectStream* stream);
 
  private:
   CStream* file_;
   bool ownsFile_;
+  std::unordered_set<CStoredDocument*> users_;
 };
 
 }  // namespace scx

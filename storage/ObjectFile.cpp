@@ -98,6 +98,8 @@ CObjectFile::CObjectFile(CStream* file, bool ownsFile, CContainerStorage* storag
 }
 
 CObjectFile::~CObjectFile() {
+  // Documents a damaged tree does not reach still name this stream.
+  ForgetUsers(this);
   if (stream_ && stream_->IsOpen()) CloseStream();
   if (ownsStream_) delete stream_;
   stream_ = nullptr;

@@ -115,6 +115,10 @@ class CStoredDocument : public CProtectionData {
   virtual uint16_t WriteAsRoot(CObjectStream& stream) = 0;
   // Loads every object of the document and its divisions from the reader.
   virtual void LoadAllObjects(CDocumentTranslator& reader) = 0;
+  // The reader the document read through is going (stream: the same reader
+  // as an object stream, if it is one): nothing of the document may name it
+  // after.
+  virtual void ForgetReader(CDocumentTranslator* /*reader*/, CObjectStream* /*stream*/) {}
 };
 
 // The stored document behind a reference; none for a bare object.
