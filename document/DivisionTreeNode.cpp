@@ -259,7 +259,7 @@ uint16_t CDivisionTreeNode::Write(CObjectStream& stream, WriteForm form) {
   const bool apart = document && document->HasBaseFlag(CDocument::kBaseChildrenApart) && first;
   const bool ownData = document && !apart && !document->TakesDataFromOwner() && parent;
   if (apart) document->SuspendVersionStamping();
-  CObjRef keepFirst(first);
+  CObjRef keepFirst(apart ? first : nullptr);
   if (apart)
     Children().SetEnds(nullptr, nullptr);
   else

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "document/DivOpts.h"
 #include "document/DivisionInfo.h"
@@ -253,6 +254,20 @@ TEST_P(DocumentRecordTest, RecordsReadBackEqual) {
   ASSERT_EQ(doc_->WriteAsRoot(again), 0);
   ASSERT_EQ(again.records.size(), first.size());
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again.records[i].body, first[i].body) << i;
+}
+
+// A damaged file may count a division below its uses. Writing the tree
+// takes no hold of its own on the first child that could let it go.
+TEST_P(DocumentRecordTest, WritingTheTreeLetsNoFirstChildCountedBelowItsUsesGo) {
+  CDocument* division = doc_->FirstChild();
+  ASSERT_NE(division, nullptr);
+  CObjectHandle* handle = division->Handle();
+  const uint32_t count = handle->RefCount();
+  handle->SetRefCount(0);
+  Write();
+  EXPECT_EQ(doc_->FirstChild(), division);
+  EXPECT_EQ(handle->RefCount(), 0u);
+  handle->SetRefCount(count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DocumentRecordTest, ::testing::Values(15, 10));
