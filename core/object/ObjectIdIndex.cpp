@@ -1,6 +1,7 @@
 #include "core/object/ObjectIdIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <set>
 
 #include "core/object/ReferenceRecount.h"
@@ -56,7 +57,39 @@ CObjectIdIndex::CObjectIdIndex() {
   head_.right = nil_;
 }
 
+size_t CObjectIdIndex::IdBit(const CObjectId& id, size_t bitCount) {
+  // Multiplicative hashing: the top bits of the product, as many as the
+  // (power of two) count of bits needs.
+  const uint64_t key = ((uint64_t{id.high} << 32) | id.low) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(key >> (64 - std::countr_zero(bitCount)));
+}
+
+bool CObjectIdIndex::MayHold(const CObjectId& id) const {
+  if (idBits_.empty()) return true;
+  size_t bit = IdBit(id, idBits_.size() * 64);
+  return (idBits_[bit / 64] >> (bit % 64)) & 1u;
+}
+
+void CObjectIdIndex::NoteInsertedId(const CObjectId& id) {
+  ++nodes_;
+  if (nodes_ < kIdBitsFromNodes) return;
+  if (nodes_ * kIdBitsPerNode > idBits_.size() * 64) {
+    // A power of two of at least twice the bits the nodes need.
+    size_t words = 1;
+    while (words * 64 < 2 * nodes_ * kIdBitsPerNode) words *= 2;
+    idBits_.assign(words, 0);
+    ForEach([&](CObjectHandle* n) {
+      size_t bit = IdBit(n->Id(), words * 64);
+      idBits_[bit / 64] |= uint64_t{1} << (bit % 64);
+      return false;
+    });
+  }
+  size_t bit = IdBit(id, idBits_.size() * 64);
+  idBits_[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
 CObjectHandle* CObjectIdIndex::Find(const CObjectId& id) const {
+  if (!MayHold(id)) return nullptr;
   CObjectHandle* node = head_.right;
   while (node != nil_) {
     if (id == node->Id()) return node;
@@ -125,6 +158,7 @@ void CObjectIdIndex::Insert(CObjectHandle* node) {
   else
     parent_->left = node;
   Reorient(id);
+  NoteInsertedId(id);
 }
 
 CObjectHandle* CObjectIdIndex::Remove(const CObjectId& id) {
@@ -160,6 +194,7 @@ bool CObjectIdIndex::RemoveNode(CObjectHandle* target) {
 // path[0..depth-1] are the ancestors of z, head first.
 void CObjectIdIndex::Unlink(CObjectHandle* z, CObjectHandle** path, int depth) {
   changed_ = 1;
+  --nodes_;
   CObjectHandle* nil = nil_;
   int zIndex = depth;
   path[depth++] = z;

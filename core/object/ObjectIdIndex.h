@@ -4,8 +4,10 @@
 #ifndef SCX_CORE_OBJECT_OBJECTIDINDEX_H
 #define SCX_CORE_OBJECT_OBJECTIDINDEX_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/object/ObjectHandle.h"
 
@@ -70,8 +72,20 @@ class CObjectIdIndex {
   CObjectHandle* Rotate(const CObjectId& id, CObjectHandle* parent);
   void Unlink(CObjectHandle* node, CObjectHandle** path, int depth);
 
+  // A large index keeps one bit per hash of each id it took in, so that a
+  // search for an id it never held answers without a descent: a division's
+  // manager asks its parent's large index for every new id it reads. Bits are
+  // only set; they are built again from the tree when it has doubled.
+  static constexpr size_t kIdBitsFromNodes = 1024;
+  static constexpr size_t kIdBitsPerNode = 16;
+  static size_t IdBit(const CObjectId& id, size_t bitCount);
+  bool MayHold(const CObjectId& id) const;
+  void NoteInsertedId(const CObjectId& id);
+
   // The shared leaf, kept here so that every step of a descent is a compare.
   CObjectHandle* const nil_ = NilIndexNode();
+  size_t nodes_ = 0;
+  std::vector<uint64_t> idBits_;
   mutable CObjectHandle head_;
   uint16_t changed_ = 0;
   CObjectHandle* current_ = nullptr;

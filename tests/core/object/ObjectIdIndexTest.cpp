@@ -93,6 +93,45 @@ TEST_F(ObjectIdIndexTest, StaysBalancedThroughRandomInsertsAndRemoves) {
   EXPECT_EQ(InOrder(), live);
 }
 
+// Large indexes answer a search for an id they never held without a
+// descent; every id they hold must still be found, through the growth from
+// small to large, removals and repeated ids.
+TEST_F(ObjectIdIndexTest, FindsEveryHeldIdAndNoOtherAsTheIndexGrowsAndShrinks) {
+  std::mt19937 random(4711);
+  std::vector<CObjectId> live;
+  std::vector<CObjectId> gone;
+  auto expectFound = [&](size_t step) {
+    for (const CObjectId& id : live) {
+      CObjectHandle* found = index_.Find(id);
+      ASSERT_NE(found, nullptr) << step;
+      EXPECT_EQ(found->Id(), id);
+    }
+    for (const CObjectId& id : gone) {
+      if (std::find(live.begin(), live.end(), id) == live.end()) { EXPECT_EQ(index_.Find(id), nullptr) << step; }
+    }
+  };
+  // Ids as a manager hands them out (one stamp, a rising counter), some
+  // repeated as a damaged file may repeat them, then random ones.
+  for (size_t i = 0; i < 9000; ++i) {
+    CObjectId id = i < 6000 ? CObjectId{1700000000u, static_cast<uint16_t>(i + 1)}
+                            : CObjectId{static_cast<uint32_t>(random()), static_cast<uint16_t>(random())};
+    if (i % 97 == 0 && !live.empty()) id = live[random() % live.size()];
+    Add(id.low, id.high);
+    live.push_back(id);
+    if (i % 3 == 2) {
+      size_t at = random() % live.size();
+      ASSERT_NE(index_.Remove(live[at]), nullptr);
+      gone.push_back(live[at]);
+      live[at] = live.back();
+      live.pop_back();
+    }
+    if (i == 500 || i == 1600 || i % 2000 == 1999) expectFound(i);
+  }
+  expectFound(9000);
+  for (uint16_t high = 1; high < 2000; ++high) EXPECT_EQ(index_.Find(CObjectId{1700000001u, high}), nullptr);
+  ExpectBalanced();
+}
+
 TEST_F(ObjectIdIndexTest, WalkStartsAgainWhenTheTreeChangesUnderIt) {
   for (uint32_t i = 1; i <= 50; ++i) Add(i * 2, 1);
   int walks = 0;
