@@ -387,6 +387,10 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       {"document-division-part-naming-the-top-document.scx", 1},
       // The division tree loops: a walk over it meets each document once.
       {"document-division-tree-looping.scx", 1},
+      // A division read twice into another division's manager (an old
+      // version and the present one) goes while that manager deletes its
+      // handles: its handle stays there with the old version, not lost.
+      {"document-division-kept-as-an-old-version.scx", 1},
       // A division whose part fails lets go of its node, which another node
       // names as a document; the walk over the children reaches it.
       {"document-failing-division-releasing-a-named-node.scx", 1},
