@@ -601,33 +601,13 @@ void CDocument::LoadAllFrom(CObjectStream& stream) {
 }
 
 void CDocument::LoadAllObjects(CDocumentTranslator& reader) {
-  auto* stream = dynamic_cast<CObjectStream*>(&reader);
-  if (stream) LoadAllFrom(*stream);
-  // Nothing is left to load: the reader may go.
+  if (auto* stream = dynamic_cast<CObjectStream*>(&reader)) LoadAllFrom(*stream);
+  // Nothing is left to load: the reader may go. Documents a damaged tree
+  // does not reach forget it when it goes (CDocumentTranslator::ForgetUsers).
   ForEachInTree([](CDocument& document) {
     if (document.foundry_) document.foundry_->SetObjectStream(nullptr);
     document.flags_ |= kFlagReaderDone;
   });
-  if (stream) ForgetStreamOutsideTree(*stream);
-}
-
-void CDocument::ForgetStreamOutsideTree(CObjectStream& stream) {
-  std::vector<CObjectManager*> managers;
-  std::unordered_set<CObjectManager*> seen;
-  auto add = [&](CFoundry* foundry) {
-    CObjectManager* manager = foundry ? foundry->GetObjectManager() : nullptr;
-    if (manager && seen.insert(manager).second) managers.push_back(manager);
-  };
-  ForEachInTree([&](CDocument& document) { add(document.foundry_); });
-  for (size_t at = 0; at < managers.size(); ++at) {
-    for (CObjectHandle* h = managers[at]->FirstLoaded(); h; h = managers[at]->NextLoaded(h)) {
-      CPersistentObject* object = h->Current();
-      auto* document = object && object->GetClassId() == kDocumentClassId ? dynamic_cast<CDocument*>(object) : nullptr;
-      if (!document || !document->foundry_ || document->foundry_->GetObjectStream() != &stream) continue;
-      document->foundry_->SetObjectStream(nullptr);
-      add(document->foundry_);
-    }
-  }
 }
 
 void CDocument::AdoptObjectManager(std::unique_ptr<CObjectManager> manager) {

@@ -454,11 +454,6 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // Loads every pending object of this document and its divisions from the
   // stream (each in its own foundry).
   void LoadAllFrom(CObjectStream& stream);
-  // Documents a damaged file's tree links leave outside the tree were read
-  // from the stream too: found through the handles of the managers read
-  // into, they forget it, so that none of their handles loads from it once
-  // it is gone.
-  void ForgetStreamOutsideTree(CObjectStream& stream);
 
  private:
   // Whether the edit history is being torn down.
