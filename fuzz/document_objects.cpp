@@ -4,11 +4,6 @@
 // crash or leak, a save that succeeds must open again, and no temporary file
 // may be left behind. Seeds: fuzz/corpus/document_objects/ (formats 15, 10,
 // 11, packed 15, and inputs of damaged-file faults mended since).
-//
-// Kept out of the fuzz build (fuzz/*.cpp) while it still finds, within
-// minutes, faults of damaged files not mended yet: handles and documents
-// freed while still named, at close or in a failing document's release.
-// Move it up to fuzz/ once they are mended.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
