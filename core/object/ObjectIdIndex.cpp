@@ -176,19 +176,32 @@ CObjectHandle* CObjectIdIndex::Remove(const CObjectId& id) {
 }
 
 bool CObjectIdIndex::RemoveNode(CObjectHandle* target) {
-  // Equal keys lie to the right of each other, so search that way for the node itself.
   CObjectHandle* path[kMaxDepth];
   int depth = 0;
   path[depth++] = &head_;
-  CObjectHandle* node = head_.right;
-  const CObjectId id = target->Id();
-  while (node != nil_ && node != target) {
-    path[depth++] = node;
-    node = Less(id, node->Id()) ? node->left : node->right;
-  }
-  if (node == nil_) return false;
-  Unlink(node, path, depth);
+  if (!PathTo(head_.right, target, path, depth)) return false;
+  Unlink(target, path, depth);
   return true;
+}
+
+// Appends the ancestors of target below node to the path. An equal key goes
+// to the right when inserted, but rotations may then move a node of the same
+// id to the left of another: both sides of such a node are searched.
+bool CObjectIdIndex::PathTo(CObjectHandle* node, const CObjectHandle* target, CObjectHandle** path, int& depth) const {
+  const CObjectId& id = target->Id();
+  while (node != nil_ && node != target) {
+    if (depth >= kMaxDepth - 1) return false;
+    path[depth++] = node;
+    if (id == node->Id()) {
+      const int here = depth;
+      if (PathTo(node->left, target, path, depth)) return true;
+      depth = here;
+      node = node->right;
+    } else {
+      node = Less(id, node->Id()) ? node->left : node->right;
+    }
+  }
+  return node == target;
 }
 
 // path[0..depth-1] are the ancestors of z, head first.

@@ -71,6 +71,7 @@ class CObjectIdIndex {
   void Reorient(const CObjectId& id);
   CObjectHandle* Rotate(const CObjectId& id, CObjectHandle* parent);
   void Unlink(CObjectHandle* node, CObjectHandle** path, int depth);
+  bool PathTo(CObjectHandle* node, const CObjectHandle* target, CObjectHandle** path, int& depth) const;
 
   // A large index keeps one bit per hash of each id it took in, so that a
   // search for an id it never held answers without a descent: a division's

@@ -71,6 +71,24 @@ TEST_F(ObjectIdIndexTest, RemovingTheRootOfThreeKeepsTheOtherTwo) {
   EXPECT_EQ(index_.Remove(root), nullptr);
 }
 
+// Ids repeat in damaged files; rotations may then put a node on the left of
+// another of the same id. Each such node is still taken out exactly.
+TEST_F(ObjectIdIndexTest, NodesOfARepeatedIdAreEachRemovedWhereverRotationsPutThem) {
+  std::vector<CObjectHandle*> repeated;
+  for (uint32_t i = 1; i <= 64; ++i) {
+    repeated.push_back(Add(7, 1));
+    Add(i, 2);
+  }
+  ExpectBalanced();
+  for (CObjectHandle* node : repeated) {
+    ASSERT_TRUE(index_.RemoveNode(node));
+    EXPECT_TRUE(node->left->IsNil() && node->right->IsNil());
+    ASSERT_TRUE(index_.IsValidRedBlack());
+  }
+  EXPECT_EQ(index_.Count(), 64u);
+  EXPECT_EQ(index_.Find(CObjectId{7, 1}), nullptr);
+}
+
 TEST_F(ObjectIdIndexTest, StaysBalancedThroughRandomInsertsAndRemoves) {
   std::mt19937 random(12345);
   std::vector<CObjectId> live;
