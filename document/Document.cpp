@@ -345,6 +345,9 @@ CDocument* CDocument::CreateDivision(const char* name, const char* kind) {
 }
 
 void CDocument::ReleaseChildren() {
+  // A child a damaged file counts too low may count the node down while the
+  // node lets go of its children: the node's handle is held meanwhile.
+  CObjRef keep(node_.Get());
   CDivisionTreeNode* node = GetTreeNode();
   if (node) node->ReleaseChildren();
 }

@@ -415,6 +415,9 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // A failing division's part lets go of a holder a node names; the save
       // writes that link.
       {"document-failing-division-freeing-a-holder-a-node-names.scx", 1},
+      // A child counts its parent's node down while the node lets go of
+      // its children.
+      {"document-node-released-while-it-lets-go-of-its-children.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
