@@ -1,9 +1,11 @@
 // Opens arbitrary bytes as a document file into a real document with its
 // reader kept attached, loads every object of every division, looks at each,
-// saves the document to a second file and opens that again. Nothing may
-// crash or leak, a save that succeeds must open again, and no temporary file
-// may be left behind. Seeds: fuzz/corpus/document_objects/ (formats 15, 10,
-// 11, packed 15, and inputs of damaged-file faults mended since).
+// saves the document to a second file and opens that again; then the same
+// once more with a save in the previous release's format, as a host's "save
+// as" offers. Nothing may crash or leak, a save that succeeds must open
+// again, and no temporary file may be left behind. Seeds:
+// fuzz/corpus/document_objects/ (formats 15, 10, 11, packed 15, and inputs of
+// damaged-file faults mended since).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "document/Foundry.h"
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
+#include "storage/ProtectionCheck.h"
 #include "support/MemoryEngine.h"
 
 namespace {
@@ -26,6 +29,8 @@ using namespace scx;
 
 constexpr char kReadPath[] = "/fuzz/doc.scx";
 constexpr char kSavePath[] = "/fuzz/saved.scx";
+// Empty: the current format.
+constexpr const char* kSaveFormats[] = {"", CNativeDocHandler::kOldFormatName};
 // A tree read from a file may be deep or loop: the walk is bounded.
 constexpr size_t kMaxDocuments = 512;
 
@@ -69,32 +74,40 @@ FileStatus Open(const char* path, CObjRef& read) {
   return status;
 }
 
-}  // namespace
+// The older format's open always asks the file's editor list, which a
+// damaged file may leave without an editor for everyone else: its save is
+// then refused to a user the list does not name (no rights are made up).
+bool RefusedByEditorList(const char* format, FileStatus status) {
+  return format == CNativeDocHandler::kOldFormatName && status == FileStatus::kDataRefused &&
+         testing::MemoryEngine::Get().app.GetProtectionSettings().result == kProtectionNoAccess;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// Opens the file, looks at it, saves it in the format and opens the save
+// again. False when the file does not open.
+bool OpenSaveAndOpenAgain(const char* format) {
   testing::MemoryEngine& engine = testing::MemoryEngine::Get();
-  engine.fs.PutDurable(kReadPath, std::vector<uint8_t>(data, data + size));
-  {
-    CObjRef read;
-    bool saved = false;
-    if (IsDone(Open(kReadPath, read))) {
-      LookAtEveryObject(*CDocument::FromRef(read));
-      saved = IsDone(engine.Save(read, kSavePath));
-    }
-    read.Release();
-    EndContainerSession();
-    // What was saved opens again.
-    if (saved) {
-      CObjRef again;
-      const FileStatus status = Open(kSavePath, again);
-      if (!IsDone(status)) {
-        std::fprintf(stderr, "a saved document does not open again (status %u)\n", static_cast<unsigned>(status));
-        std::abort();
-      }
+  CObjRef read;
+  const bool opened = IsDone(Open(kReadPath, read));
+  bool saved = false;
+  if (opened) {
+    LookAtEveryObject(*CDocument::FromRef(read));
+    saved = IsDone(engine.Save(read, kSavePath, format));
+  }
+  read.Release();
+  EndContainerSession();
+  // What was saved opens again.
+  if (saved) {
+    CObjRef again;
+    const FileStatus status = Open(kSavePath, again);
+    if (IsDone(status)) {
       LookAtEveryObject(*CDocument::FromRef(again));
-      again.Release();
-      EndContainerSession();
+    } else if (!RefusedByEditorList(format, status)) {
+      std::fprintf(stderr, "a document saved in format \"%s\" does not open again (status %u)\n", format,
+                   static_cast<unsigned>(status));
+      std::abort();
     }
+    again.Release();
+    EndContainerSession();
   }
   engine.fs.Remove(kSavePath);
   for (const std::string& path : engine.fs.Paths()) {
@@ -102,6 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "left behind: %s\n", path.c_str());
       std::abort();
     }
+  }
+  return opened;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  testing::MemoryEngine& engine = testing::MemoryEngine::Get();
+  engine.fs.PutDurable(kReadPath, std::vector<uint8_t>(data, data + size));
+  for (const char* format : kSaveFormats) {
+    if (!OpenSaveAndOpenAgain(format)) break;
   }
   engine.fs.Remove(kReadPath);
   return 0;

@@ -30,10 +30,11 @@ class MemoryEngine {
   MemoryEngine(const MemoryEngine&) = delete;
   MemoryEngine& operator=(const MemoryEngine&) = delete;
 
-  // Saves the document to the path through the native handler.
-  FileStatus Save(CObjRef& document, const char* path) {
+  // Saves the document to the path through the native handler, in the
+  // format the name asks for (empty: the current one).
+  FileStatus Save(CObjRef& document, const char* path, const char* formatName = "") {
     saving_ = &document;
-    CNamedFileSource target(path, "", 0);
+    CNamedFileSource target(path, formatName, 0);
     const FileStatus status = target.SaveDocument(2, 0, kSavedRef, 0);
     saving_ = nullptr;
     return status;
