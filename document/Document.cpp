@@ -399,10 +399,14 @@ void CDocument::ReleaseOwnData() {
     // left alone by the handles' release below.
     CObjectHandle* own = Handle();
     const bool keepListed = own && own->HasFlag(CObjectHandle::kLoading);
+    // A document a damaged file names from inside another document's part
+    // shares that document's manager: it takes only its own handles, like
+    // one whose record failed, and leaves the rest to that document.
+    const bool guest = ownFoundry_->SharesObjectManager();
     if (keepListed) {
       own->BindOwnerInPlace(nullptr);
       own->SetFlag(CObjectHandle::kDocumentReleasing);
-    } else if (own && !streamManager_ && ListedUntilDeleted(*own)) {
+    } else if (own && (!streamManager_ || guest) && ListedUntilDeleted(*own)) {
       // Records of a damaged file may still name it: it stays in the
       // reader's manager, which deletes it, and forgets this foundry.
       own->ForgetOwner();
@@ -427,7 +431,7 @@ void CDocument::ReleaseOwnData() {
       CObjectManager* manager = ownFoundry_->GetObjectManager();
       // A document whose record fails while it is read takes only its own
       // handles: the manager may hold another document's.
-      if (manager && keepListed)
+      if (manager && (keepListed || guest))
         manager->DeleteHandlesOwnedBy(ownFoundry_.get());
       else if (manager)
         manager->DeleteAllHandles();

@@ -110,6 +110,13 @@ void CFoundry::SetObjectManager(CObjectManager* manager) {
 
 void CFoundry::DestroyObjectManager() { HeapDelete(objectManager_); }
 
+CFoundry* CFoundry::HostOfSharedManager() const {
+  CObjectHandle* attached = objectManager_ ? objectManager_->Document() : nullptr;
+  if (!attached || !owner_ || attached == owner_->Handle()) return nullptr;
+  auto* host = dynamic_cast<CFoundry*>(objectManager_->Foundry());
+  return host != this ? host : nullptr;
+}
+
 void CFoundry::DropVersionManagerUse(CVersionManager* manager) {
   if (!manager || manager->ReleaseUse() != 0) return;
   manager->Release();
@@ -140,6 +147,16 @@ FoundryInitStatus CFoundry::Init(CDocument* owner, CObjectStream* stream) {
     versionManager_->AddUse();
     if (!versionManager_->IsComplete()) return FoundryInitStatus::kOutOfMemory;
     if (stream) readOk = versionManager_->ReadHistoryBlock(*stream);
+    // A damaged file may name a document that keeps its own data from inside
+    // another document's part: it is read into that document's manager and
+    // lives by that document's history (or none, as that document), which
+    // outlasts the manager's handles. Its own stored history is read past.
+    if (CFoundry* host = stream ? HostOfSharedManager() : nullptr) {
+      DropVersionManagerUse(versionManager_);
+      ownsVersionManager_ = false;
+      versionManager_ = host->versionManager_;
+      sharesManager_ = true;
+    }
   }
   if (!objectManager_) {
     objectManager_ = NewObjectManager();
@@ -185,10 +202,11 @@ bool ReadHolder(CObjectStream& stream, CPinnedObjRef& ref) {
 bool CFoundry::ReadPart(CObjectStream& stream) {
   const bool takesData = OwnerTakesData();
   const uint16_t format = stream.FormatVersion();
-  if (owner_) objectManager_->AttachDocument(owner_->SelfRef());
+  // A manager shared with another document stays that document's.
+  if (owner_ && !sharesManager_) objectManager_->AttachDocument(owner_->SelfRef());
   CRefSource source = stream.RefSource();
   bool ok = objectManager_->ReadState(source);
-  if (!takesData) objectManager_->SetVersionOwnerAll(versionManager_);
+  if (!takesData && !sharesManager_) objectManager_->SetVersionOwnerAll(versionManager_);
   if (owner_ && !takesData) owner_->SetOwnerFoundry(this);
 
   ok = ReadHolder(stream, markerListHolder_) && ok;
@@ -563,7 +581,7 @@ void CFoundry::Release(CDocument* other) {
   DetachApiContexts();
   Clear(other, Finality::kFinal, Unloading::kNo);
   ForgetLayoutChain();
-  if (versionManager_ && !OwnerTakesData()) {
+  if (versionManager_ && !OwnerTakesData() && ownsVersionManager_) {
     versionManager_->SetDiscarding();
     // The application's foundries own their history as well: it is freed
     // with its last use, owner or not.

@@ -466,6 +466,9 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CDocument* GetOwnerDocument() const { return owner_; }
   CVersionManager* GetVersionManager() const { return versionManager_; }
   bool OwnsVersionManager() const { return ownsVersionManager_; }
+  // Read into the manager of another document (only from a damaged file):
+  // that document deletes the manager's handles, this one only its own.
+  bool SharesObjectManager() const { return sharesManager_; }
   CPiecePool* OwnPiecePool() const { return piecePool_; }
   CFontTable* FontTable() const { return fontTable_; }
   uint16_t GetListingFilter() const { return listingFilter_; }
@@ -496,6 +499,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
  private:
   bool OwnerTakesData() const;
   bool ReadPart(CObjectStream& stream);
+  // The foundry of the other document whose manager this one was given.
+  CFoundry* HostOfSharedManager() const;
   void ForgetRepeatedHolders();
   // Binds a new object to this foundry (none stays none).
   CObjRef BindNew(CObjRef made);
@@ -546,6 +551,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjectManager* objectManager_ = nullptr;
   CVersionManager* versionManager_ = nullptr;
   bool ownsVersionManager_ = false;
+  bool sharesManager_ = false;
   CPinnedObjRef bookmarks_;
   CDynString bookmarkWork_[2];
   CPinnedObjRef uniqueNames_;

@@ -418,6 +418,12 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // A child counts its parent's node down while the node lets go of
       // its children.
       {"document-node-released-while-it-lets-go-of-its-children.scx", 1},
+      // A division names the top document, in its part's endnote list or as
+      // its node: the top document's record is read again, as a document of
+      // its own, into the division's manager. That copy goes while the
+      // division still holds its other handles, and takes only its own.
+      {"document-division-endnotes-naming-the-top-document.scx", 1},
+      {"document-division-naming-the-top-document-as-its-node.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
