@@ -202,12 +202,14 @@ bool ReadHolder(CObjectStream& stream, CPinnedObjRef& ref) {
 bool CFoundry::ReadPart(CObjectStream& stream) {
   const bool takesData = OwnerTakesData();
   const uint16_t format = stream.FormatVersion();
-  // A manager shared with another document stays that document's.
+  // A manager shared with another document stays that document's, and so
+  // do the handles listed in it or elsewhere (the document's own and its
+  // node's among them).
   if (owner_ && !sharesManager_) objectManager_->AttachDocument(owner_->SelfRef());
   CRefSource source = stream.RefSource();
   bool ok = objectManager_->ReadState(source);
   if (!takesData && !sharesManager_) objectManager_->SetVersionOwnerAll(versionManager_);
-  if (owner_ && !takesData) owner_->SetOwnerFoundry(this);
+  if (owner_ && !takesData && !sharesManager_) owner_->SetOwnerFoundry(this);
 
   ok = ReadHolder(stream, markerListHolder_) && ok;
   ok = ReadHolder(stream, endnoteManager_.Holder()) && ok;
