@@ -8,8 +8,10 @@ namespace {
 constinit const CObjRef kNullObjRef;
 
 void Unpin(CObjectHandle* handle) {
-  handle->ReleaseObjectRef();
-  handle->ReleaseRef();
+  // A pin that the object's stored count no longer covers (a damaged file
+  // counted it below the references it stores) counts the handle down no
+  // further: its count then stands for the references held in memory only.
+  if (handle->ReleaseObjectRef()) handle->ReleaseRef();
 }
 }  // namespace
 

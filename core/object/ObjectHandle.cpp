@@ -390,16 +390,20 @@ void CObjectHandle::AddObjectRefs(uint32_t n) {
   }
 }
 
-void CObjectHandle::ReleaseObjectRefs(uint32_t n) {
-  if (CPersistentObject* object = ResolveForCount()) {
-    object->BeforeModify();
-    object->SetRefCount(object->RefCount() - n);
-    // Zero only when a file counted the object below its uses. While the
-    // handle goes it releases every version itself, and an object being read
-    // is not whole yet. Otherwise the object goes with the handle's own final
-    // release, so that the handle outlives whoever still holds it now.
-    if (object->RefCount() == 0 && !HasFlag(kDestroying | kLoading)) object->SetRefCount(1);
+bool CObjectHandle::ReleaseObjectRefs(uint32_t n) {
+  CPersistentObject* object = ResolveForCount();
+  if (!object) return true;
+  object->BeforeModify();
+  object->SetRefCount(object->RefCount() - n);
+  // Zero only when a file counted the object below its uses. While the
+  // handle goes it releases every version itself, and an object being read
+  // is not whole yet. Otherwise the object goes with the handle's own final
+  // release, once no reference held in memory names it.
+  if (object->RefCount() == 0 && !HasFlag(kDestroying | kLoading)) {
+    object->SetRefCount(1);
+    return false;
   }
+  return true;
 }
 
 void CObjectHandle::DropObjectRef() {

@@ -92,8 +92,9 @@ class CObjectHandle : public CReferableObject, public CListLink {
 
   void AddObjectRef() { AddObjectRefs(1); }
   void AddObjectRefs(uint32_t n);
-  void ReleaseObjectRef() { ReleaseObjectRefs(1); }
-  void ReleaseObjectRefs(uint32_t n);
+  // False when the stored count did not cover the references released.
+  bool ReleaseObjectRef() { return ReleaseObjectRefs(1); }
+  bool ReleaseObjectRefs(uint32_t n);
   void DropObjectRef();
 
   uint16_t GetObjectClassId();

@@ -424,6 +424,10 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // division still holds its other handles, and takes only its own.
       {"document-division-endnotes-naming-the-top-document.scx", 1},
       {"document-division-naming-the-top-document-as-its-node.scx", 1},
+      // A failing division's properties name the top document, whose count
+      // leaves that reference out: letting go of it must not take the count
+      // the host's reference holds.
+      {"document-top-document-unpinned-beyond-its-count.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
