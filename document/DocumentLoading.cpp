@@ -68,6 +68,25 @@ std::vector<CDocument*> LoadedChildrenOf(CObjectHandle* nodeHandle) {
 // documents of their own).
 bool KeepsChildrenApart(const CDocument& document) { return document.HasBaseFlag(CDocument::kBaseChildrenApart); }
 
+// Visits the document and those below it already in memory, parents before
+// their children, each once: a damaged tree may loop through its depth, and
+// a deep one must not use up the stack. Below a document whose visit answers
+// false the walk does not go.
+template <typename Visit>
+void ForEachLoadedFrom(CDocument& top, Visit visit) {
+  std::unordered_set<const CDocument*> seen{&top};
+  std::vector<CDocument*> stack{&top};
+  while (!stack.empty()) {
+    CDocument* at = stack.back();
+    stack.pop_back();
+    if (!visit(*at)) continue;
+    const std::vector<CDocument*> children = LoadedChildrenOf(at->TreeNodeRef().Get());
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if (seen.insert(*it).second) stack.push_back(*it);
+    }
+  }
+}
+
 bool IsActive(CDocument& document) {
   CObjectHandle* handle = document.Handle();
   return handle && handle->GetActiveTarget() == &document;
@@ -131,16 +150,18 @@ void CDocument::DetachFromHistory() {
 // --- The file reader ---
 
 void CDocument::SetReader(CDocumentTranslator* reader) {
-  if (!reader && reader_ && NamesDocument(*reader_, *this)) reader_->SetDocument(CObjRef());
-  SetReaderOnly(reader);
-  // Handles bound to the foundry load through the reader while it is there.
-  if (foundry_) foundry_->SetObjectStream(dynamic_cast<CObjectStream*>(reader));
-  if (reader)
-    flags_ &= ~kFlagReaderDone;
-  else
-    flags_ |= kFlagReaderDone;
-  if (KeepsChildrenApart(*this)) return;
-  for (CDocument* child : LoadedChildrenOf(node_.Get())) child->SetReader(reader);
+  ForEachLoadedFrom(*this, [reader](CDocument& document) {
+    if (!reader && document.reader_ && NamesDocument(*document.reader_, document))
+      document.reader_->SetDocument(CObjRef());
+    document.SetReaderOnly(reader);
+    // Handles bound to the foundry load through the reader while it is there.
+    if (document.foundry_) document.foundry_->SetObjectStream(dynamic_cast<CObjectStream*>(reader));
+    if (reader)
+      document.flags_ &= ~kFlagReaderDone;
+    else
+      document.flags_ |= kFlagReaderDone;
+    return !KeepsChildrenApart(document);
+  });
 }
 
 void CDocument::SetReaderOnly(CDocumentTranslator* reader) {
@@ -182,8 +203,10 @@ void CDocument::SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader)
 }
 
 void CDocument::ShareSideStreamReader(CDocumentTranslator* reader) {
-  sideStreamReader_ = reader;
-  for (CDocument* child : LoadedChildrenOf(node_.Get())) child->ShareSideStreamReader(reader);
+  ForEachLoadedFrom(*this, [reader](CDocument& document) {
+    document.sideStreamReader_ = reader;
+    return true;
+  });
 }
 
 void CDocument::ReleaseLoading() {
@@ -208,9 +231,7 @@ void CDocument::ReleaseLoading() {
   // Whoever made the reader keeps it; a reader left attached is forgotten.
   SetReaderOnly(nullptr);
   // Divisions share the side-stream reader this document owns.
-  if (alone && ownedSideStreamReader_) {
-    for (CDocument* child : LoadedChildrenOf(node_.Get())) child->ShareSideStreamReader(nullptr);
-  }
+  if (alone && ownedSideStreamReader_) ShareSideStreamReader(nullptr);
   sideStreamReader_ = nullptr;
   // The side-stream reader may own the manager of the document's objects:
   // it goes with the members, once the document has let go of them.

@@ -387,6 +387,11 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       {"document-division-part-naming-the-top-document.scx", 1},
       // The division tree loops: a walk over it meets each document once.
       {"document-division-tree-looping.scx", 1},
+      // The tree loops through its depth: the top document is a child of its
+      // own division, or a division's node is that of a document above it.
+      // The walks that hand a reader down meet each document once.
+      {"document-top-document-a-child-of-its-division.scx", 1},
+      {"document-division-naming-a-document-as-its-node.scx", 1},
       // A division read twice into another division's manager (an old
       // version and the present one) goes while that manager deletes its
       // handles: its handle stays there with the old version, not lost.
