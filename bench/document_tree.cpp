@@ -7,11 +7,12 @@
 // into documents of 10^2, 10^3 or 10^4 divisions each: what the size of one
 // tree costs shows there apart from what the amount of memory costs.
 //
-// Making and releasing a tree much larger than the caches also pay for the C
-// library heap: glibc keeps freed small blocks unmerged and hands them out
-// again last freed first, so the next large tree is made, walked and freed
-// in scattered memory. Run with GLIBC_TUNABLES=glibc.malloc.mxfast=0
-// to see the engine's own cost apart from that.
+// Handles and persistent objects come from the engine's small-object pool,
+// whose slabs go back whole: a tree made after a large one was released
+// lies in fresh memory in the order it is made. Other blocks still come from
+// the C library heap, which keeps freed small blocks unmerged and hands them
+// out again last freed first; GLIBC_TUNABLES=glibc.malloc.mxfast=0 shows the
+// cost apart from that.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -129,6 +130,19 @@ void BM_MakeDocumentSpread(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSpreadTotal);
 }
 
+void BM_ReleaseDocumentSpread(benchmark::State& state) {
+  TheEngine();
+  const int64_t documents = kSpreadTotal / state.range(0);
+  std::vector<CObjRef> made;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int64_t i = 0; i < documents; ++i) made.push_back(MakeDocument(state.range(0)));
+    state.ResumeTiming();
+    ReleaseAll(made);
+  }
+  state.SetItemsProcessed(state.iterations() * kSpreadTotal);
+}
+
 void BM_SaveDocumentSpread(benchmark::State& state) {
   TheEngine();
   const int64_t documents = kSpreadTotal / state.range(0);
@@ -176,6 +190,7 @@ BENCHMARK(BM_ReleaseDocument)->Apply(Sizes);
 BENCHMARK(BM_SaveDocument)->Apply(Sizes);
 BENCHMARK(BM_OpenDocument)->Apply(Sizes);
 BENCHMARK(BM_MakeDocumentSpread)->Apply(Sizes);
+BENCHMARK(BM_ReleaseDocumentSpread)->Apply(Sizes);
 BENCHMARK(BM_SaveDocumentSpread)->Apply(Sizes);
 BENCHMARK(BM_OpenDocumentSpread)->Apply(Sizes);
 

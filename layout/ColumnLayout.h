@@ -12,6 +12,8 @@ namespace scx {
 
 class CColumnLayout : public CBaseLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 35;
   static CObjRef Create(uint8_t column, int32_t width);
   uint16_t GetClassId() const override { return kClassId; }

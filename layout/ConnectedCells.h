@@ -14,6 +14,8 @@ namespace scx {
 
 class CConnectedLayout : public CCellLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 28;
   static CObjRef Create(uint16_t row, uint16_t column, uint16_t rowSpan, uint8_t columnSpan);
   uint16_t GetClassId() const override { return kClassId; }
@@ -29,6 +31,8 @@ class CConnectedLayout : public CCellLayout, public CHeapAllocated {
 
 class CCoveredCellLayout : public CCellLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 29;
   static CObjRef Create(uint16_t row, uint16_t column, CObjectHandle* covering);
   ~CCoveredCellLayout() override;

@@ -12,6 +12,8 @@ namespace scx {
 
 class CContinuedOnLayout : public CStyledLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 145;
   static CObjRef Create() { return CreateHeapObject<CContinuedOnLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }
@@ -21,6 +23,8 @@ class CContinuedOnLayout : public CStyledLayout, public CHeapAllocated {
 
 class CContinuedFromLayout : public CStyledLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 146;
   static CObjRef Create() { return CreateHeapObject<CContinuedFromLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }

@@ -22,6 +22,8 @@ struct CReadContext;
 
 class CExternalGraphic : public CFrameContent, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 41;
   static constexpr uint32_t kTag = RecordTag("Grph");
   // File names and kinds are kept to this many bytes with the terminator.

@@ -16,6 +16,8 @@ class CObjectOwner;
 
 class CFootnote : public CElementBase, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 53;
   static constexpr uint16_t kEndnote = 0x80;
   // Set on the story's content flags while a note refers to it.

@@ -81,6 +81,8 @@ class CDropCapLayout : public CFrameLayout {
 
 class CRubyLayout : public CFrameLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 180;
   static CObjRef Create() { return CreateHeapObject<CRubyLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }

@@ -12,6 +12,8 @@ namespace scx {
 
 class CGroupFrame : public CContent, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 173;
   static CObjRef Create() { return CreateHeapObject<CGroupFrame>(); }
   uint16_t GetClassId() const override { return kClassId; }

@@ -1,6 +1,7 @@
 // Layouts and contents whose class creators answer none when memory runs
 // out: they come from the platform heap, whose allocations can fail, and
-// go back to it.
+// go back to it. A persistent object has the small-object pool's operator
+// new and delete too, so such a class names these with using-declarations.
 #ifndef SCX_LAYOUT_HEAPALLOCATED_H
 #define SCX_LAYOUT_HEAPALLOCATED_H
 

@@ -12,6 +12,8 @@ namespace scx {
 
 class CLayout : public CStyledLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 1;
   static CObjRef Create() { return CreateHeapObject<CLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }

@@ -16,6 +16,8 @@ class CDynString;
 
 class CNoteLayout : public CFrameLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 159;
   static CObjRef Create() { return CreateHeapObject<CNoteLayout>(); }
   // A new note layout takes the current time.
@@ -41,6 +43,8 @@ class CNoteLayout : public CFrameLayout, public CHeapAllocated {
 
 class CNoteTextLayout : public CFrameLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 166;
   static CObjRef Create() { return CreateHeapObject<CNoteTextLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }
@@ -50,6 +54,8 @@ class CNoteTextLayout : public CFrameLayout, public CHeapAllocated {
 
 class CNoteHeaderLayout : public CFrameLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 178;
   static CObjRef Create() { return CreateHeapObject<CNoteHeaderLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }

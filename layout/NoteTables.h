@@ -55,6 +55,8 @@ class CFootnoteRowLayout : public CRowLayout {
 
 class CEndnoteSuperTableLayout : public CSuperTableLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 113;
   static CObjRef Create() { return CreateHeapObject<CEndnoteSuperTableLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }

@@ -13,6 +13,8 @@ namespace scx {
 
 class COleObject : public CFrameContent, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 54;
   // A new OLE object, or none when it cannot be allocated.
   static CObjRef Create() { return CreateHeapObject<COleObject>(); }

@@ -41,6 +41,8 @@ class CParallelColumnsLayout : public CTableLayout {
 
 class CParallelColumnsBlock : public CCellLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 207;
   static CObjRef Create(uint16_t row, uint16_t column);
   uint16_t GetClassId() const override { return kClassId; }

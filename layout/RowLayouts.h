@@ -13,6 +13,8 @@ namespace scx {
 
 class CRowLayout : public CBaseLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 32;
   // The index of a row made for no row.
   static constexpr uint16_t kNoRow = 8192;

@@ -12,6 +12,8 @@ namespace scx {
 
 class CSuperTable : public CContent, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 115;
   static CObjRef Create() { return CreateHeapObject<CSuperTable>(); }
   uint16_t GetClassId() const override { return kClassId; }

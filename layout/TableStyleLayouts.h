@@ -25,6 +25,8 @@ class CSuperTableLayout : public CStyledLayout {
 // only in their record and their default children.
 class CParallelColumnsSuperTableLayout : public CSuperTableLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 174;
   static CObjRef Create() { return CreateHeapObject<CParallelColumnsSuperTableLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }
@@ -33,6 +35,8 @@ class CParallelColumnsSuperTableLayout : public CSuperTableLayout, public CHeapA
 
 class CGlossarySuperTableLayout : public CSuperTableLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 175;
   static CObjRef Create() { return CreateHeapObject<CGlossarySuperTableLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }

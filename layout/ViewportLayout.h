@@ -12,6 +12,8 @@ namespace scx {
 
 class CViewportLayout : public CStyledLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 132;
   static CObjRef Create() { return CreateHeapObject<CViewportLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }

@@ -11,6 +11,8 @@ namespace scx {
 
 class CTOCSuperTableLayout : public CSuperTableLayout, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 149;
   static CObjRef Create() { return CreateHeapObject<CTOCSuperTableLayout>(); }
   uint16_t GetClassId() const override { return kClassId; }

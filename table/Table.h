@@ -14,6 +14,8 @@ namespace scx {
 
 class CTable : public CContent, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 17;
   static CObjRef Create() { return CreateHeapObject<CTable>(); }
 

@@ -12,6 +12,7 @@
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectId.h"
 #include "core/object/PersistentObject.h"
+#include "core/object/SmallObjectPool.h"
 #include "core/object/VersionHistory.h"
 
 namespace scx {
@@ -22,7 +23,7 @@ class CStampTable;
 struct CRefSink;
 struct CRefSource;
 
-class CObjectHandle : public CReferableObject, public CListLink {
+class CObjectHandle : public CReferableObject, public CListLink, public CSmallPooled<CSmallObjectPool::Kind::kHandles> {
  public:
   enum Flags : uint16_t {
     kMakingCopy = 0x1,

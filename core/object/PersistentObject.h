@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/object/ObjRef.h"
+#include "core/object/SmallObjectPool.h"
 #include "core/object/TypedObject.h"
 #include "core/object/VersionHistory.h"
 
@@ -38,7 +39,7 @@ enum RecountBits : uint16_t {
   kRecountLiveTombstone = 0x10,
 };
 
-class CPersistentObject : public CTypedObject {
+class CPersistentObject : public CTypedObject, public CSmallPooled<CSmallObjectPool::Kind::kObjects> {
  public:
   struct TombstoneTag {};
   struct VersionCopyTag {};
