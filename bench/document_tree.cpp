@@ -81,12 +81,16 @@ void BM_SaveDocument(benchmark::State& state) {
   CDocument::FromRef(document)->ReleaseOwnData();
 }
 
-CObjRef Open(Engine& engine, const std::string& path, benchmark::State& state) {
-  CObjRef read;
+// False, with the benchmark failed, when the document or any of its
+// divisions did not come back; the caller leaves its loop then.
+bool Open(Engine& engine, const std::string& path, benchmark::State& state, CObjRef& read) {
   engine.Open(path.c_str(), CNativeDocHandler::kOpenRuns, read);
-  if (read.IsEmpty() || CDocument::FromRef(read)->CountChildren() != state.range(0))
-    state.SkipWithError("divisions lost");
-  return read;
+  const int64_t divisions = read.IsEmpty() ? -1 : CDocument::FromRef(read)->CountChildren();
+  if (divisions == state.range(0)) return true;
+  const std::string error =
+      "divisions lost: read " + std::to_string(divisions) + " of " + std::to_string(state.range(0));
+  state.SkipWithError(error.c_str());
+  return false;
 }
 
 void BM_OpenDocument(benchmark::State& state) {
@@ -97,13 +101,15 @@ void BM_OpenDocument(benchmark::State& state) {
     CDocument::FromRef(document)->ReleaseOwnData();
   }
   for (auto _ : state) {
-    CObjRef read = Open(engine, kPath, state);
+    CObjRef read;
+    if (!Open(engine, kPath, state, read)) break;
     // Releasing is timed on its own.
     state.PauseTiming();
     read.Release();
     state.ResumeTiming();
     EndContainerSession();
   }
+  EndContainerSession();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -165,10 +171,13 @@ void BM_OpenDocumentSpread(benchmark::State& state) {
   }
   std::vector<CObjRef> read;
   for (auto _ : state) {
-    for (int64_t i = 0; i < documents; ++i) {
-      read.push_back(Open(engine, SpreadPath(i), state));
+    bool opened = true;
+    for (int64_t i = 0; i < documents && opened; ++i) {
+      read.emplace_back();
+      opened = Open(engine, SpreadPath(i), state, read.back());
       EndContainerSession();
     }
+    if (!opened) break;
     state.PauseTiming();
     for (CObjRef& document : read) document.Release();
     read.clear();
