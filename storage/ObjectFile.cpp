@@ -1220,6 +1220,23 @@ CObjectManager* CObjectFile::GetObjectManager() {
   return ownManager_.get();
 }
 
+void CObjectFile::ReserveStampsOfIndex() {
+  // The ids the document reads and those made while it is open come from one
+  // chain of managers. The last stamp a file stores may be older than others
+  // it uses (a second's ids ran out), so a clock still in the second of the
+  // save would hand out its ids again: every stamp of the file is kept out.
+  CObjectManager* manager = GetObjectManager();
+  if (!manager) return;
+  bool any = false;
+  uint32_t last = 0;
+  for (const CObjectId& id : readIndex_.AllIds()) {
+    if (any && id.low == last) continue;
+    manager->ReserveStamp(id.low);
+    any = true;
+    last = id.low;
+  }
+}
+
 CObjectHandle* CObjectFile::CreateObjectFromRecord(const CObjectId& id) {
   return GetObjectManager()->FindOrCreateHandle(id, owner_);
 }
@@ -1227,6 +1244,7 @@ CObjectHandle* CObjectFile::CreateObjectFromRecord(const CObjectId& id) {
 FileStatus CObjectFile::ReadDocument(CObjRef& out) {
   FileStatus status = LoadObjectIndex();
   if (!IsDone(status)) return status;
+  ReserveStampsOfIndex();
   CObjRef root;
   root.Assign(CreateObjectFromRecord(rootId_));
   root.Handle()->LoadWith(*this);

@@ -285,6 +285,8 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   FileStatus CloseStream();
 
  private:
+  // Keeps the stamps of every id in the file out of the ids made from now on.
+  void ReserveStampsOfIndex();
   struct ReadState {
     CRecordHeader header;
     CStreamRecord record;

@@ -179,6 +179,8 @@ uint32_t CObjectManager::TakeNewStamp() {
   return stamp;
 }
 
+void CObjectManager::ReserveStamp(uint32_t stamp) { chain_->usedStamps.insert(stamp); }
+
 CObjectId CObjectManager::NextObjectId() {
   if (CObjectManager* parent = DataParentManager()) {
     currentId_ = parent->NextObjectId();

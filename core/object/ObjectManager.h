@@ -47,6 +47,9 @@ class CObjectManager {
   void DeleteHandlesOwnedBy(const CObjectOwner* owner);
 
   CObjectId NextObjectId();
+  // A stamp that ids of a file being read use: the chain hands it out no
+  // more, so that an id made later repeats none of the file's.
+  void ReserveStamp(uint32_t stamp);
   const CObjectId& CurrentId() const { return currentId_; }
 
   void RegisterHandle(CObjectHandle* handle);

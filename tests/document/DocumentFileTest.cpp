@@ -9,6 +9,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
 #include "core/strings/AtomTable.h"
 #include "document/Application.h"
 #include "document/DivOpts.h"
@@ -22,6 +23,7 @@
 #include "layout/FootnoteOptions.h"
 #include "layout/FrameContent.h"
 #include "layout/PageLayout.h"
+#include "platform/Clock.h"
 #include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/StorageFixtures.h"
@@ -91,6 +93,15 @@ class DocumentFileTest : public testing::MemStorageTest {
     return read;
   }
 
+  // A new document whose first division is named.
+  static CObjRef NewDocument(const char* firstName) {
+    CObjRef ref = CDocument::Create();
+    CDocument* document = CDocument::FromRef(ref);
+    EXPECT_TRUE(document->Init());
+    document->FirstChild()->GetDivisionInfo()->SetName(firstName);
+    return ref;
+  }
+
   PlainWritingApplication app;
 };
 
@@ -158,10 +169,8 @@ TEST_F(DocumentFileTest, SavedAndOpenedWithItsRecord) {
 TEST_F(DocumentFileTest, DivisionsComeBackWithTheirRecords) {
   for (const std::string format : {"", CNativeDocHandler::kOldFormatName}) {
     SCOPED_TRACE(format);
-    CObjRef ref = CDocument::Create();
+    CObjRef ref = NewDocument("One");
     CDocument* document = CDocument::FromRef(ref);
-    ASSERT_TRUE(document->Init());
-    document->FirstChild()->GetDivisionInfo()->SetName("One");
     ASSERT_NE(document->CreateDivision("Two", "Body"), nullptr);
     ASSERT_EQ(Save(ref, format), FileStatus::kDone);
     CObjRef readRef = Open();
@@ -449,6 +458,36 @@ TEST_F(DocumentFileTest, TreeLinksComeBackFromTheChildrenLists) {
       EXPECT_EQ(again->CountChildren(), 2);
       EXPECT_EQ(again->LastChild()->PreviousSibling(), again->FirstChild());
     }
+  }
+}
+
+// A document that used up a second's ids rolls over to an older stamp, and
+// saves that one as its last. Opened again within the same second, the ids
+// the reader hands out must still repeat none of those in the file: a
+// repeated id made a new record take the place of a stored one.
+TEST_F(DocumentFileTest, IdsMadeAfterAnOpenRepeatNoneOfTheFile) {
+  platform::ScopedClock clock([] { return int64_t{1700000000}; });
+  for (const std::string format : {"", CNativeDocHandler::kOldFormatName}) {
+    SCOPED_TRACE(format);
+    CObjRef ref = NewDocument("One");
+    CDocument* document = CDocument::FromRef(ref);
+    CObjectManager* manager = document->GetFoundry()->GetObjectManager();
+    for (uint32_t i = 0; i < 0x10000; ++i) manager->NextObjectId();
+    // "Two" is made before the first save, "Three" once the file is open.
+    for (const char* added : {"Two", "Three"}) {
+      document = CDocument::FromRef(ref);
+      ASSERT_NE(document, nullptr);
+      ASSERT_NE(document->CreateDivision(added, "Body"), nullptr);
+      ASSERT_EQ(Save(ref, format), FileStatus::kDone);
+      ref.Release();
+      ref = Open();
+    }
+    CDocument* again = CDocument::FromRef(ref);
+    ASSERT_NE(again, nullptr);
+    std::vector<std::string> names;
+    for (CDocument* child = again->FirstChild(); child && names.size() < 5; child = child->NextSibling())
+      names.push_back(child->GetDivisionInfo() ? child->GetDivisionInfo()->GetName().GetText() : "?");
+    EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "Three"}));
   }
 }
 
