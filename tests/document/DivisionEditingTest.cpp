@@ -108,7 +108,26 @@ class DivisionTreeTest : public ::testing::Test {
   CDocument* top_ = nullptr;
 };
 
-using DivisionEditingTest = DivisionTreeTest;
+class DivisionEditingTest : public DivisionTreeTest {
+ protected:
+  // With undo recording and a stored version of "A(B) C D": one step
+  // renames the top document and moves B into C, the next removes D.
+  void EditAfterAStoredVersion() {
+    InstallTombstoneFactory();
+    SetUndoLevelLimit(3);
+    top_->ResumeEditRecording();
+    Build("A(B) C D");
+    ASSERT_NE(top_->GetVersionManager(), nullptr);
+    ASSERT_NE(top_->GetVersionManager()->NewStoredVersion("Draft"), nullptr);
+    top_->BeginEditStep(10100);
+    top_->GetDivisionInfo()->SetName("Renamed");
+    Find("B")->MoveDivision(Find("C"), nullptr, false);
+    top_->EndEditStep();
+    top_->BeginEditStep(10100);
+    top_->RemoveDivision(true, Find("D"), true);
+    top_->EndEditStep();
+  }
+};
 
 TEST_F(DivisionEditingTest, FirstChildTakesTheGroupFlagAndLastChildGivesItBack) {
   CDocument* a = Add(top_, "A");
@@ -271,19 +290,7 @@ TEST_F(DivisionEditingTest, MovedDivisionKeepsItsNameKindAndListPlace) {
 // Run under the leak checker: what the edits after a stored version copy
 // or leave behind goes with the document.
 TEST_F(DivisionEditingTest, EditsAfterAStoredVersionLeaveNothingBehind) {
-  InstallTombstoneFactory();
-  SetUndoLevelLimit(3);
-  top_->ResumeEditRecording();
-  Build("A(B) C D");
-  ASSERT_NE(top_->GetVersionManager(), nullptr);
-  ASSERT_NE(top_->GetVersionManager()->NewStoredVersion("Draft"), nullptr);
-  top_->BeginEditStep(10100);
-  top_->GetDivisionInfo()->SetName("Renamed");
-  Find("B")->MoveDivision(Find("C"), nullptr, false);
-  top_->EndEditStep();
-  top_->BeginEditStep(10100);
-  top_->RemoveDivision(true, Find("D"), true);
-  top_->EndEditStep();
+  ASSERT_NO_FATAL_FAILURE(EditAfterAStoredVersion());
   EXPECT_EQ(Shape(top_), "C(B)");
   top_->SuspendEditRecording();
   SetUndoLevelLimit(0);
@@ -292,18 +299,7 @@ TEST_F(DivisionEditingTest, EditsAfterAStoredVersionLeaveNothingBehind) {
 TEST_F(DivisionEditingTest, AnUndoneRemovalGoesWithTheDocument) {
   // An older version of the tree still names the division whose removal
   // was undone: it goes with the document, after that version.
-  InstallTombstoneFactory();
-  SetUndoLevelLimit(3);
-  top_->ResumeEditRecording();
-  Build("A(B) C D");
-  ASSERT_NE(top_->GetVersionManager()->NewStoredVersion("Draft"), nullptr);
-  top_->BeginEditStep(10100);
-  top_->GetDivisionInfo()->SetName("Renamed");
-  Find("B")->MoveDivision(Find("C"), nullptr, false);
-  top_->EndEditStep();
-  top_->BeginEditStep(10100);
-  top_->RemoveDivision(true, Find("D"), true);
-  top_->EndEditStep();
+  ASSERT_NO_FATAL_FAILURE(EditAfterAStoredVersion());
   // The undone removal leaves the division in an older version of the
   // tree: it goes with the handles, after the history was released.
   top_->UndoRedo(1);
