@@ -519,6 +519,10 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // damaged file's reference to it counted down meanwhile does not release
   // it from inside that release.
   bool releasing_ = false;
+  // Kinds of tree walk now inside this document: a damaged tree that leads
+  // a walk back to a document it is still in ends it there.
+  class WalkMark;
+  uint8_t walking_ = 0;
   // Uncounted: the parent link of the node, as a reference.
   CObjRef parentView_;
   // Top document only.

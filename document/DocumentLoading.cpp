@@ -64,6 +64,13 @@ std::vector<CDocument*> LoadedChildrenOf(CObjectHandle* nodeHandle) {
   return children;
 }
 
+// The recursive walks that read a tree.
+enum TreeWalk : uint8_t {
+  kWalkLoadAll = 0x1,
+  kWalkFinish = 0x2,
+  kWalkBeforeEdit = 0x4,
+};
+
 // Whether walks over the whole tree stop at this document (its children are
 // documents of their own).
 bool KeepsChildrenApart(const CDocument& document) { return document.HasBaseFlag(CDocument::kBaseChildrenApart); }
@@ -146,6 +153,27 @@ void CDocument::DetachFromHistory() {
   history->SuspendStamping();
   history->SetSite(nullptr);
 }
+
+// Marks a document while a walk of that kind is inside it; a walk that meets
+// a marked document again (a tree looping through its depth) goes no further.
+class CDocument::WalkMark {
+ public:
+  WalkMark(CDocument& document, uint8_t walk)
+      : document_(document), walk_(walk), entered_((document.walking_ & walk) == 0) {
+    document_.walking_ |= walk_;
+  }
+  ~WalkMark() {
+    if (entered_) document_.walking_ &= static_cast<uint8_t>(~walk_);
+  }
+  WalkMark(const WalkMark&) = delete;
+  WalkMark& operator=(const WalkMark&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  CDocument& document_;
+  uint8_t walk_;
+  bool entered_;
+};
 
 // --- The file reader ---
 
@@ -248,6 +276,8 @@ void CDocument::WriteSideStreamsToReader() {
 }
 
 bool CDocument::LoadAllObjects(bool again) {
+  const WalkMark mark(*this, kWalkLoadAll);
+  if (!mark.Entered()) return false;
   bool loaded = false;
   bool guarded = false;
   if (!HasFlag(kFlagLoading) && (!HasFlag(kFlagReaderDone) || again) && reader_) {
@@ -282,6 +312,8 @@ bool CDocument::LoadAllObjects(bool again) {
 }
 
 bool CDocument::FinishReading() {
+  const WalkMark mark(*this, kWalkFinish);
+  if (!mark.Entered()) return false;
   bool finished = false;
   if (!HasFlag(kFlagReaderDone) && reader_) {
     WithDocument(*reader_, *this, [&] { reader_->Finish(); });
@@ -302,6 +334,8 @@ bool CDocument::FinishReading() {
 
 void CDocument::LoadAllBeforeEdit() {
   if (HasFlag(kFlagReaderDone) || HasFlag(kFlagLoading)) return;
+  const WalkMark mark(*this, kWalkBeforeEdit);
+  if (!mark.Entered()) return;
   bool guarded = false;
   // A native reader goes on loading objects on demand.
   if (reader_ && !reader_->IsNativeFormat()) {

@@ -491,5 +491,37 @@ TEST_F(DocumentFileTest, IdsMadeAfterAnOpenRepeatNoneOfTheFile) {
   }
 }
 
+// A damaged tree may loop through its depth: a division's children list
+// names the top document or a document above it. The walks that read the
+// tree meet each document once on their way down, and the file opens, loads,
+// saves and opens again.
+TEST_F(DocumentFileTest, ATreeLoopingThroughItsDepthIsReadAndSaved) {
+  enum class Loop { kTopUnderFirst, kFirstUnderItsChild, kTopUnderAGrandchild };
+  for (const Loop loop : {Loop::kTopUnderFirst, Loop::kFirstUnderItsChild, Loop::kTopUnderAGrandchild}) {
+    SCOPED_TRACE(static_cast<int>(loop));
+    CObjRef ref = NewDocument("One");
+    CDocument* document = CDocument::FromRef(ref);
+    CDocument* one = document->FirstChild();
+    CDocument* sub = one->CreateDivision("Sub", "Body");
+    ASSERT_NE(sub, nullptr);
+    CDocument* inside = loop == Loop::kTopUnderFirst ? one : sub;
+    CDocument* above = loop == Loop::kFirstUnderItsChild ? one : document;
+    inside->GetTreeNode()->SetChildren(above->Handle(), above->Handle());
+    ASSERT_EQ(Save(ref), FileStatus::kDone);
+    // The loop holds the tree made here: it goes by letting go of its data.
+    document->ReleaseOwnData();
+    ref.Release();
+    CObjRef readRef = Open();
+    CDocument* read = CDocument::FromRef(readRef);
+    ASSERT_NE(read, nullptr);
+    read->LoadAllObjects(true);
+    read->FinishReading();
+    read->LoadAllBeforeEdit();
+    ASSERT_EQ(Save(readRef), FileStatus::kDone);
+    readRef.Release();
+    EXPECT_NE(CDocument::FromRef(Open()), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace scx
