@@ -88,6 +88,14 @@ void CObjectManager::ReleaseObjectsOf(CObjectHandle* handle, CLinkedList<CObject
 }
 
 void CObjectManager::DeleteReleased(CLinkedList<CObjectHandle>& released) {
+  // A pass run inside another pass of this manager leaves its handles to the
+  // outermost one: objects that pass still releases may name them.
+  if (deleting_ > 1) {
+    while (CObjectHandle* handle = released.First()) deferred_.Append(handle);
+    --deleting_;
+    return;
+  }
+  while (CObjectHandle* handle = deferred_.First()) released.Append(handle);
   while (CObjectHandle* handle = released.First()) {
     index_.RemoveNode(handle);
     UnlinkHandle(handle);

@@ -135,6 +135,8 @@ class CObjectManager {
   bool holdsUntilDeleted_ = false;
   // DeleteAllHandles may run again inside an object's release.
   int deleting_ = 0;
+  // Released by a pass inside another: deleted by the outermost pass.
+  CLinkedList<CObjectHandle> deferred_;
 };
 
 // Loads pending handles of a manager once its document can be reached from

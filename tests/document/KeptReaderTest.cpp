@@ -45,6 +45,11 @@ TEST(KeptReaderTest, DamagedFilesReleasedWithTheirReaderFreeNothingStillNamed) {
       // name one node: the second took the node into its own manager, which
       // let it go while the first still walked its children.
       "document-division-copies-of-the-top-document-sharing-its-node.scx",
+      // A copy of a document read into a division's manager takes its own
+      // handles when it goes, in the middle of that manager's deletion of
+      // all its handles: it deleted them at once, a division information
+      // another document still names among them.
+      "document-division-info-freed-by-a-copy-sharing-its-manager.scx",
   };
   testing::MemoryEngine& engine = testing::MemoryEngine::Get();
   for (const char* fixture : fixtures) {
