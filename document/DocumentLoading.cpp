@@ -69,6 +69,9 @@ enum TreeWalk : uint8_t {
   kWalkLoadAll = 0x1,
   kWalkFinish = 0x2,
   kWalkBeforeEdit = 0x4,
+  kWalkPurge = 0x8,
+  kWalkSweep = 0x10,
+  kWalkSelection = 0x20,
 };
 
 // Whether walks over the whole tree stop at this document (its children are
@@ -464,6 +467,8 @@ void CDocument::CountReferences(CRecountWorkList& work) {
 }
 
 void CDocument::PurgeUnused(bool all, bool skip) {
+  const WalkMark mark(*this, kWalkPurge);
+  if (!mark.Entered()) return;
   if (!skip) {
     CDocument* top = GetRootDocument();
     if (top && IsActive(*top) && foundry_) foundry_->PurgeUnused(all);
@@ -472,9 +477,14 @@ void CDocument::PurgeUnused(bool all, bool skip) {
 }
 
 void CDocument::SweepUnmarked() {
+  const WalkMark mark(*this, kWalkSweep);
+  if (!mark.Entered()) return;
   if (foundry_) foundry_->SweepStyles();
   if (KeepsChildrenApart(*this)) return;
   for (CDocument* child : ChildrenOf(*this)) {
+    // A document above, met again through a damaged tree, is neither swept
+    // again nor removed from under the walk.
+    if (child->walking_ & kWalkSweep) continue;
     if (child->HasFlag(kFlagMarked))
       child->SweepUnmarked();
     else
@@ -483,6 +493,8 @@ void CDocument::SweepUnmarked() {
 }
 
 void CDocument::MarkVersionSelection() {
+  const WalkMark mark(*this, kWalkSelection);
+  if (!mark.Entered()) return;
   if (!TakesDataFromOwner()) {
     if (CVersionManager* history = GetVersionManager()) history->SetVersionSelection(true);
   }

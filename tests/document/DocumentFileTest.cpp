@@ -517,6 +517,12 @@ TEST_F(DocumentFileTest, ATreeLoopingThroughItsDepthIsReadAndSaved) {
     read->LoadAllObjects(true);
     read->FinishReading();
     read->LoadAllBeforeEdit();
+    read->PurgeUnused();
+    read->MarkVersionSelection();
+    // Marked documents stay: the loop's three are all marked here.
+    for (CDocument* at = read; at && !at->HasFlag(CDocument::kFlagMarked); at = at->FirstChild())
+      at->SetFlags(at->GetFlags() | CDocument::kFlagMarked);
+    read->SweepUnmarked();
     ASSERT_EQ(Save(readRef), FileStatus::kDone);
     readRef.Release();
     EXPECT_NE(CDocument::FromRef(Open()), nullptr);
