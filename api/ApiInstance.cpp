@@ -4,12 +4,12 @@
 
 #include "api/ApiReference.h"
 #include "api/LayerHooks.h"
-#include "api/application/CommandLayer.h"
-#include "api/requests/RequestPool.h"
+#include "application/CommandLayer.h"
 #include "core/runtime/UserNameSources.h"
 #include "core/strings/AtomTable.h"
 #include "core/values/BorderSides.h"
 #include "core/values/LocaleSettings.h"
+#include "routing/RequestPool.h"
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "api/routing/ApiDispatcher.h"
-#include "api/routing/DebugLog.h"
+#include "routing/ApiDispatcher.h"
+#include "routing/DebugLog.h"
 
 namespace scx {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/routing/ApiDispatcher.h"
-#include "api/routing/Context.h"
 #include "core/containers/BlockCache.h"
+#include "routing/ApiDispatcher.h"
+#include "routing/Context.h"
 
 namespace scx {
 

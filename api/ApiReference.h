@@ -10,9 +10,9 @@
 #include <new>
 #include <span>
 
-#include "api/requests/RequestPool.h"
 #include "core/object/ObjRef.h"
 #include "platform/HandleTable.h"
+#include "routing/RequestPool.h"
 
 namespace scx {
 

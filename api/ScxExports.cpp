@@ -9,10 +9,10 @@
 #include "ScxExport.h"
 #include "api/ApiInstance.h"
 #include "api/ApiReference.h"
-#include "api/requests/ProtocolIds.h"
 #include "core/object/ObjRef.h"
 #include "platform/HandleTable.h"
 #include "platform/Heap.h"
+#include "routing/ProtocolIds.h"
 
 using namespace scx;
 

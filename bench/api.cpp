@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "api/application/UIDocContext.h"
-#include "api/requests/ProtocolIds.h"
-#include "api/routing/CommandEngine.h"
-#include "api/routing/ObjectPath.h"
-#include "api/routing/RequestCall.h"
-#include "api/routing/RoutingStamp.h"
-#include "document/UIDocData.h"
+#include "application/UIDocContext.h"
+#include "document/app/UIDocData.h"
 #include "platform/HandleTable.h"
+#include "routing/CommandEngine.h"
+#include "routing/ObjectPath.h"
+#include "routing/ProtocolIds.h"
+#include "routing/RequestCall.h"
+#include "routing/RoutingStamp.h"
 #include "support/ApiDoubles.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/strings/AtomTable.h"
-#include "document/Document.h"
+#include "document/divisions/Document.h"
 #include "layout/ListCursor.h"
 
 namespace scx {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "document/Document.h"
+#include "document/divisions/Document.h"
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
 #include "support/MemoryEngine.h"

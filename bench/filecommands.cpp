@@ -10,11 +10,11 @@
 #include <string>
 
 #include "ScxApi.h"
-#include "api/routing/CommandEngine.h"
-#include "api/routing/CommandStack.h"
-#include "api/routing/EngineRequests.h"
 #include "core/object/ObjRef.h"
-#include "document/Application.h"
+#include "document/app/Application.h"
+#include "routing/CommandEngine.h"
+#include "routing/CommandStack.h"
+#include "routing/EngineRequests.h"
 #include "storage/FileSource.h"
 
 namespace scx {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/strings/AtomTable.h"
-#include "document/Foundry.h"
+#include "document/foundry/Foundry.h"
 
 namespace scx {
 namespace {

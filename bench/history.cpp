@@ -9,7 +9,7 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
-#include "document/VersionManager.h"
+#include "document/history/VersionManager.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"

@@ -8,8 +8,8 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
-#include "document/AppDefaults.h"
-#include "document/Foundry.h"
+#include "document/app/AppDefaults.h"
+#include "document/foundry/Foundry.h"
 #include "format/TextStyle.h"
 
 namespace scx {

@@ -1,11 +1,9 @@
-# scx_layer(NAME [DIRS dir...] [FILES dir] DEPS target...)
+# scx_layer(NAME DIRS dir... DEPS target...)
 #
 # Makes the static library of one layer from every source under its folders
-# (DIRS, searched recursively) or directly in one folder (FILES, for the loose
-# files of a folder whose subfolders belong to other layers). The layer's
-# include root under the build tree holds links to its folders or files
-# alone, so a source of the layer finds the headers of its own layer and of
-# the layers it links, and no others.
+# (searched recursively). The layer's include root under the build tree holds
+# links to its folders alone, so a source of the layer finds the headers of
+# its own layer and of the layers it links, and no others.
 #
 # Unless sanitizers are on, each layer is also linked on its own into a
 # shared object with no undefined symbols allowed: a layer that calls a
@@ -18,7 +16,7 @@ set(SCX_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 file(WRITE ${CMAKE_BINARY_DIR}/scx_layer_link_check.cpp "// Links one layer alone.\n")
 
 function(scx_layer name)
-  cmake_parse_arguments(L "" "FILES" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
   set(root ${SCX_LAYER_ROOTS}/${name})
   set(sources)
   set(headers)
@@ -31,17 +29,6 @@ function(scx_layer name)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
   endforeach()
-  if(L_FILES)
-    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_FILES}/*.cpp ${CMAKE_SOURCE_DIR}/${L_FILES}/*.c)
-    list(APPEND sources ${dir_sources})
-    file(GLOB dir_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_FILES}/*.h)
-    list(APPEND headers ${dir_headers})
-    file(MAKE_DIRECTORY ${root}/${L_FILES})
-    foreach(header IN LISTS dir_headers)
-      get_filename_component(header_name ${header} NAME)
-      file(CREATE_LINK ${header} ${root}/${L_FILES}/${header_name} SYMBOLIC)
-    endforeach()
-  endif()
 
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${root})

@@ -3,7 +3,7 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectStream.h"
-#include "document/Foundry.h"
+#include "document/foundry/Foundry.h"
 #include "format/BulletSchemeList.h"
 #include "format/OverrideForm.h"
 #include "format/SilverBullet.h"

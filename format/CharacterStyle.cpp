@@ -2,7 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
-#include "document/Foundry.h"
+#include "document/foundry/Foundry.h"
 
 namespace scx {
 

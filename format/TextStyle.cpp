@@ -4,8 +4,8 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectStream.h"
-#include "document/Document.h"
-#include "document/Foundry.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "format/AmikakeOverride.h"
 #include "format/CharacterBorderOverride.h"
 #include "format/CharacterStyle.h"

@@ -15,9 +15,9 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
-#include "document/DivisionInfo.h"
-#include "document/Document.h"
-#include "document/Foundry.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/ProtectionCheck.h"

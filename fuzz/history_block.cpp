@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "document/VersionManager.h"
+#include "document/history/VersionManager.h"
 #include "support/ByteStream.h"
 
 namespace {

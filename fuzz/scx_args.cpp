@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "api/requests/Request.h"
-#include "api/requests/RequestPool.h"
-#include "api/routing/ApiDispatcher.h"
 #include "platform/MemFileSystem.h"
+#include "routing/ApiDispatcher.h"
+#include "routing/Request.h"
+#include "routing/RequestPool.h"
 #include "support/ApiDoubles.h"
 
 namespace {

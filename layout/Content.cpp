@@ -5,7 +5,7 @@
 #include "core/object/ObjectRefHolders.h"
 #include "core/object/ReferenceRecount.h"
 #include "core/strings/AtomTable.h"
-#include "document/Document.h"
+#include "document/divisions/Document.h"
 
 namespace scx {
 

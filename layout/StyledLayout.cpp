@@ -4,7 +4,7 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/ObjectStream.h"
 #include "core/object/OverrideMask.h"
-#include "document/AppDefaults.h"
+#include "document/app/AppDefaults.h"
 #include "layout/Content.h"
 #include "layout/StoreTeardown.h"
 #include "table/Table.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/object/ObjectHandle.h"
-#include "document/DdeLink.h"
-#include "document/Foundry.h"
+#include "document/foundry/DdeLink.h"
+#include "document/foundry/Foundry.h"
 #include "layout/StoreTeardown.h"
 #include "text/Marker.h"
 

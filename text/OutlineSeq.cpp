@@ -6,7 +6,7 @@
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
-#include "document/Foundry.h"
+#include "document/foundry/Foundry.h"
 #include "format/ParagraphStyle.h"
 #include "layout/StoreTeardown.h"
 

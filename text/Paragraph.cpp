@@ -6,7 +6,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectOwner.h"
-#include "document/Document.h"
+#include "document/divisions/Document.h"
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
 #include "layout/ListCursor.h"

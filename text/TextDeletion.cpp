@@ -8,8 +8,8 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectOwner.h"
-#include "document/Document.h"
-#include "document/Foundry.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "format/CharAttributeSet.h"
 #include "layout/ListCursor.h"
 #include "text/Paragraph.h"

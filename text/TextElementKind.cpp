@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "api/requests/Request.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
@@ -12,6 +11,7 @@
 #include "core/strings/DynString.h"
 #include "layout/BaseLayout.h"
 #include "platform/HandleTable.h"
+#include "routing/Request.h"
 #include "text/Paragraph.h"
 #include "text/TextPosition.h"
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "api/requests/Request.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
@@ -11,6 +10,7 @@
 #include "format/CharAttributeSet.h"
 #include "layout/ListCursor.h"
 #include "platform/HandleTable.h"
+#include "routing/Request.h"
 #include "text/Paragraph.h"
 #include "text/TextChange.h"
 

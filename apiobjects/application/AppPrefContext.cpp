@@ -1,7 +1,7 @@
 #include "apiobjects/application/AppPrefContext.h"
 
-#include "api/application/PropertyAnswer.h"
-#include "document/AppDefaults.h"
+#include "application/PropertyAnswer.h"
+#include "document/app/AppDefaults.h"
 
 namespace scx {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "api/application/PropertyAnswer.h"
-#include "document/Application.h"
+#include "application/PropertyAnswer.h"
+#include "document/app/Application.h"
 #include "storage/DocumentStorageCache.h"
 
 namespace scx {

@@ -5,7 +5,7 @@
 #ifndef SCX_APIOBJECTS_APPLICATION_FILEPROTECTCONTEXT_H
 #define SCX_APIOBJECTS_APPLICATION_FILEPROTECTCONTEXT_H
 
-#include "api/routing/Context.h"
+#include "routing/Context.h"
 
 namespace scx {
 

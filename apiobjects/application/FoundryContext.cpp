@@ -5,10 +5,10 @@
 #include <new>
 #include <unordered_set>
 
-#include "api/application/PropertyAnswer.h"
 #include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/LayoutContext.h"
-#include "document/Foundry.h"
+#include "application/PropertyAnswer.h"
+#include "document/foundry/Foundry.h"
 #include "format/TextStyle.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"

@@ -4,7 +4,7 @@
 #ifndef SCX_APIOBJECTS_APPLICATION_FOUNDRYCONTEXT_H
 #define SCX_APIOBJECTS_APPLICATION_FOUNDRYCONTEXT_H
 
-#include "api/routing/Context.h"
+#include "routing/Context.h"
 
 namespace scx {
 

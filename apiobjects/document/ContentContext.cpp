@@ -1,6 +1,6 @@
 #include "apiobjects/document/ContentContext.h"
 
-#include "api/application/PropertyAnswer.h"
+#include "application/PropertyAnswer.h"
 
 namespace scx {
 

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "api/application/PropertyAnswer.h"
 #include "apiobjects/format/TextLanguageContext.h"
+#include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
-#include "document/DivOpts.h"
-#include "document/Document.h"
-#include "document/UIDocData.h"
+#include "document/app/UIDocData.h"
+#include "document/divisions/DivOpts.h"
+#include "document/divisions/Document.h"
 
 namespace scx {
 

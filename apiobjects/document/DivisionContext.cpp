@@ -4,7 +4,7 @@
 #include <string>
 
 #include "apiobjects/document/DivOptsContext.h"
-#include "document/Document.h"
+#include "document/divisions/Document.h"
 
 namespace scx {
 

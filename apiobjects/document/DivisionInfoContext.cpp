@@ -4,15 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "api/application/PropertyAnswer.h"
 #include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/ColorContext.h"
 #include "apiobjects/format/LayoutOverrideContext.h"
+#include "application/PropertyAnswer.h"
 #include "core/object/NamedTreeObject.h"
 #include "core/object/ObjectHandle.h"
-#include "document/DivisionInfo.h"
-#include "document/Document.h"
-#include "document/Foundry.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
 #include "layout/StyledLayout.h"

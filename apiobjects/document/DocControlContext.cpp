@@ -1,8 +1,8 @@
 #include "apiobjects/document/DocControlContext.h"
 
-#include "api/application/PropertyAnswer.h"
-#include "api/application/UIDocContext.h"
-#include "document/DocControl.h"
+#include "application/PropertyAnswer.h"
+#include "application/UIDocContext.h"
+#include "document/info/DocControl.h"
 
 namespace scx {
 

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "api/application/PropertyAnswer.h"
-#include "api/application/UIDocContext.h"
-#include "api/routing/EngineRequests.h"
 #include "apiobjects/document/DocInfoFieldManagerContext.h"
-#include "document/Application.h"
-#include "document/DocInfo.h"
+#include "application/PropertyAnswer.h"
+#include "application/UIDocContext.h"
+#include "document/app/Application.h"
+#include "document/info/DocInfo.h"
+#include "routing/EngineRequests.h"
 
 namespace scx {
 

@@ -1,9 +1,9 @@
 #include "apiobjects/document/DocInfoFieldContext.h"
 
-#include "api/application/PropertyAnswer.h"
 #include "apiobjects/document/DocInfoFieldManagerContext.h"
-#include "document/DocInfoField.h"
-#include "document/DocInfoFieldList.h"
+#include "application/PropertyAnswer.h"
+#include "document/info/DocInfoField.h"
+#include "document/info/DocInfoFieldList.h"
 
 namespace scx {
 

@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "api/application/PropertyAnswer.h"
 #include "apiobjects/document/DocInfoFieldContext.h"
-#include "document/DocInfo.h"
-#include "document/DocInfoFieldList.h"
-#include "document/Document.h"
+#include "application/PropertyAnswer.h"
+#include "document/divisions/Document.h"
+#include "document/info/DocInfo.h"
+#include "document/info/DocInfoFieldList.h"
 
 namespace scx {
 

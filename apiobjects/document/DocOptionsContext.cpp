@@ -1,10 +1,10 @@
 #include "apiobjects/document/DocOptionsContext.h"
 
-#include "api/application/PropertyAnswer.h"
-#include "api/application/UIDocContext.h"
-#include "document/DivOpts.h"
-#include "document/DocOptions.h"
-#include "document/Document.h"
+#include "application/PropertyAnswer.h"
+#include "application/UIDocContext.h"
+#include "document/divisions/DivOpts.h"
+#include "document/divisions/Document.h"
+#include "document/info/DocOptions.h"
 
 namespace scx {
 

@@ -4,8 +4,8 @@
 #ifndef SCX_APIOBJECTS_DOCUMENT_DOCOPTIONSCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_DOCOPTIONSCONTEXT_H
 
-#include "api/routing/Context.h"
 #include "core/object/ObjRef.h"
+#include "routing/Context.h"
 
 namespace scx {
 

@@ -3,10 +3,6 @@
 #include <new>
 #include <string>
 
-#include "api/application/PropertyAnswer.h"
-#include "api/routing/CommandEngine.h"
-#include "api/routing/CommandStackSet.h"
-#include "api/routing/EngineRequests.h"
 #include "apiobjects/application/FoundryContext.h"
 #include "apiobjects/document/DivisionInfoContext.h"
 #include "apiobjects/document/DocControlContext.h"
@@ -15,14 +11,18 @@
 #include "apiobjects/document/EditorManagerContext.h"
 #include "apiobjects/document/SortOptionsContext.h"
 #include "apiobjects/document/VersionManagerContext.h"
+#include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
-#include "document/Application.h"
-#include "document/DivisionInfo.h"
-#include "document/DocStamp.h"
-#include "document/Document.h"
-#include "document/Editor.h"
-#include "document/Foundry.h"
-#include "document/UIDocData.h"
+#include "document/app/Application.h"
+#include "document/app/UIDocData.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "document/history/DocStamp.h"
+#include "document/info/Editor.h"
+#include "routing/CommandEngine.h"
+#include "routing/CommandStackSet.h"
+#include "routing/EngineRequests.h"
 
 namespace scx {
 

@@ -7,7 +7,7 @@
 #ifndef SCX_APIOBJECTS_DOCUMENT_DOCUMENTCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_DOCUMENTCONTEXT_H
 
-#include "api/routing/Context.h"
+#include "routing/Context.h"
 
 namespace scx {
 

@@ -6,16 +6,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api/application/PropertyAnswer.h"
-#include "api/routing/CommandStack.h"
-#include "api/routing/EngineRequests.h"
 #include "apiobjects/document/DocumentContext.h"
+#include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
-#include "document/Application.h"
-#include "document/DivisionInfo.h"
-#include "document/Document.h"
-#include "document/Foundry.h"
+#include "document/app/Application.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "layout/Section.h"
+#include "routing/CommandStack.h"
+#include "routing/EngineRequests.h"
 
 namespace scx {
 

@@ -1,8 +1,8 @@
 #include "apiobjects/document/EditorContext.h"
 
-#include "api/application/PropertyAnswer.h"
-#include "document/Document.h"
-#include "document/Editor.h"
+#include "application/PropertyAnswer.h"
+#include "document/divisions/Document.h"
+#include "document/info/Editor.h"
 
 namespace scx {
 

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "apiobjects/document/EditorContext.h"
-#include "document/Document.h"
-#include "document/Editor.h"
+#include "document/divisions/Document.h"
+#include "document/info/Editor.h"
 
 namespace scx {
 

@@ -3,8 +3,8 @@
 #ifndef SCX_APIOBJECTS_DOCUMENT_EDITORMANAGERCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_EDITORMANAGERCONTEXT_H
 
-#include "api/routing/Context.h"
 #include "core/object/ObjRef.h"
+#include "routing/Context.h"
 
 namespace scx {
 

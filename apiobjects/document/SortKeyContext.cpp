@@ -1,8 +1,8 @@
 #include "apiobjects/document/SortKeyContext.h"
 
-#include "api/application/PropertyAnswer.h"
-#include "document/Document.h"
-#include "document/SortOptions.h"
+#include "application/PropertyAnswer.h"
+#include "document/divisions/Document.h"
+#include "document/info/SortOptions.h"
 
 namespace scx {
 

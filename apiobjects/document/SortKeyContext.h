@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "api/routing/Context.h"
 #include "core/object/ObjRef.h"
+#include "routing/Context.h"
 
 namespace scx {
 

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "api/application/PropertyAnswer.h"
 #include "apiobjects/document/SortKeyContext.h"
-#include "document/Document.h"
-#include "document/SortOptions.h"
+#include "application/PropertyAnswer.h"
+#include "document/divisions/Document.h"
+#include "document/info/SortOptions.h"
 
 namespace scx {
 

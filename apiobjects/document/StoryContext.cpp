@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "api/routing/CommandStack.h"
 #include "core/object/ObjectHandle.h"
 #include "core/runtime/Resources.h"
 #include "core/strings/AtomString.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
-#include "document/Document.h"
-#include "document/Editor.h"
-#include "document/Selection.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Selection.h"
+#include "document/info/Editor.h"
+#include "routing/CommandStack.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"

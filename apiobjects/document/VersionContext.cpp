@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "api/application/PropertyAnswer.h"
+#include "application/PropertyAnswer.h"
 #include "core/strings/DynString.h"
 #include "core/values/NamedListNode.h"
-#include "document/AppDefaults.h"
-#include "document/StoredVersion.h"
-#include "document/VersionEditorEntry.h"
-#include "document/VersionManager.h"
+#include "document/app/AppDefaults.h"
+#include "document/history/StoredVersion.h"
+#include "document/history/VersionEditorEntry.h"
+#include "document/history/VersionManager.h"
 
 namespace scx {
 

@@ -3,7 +3,7 @@
 #ifndef SCX_APIOBJECTS_DOCUMENT_VERSIONCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_VERSIONCONTEXT_H
 
-#include "api/routing/Context.h"
+#include "routing/Context.h"
 
 namespace scx {
 

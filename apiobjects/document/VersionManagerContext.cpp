@@ -3,13 +3,13 @@
 #include <new>
 #include <string>
 
-#include "api/application/PropertyAnswer.h"
-#include "api/routing/CommandEngine.h"
-#include "api/routing/CommandStackSet.h"
 #include "apiobjects/document/VersionContext.h"
-#include "document/Document.h"
-#include "document/Foundry.h"
-#include "document/VersionManager.h"
+#include "application/PropertyAnswer.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "document/history/VersionManager.h"
+#include "routing/CommandEngine.h"
+#include "routing/CommandStackSet.h"
 
 namespace scx {
 

@@ -1,6 +1,6 @@
 #include "apiobjects/format/ColorContext.h"
 
-#include "api/application/PropertyAnswer.h"
+#include "application/PropertyAnswer.h"
 
 namespace scx {
 

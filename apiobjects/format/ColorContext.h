@@ -4,8 +4,8 @@
 #ifndef SCX_APIOBJECTS_FORMAT_COLORCONTEXT_H
 #define SCX_APIOBJECTS_FORMAT_COLORCONTEXT_H
 
-#include "api/routing/Context.h"
 #include "core/values/Color.h"
+#include "routing/Context.h"
 
 namespace scx {
 

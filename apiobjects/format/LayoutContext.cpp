@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "api/application/PropertyAnswer.h"
-#include "document/Foundry.h"
+#include "application/PropertyAnswer.h"
+#include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
 #include "layout/PageLayout.h"

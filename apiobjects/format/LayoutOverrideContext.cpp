@@ -1,9 +1,9 @@
 #include "apiobjects/format/LayoutOverrideContext.h"
 
 #include "core/object/ObjectHandle.h"
-#include "document/DivisionInfo.h"
-#include "document/Document.h"
-#include "document/Foundry.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 
 namespace scx {
 

@@ -4,8 +4,8 @@
 #ifndef SCX_APIOBJECTS_FORMAT_TEXTLANGUAGECONTEXT_H
 #define SCX_APIOBJECTS_FORMAT_TEXTLANGUAGECONTEXT_H
 
-#include "api/routing/Context.h"
 #include "format/TextLanguageOverride.h"
+#include "routing/Context.h"
 
 namespace scx {
 

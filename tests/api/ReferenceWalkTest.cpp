@@ -7,9 +7,9 @@
 
 #include "ScxApi.h"
 #include "api/ApiReference.h"
-#include "api/TestContexts.h"
-#include "api/routing/CommandEngine.h"
 #include "platform/HandleTable.h"
+#include "routing/CommandEngine.h"
+#include "routing/TestContexts.h"
 
 namespace scx::testing {
 namespace {

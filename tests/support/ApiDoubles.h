@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "api/requests/ProtocolIds.h"
-#include "api/requests/RequestPool.h"
-#include "api/routing/Context.h"
 #include "platform/HandleTable.h"
+#include "routing/Context.h"
+#include "routing/ProtocolIds.h"
+#include "routing/RequestPool.h"
 
 namespace scx::testing {
 

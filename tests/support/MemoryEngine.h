@@ -11,7 +11,7 @@
 #include "api/LayerHooks.h"
 #include "core/object/ObjRef.h"
 #include "core/strings/AtomTable.h"
-#include "document/Application.h"
+#include "document/app/Application.h"
 #include "platform/MemFileSystem.h"
 #include "storage/FileSource.h"
 #include "storage/FileStatus.h"

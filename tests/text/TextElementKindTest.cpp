@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "api/requests/Request.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/DynString.h"
 #include "format/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
+#include "routing/Request.h"
 #include "text/Paragraph.h"
 #include "text/TextPosition.h"
 

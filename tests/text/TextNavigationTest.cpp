@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "api/requests/Request.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
 #include "format/CharAttributeSet.h"
+#include "routing/Request.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "ScxApi.h"
-#include "api/routing/CommandEngine.h"
-#include "api/routing/CommandStackSet.h"
 #include "apiobjects/document/DocumentContext.h"
-#include "document/VersionManager.h"
+#include "document/history/VersionManager.h"
+#include "routing/CommandEngine.h"
+#include "routing/CommandStackSet.h"
 
 namespace scx {
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "api/routing/CommandStack.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/DynString.h"
-#include "document/Document.h"
-#include "document/Editor.h"
-#include "document/Foundry.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "document/info/Editor.h"
+#include "routing/CommandStack.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "api/routing/ApiDispatcher.h"
-#include "api/routing/CommandEngine.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/TreeObject.h"
-#include "document/DivisionInfo.h"
-#include "document/Document.h"
-#include "document/Foundry.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
+#include "routing/ApiDispatcher.h"
+#include "routing/CommandEngine.h"
 
 namespace scx {
 namespace {

@@ -1,0 +1,394 @@
+// The file commands through the exported functions, with what only the
+// engine's own tests reach: container files made by hand and the
+// platform's fault injection.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+
+#include "application/CommandLayer.h"
+#include "core/object/ObjRef.h"
+#include "core/object/TreeObject.h"
+#include "document/app/Application.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "layout/BaseLayout.h"
+#include "platform/Clock.h"
+#include "platform/FaultInjection.h"
+#include "platform/MemFileSystem.h"
+#include "routing/CommandEngine.h"
+#include "routing/EngineRequests.h"
+#include "storage/FileSource.h"
+#include "storage/StorageFixtures.h"
+#include "support/ContainerFiles.h"
+
+namespace scx {
+namespace {
+
+constexpr char kType[] = "Orvel Scrivex 97";
+
+intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+
+class FileCommandHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/scx-host-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(SCXInitialize(), 1);
+    root_ = SCXGetRefId();
+  }
+  void TearDown() override {
+    platform::DisarmAllFaults();
+    SCXRelease(root_);
+    SCXTerminate();
+    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
+  }
+  std::string Path(const char* name) const { return dir_ + "/" + name; }
+  uint16_t Error() {
+    uint16_t error = 0xFFFF;
+    SCXGetError(root_, &error);
+    SCXClearError(root_);
+    return error;
+  }
+  int32_t Open(const std::string& name) { return SCXCommand1(root_, 1, Text(name.c_str()), SCX_TYPE_TEXT); }
+
+  std::string dir_;
+  SCXREF root_ = nullptr;
+};
+
+TEST_F(FileCommandHostTest, AContainerWithoutDocumentDataAnswers101) {
+  std::string file = Path("other.scx");
+  testing::MakeDocument(file, {{"Other", testing::Pattern(40)}});
+  EXPECT_EQ(Open(file), 0);
+  EXPECT_EQ(Error(), 101);
+}
+
+TEST_F(FileCommandHostTest, TheProtectionCheckFailsWith7004) {
+  std::string damaged = Path("damaged.scx");
+  testing::MakeDocument(damaged, {{"FileProtection", {3}}, {"ScrivexData", testing::Pattern(40)}});
+  EXPECT_EQ(Open(damaged), 0);
+  EXPECT_EQ(Error(), 7004);
+  // Setting 3 asks for the caller's text.
+  std::string protectedFile = Path("protected.scx");
+  testing::MakeDocument(protectedFile, {{"FileProtection", {3, 0, 0, 0, 0}}, {"ScrivexData", testing::Pattern(40)}});
+  EXPECT_EQ(Open(protectedFile), 0);
+  EXPECT_EQ(Error(), 7004);
+  EXPECT_EQ(SCXCommand2(root_, 1, Text(protectedFile.c_str()), SCX_TYPE_TEXT, Text("words"), SCX_TYPE_TEXT), 0);
+  EXPECT_NE(Error(), 7004);
+}
+
+// With no document just read, the open places what the foundry's layout
+// transfer list holds: a page layout becomes the style of the division's page
+// layout, any other layout goes under the division's root layout.
+TEST_F(FileCommandHostTest, LayoutsLeftForTransferArePlacedInTheDivision) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  SCXREF document = SCXSelect(root_, 2);
+  SCXREF foundry = document ? SCXSelect(document, 84) : nullptr;
+  ASSERT_NE(foundry, nullptr);
+  auto make = [&](intptr_t kind) {
+    char* name = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn2(foundry, 21, &name, 6, SCX_TYPE_SHORT, kind, SCX_TYPE_SHORT), 1);
+    std::string made = name ? name : "";
+    SCXFreeString(name);
+    return made;
+  };
+  const std::string divisionPage = make(7);
+  const std::string transferredPage = make(7);
+  const std::string frame = make(8);
+  SCXREF info = SCXSelect(document, 533);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(SCXSetProperty(info, 6, Text(divisionPage.c_str()), SCX_TYPE_TEXT), 1);
+  SCXRelease(info);
+  for (const std::string& name : {transferredPage, frame}) {
+    ASSERT_EQ(SCXPrimitive2(foundry, 187, 6, SCX_TYPE_SHORT, Text(name.c_str()), SCX_TYPE_TEXT), 1);
+  }
+  SCXRelease(foundry);
+  SCXRelease(document);
+
+  ASSERT_TRUE(CCommandLayer::AdoptReadDocument());
+  CDocument* doc = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key());
+  ASSERT_NE(doc, nullptr);
+  CFoundry* own = doc->GetFoundry();
+  CBaseLayout* page = CBaseLayout::Of(own->FindObject(divisionPage.c_str()).Handle());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Style(), own->FindObject(transferredPage.c_str()).Handle());
+  auto* root = dynamic_cast<CTreeObject*>(doc->GetDivisionInfo()->RootLayout().Get()->GetObject());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Children().FirstHandle(), own->FindObject(frame.c_str()).Handle());
+  EXPECT_EQ(root->Children().Count(), 1u);
+}
+
+class FileCommandSaveTest : public FileCommandHostTest {
+ protected:
+  int32_t Save(const std::string& name, const char* type, int16_t mode, int16_t* status) {
+    *status = -1;
+    return SCXCommandWithReturn3(root_, 21, status, SCX_TYPE_SHORT, Text(name.c_str()), SCX_TYPE_TEXT, Text(type),
+                                 SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT);
+  }
+  // A long property of an object below the root along the API types.
+  int32_t Long(std::initializer_list<intptr_t> path, intptr_t property, intptr_t key = 0) {
+    std::vector<SCXREF> selected;
+    SCXREF at = root_;
+    size_t i = 0;
+    for (intptr_t type : path) {
+      bool last = ++i == path.size();
+      at = last && key ? SCXSelect1(at, type, key, SCX_TYPE_LONG) : SCXSelect(at, type);
+      if (!at) break;
+      selected.push_back(at);
+    }
+    int32_t value = -1;
+    if (at) SCXGetProperty(at, property, &value, SCX_TYPE_LONG);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) SCXRelease(*it);
+    return value;
+  }
+  // Whether the native handler reads the file as a document.
+  static bool OpensWhole(const std::string& name) {
+    CNamedFileSource source(name, kType, 0);
+    if (!IsDone(source.OpenDocument(0, 0x201, 0, 0, 0, 0))) return false;
+    CObjRef read;
+    if (CApplication* application = GetApplication(); application && application->HasDocumentJustRead()) {
+      application->TakeDocumentJustRead(read);
+    }
+    return !read.IsEmpty();
+  }
+  int32_t LatestVersion() { return Long({2, 494}, 149); }
+  int32_t RevisionCount() { return Long({2, 494, 492}, 196, LatestVersion()); }
+  int32_t RevisionTime() { return Long({2, 210}, 211); }
+};
+
+TEST_F(FileCommandSaveTest, EachSaveCountsARevisionAtTheSavesTime) {
+  int64_t now = 1767000000;
+  platform::ScopedClock clock([&] { return now; });
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  std::string target = Path("revised.scx");
+  int16_t status = -1;
+  const int32_t fresh = RevisionCount();
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(RevisionCount(), fresh + 1);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  now += 3600;
+  ASSERT_EQ(Open(target), 1) << Error();
+  const int32_t count = RevisionCount();
+  EXPECT_EQ(count, fresh + 1);
+  EXPECT_EQ(RevisionTime(), now - 3600);
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  EXPECT_EQ(RevisionCount(), count + 1);
+  EXPECT_EQ(Long({2, 494, 492}, 211, LatestVersion()), now);
+  EXPECT_EQ(RevisionTime(), now);
+}
+
+// The document control's setting 1 asks for a stored version at every open.
+TEST_F(FileCommandSaveTest, AnOpenAddsAVersionWhenTheDocumentAsksForOne) {
+  platform::ScopedClock clock([] { return int64_t{1767000000}; });
+  std::string plain = Path("plain.scx");
+  std::string asking = Path("asking.scx");
+  int16_t status = -1;
+  int32_t versions[2] = {0, 0};
+  for (int asks = 0; asks < 2; ++asks) {
+    const std::string& target = asks == 0 ? plain : asking;
+    ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+    SCXREF document = SCXSelect(root_, 2);
+    if (asks == 1) {
+      SCXREF control = SCXSelect(document, 502);
+      ASSERT_EQ(SCXSetProperty(control, 528, 1, SCX_TYPE_SHORT), 1);
+      SCXRelease(control);
+    }
+    SCXRelease(document);
+    ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+    ASSERT_EQ(Open(target), 1) << Error();
+    versions[asks] = LatestVersion();
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+  }
+  EXPECT_EQ(versions[1], versions[0] + 1);
+}
+
+// The versions an open adds, by what the document asks for: its current
+// editor's show value 2 (set on the current editor's own object before the
+// first save), or the document control's setting with the calendar rules.
+TEST_F(FileCommandSaveTest, AnOpenAddsAVersionByTheEditorAndTheCalendar) {
+  // A Monday, 09:20 in UTC: a Monday in most time zones.
+  constexpr int64_t kSaved = 1767000000;
+  constexpr int64_t kHour = 3600;
+  constexpr int64_t kDay = 24 * kHour;
+  int64_t now = kSaved;
+  platform::ScopedClock clock([&] { return now; });
+  struct Case {
+    int16_t editorShow;  // 0: left alone
+    int16_t control;
+    int64_t openedAfter;
+    int32_t added;
+  } cases[] = {
+      {0, 0, kHour, 0}, {2, 0, kHour, 1},    {1, 0, kHour, 0},    {0, 2, kHour, 0},
+      {0, 2, kDay, 1},  {0, 3, 2 * kDay, 0}, {0, 3, 7 * kDay, 1}, {2, 3, 2 * kDay, 1},
+  };
+  for (const Case& c : cases) {
+    now = kSaved;
+    ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+    SCXREF document = SCXSelect(root_, 2);
+    if (c.editorShow) {
+      SCXREF editors = SCXSelect(document, 505);
+      SCXREF current = editors ? SCXSelect(editors, 506) : nullptr;
+      ASSERT_NE(current, nullptr);
+      ASSERT_EQ(SCXSetProperty(current, 130, c.editorShow, SCX_TYPE_SHORT), 1);
+      SCXRelease(current);
+      SCXRelease(editors);
+    }
+    if (c.control) {
+      SCXREF control = SCXSelect(document, 502);
+      ASSERT_EQ(SCXSetProperty(control, 528, c.control, SCX_TYPE_SHORT), 1);
+      SCXRelease(control);
+    }
+    SCXRelease(document);
+    const std::string target = Path("asking.scx");
+    int16_t status = -1;
+    ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+    const int32_t saved = LatestVersion();
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+    now = kSaved + c.openedAfter;
+    ASSERT_EQ(Open(target), 1) << Error();
+    EXPECT_EQ(LatestVersion() - saved, c.added)
+        << "show " << c.editorShow << " control " << c.control << " after " << c.openedAfter;
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+  }
+}
+
+TEST_F(FileCommandSaveTest, ATemplateSaveRecordsItsNameAndClearsTheChangedMark) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  {
+    SCXREF document = SCXSelect(root_, 2);
+    ASSERT_EQ(SCXSetProperty(document, 110, 1, SCX_TYPE_SHORT), 1);
+    int16_t changed = 0;
+    ASSERT_EQ(SCXGetProperty(document, 110, &changed, SCX_TYPE_SHORT), 1);
+    ASSERT_EQ(changed, 1);
+    SCXRelease(document);
+  }
+  std::string target = Path("form.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, "Orvel Scrivex Templarch", 0, &status), 1) << Error();
+  EXPECT_EQ(status, 0);
+  SCXREF ui = SCXSelect(root_, 101);
+  SCXREF record = ui ? SCXSelect(ui, 32795) : nullptr;
+  char* stored = nullptr;
+  ASSERT_EQ(SCXGetComplexProperty(record, 284, &stored), 1);
+  EXPECT_EQ(std::string(stored ? stored : ""), target);
+  SCXFreeString(stored);
+  SCXRelease(record);
+  SCXRelease(ui);
+  SCXREF document = SCXSelect(root_, 2);
+  int16_t changed = -1;
+  EXPECT_EQ(SCXGetProperty(document, 110, &changed, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(changed, 0);
+  SCXRelease(document);
+}
+
+// Every write, allocation, rename, sync and file open of a save failed in
+// turn: a save that answers failure leaves the old file byte for byte as it
+// was; one that answers success despite the fault (a directory flush after
+// the rename) leaves the new file whole.
+TEST_F(FileCommandSaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
+  // In memory: no save waits for the disk.
+  platform::MemFileSystem files;
+  platform::ScopedFileSystem scoped(files);
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  const std::string target = "/kept.scx";
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  std::vector<uint8_t> old = *files.Contents(target);
+  int failed = 0;
+  int kept = 0;
+  int savedDespite = 0;
+  for (platform::Fault fault : {platform::Fault::kWrite, platform::Fault::kAllocation, platform::Fault::kRename,
+                                platform::Fault::kSync, platform::Fault::kOpen}) {
+    for (uint64_t n = 1; n < 20000; ++n) {
+      platform::ArmFault(fault, n);
+      int32_t answer = Save(target, kType, 0, &status);
+      const bool hit = platform::FaultHitCount(fault) > 0;
+      platform::DisarmFault(fault);
+      if (!hit) {
+        EXPECT_EQ(answer, 1) << static_cast<int>(fault) << " " << n;
+        old = *files.Contents(target);
+        break;
+      }
+      if (answer == 1 && status == 0) {
+        // The fault did not stop the save: the new file stands whole.
+        if (files.Contents(target) != old) {
+          ++savedDespite;
+          EXPECT_TRUE(OpensWhole(target)) << "fault " << static_cast<int>(fault) << " at " << n;
+        }
+        old = *files.Contents(target);
+        continue;
+      }
+      ++failed;
+      if (files.Contents(target) == old) {
+        ++kept;
+      } else {
+        ADD_FAILURE() << "fault " << static_cast<int>(fault) << " at " << n << " changed the file";
+      }
+    }
+  }
+  std::printf("failed saves: %d; old file kept byte for byte: %d; saved despite the fault: %d\n", failed, kept,
+              savedDespite);
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(kept, failed);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  EXPECT_EQ(Open(target), 1) << Error();
+}
+
+// Command 18 opens without the retry flag, so one access-denied open is
+// tried once more; command 1 sets the flag first and tries once.
+TEST_F(FileCommandSaveTest, AnAccessDeniedOpenIsRetriedOnlyWithoutTheRetryFlag) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  std::string target = Path("denied.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  auto openInto = [&] {
+    return SCXCommand2(root_, 18, Text(target.c_str()), SCX_TYPE_TEXT, Text(kType), SCX_TYPE_TEXT);
+  };
+  platform::ArmFault(platform::Fault::kOpen, UINT64_MAX);  // counts only
+  ASSERT_EQ(openInto(), 1) << Error();
+  const uint64_t opens = platform::FaultOperationCount(platform::Fault::kOpen);
+  platform::DisarmFault(platform::Fault::kOpen);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  // The nth open of the file system denied: when that is the document
+  // file's own open, command 18 opens it at the second try (one open more
+  // than without the fault), command 1 gives up with 75, and so does
+  // command 18 when every open from there on is denied. Other processes'
+  // temporary files can shift which open is the document's, so each case
+  // is looked for over every n.
+  bool retried = false;
+  bool deniedOnce = false;
+  bool deniedTwice = false;
+  for (uint64_t n = 1; n <= opens + 2; ++n) {
+    platform::ArmFault(platform::Fault::kOpen, n);
+    const bool opened = openInto() == 1;
+    const uint64_t tried = platform::FaultOperationCount(platform::Fault::kOpen);
+    platform::DisarmFault(platform::Fault::kOpen);
+    SCXCommand(root_, 4);
+    retried = retried || (opened && tried > opens);
+    platform::ArmFault(platform::Fault::kOpen, n);
+    deniedOnce = (Open(target) == 0 && Error() == 75) || deniedOnce;
+    platform::DisarmFault(platform::Fault::kOpen);
+    SCXCommand(root_, 4);
+    platform::ArmFault(platform::Fault::kOpen, n, platform::FaultPersistence::kSticky);
+    deniedTwice = (openInto() == 0 && Error() == 75) || deniedTwice;
+    platform::DisarmFault(platform::Fault::kOpen);
+    SCXCommand(root_, 4);
+  }
+  EXPECT_TRUE(retried);
+  EXPECT_TRUE(deniedOnce);
+  EXPECT_TRUE(deniedTwice);
+}
+
+}  // namespace
+}  // namespace scx

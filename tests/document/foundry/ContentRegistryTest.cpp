@@ -1,0 +1,125 @@
+// The content registry: stories entered in the chain of all contents and
+// under the root content, the chain after contents die, the purge of
+// unreferenced registered contents, and the chain read back with the
+// foundry.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/strings/AtomTable.h"
+#include "document/app/AppDefaults.h"
+#include "document/foundry/Foundry.h"
+#include "layout/LongValue.h"
+#include "layout/RootContent.h"
+#include "support/ByteStream.h"
+#include "text/Story.h"
+
+namespace scx {
+namespace {
+
+using testing::ByteStream;
+
+std::vector<CObjectHandle*> Chain(CFoundry& foundry) {
+  std::vector<CObjectHandle*> out;
+  for (CObjRef at = foundry.NextContentObject(CObjRef()); !at.IsEmpty(); at = foundry.NextContentObject(at))
+    out.push_back(at.Handle());
+  return out;
+}
+
+std::vector<CObjectHandle*> Registered(CFoundry& foundry) {
+  std::vector<CObjectHandle*> out;
+  CObjRef at = foundry.ContentRegistry().FirstRegistered();
+  while (!at.IsEmpty()) {
+    out.push_back(at.Handle());
+    at = CObjRef(CChainedObject::Of(at.Handle())->NextHandle());
+  }
+  return out;
+}
+
+class ContentRegistryTest : public ::testing::Test {
+ protected:
+  ContentRegistryTest() { EXPECT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk); }
+  bool atoms = (InitAtomTable(), true);
+  CAppDefaults defaults;
+  CFoundry foundry;
+};
+
+TEST_F(ContentRegistryTest, StoriesJoinTheChainAndOnlyRegisteredOnesTheRoot) {
+  CObjRef first = foundry.NewStory();
+  CObjRef loose = foundry.NewStory(nullptr, false);
+  CObjRef third = foundry.NewStory();
+  ASSERT_FALSE(first.IsEmpty());
+  EXPECT_EQ(first.Handle()->Owner(), &foundry);
+  EXPECT_EQ(CStory::FromHandle(first.Handle())->NewParagraphStyle(), foundry.GetDefaultParagraphStyle().Handle());
+  EXPECT_EQ(Chain(foundry), (std::vector<CObjectHandle*>{first.Handle(), loose.Handle(), third.Handle()}));
+  EXPECT_EQ(Registered(foundry), (std::vector<CObjectHandle*>{first.Handle(), third.Handle()}));
+  // A story nothing holds leaves the chain, the registry's ends follow.
+  loose.Release();
+  EXPECT_EQ(Chain(foundry), (std::vector<CObjectHandle*>{first.Handle(), third.Handle()}));
+  CObjectHandle* kept = first.Handle();
+  first.Release();
+  third.Release();
+  EXPECT_EQ(Chain(foundry), (std::vector<CObjectHandle*>{kept, Registered(foundry)[1]}));
+}
+
+TEST_F(ContentRegistryTest, PurgeTakesOneUnreferencedContentPerStep) {
+  foundry.NewStory();
+  foundry.NewStory();
+  CObjRef held = foundry.NewStory();
+  EXPECT_EQ(Registered(foundry).size(), 3u);
+  EXPECT_EQ(foundry.ContentRegistry().PurgeUnused(false), 0);
+  EXPECT_EQ(Registered(foundry).size(), 2u);
+  EXPECT_EQ(foundry.ContentRegistry().PurgeUnused(false), 0);
+  EXPECT_EQ(Registered(foundry), (std::vector<CObjectHandle*>{held.Handle()}));
+  EXPECT_EQ(foundry.ContentRegistry().PurgeUnused(false), 1);
+  EXPECT_EQ(Chain(foundry), (std::vector<CObjectHandle*>{held.Handle()}));
+}
+
+class ContentRegistryStreamTest : public ::testing::TestWithParam<uint16_t> {};
+
+TEST_P(ContentRegistryStreamTest, ChainOfStoriesReadsBackAndStaysUpToDate) {
+  InitAtomTable();
+  BindObjectLayerCreators();
+  CFoundry::BindReadingCreators();
+  CAppDefaults defaults;
+  CFoundry written;
+  ASSERT_EQ(written.Init(nullptr), FoundryInitStatus::kOk);
+  std::vector<CObjRef> stories = {written.NewStory(), written.NewStory()};
+  ByteStream stream(GetParam(), &written);
+  stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+  CObjRef owner = CLongValue::Create();
+  owner.Handle()->SetOwner(&written);
+  ASSERT_EQ(stream.BeginRecord(RecordTag("Doc "), *owner.Handle()->GetObject()), kStreamOk);
+  ASSERT_EQ(written.Write(stream), kStreamOk);
+  ASSERT_EQ(stream.EndRecord(), kStreamOk);
+  std::vector<uint8_t> part = stream.records.front().body;
+  ASSERT_EQ(written.GetObjectManager()->WriteAllObjects(stream), kStreamOk);
+
+  CFoundry read;
+  stream.SetStreamOwner(&read);
+  read.SetObjectManager(CFoundry::NewObjectManager());
+  stream.OpenBody(part);
+  ASSERT_EQ(read.Init(nullptr, &stream), FoundryInitStatus::kOk);
+  read.SetObjectStream(&stream);
+  read.FinishReading();
+  std::vector<CObjectHandle*> chain = Chain(read);
+  ASSERT_EQ(chain.size(), 2u);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    EXPECT_TRUE(chain[i]->Id() == stories[i].Handle()->Id()) << i;
+    EXPECT_NE(CStory::FromHandle(chain[i]), nullptr) << i;
+  }
+  EXPECT_EQ(Registered(read).size(), 2u);
+  EXPECT_EQ(read.ContentRegistry().HasGraphicsChain(), GetParam() >= 11);
+  // A story made after the read joins the chain read.
+  CObjRef added = read.NewStory();
+  EXPECT_EQ(Chain(read).back(), added.Handle());
+  read.SetObjectStream(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ContentRegistryStreamTest, ::testing::Values(10, 15));
+
+}  // namespace
+}  // namespace scx

@@ -1,0 +1,208 @@
+// The foundry's record and table-marker creators: each new object is bound
+// to the foundry, a table marker is filed in its kind's list and copied as
+// its own class, and one that cannot be allocated links nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "document/app/AppDefaults.h"
+#include "document/app/Application.h"
+#include "document/divisions/DivOpts.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/DivisionTreeNode.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/DdeLink.h"
+#include "document/foundry/Foundry.h"
+#include "document/info/DocInfoFieldList.h"
+#include "document/info/DocumentData.h"
+#include "layout/FootnoteOptions.h"
+#include "layout/LongValue.h"
+#include "layout/Section.h"
+#include "platform/FaultInjection.h"
+#include "table/CellRange.h"
+#include "text/Marker.h"
+#include "text/MarkerList.h"
+
+namespace scx {
+namespace {
+
+using platform::Fault;
+
+class FoundryRecordsTest : public ::testing::Test {
+ protected:
+  FoundryRecordsTest() {
+    EXPECT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
+    owner = CLongValue::Create();
+  }
+  bool atoms = (InitAtomTable(), true);
+  CAppDefaults defaults;
+  CApplication application;
+  CFoundry foundry;
+  CObjRef owner;
+};
+
+TEST_F(FoundryRecordsTest, RecordsAreBoundToTheFoundry) {
+  struct Case {
+    const char* what;
+    std::function<CObjRef(CFoundry&)> make;
+    uint16_t classId;
+  };
+  const Case cases[] = {
+      {"DDE link", [](CFoundry& f) { return f.NewDdeLink(); }, CDdeLink::kClassId},
+      {"document data", [this](CFoundry& f) { return f.NewDocumentData(application); }, CDocumentData::kClassId},
+      {"field list", [](CFoundry& f) { return f.NewDocInfoFieldList(); }, CDocInfoFieldList::kClassId},
+      {"division info", [](CFoundry& f) { return f.NewDivisionInfo(); }, CDivisionInfo::kClassId},
+      {"division options", [](CFoundry& f) { return f.NewDivOpts(); }, CDivOpts::kClassId},
+      {"footnote options", [](CFoundry& f) { return f.NewFootnoteOptions(); }, CFootnoteOptions::kClassId},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CObjRef made = c.make(foundry);
+    ASSERT_FALSE(made.IsEmpty());
+    EXPECT_EQ(made.Handle()->GetObject()->GetClassId(), c.classId);
+    EXPECT_EQ(made.Handle()->Owner(), &foundry);
+    // A second call makes a second record.
+    EXPECT_NE(c.make(foundry), made);
+  }
+}
+
+TEST_F(FoundryRecordsTest, NewDocumentIsBoundWithItsTreeNode) {
+  for (bool takesData : {false, true}) {
+    SCOPED_TRACE(takesData);
+    CObjRef made = foundry.NewDocument(takesData);
+    CDocument* document = CDocument::FromRef(made);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(made.Handle()->Owner(), &foundry);
+    ASSERT_NE(document->GetTreeNode(), nullptr);
+    EXPECT_EQ(document->GetTreeNode()->Handle()->Owner(), &foundry);
+    EXPECT_EQ(document->HasFlag(CDocument::kFlagTakesDataFromOwner), takesData);
+  }
+}
+
+TEST_F(FoundryRecordsTest, TableMarkerIsFiledInItsKindsList) {
+  for (uint16_t kind : {uint16_t{3}, uint16_t{9}}) {
+    SCOPED_TRACE(kind);
+    CObjRef made = foundry.NewTableMarker(owner, kind);
+    CTextMarker* marker = CTextMarker::Of(made.Handle());
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetClassId(), 91);
+    EXPECT_EQ(made.Handle()->Owner(), &foundry);
+    EXPECT_EQ(marker->OwnerObject(), owner.Handle());
+    CObjRef list = foundry.FindMarkerList(kind);
+    ASSERT_FALSE(list.IsEmpty());
+    EXPECT_EQ(marker->List(), list.Handle());
+    EXPECT_EQ(CMarkerList::Of(list.Handle())->FirstMarker(), made);
+  }
+}
+
+TEST_F(FoundryRecordsTest, CopiedTableMarkerKeepsItsClass) {
+  CObjRef made = foundry.NewTableMarker(owner, 3);
+  CTextMarker::Of(made.Handle())->CellRange().SetCorners(4, 2, 5, 3);
+  CFoundry target;
+  ASSERT_EQ(target.Init(nullptr), FoundryInitStatus::kOk);
+  CObjRef newOwner = CLongValue::Create();
+  const CCellRange range(3, 2, 6, 4);
+  foundry.CopyCellMarkersTo(owner.Handle(), target, newOwner.Handle(), &range, 10, 0);
+  CTextMarker* copy = CTextMarker::Of(target.GetFirstMarker(3).Handle());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->OwnerObject(), newOwner.Handle());
+  EXPECT_EQ(copy->CellRange().First().row, 11);
+  EXPECT_EQ(copy->CellRange().Last().column, 1);
+}
+
+TEST_F(FoundryRecordsTest, TableMarkerThatCannotBeMadeLinksNothing) {
+  {
+    platform::ScopedFault fail(Fault::kAllocation, 1);
+    EXPECT_TRUE(foundry.NewTableMarker(owner, 3).IsEmpty());
+    EXPECT_EQ(platform::FaultHitCount(Fault::kAllocation), 1u);
+  }
+  EXPECT_TRUE(foundry.FindMarkerList(3).IsEmpty());
+  EXPECT_TRUE(foundry.FirstMarkerList().IsEmpty());
+}
+
+TEST_F(FoundryRecordsTest, ClearingLetsDdeMarkersGoOfTheirLinks) {
+  // Only a DDE-link marker's link is let go of; other second objects and
+  // other kinds' markers keep theirs.
+  struct Case {
+    const char* what;
+    uint16_t kind;
+    bool link;
+    bool released;
+  };
+  const Case cases[] = {
+      {"DDE marker with a link", 2, true, true},
+      {"DDE marker with another object", 2, false, false},
+      {"bookmark with a link", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFoundry cleared;
+    ASSERT_EQ(cleared.Init(nullptr), FoundryInitStatus::kOk);
+    CObjRef second = c.link ? cleared.NewDdeLink() : CLongValue::Create();
+    CObjRef marker = cleared.NewMarker(owner, c.kind);
+    CMarker::Of(marker.Handle())->SetSecondObject(second.Handle());
+    const uint32_t uses = second.Handle()->RefCount();
+    cleared.Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
+    EXPECT_EQ(CMarker::Of(marker.Handle())->SecondObject(), c.released ? nullptr : second.Handle());
+    EXPECT_EQ(second.Handle()->RefCount(), c.released ? uses - 1 : uses);
+  }
+}
+
+std::vector<CObjectHandle*> Sections(const CFoundry& foundry) {
+  std::vector<CObjectHandle*> found;
+  for (CObjRef at = foundry.NextSection(CObjRef()); !at.IsEmpty() && found.size() < 100; at = foundry.NextSection(at))
+    found.push_back(at.Handle());
+  return found;
+}
+
+TEST_F(FoundryRecordsTest, SectionsAreFiledInCreationOrder) {
+  CObjRef plain = foundry.NewSection();
+  CObjRef index = foundry.NewIndexSection();
+  ASSERT_NE(CSection::Of(plain.Handle()), nullptr);
+  ASSERT_NE(CSection::Of(index.Handle()), nullptr);
+  EXPECT_EQ(plain.Handle()->GetObject()->GetClassId(), 136);
+  EXPECT_EQ(index.Handle()->GetObject()->GetClassId(), 48);
+  EXPECT_FALSE(CSection::Of(plain.Handle())->IsIndexSection());
+  EXPECT_TRUE(CSection::Of(index.Handle())->IsIndexSection());
+  EXPECT_EQ(CSection::Of(plain.Handle())->Flags(), 0);
+  EXPECT_EQ(CSection::Of(index.Handle())->Flags(), 1);
+  EXPECT_EQ(plain.Handle()->Owner(), &foundry);
+  EXPECT_EQ(index.Handle()->Owner(), &foundry);
+  EXPECT_EQ(Sections(foundry), (std::vector<CObjectHandle*>{plain.Handle(), index.Handle()}));
+  foundry.Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
+  EXPECT_TRUE(Sections(foundry).empty());
+}
+
+TEST_F(FoundryRecordsTest, SectionThatCannotBeMadeLinksNothing) {
+  CObjRef first = foundry.NewSection();
+  for (bool index : {false, true}) {
+    SCOPED_TRACE(index);
+    platform::ScopedFault fail(Fault::kAllocation, 1);
+    EXPECT_TRUE((index ? foundry.NewIndexSection() : foundry.NewSection()).IsEmpty());
+    EXPECT_EQ(platform::FaultHitCount(Fault::kAllocation), 1u);
+  }
+  EXPECT_EQ(Sections(foundry), std::vector<CObjectHandle*>{first.Handle()});
+}
+
+TEST(FoundryRecordsDocumentTest, AnIndexSectionShowsInTheDocument) {
+  InitAtomTable();
+  CAppDefaults defaults;
+  CObjRef document = CDocument::Create();
+  CDocument* owner = CDocument::FromRef(document);
+  ASSERT_TRUE(owner->Init());
+  // Sections count in the group divisions, the first child of a new document.
+  ASSERT_NE(owner->FirstChild(), nullptr);
+  CFoundry* foundry = owner->FirstChild()->GetFoundry();
+  ASSERT_NE(foundry, nullptr);
+  foundry->NewSection();
+  EXPECT_FALSE(owner->HasIndexSection());
+  foundry->NewIndexSection();
+  EXPECT_TRUE(owner->HasIndexSection());
+  owner->ReleaseOwnData();
+}
+
+}  // namespace
+}  // namespace scx
