@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "document/divisions/DivOpts.h"
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/DivisionTreeNode.h"
+#include "document/divisions/DivisionWalk.h"
 #include "document/foundry/Foundry.h"
 #include "document/foundry/NameList.h"
 #include "document/history/DocStamp.h"
@@ -572,22 +572,11 @@ void CDocument::OnLinked() {
 
 template <typename Visit>
 void CDocument::ForEachInTree(Visit&& visit) {
-  // Depth first, iteratively; children kept apart are not entered. A tree
-  // read from a damaged file may loop or list a division twice: each
-  // document is visited once, and a list of children ends at the first one
-  // already met (a walk of each repeat would go on for ever).
-  std::vector<CDocument*> stack{this};
-  std::unordered_set<const CDocument*> met{this};
-  while (!stack.empty()) {
-    CDocument* at = stack.back();
-    stack.pop_back();
-    visit(*at);
-    if (at->HasBaseFlag(kBaseChildrenApart)) continue;
-    std::vector<CDocument*> children;
-    for (CDocument* child = at->FirstChild(); child && met.insert(child).second; child = child->NextSibling())
-      children.push_back(child);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-  }
+  // Children kept apart are not entered.
+  WalkDivisionTree(*this, DivisionWalk{}, [&](CDocument& at) {
+    visit(at);
+    return at.HasBaseFlag(kBaseChildrenApart) ? WalkOn::kPass : WalkOn::kDescend;
+  });
 }
 
 void CDocument::LoadAllFrom(CObjectStream& stream) {

@@ -279,6 +279,14 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // owns it, its divisions share it.
   void SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader) override;
   CDocumentTranslator* GetSideStreamReader() override { return sideStreamReader_; }
+  // For the division walk (DivisionWalk.h) alone: a walk of a marking kind
+  // enters a document that no walk of its kind is inside.
+  bool EnterWalk(uint16_t kind) {
+    if (walking_ & kind) return false;
+    walking_ |= kind;
+    return true;
+  }
+  void LeaveWalk(uint16_t kind) { walking_ &= static_cast<uint16_t>(~kind); }
   // Answers whether anything was loaded.
   bool LoadAllObjects(bool again);
   bool FinishReading();
@@ -478,6 +486,11 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   bool FindMovePosition(CDocument* target, const char* neighbourName, CDocument*& neighbour, bool& before);
   template <typename Visit>
   void ForEachInTree(Visit&& visit);
+  // The document's own part of LoadAllObjects; whether it loaded anything.
+  bool LoadOwnObjects(bool again);
+  // After a load or finish that read something: the file's storage and the
+  // history's read uses go.
+  void DoneReading();
 
   // The base part: the tree node and the base flags.
   CPinnedObjRef node_;
@@ -519,10 +532,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // damaged file's reference to it counted down meanwhile does not release
   // it from inside that release.
   bool releasing_ = false;
-  // Kinds of tree walk now inside this document: a damaged tree that leads
-  // a walk back to a document it is still in ends it there.
-  class WalkMark;
-  uint8_t walking_ = 0;
+  // Kinds of tree walk now inside this document (DivisionWalk.h).
+  uint16_t walking_ = 0;
   // Uncounted: the parent link of the node, as a reference.
   CObjRef parentView_;
   // Top document only.

@@ -9,6 +9,7 @@
 #include "document/divisions/DivOpts.h"
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/DivisionTreeNode.h"
+#include "document/divisions/DivisionWalk.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/foundry/NameList.h"
@@ -28,6 +29,9 @@ constexpr size_t kMaxCopiedLayouts = size_t{1} << 24;
 }  // namespace
 
 CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
+  // A damaged tree looping through its depth is copied down to the loop.
+  const CDivisionWalkMark mark(*this, kWalkClone);
+  if (!mark.Entered()) return CObjRef();
   const uint32_t flags = target ? (flags_ | kFlagTakesDataFromOwner) : flags_;
   auto* copy = new (std::nothrow) CDocument(flags, parent);
   if (!copy) return CObjRef();
@@ -100,13 +104,7 @@ CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
 
   // Divisions kept apart are copied only while deferred.
   if (!HasBaseFlag(kBaseChildrenApart) || HasBaseFlag(kBaseDeferred)) {
-    std::vector<CDocument*> children;
-    for (CDocument* child = FirstChild(); child && child != this; child = child->NextSibling()) {
-      bool seen = false;
-      for (CDocument* earlier : children) seen = seen || earlier == child;
-      if (seen) break;
-      children.push_back(child);
-    }
+    const std::vector<CDocument*> children = ChildDocumentsOf(*this);
     CFoundry* childTarget = HasBaseFlag(kBaseChildrenApart) ? nullptr : into;
     for (CDocument* child : children) {
       CObjRef childCopy = child->Clone(childTarget, made, flag);

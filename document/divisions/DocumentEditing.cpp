@@ -115,14 +115,15 @@ bool CDocument::IsEditorInUse(const char* name) {
 }
 
 void CDocument::SetFieldOption(bool on) {
-  if (!TakesDataFromOwner()) {
-    if (CDivOpts* options = GetDivOpts()) {
+  WalkDivisions(this, [on](CDocument& at) {
+    if (at.TakesDataFromOwner()) return true;
+    if (CDivOpts* options = at.GetDivOpts()) {
       uint16_t value = options->GetValue();
       options->SetValue(
           static_cast<uint16_t>(on ? value | CDocOptions::kFieldOption : value & ~CDocOptions::kFieldOption));
     }
-  }
-  for (CDocument* child = FirstChild(); child; child = child->NextSibling()) child->SetFieldOption(on);
+    return true;
+  });
 }
 
 bool CDocument::SetPromptsHidden(bool hide) {

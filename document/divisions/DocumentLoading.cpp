@@ -1,7 +1,6 @@
 // The document's side of its file reader (objects loaded on demand), storage
 // events, the maintenance walks over the division tree and what the edit
 // history asks of its document.
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "core/object/ReferenceRecount.h"
 #include "document/app/AppDefaults.h"
 #include "document/divisions/DivisionTreeNode.h"
+#include "document/divisions/DivisionWalk.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/history/VersionManager.h"
@@ -33,69 +33,9 @@ namespace {
 // Mode flag of a native reader: objects are read from a temporary copy.
 constexpr uint32_t kReadsTemporaryCopy = 0x10;
 
-// The child divisions, first to last (a loop read from a file ends at the
-// first repeat).
-std::vector<CDocument*> ChildrenOf(const CDocument& document) {
-  std::vector<CDocument*> children;
-  std::unordered_set<const CDocument*> seen{&document};
-  for (CDocument* child = document.FirstChild(); child; child = child->NextSibling()) {
-    if (!seen.insert(child).second) break;
-    children.push_back(child);
-  }
-  return children;
-}
-
-// The child divisions already in memory, first to last, loading nothing: a
-// division read later sets its own reader as it is read. The walk stops at
-// the first child not loaded yet (its links are in its own node).
-std::vector<CDocument*> LoadedChildrenOf(CObjectHandle* nodeHandle) {
-  std::vector<CDocument*> children;
-  std::unordered_set<const CDocument*> seen;
-  auto* node = nodeHandle ? dynamic_cast<CDivisionTreeNode*>(nodeHandle->Current()) : nullptr;
-  CObjectHandle* at = node ? node->FirstChild() : nullptr;
-  while (at) {
-    auto* child = dynamic_cast<CDocument*>(at->Current());
-    if (!child || !seen.insert(child).second) break;
-    children.push_back(child);
-    auto* childNode =
-        dynamic_cast<CDivisionTreeNode*>(child->TreeNodeRef().Get() ? child->TreeNodeRef().Get()->Current() : nullptr);
-    at = childNode ? childNode->NextDocument() : nullptr;
-  }
-  return children;
-}
-
-// The recursive walks that read a tree.
-enum TreeWalk : uint8_t {
-  kWalkLoadAll = 0x1,
-  kWalkFinish = 0x2,
-  kWalkBeforeEdit = 0x4,
-  kWalkPurge = 0x8,
-  kWalkSweep = 0x10,
-  kWalkSelection = 0x20,
-};
-
 // Whether walks over the whole tree stop at this document (its children are
 // documents of their own).
 bool KeepsChildrenApart(const CDocument& document) { return document.HasBaseFlag(CDocument::kBaseChildrenApart); }
-
-// Visits the document and those below it already in memory, parents before
-// their children, each once: a damaged tree may loop through its depth, and
-// a deep one must not use up the stack. Below a document whose visit answers
-// false the walk does not go.
-template <typename Visit>
-void ForEachLoadedFrom(CDocument& top, Visit visit) {
-  std::unordered_set<const CDocument*> seen{&top};
-  std::vector<CDocument*> stack{&top};
-  while (!stack.empty()) {
-    CDocument* at = stack.back();
-    stack.pop_back();
-    if (!visit(*at)) continue;
-    const std::vector<CDocument*> children = LoadedChildrenOf(at->TreeNodeRef().Get());
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if (seen.insert(*it).second) stack.push_back(*it);
-    }
-  }
-}
 
 bool IsActive(CDocument& document) {
   CObjectHandle* handle = document.Handle();
@@ -157,31 +97,10 @@ void CDocument::DetachFromHistory() {
   history->SetSite(nullptr);
 }
 
-// Marks a document while a walk of that kind is inside it; a walk that meets
-// a marked document again (a tree looping through its depth) goes no further.
-class CDocument::WalkMark {
- public:
-  WalkMark(CDocument& document, uint8_t walk)
-      : document_(document), walk_(walk), entered_((document.walking_ & walk) == 0) {
-    document_.walking_ |= walk_;
-  }
-  ~WalkMark() {
-    if (entered_) document_.walking_ &= static_cast<uint8_t>(~walk_);
-  }
-  WalkMark(const WalkMark&) = delete;
-  WalkMark& operator=(const WalkMark&) = delete;
-  bool Entered() const { return entered_; }
-
- private:
-  CDocument& document_;
-  uint8_t walk_;
-  bool entered_;
-};
-
 // --- The file reader ---
 
 void CDocument::SetReader(CDocumentTranslator* reader) {
-  ForEachLoadedFrom(*this, [reader](CDocument& document) {
+  WalkDivisionTree(*this, DivisionWalk{.loadedOnly = true}, [reader](CDocument& document) {
     if (!reader && document.reader_ && NamesDocument(*document.reader_, document))
       document.reader_->SetDocument(CObjRef());
     document.SetReaderOnly(reader);
@@ -191,7 +110,7 @@ void CDocument::SetReader(CDocumentTranslator* reader) {
       document.flags_ &= ~kFlagReaderDone;
     else
       document.flags_ |= kFlagReaderDone;
-    return !KeepsChildrenApart(document);
+    return KeepsChildrenApart(document) ? WalkOn::kPass : WalkOn::kDescend;
   });
 }
 
@@ -234,9 +153,9 @@ void CDocument::SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader)
 }
 
 void CDocument::ShareSideStreamReader(CDocumentTranslator* reader) {
-  ForEachLoadedFrom(*this, [reader](CDocument& document) {
+  WalkDivisionTree(*this, DivisionWalk{.loadedOnly = true}, [reader](CDocument& document) {
     document.sideStreamReader_ = reader;
-    return true;
+    return WalkOn::kDescend;
   });
 }
 
@@ -279,82 +198,88 @@ void CDocument::WriteSideStreamsToReader() {
 }
 
 bool CDocument::LoadAllObjects(bool again) {
-  const WalkMark mark(*this, kWalkLoadAll);
-  if (!mark.Entered()) return false;
-  bool loaded = false;
-  bool guarded = false;
-  if (!HasFlag(kFlagLoading) && (!HasFlag(kFlagReaderDone) || again) && reader_) {
-    flags_ |= kFlagLoading;
-    guarded = true;
-    auto* stream = dynamic_cast<CObjectStream*>(reader_);
-    CObjectManager* manager = foundry_ ? foundry_->GetObjectManager() : nullptr;
-    if (TakesDataFromOwner() && stream && manager) {
-      // A division's objects are in its own manager: those are loaded, not
-      // every object of the file again for each division.
-      CObjectOwner* saved = stream->GetStreamOwner();
-      stream->SetStreamOwner(foundry_);
-      manager->LoadAllPending(*stream);
-      stream->SetStreamOwner(saved);
-    } else {
-      WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
-    }
-    if (foundry_) foundry_->FinishReading();
-    flags_ |= kFlagReaderDone;
-    loaded = true;
+  return WalkDivisionTree(
+      *this, DivisionWalk{.kind = kWalkLoadAll},
+      [&](CDocument& at, bool& loaded) {
+        if (&at != this && !IsActive(at)) return WalkOn::kPass;
+        loaded = at.LoadOwnObjects(&at == this && again);
+        return WalkOn::kDescend;
+      },
+      [](CDocument& at, bool loaded, bool below) {
+        if ((loaded || below) && !at.TakesDataFromOwner()) at.DoneReading();
+        if (loaded) at.flags_ &= ~kFlagLoading;
+        return loaded || below;
+      });
+}
+
+bool CDocument::LoadOwnObjects(bool again) {
+  if (HasFlag(kFlagLoading) || (HasFlag(kFlagReaderDone) && !again) || !reader_) return false;
+  flags_ |= kFlagLoading;
+  auto* stream = dynamic_cast<CObjectStream*>(reader_);
+  CObjectManager* manager = foundry_ ? foundry_->GetObjectManager() : nullptr;
+  if (TakesDataFromOwner() && stream && manager) {
+    // A division's objects are in its own manager: those are loaded, not
+    // every object of the file again for each division.
+    CObjectOwner* saved = stream->GetStreamOwner();
+    stream->SetStreamOwner(foundry_);
+    manager->LoadAllPending(*stream);
+    stream->SetStreamOwner(saved);
+  } else {
+    WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
   }
-  for (CDocument* child : ChildrenOf(*this)) {
-    if (IsActive(*child)) loaded |= child->LoadAllObjects(false);
-  }
-  if (loaded && !TakesDataFromOwner()) {
-    auto* file = dynamic_cast<CObjectFile*>(sideStreamReader_);
-    if (file && file->IsNativeFormat()) file->CloseStorageIfOpen();
-    if (CVersionManager* history = GetVersionManager()) history->ReleaseReadUses();
-  }
-  if (guarded) flags_ &= ~kFlagLoading;
-  return loaded;
+  if (foundry_) foundry_->FinishReading();
+  flags_ |= kFlagReaderDone;
+  return true;
+}
+
+void CDocument::DoneReading() {
+  auto* file = dynamic_cast<CObjectFile*>(sideStreamReader_);
+  if (file && file->IsNativeFormat()) file->CloseStorageIfOpen();
+  if (CVersionManager* history = GetVersionManager()) history->ReleaseReadUses();
 }
 
 bool CDocument::FinishReading() {
-  const WalkMark mark(*this, kWalkFinish);
-  if (!mark.Entered()) return false;
-  bool finished = false;
-  if (!HasFlag(kFlagReaderDone) && reader_) {
-    WithDocument(*reader_, *this, [&] { reader_->Finish(); });
-    if (foundry_) foundry_->FinishReading();
-    flags_ |= kFlagReaderDone;
-    finished = true;
-  }
-  for (CDocument* child : ChildrenOf(*this)) {
-    if (IsActive(*child)) finished |= child->FinishReading();
-  }
-  if (finished && !TakesDataFromOwner()) {
-    auto* file = dynamic_cast<CObjectFile*>(sideStreamReader_);
-    if (file && file->IsNativeFormat()) file->CloseStorageIfOpen();
-    if (CVersionManager* history = GetVersionManager()) history->ReleaseReadUses();
-  }
-  return finished;
+  return WalkDivisionTree(
+      *this, DivisionWalk{.kind = kWalkFinish},
+      [&](CDocument& at, bool& finished) {
+        if (&at != this && !IsActive(at)) return WalkOn::kPass;
+        if (!at.HasFlag(kFlagReaderDone) && at.reader_) {
+          WithDocument(*at.reader_, at, [&] { at.reader_->Finish(); });
+          if (at.foundry_) at.foundry_->FinishReading();
+          at.flags_ |= kFlagReaderDone;
+          finished = true;
+        }
+        return WalkOn::kDescend;
+      },
+      [](CDocument& at, bool finished, bool below) {
+        if ((finished || below) && !at.TakesDataFromOwner()) at.DoneReading();
+        return finished || below;
+      });
 }
 
 void CDocument::LoadAllBeforeEdit() {
-  if (HasFlag(kFlagReaderDone) || HasFlag(kFlagLoading)) return;
-  const WalkMark mark(*this, kWalkBeforeEdit);
-  if (!mark.Entered()) return;
-  bool guarded = false;
-  // A native reader goes on loading objects on demand.
-  if (reader_ && !reader_->IsNativeFormat()) {
-    flags_ |= kFlagLoading;
-    guarded = true;
-    WithDocument(*reader_, *this, [&] { reader_->LoadEveryObject(); });
-    if (foundry_) {
-      foundry_->FinishReading();
-      foundry_->PurgeUnused(true);
-    }
-    flags_ |= kFlagReaderDone;
-  }
-  for (CDocument* child : ChildrenOf(*this)) {
-    if (IsActive(*child)) child->LoadAllBeforeEdit();
-  }
-  if (guarded) flags_ &= ~kFlagLoading;
+  WalkDivisionTree(
+      *this, DivisionWalk{.kind = kWalkBeforeEdit},
+      [&](CDocument& at, bool& guarded) {
+        if (&at != this && !IsActive(at)) return WalkOn::kPass;
+        if (at.HasFlag(kFlagReaderDone) || at.HasFlag(kFlagLoading)) return WalkOn::kPass;
+        // A native reader goes on loading objects on demand.
+        if (at.reader_ && !at.reader_->IsNativeFormat()) {
+          at.flags_ |= kFlagLoading;
+          guarded = true;
+          WithDocument(*at.reader_, at, [&] { at.reader_->LoadEveryObject(); });
+          if (at.foundry_) {
+            at.foundry_->FinishReading();
+            at.foundry_->PurgeUnused(true);
+          }
+          at.flags_ |= kFlagReaderDone;
+        }
+        return WalkOn::kDescend;
+      },
+      [](CDocument& at, bool guarded, bool) {
+        if (guarded) at.flags_ &= ~kFlagLoading;
+        return false;
+      });
 }
 
 void CDocument::ReleaseReader(bool load, bool finish) {
@@ -444,7 +369,7 @@ void CDocument::Unload() {
     GiveBackToReader();
   else
     ReleaseReader(false, true);
-  for (CDocument* child : ChildrenOf(*this)) child->flags_ |= kFlagRemoved;
+  for (CDocument* child : ChildDocumentsOf(*this)) child->flags_ |= kFlagRemoved;
   ReleaseChildren();
   if (CObjectHandle* holder = listHolder_.Get()) CListHolder::ClearItems(CObjRef(holder));
   for (CObjRef* record : {&stamp_, &divisionInfo_, &documentData_, &divOpts_, &footnoteOptions_}) record->Release();
@@ -467,38 +392,38 @@ void CDocument::CountReferences(CRecountWorkList& work) {
 }
 
 void CDocument::PurgeUnused(bool all, bool skip) {
-  const WalkMark mark(*this, kWalkPurge);
-  if (!mark.Entered()) return;
-  if (!skip) {
-    CDocument* top = GetRootDocument();
-    if (top && IsActive(*top) && foundry_) foundry_->PurgeUnused(all);
-  }
-  for (CDocument* child : ChildrenOf(*this)) child->PurgeUnused(all, skip);
+  CDocument* top = skip ? nullptr : GetRootDocument();
+  const bool purge = top && IsActive(*top);
+  WalkDivisionTree(*this, DivisionWalk{.kind = kWalkPurge}, [&](CDocument& at) {
+    if (purge && at.foundry_) at.foundry_->PurgeUnused(all);
+    return WalkOn::kDescend;
+  });
 }
 
 void CDocument::SweepUnmarked() {
-  const WalkMark mark(*this, kWalkSweep);
-  if (!mark.Entered()) return;
-  if (foundry_) foundry_->SweepStyles();
-  if (KeepsChildrenApart(*this)) return;
-  for (CDocument* child : ChildrenOf(*this)) {
-    // A document above, met again through a damaged tree, is neither swept
-    // again nor removed from under the walk.
-    if (child->walking_ & kWalkSweep) continue;
-    if (child->HasFlag(kFlagMarked))
-      child->SweepUnmarked();
-    else
-      RemoveDivision(true, child, true);
-  }
+  WalkDivisionTree(*this, DivisionWalk{.kind = kWalkSweep}, [&](CDocument& at) {
+    if (&at != this && !at.HasFlag(kFlagMarked)) return WalkOn::kPass;
+    if (at.foundry_) at.foundry_->SweepStyles();
+    if (KeepsChildrenApart(at)) return WalkOn::kPass;
+    for (CDocument* child : ChildDocumentsOf(at)) {
+      // A document above, met again through a damaged tree, is neither swept
+      // again nor removed from under the walk.
+      if (!child->HasFlag(kFlagMarked) && child->EnterWalk(kWalkSweep)) {
+        child->LeaveWalk(kWalkSweep);
+        at.RemoveDivision(true, child, true);
+      }
+    }
+    return WalkOn::kDescend;
+  });
 }
 
 void CDocument::MarkVersionSelection() {
-  const WalkMark mark(*this, kWalkSelection);
-  if (!mark.Entered()) return;
-  if (!TakesDataFromOwner()) {
-    if (CVersionManager* history = GetVersionManager()) history->SetVersionSelection(true);
-  }
-  for (CDocument* child : ChildrenOf(*this)) child->MarkVersionSelection();
+  WalkDivisionTree(*this, DivisionWalk{.kind = kWalkSelection}, [](CDocument& at) {
+    if (!at.TakesDataFromOwner()) {
+      if (CVersionManager* history = at.GetVersionManager()) history->SetVersionSelection(true);
+    }
+    return WalkOn::kDescend;
+  });
 }
 
 uint16_t CDocument::CheckReferences(std::string* report, IntegrityRepair repair) {
@@ -509,19 +434,12 @@ uint16_t CDocument::CheckReferences(std::string* report, IntegrityRepair repair)
   LoadAllObjects(true);
   flags_ |= kFlagRecounting;
   std::vector<CObjectIdIndex*> indexes;
-  std::vector<CDocument*> walk{this};
-  std::vector<CDocument*> all;
-  while (!walk.empty()) {
-    CDocument* at = walk.back();
-    walk.pop_back();
-    all.push_back(at);
-    if (!at->TakesDataFromOwner() && at->foundry_) {
-      if (CObjectManager* manager = at->foundry_->GetObjectManager()) indexes.push_back(&manager->Index());
+  WalkDivisionTree(*this, DivisionWalk{.backwards = true}, [&](CDocument& at) {
+    if (!at.TakesDataFromOwner() && at.foundry_) {
+      if (CObjectManager* manager = at.foundry_->GetObjectManager()) indexes.push_back(&manager->Index());
     }
-    if (!KeepsChildrenApart(*at)) {
-      for (CDocument* child : ChildrenOf(*at)) walk.push_back(child);
-    }
-  }
+    return KeepsChildrenApart(at) ? WalkOn::kPass : WalkOn::kDescend;
+  });
   CRecountPass settings;
   settings.report = report;
   settings.repair = repair == IntegrityRepair::kRepair;

@@ -8,6 +8,7 @@
 #include "core/object/ObjectHandle.h"
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/DivisionTreeNode.h"
+#include "document/divisions/DivisionWalk.h"
 #include "document/divisions/Document.h"
 
 namespace scx {
@@ -28,28 +29,17 @@ constexpr uint16_t kFlow = CDivisionInfo::kFlagGroup | CDivisionInfo::kFlagFlow;
 constexpr uint16_t kMarked = 0x20;
 
 // The first match of `test` in the subtree, depth first, first to last
-// (or last to first). A tree read from a damaged file may loop: a list of
-// children ends at the first one already met, also one met in the same list.
+// (or last to first).
 template <typename Test>
 CDocument* SearchSubtree(CDocument* from, bool backwards, Test&& test) {
-  std::vector<CDocument*> stack{from};
-  std::unordered_set<CDocument*> met{from};
-  while (!stack.empty()) {
-    CDocument* at = stack.back();
-    stack.pop_back();
-    if (!at) continue;
-    if (test(at)) return at;
-    std::vector<CDocument*> children;
-    for (CDocument* child = at->FirstChild(); child && met.insert(child).second; child = child->NextSibling())
-      children.push_back(child);
-    // The stack takes them in the reverse of the visiting order.
-    if (backwards) {
-      for (CDocument* child : children) stack.push_back(child);
-    } else {
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-  }
-  return nullptr;
+  CDocument* found = nullptr;
+  if (!from) return nullptr;
+  WalkDivisionTree(*from, DivisionWalk{.backwards = backwards}, [&](CDocument& at) {
+    if (!test(&at)) return WalkOn::kDescend;
+    found = &at;
+    return WalkOn::kStop;
+  });
+  return found;
 }
 
 }  // namespace

@@ -587,7 +587,7 @@ void CFoundry::Release(CDocument* other) {
     versionManager_->SetDiscarding();
     // The application's foundries own their history as well: it is freed
     // with its last use, owner or not.
-    if (ownsVersionManager_ && versionManager_->ReleaseUse() == 0) {
+    if (versionManager_->ReleaseUse() == 0) {
       versionManager_->Release();
       HeapDelete(versionManager_);
     }
