@@ -519,6 +519,9 @@ TEST_F(DocumentFileTest, ATreeLoopingThroughItsDepthIsReadAndSaved) {
     read->LoadAllBeforeEdit();
     read->PurgeUnused();
     read->MarkVersionSelection();
+    read->SetFieldOption(true);
+    read->CheckReferences(nullptr, IntegrityRepair::kReportOnly);
+    EXPECT_FALSE(read->Clone(nullptr, CObjRef(), false).IsEmpty());
     // Marked documents stay: the loop's three are all marked here.
     for (CDocument* at = read; at && !at->HasFlag(CDocument::kFlagMarked); at = at->FirstChild())
       at->SetFlags(at->GetFlags() | CDocument::kFlagMarked);
