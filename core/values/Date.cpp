@@ -9,6 +9,14 @@ constexpr int64_t kDayNumberBase = 1721119;
 constexpr int32_t kFirstGregorianYear = 1582;
 constexpr int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// The conversions count from 1 March of year 0; dates before it give
+// negative terms, which must round down, not towards zero, or January and
+// February of year 0 land on the days after them.
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+  int64_t quotient = value / divisor;
+  return value % divisor < 0 ? quotient - 1 : quotient;
+}
+
 }  // namespace
 
 void GetLocalDateTime(CDateTimeFields& fields, int64_t time) {
@@ -35,15 +43,15 @@ uint32_t DateToDayNumber(int32_t month, int32_t day, int32_t year) {
     m += 9;
     y -= 1;
   }
-  int64_t c = y / 100;
+  int64_t c = FloorDiv(y, 100);
   int64_t ya = y - 100 * c;
-  int64_t j = (146097 * c) / 4 + (1461 * ya) / 4 + (153 * m + 2) / 5 + day + kDayNumberBase;
+  int64_t j = FloorDiv(146097 * c, 4) + FloorDiv(1461 * ya, 4) + (153 * m + 2) / 5 + day + kDayNumberBase;
   return j > 0 && j <= UINT32_MAX ? static_cast<uint32_t>(j) : 0;
 }
 
 void DayNumberToDate(uint32_t dayNumber, int32_t& month, int32_t& day, int32_t& year) {
   int64_t j = static_cast<int64_t>(dayNumber) - kDayNumberBase;
-  int64_t y = (4 * j - 1) / 146097;
+  int64_t y = FloorDiv(4 * j - 1, 146097);
   j = 4 * j - 1 - 146097 * y;
   int64_t d = j / 4;
   j = (4 * d + 3) / 1461;

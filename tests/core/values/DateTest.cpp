@@ -132,6 +132,43 @@ TEST(DateTest, DayNumbers) {
   EXPECT_EQ(y, 2000);
 }
 
+// The days on both sides of 1 March of year 0, where the conversions' terms
+// change sign, and a day each side of a century.
+TEST(DateTest, DayNumbersAroundTheStartOfTheCount) {
+  struct Case {
+    uint32_t dayNumber;
+    int32_t month;
+    int32_t day;
+    int32_t year;
+  };
+  const Case cases[] = {
+      {1721120, 3, 1, 0},   {1721119, 2, 29, 0},  {1721091, 2, 1, 0},
+      {1721060, 1, 1, 0},   {1721059, 12, 31, -1}, {1684536, 1, 1, -100},
+      {1757644, 3, 1, 100}, {1757643, 2, 28, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dayNumber);
+    EXPECT_EQ(DateToDayNumber(c.month, c.day, c.year), c.dayNumber);
+    int32_t m = 0;
+    int32_t d = 0;
+    int32_t y = 0;
+    DayNumberToDate(c.dayNumber, m, d, y);
+    EXPECT_EQ(m, c.month);
+    EXPECT_EQ(d, c.day);
+    EXPECT_EQ(y, c.year);
+  }
+  // Every day of the four years around it goes there and back.
+  for (uint32_t n = 1721120 - 800; n < 1721120 + 800; ++n) {
+    int32_t m = 0;
+    int32_t d = 0;
+    int32_t y = 0;
+    DayNumberToDate(n, m, d, y);
+    ASSERT_EQ(DateToDayNumber(m, d, y), n) << m << "/" << d << "/" << y;
+    ASSERT_GE(d, 1);
+    ASSERT_LE(d, 31);
+  }
+}
+
 TEST(DateTest, Validity) {
   EXPECT_FALSE(CDate(2, 29, 1900).IsValid());
   EXPECT_TRUE(CDate(2, 29, 2000).IsValid());
