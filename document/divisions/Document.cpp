@@ -291,7 +291,7 @@ bool CDocument::InitParts(CObjectStream* stream) {
     divOpts_ = CDivOpts::Create();
     if (!takesData) {
       footnoteOptions_ = ownFoundry_->NewFootnoteOptions();
-      if (CApplication* application = TheApplication()) documentData_ = CDocumentData::Create(*application);
+      if (CApplication* application = TheApplication()) documentData_ = ownFoundry_->NewDocumentData(*application);
     }
     divisionInfo_ = CDivisionInfo::Create();
     if (CDivisionInfo* info = GetDivisionInfo()) {
@@ -700,8 +700,7 @@ void CDocument::EnsureOwnDocumentData() {
   // data (an old-format open finds the protection there). The other record
   // is forgotten, not counted down: its manager deletes it.
   documentData_.Clear();
-  documentData_ = CDocumentData::Create(*application);
-  if (CObjectHandle* handle = documentData_.Handle()) handle->SetOwner(ownFoundry_.get());
+  documentData_ = ownFoundry_->NewDocumentData(*application);
 }
 
 bool CDocument::IsOpenProtected() const {

@@ -78,8 +78,7 @@ CObjRef CDocument::Clone(CFoundry* target, const CObjRef& parent, bool flag) {
                             : nullptr)
       copy->footnoteOptions_ = options->CopyIntoDocument(into);
     if (CDocumentData* data = GetOwnDocumentData()) {
-      copy->documentData_ = data->Copy();
-      if (CObjectHandle* handle = copy->documentData_.Handle()) handle->SetOwner(into);
+      copy->documentData_ = data->Copy(into);
     }
   }
   if (auto* options = divOpts_.Handle() ? dynamic_cast<CDivOpts*>(divOpts_.Handle()->GetObject()) : nullptr) {

@@ -57,7 +57,7 @@ CObjRef CFoundry::NewDocument(bool takesData) {
   return made;
 }
 
-CObjRef CFoundry::NewDocumentData(CApplication& application) { return BindNew(CDocumentData::Create(application)); }
+CObjRef CFoundry::NewDocumentData(CApplication& application) { return CDocumentData::Create(application, this); }
 
 CObjRef CFoundry::NewDirtBag() {
   CObjRef made = CDirtBag::Create();

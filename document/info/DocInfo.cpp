@@ -9,6 +9,7 @@
 #include "document/app/AppDefaults.h"
 #include "document/app/UIDocData.h"
 #include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "document/info/DocInfoFieldList.h"
 #include "platform/Clock.h"
 
@@ -30,18 +31,18 @@ void CDocInfo::StartPeriod() {
   for (uint32_t& count : counts_) count = 0;
 }
 
-void CDocInfo::InitNew(CAppDefaults& defaults) {
+void CDocInfo::InitNew(CAppDefaults& defaults, CFoundry* foundry) {
   author_.SetText(defaults.UserName().Get());
   creationTime_ = revisionTime_ = Now();
   authors_.DeleteAll();
   AddAuthor(author_.GetText(), defaults.UserInitials().Get());
   storedMinutes_ = 0;
-  CObjRef list = CDocInfoFieldList::Create();
+  CObjRef list = foundry ? foundry->NewDocInfoFieldList() : CDocInfoFieldList::Create();
   fieldList_.Assign(list.Handle());
   StartPeriod();
 }
 
-void CDocInfo::CopyFrom(const CDocInfo& other) {
+void CDocInfo::CopyFrom(const CDocInfo& other, CFoundry* into) {
   description_ = other.description_;
   secondText_ = other.secondText_;
   creationTime_ = other.creationTime_;
@@ -54,7 +55,7 @@ void CDocInfo::CopyFrom(const CDocInfo& other) {
   stale_ = other.stale_;
   fieldList_.Release();
   if (CDocInfoFieldList* list = other.GetFieldList()) {
-    CObjRef copy = list->Copy();
+    CObjRef copy = list->Copy(into);
     fieldList_.Assign(copy.Handle());
   }
   authors_.DeleteAll();

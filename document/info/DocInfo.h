@@ -15,6 +15,7 @@ namespace scx {
 class CAppDefaults;
 class CDynString;
 class CDocInfoFieldList;
+class CFoundry;
 class CDocument;
 class CObjectStream;
 class CRecountWorkList;
@@ -33,11 +34,12 @@ class CDocInfo {
   ~CDocInfo();
 
   // Author from preference 104, one author entry with initials 105, times
-  // now and a new field list.
-  void InitNew(CAppDefaults& defaults);
+  // now and a new field list in the foundry (only a list a foundry holds is
+  // written with the document).
+  void InitNew(CAppDefaults& defaults, CFoundry* foundry);
   // Texts, times, minutes, counts, stale flags and authors; the field list
-  // is copied into a new list.
-  void CopyFrom(const CDocInfo& other);
+  // is copied into a new list in the foundry.
+  void CopyFrom(const CDocInfo& other, CFoundry* into);
   void ResetForNewDocument(CAppDefaults& defaults);
 
   // The stored minutes include the current editing period.

@@ -7,6 +7,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
+#include "document/foundry/Foundry.h"
 
 namespace scx {
 namespace {
@@ -103,8 +104,9 @@ void CDocInfoFieldList::CopyFieldsFrom(const CDocInfoFieldList& other) {
   }
 }
 
-CObjRef CDocInfoFieldList::Copy() const {
-  CObjRef made = Create();
+CObjRef CDocInfoFieldList::Copy(CFoundry* into) const {
+  CObjRef made = into ? into->NewDocInfoFieldList() : Create();
+  if (made.IsEmpty()) return made;
   auto* list = static_cast<CDocInfoFieldList*>(made.Handle()->GetObject());
   list->mask_ = mask_;
   list->CopyFieldsFrom(*this);

@@ -13,6 +13,8 @@
 
 namespace scx {
 
+class CFoundry;
+
 struct CReadContext;
 
 // The item index of a document-information item number (1 to 29); 0 for
@@ -41,8 +43,8 @@ class CDocInfoFieldList : public CPersistentObject {
   int SaveVersionCopy() override;
 
   // A new list with this mask and copies of the fields, by counted
-  // reference.
-  CObjRef Copy() const;
+  // reference, made in the foundry given (none: a list of no foundry's).
+  CObjRef Copy(CFoundry* into) const;
   // False when the read failed (the list stays as made).
   bool ReadOk() const { return readOk_; }
 

@@ -22,11 +22,12 @@ void CDocumentData::SetReadingApplication(CApplication* application) { readingAp
 
 CDocumentData::CDocumentData() = default;
 
-CObjRef CDocumentData::Create(CApplication& application) {
+CObjRef CDocumentData::Create(CApplication& application, CFoundry* foundry) {
   auto* data = new CDocumentData;
+  if (foundry) data->Handle()->SetOwner(foundry);
   CAppDefaults& defaults = application.Defaults();
   data->options_.InitNew(defaults);
-  data->info_.InitNew(defaults);
+  data->info_.InitNew(defaults, foundry);
   data->editors_.InitNew(defaults);
   data->ChooseCurrentEditor(application, false);
   CObjRef made;
@@ -99,12 +100,13 @@ void CDocumentData::CountReferences(CRecountWorkList& work) {
   info_.CountReferences(work);
 }
 
-CObjRef CDocumentData::Copy() const {
+CObjRef CDocumentData::Copy(CFoundry* into) const {
   auto* data = new CDocumentData;
+  if (into) data->Handle()->SetOwner(into);
   CObjRef made;
   made.AttachPointer(data->Handle());
   data->options_ = options_;
-  data->info_.CopyFrom(info_);
+  data->info_.CopyFrom(info_, into);
   data->control_ = control_;
   data->editors_.CopyFrom(editors_);
   if (current_) data->SetCurrentEditor(std::make_unique<CEditor>(*current_));

@@ -29,8 +29,9 @@ class CDocumentData : public CPersistentObject {
   static constexpr uint32_t kTag = RecordTag("DocD");
 
   // A new record: new options, information, control record and editor list,
-  // and the current editor chosen without adding it to the list.
-  static CObjRef Create(CApplication& application);
+  // and the current editor chosen without adding it to the list. The record
+  // and its field list are the foundry's (none: of no foundry's).
+  static CObjRef Create(CApplication& application, CFoundry* foundry);
   // Read from the record with the add flag set.
   CDocumentData(CObjectStream& stream, CObjectHandle& handle);
   // The open-time read: the record is made without a handle of the file's
@@ -49,8 +50,8 @@ class CDocumentData : public CPersistentObject {
   int SaveVersionCopy() override { return 0; }
   void CountReferences(CRecountWorkList& work) override;
 
-  // A new record with copies of every part.
-  CObjRef Copy() const;
+  // A new record in the foundry with copies of every part.
+  CObjRef Copy(CFoundry* into) const;
   // The editor named by the settings' third text becomes current as a copy;
   // else the user-name editor, added to the list with the add flag, or made
   // apart without it.

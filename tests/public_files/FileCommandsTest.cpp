@@ -494,3 +494,68 @@ TEST_F(FileCommandsTest, ADocumentHeldTwiceSavesAndOpensAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The document-information fields as a host lists them: each name with its
+// value, in list order.
+std::string InfoFields(SCXREF root) {
+  SCXREF info = SCXSelect(root, 210);
+  SCXREF fields = info ? SCXSelect(info, 643) : nullptr;
+  char** names = nullptr;
+  int16_t count = 64;
+  std::string out = "<no list>";
+  if (fields && SCXPrimitiveWithComplexReturnList1(fields, 32, &names, &count, 604, SCX_TYPE_SHORT) == 1) {
+    out.clear();
+    for (int16_t i = 0; i < count; ++i) {
+      SCXREF field = SCXSelect1(fields, 604, Text(names[i]), SCX_TYPE_TEXT);
+      char* value = nullptr;
+      const bool got = field && SCXGetComplexProperty(field, 106, &value) == 1 && value;
+      out += std::string(out.empty() ? "" : " ") + names[i] + "=" + (got ? value : "<none>");
+      if (value) SCXFreeString(value);
+      if (field) SCXRelease(field);
+    }
+    if (count > 0) SCXFreeStringList(names, count);
+  }
+  if (fields) SCXRelease(fields);
+  if (info) SCXRelease(info);
+  return out;
+}
+
+bool AddInfoField(SCXREF root, const char* name, const char* value) {
+  SCXREF info = SCXSelect(root, 210);
+  SCXREF fields = info ? SCXSelect(info, 643) : nullptr;
+  const bool added = fields && SCXPrimitive3(fields, 7, Text(name), SCX_TYPE_TEXT, Text(value), SCX_TYPE_TEXT, 1,
+                                             SCX_TYPE_SHORT) == 1;
+  if (fields) SCXRelease(fields);
+  if (info) SCXRelease(info);
+  return added;
+}
+
+// The fields of a new document are written with it: read in a new session
+// they come back, and a second save of the opened document keeps them too.
+TEST_F(FileCommandsTest, DocumentInformationFieldsSurviveASaveAndOpen) {
+  ASSERT_TRUE(NewDocument());
+  ASSERT_TRUE(AddInfoField(root_, "Client", "ACME"));
+  ASSERT_TRUE(AddInfoField(root_, "Project", "Anvil"));
+  ASSERT_EQ(InfoFields(root_), "Client=ACME Project=Anvil");
+  const std::string target = Path("fields.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  SCXRelease(root_);
+  ASSERT_EQ(SCXTerminate(), 1);
+  ASSERT_EQ(SCXInitialize(), 1);
+  root_ = SCXGetRefId();
+
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(InfoFields(root_), "Client=ACME Project=Anvil");
+  ASSERT_TRUE(AddInfoField(root_, "Stage", "draft"));
+  const std::string again = Path("again.scx");
+  ASSERT_EQ(Save(again, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(InfoFields(root_), "Client=ACME Project=Anvil Stage=draft");
+  EXPECT_EQ(SCXCommand(root_, 4), 1);
+}
+
+}  // namespace

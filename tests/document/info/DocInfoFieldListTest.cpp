@@ -147,7 +147,7 @@ TEST_F(DocInfoFieldListTest, AddFindRemove) {
   EXPECT_EQ(list.RemoveField("Client"), 1);
   EXPECT_EQ(list.Count(), 1);
   EXPECT_STREQ(list.FieldAt(0)->GetName(), "Project");
-  CObjRef copy = list.Copy();
+  CObjRef copy = list.Copy(nullptr);
   EXPECT_STREQ(List(copy)->FindByName("Project")->GetValue(), "Apollo");
 }
 

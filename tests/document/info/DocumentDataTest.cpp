@@ -95,7 +95,7 @@ class DocumentDataTest : public ::testing::Test {
 };
 
 TEST_F(DocumentDataTest, NewRecordInBytes) {
-  CObjRef ref = CDocumentData::Create(*application);
+  CObjRef ref = CDocumentData::Create(*application, nullptr);
   CDocumentData& data = *Data(ref);
   ByteStream stream(15);
   Bytes body = Written(data, stream);
@@ -142,7 +142,7 @@ TEST_F(DocumentDataTest, NewRecordInBytes) {
 }
 
 TEST_F(DocumentDataTest, FormatTwelveCarriesTwoEmptyCharacterLists) {
-  CObjRef ref = CDocumentData::Create(*application);
+  CObjRef ref = CDocumentData::Create(*application, nullptr);
   ByteStream older(12);
   Bytes body12 = Written(*Data(ref), older);
   ByteStream current(15);
@@ -161,7 +161,7 @@ TEST_F(DocumentDataTest, FormatTwelveCarriesTwoEmptyCharacterLists) {
 }
 
 TEST_F(DocumentDataTest, ReadsBackEqualAlsoWithExtensionBlocks) {
-  CObjRef ref = CDocumentData::Create(*application);
+  CObjRef ref = CDocumentData::Create(*application, nullptr);
   CDocumentData& data = *Data(ref);
   data.Options().SetFlags(0x7F | 0x80);
   data.Options().SetFourthText("Fourth");
@@ -210,7 +210,7 @@ TEST_F(DocumentDataTest, ReadsBackEqualAlsoWithExtensionBlocks) {
 }
 
 TEST_F(DocumentDataTest, DamagedRecordsFailTheRead) {
-  CObjRef ref = CDocumentData::Create(*application);
+  CObjRef ref = CDocumentData::Create(*application, nullptr);
   ByteStream stream(15);
   Bytes body = Written(*Data(ref), stream);
   for (size_t cut = 0; cut < body.size(); cut += 7) {
@@ -222,7 +222,7 @@ TEST_F(DocumentDataTest, DamagedRecordsFailTheRead) {
 }
 
 TEST_F(DocumentDataTest, CurrentEditorOfARead) {
-  CObjRef ref = CDocumentData::Create(*application);
+  CObjRef ref = CDocumentData::Create(*application, nullptr);
   ByteStream stream(15);
   Written(*Data(ref), stream);
   CDocumentData::SetReadingApplication(application.get());
@@ -243,12 +243,12 @@ TEST_F(DocumentDataTest, CurrentEditorOfARead) {
   }
   // The settings' third text names the editor to take.
   application->TopFileProtectSettings()->SetThirdText("all others");
-  CObjRef data = CDocumentData::Create(*application);
+  CObjRef data = CDocumentData::Create(*application, nullptr);
   EXPECT_EQ(Data(data)->GetCurrentEditor()->GetId(), 1);
 }
 
 TEST_F(DocumentDataTest, RegisteringTheCurrentEditor) {
-  CObjRef ref = CDocumentData::Create(*application);
+  CObjRef ref = CDocumentData::Create(*application, nullptr);
   CDocumentData& data = *Data(ref);
   EXPECT_EQ(data.RegisterCurrentEditor(), 2);
   EXPECT_EQ(data.Editors().Count(), 2);
@@ -269,7 +269,7 @@ TEST_F(DocumentDataTest, RegisteringTheCurrentEditor) {
 }
 
 TEST_F(DocumentDataTest, EditingMinutesAndAuthors) {
-  CObjRef ref = CDocumentData::Create(*application);
+  CObjRef ref = CDocumentData::Create(*application, nullptr);
   CDocInfo& info = Data(ref)->Info();
   struct Case {
     int64_t at;
@@ -309,7 +309,7 @@ TEST_F(DocumentDataTest, EditingMinutesAndAuthors) {
   EXPECT_EQ(info.GetFieldList()->GetMask(), CDocInfoFieldList::kNewMask);
   // A copy copies the field list into a list of its own.
   info.GetFieldList()->AddField("Client", "ACME", 1);
-  CObjRef copy = Data(ref)->Copy();
+  CObjRef copy = Data(ref)->Copy(nullptr);
   CDocInfoFieldList* copied = Data(copy)->Info().GetFieldList();
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied, info.GetFieldList());
