@@ -75,6 +75,10 @@ typedef struct ScxReference* SCXREF;
                                            text (65,243 bytes at most), an object the host never received */
 #define SCX_ERROR_RESELECT_FAILED 9002 /* the reference's object could not be selected again */
 
+/* Error codes a handler leaves. */
+#define SCX_ERROR_TEXT_DOES_NOT_FIT \
+  9003 /* a text a story's paragraph has no room for (61,440 bytes a paragraph); nothing went in */
+
 /* clang-format off */
 /*  1 */ SCX_API int16_t SCXInitialize(void);
 /*  2 */ SCX_API int16_t SCXTerminate(void);

@@ -38,6 +38,12 @@ constexpr uint16_t kStoryReceivedText = 0x0008;
 constexpr uint16_t kStoryKeepsEditing = 0x0080;
 constexpr uint16_t kStoryHasEditingContext = 0x0200;
 
+// A text left out for want of room is answered as a failure, never as
+// typed; the story stays as it was.
+constexpr uint16_t kErrorTextDoesNotFit = SCX_ERROR_TEXT_DOES_NOT_FIT;
+// The bytes a new text record takes besides its text.
+constexpr uint32_t kNewRecordBytes = 6;
+
 // Text encodings of primitives 5 and 252.
 enum Encoding : int16_t {
   kEncodingUnicode = 0,
@@ -598,6 +604,12 @@ RequestStatus CStoryContext::InsertText(CCommandStack& stack, CRequest& request)
   if (!story || !position) return RequestStatus::kFailed;
   uint16_t length = Clamp16(encoding == kEncodingText ? std::strlen(text) : TextArgLength(request, 1));
   if (encoding < kEncodingUnicode || encoding > kEncodingCodePage) return RequestStatus::kDone;
+  // Runs of converted text go in one after another, each refused alone when
+  // it does not fit: the room for all of it is made sure of first.
+  if (encoding == kEncodingCodePage && !position->HasRoomFor(length + kNewRecordBytes)) {
+    request.SetError(kErrorTextDoesNotFit);
+    return RequestStatus::kFailed;
+  }
 
   // Whatever the encoding, the cursor ends right after what went in: a
   // tracked position at the insertion point is pushed on by the inserted
@@ -632,12 +644,16 @@ RequestStatus CStoryContext::InsertText(CCommandStack& stack, CRequest& request)
       break;
   }
   if (done) *position = after;
-  if (split) {
+  if (split && done) {
     position->SplitParagraph(typing_, false);
     ClearMotion(*cursor_);
   }
   story->EndEdit(position, true);
   after.Untrack();
+  if (!done && !position->HasRoomFor(length + kNewRecordBytes)) {
+    request.SetError(kErrorTextDoesNotFit);
+    return RequestStatus::kFailed;
+  }
   cursor_->goal = 0;
   if (!(story->StoryFlags() & kStoryReceivedText)) {
     story->BeforeModify();
@@ -657,6 +673,11 @@ RequestStatus CStoryContext::InsertCodePageText(CRequest& request) {
   after.Track(false);
   CCodePage* page = GetSystemCodePageObject();
   uint16_t length = Clamp16(std::strlen(text));
+  if (!position->HasRoomFor(length + kNewRecordBytes)) {
+    after.Untrack();
+    request.SetError(kErrorTextDoesNotFit);
+    return RequestStatus::kFailed;
+  }
   if (page && cursor_->InsertConvertedText(typing_, *page, text, page->CharCount(text, length))) *position = after;
   after.Untrack();
   if (!(story->StoryFlags() & kStoryReceivedText)) {

@@ -224,4 +224,72 @@ TEST_F(StoryObjectTest, PropertiesFallToTheContentBase) {
   }
 }
 
+// A text its paragraph has no room for (61,440 bytes a paragraph) is
+// refused whole: the primitive answers 0 with the error code, and the story
+// keeps what it held, with no paragraph split after it.
+TEST_F(StoryObjectTest, TextBeyondTheParagraphsRoomIsRefusedWhole) {
+  auto characters = [this] {
+    int32_t count = -1;
+    EXPECT_EQ(
+        SCXPrimitiveWithReturn2(story_, kCounts, &count, SCX_TYPE_LONG, 18, SCX_TYPE_SHORT, kUnitChar, SCX_TYPE_SHORT),
+        1);
+    return count;
+  };
+  // Paragraph steps from the story's start until a step no longer moves.
+  auto paragraphs = [this] {
+    Move(kBackward, kUnitStory);
+    int32_t count = 1;
+    while (count < 10 && Move(kForward, kUnitParagraph) == 1) ++count;
+    Move(kForward, kUnitStory);
+    return count;
+  };
+  const std::string held(61000, 'x');
+  const std::string more(1000, 'y');
+  const std::string all(63000, 'z');
+  struct Case {
+    const char* what;
+    const std::string* before;  // typed first, when not null
+    const std::string* text;
+    intptr_t operation;
+    intptr_t split;
+    intptr_t encoding;
+  };
+  const Case cases[] = {
+      {"a thousand more onto 61,000", &held, &more, kInsertText, 0, 1},
+      {"63,000 at once", nullptr, &all, kInsertText, 0, 1},
+      {"63,000 with a paragraph end after", nullptr, &all, kInsertText, 1, 1},
+      {"63,000 in the system code page", nullptr, &all, kInsertText, 0, 5},
+      {"a thousand more in the code page's runs", &held, &more, 16, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case in a story of its own.
+    char* name = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, kApiStory, SCX_TYPE_SHORT), 1);
+    SCXRelease(story_);
+    story_ = SCXSelect1(foundry_, kApiStory, Text(name), SCX_TYPE_TEXT);
+    SCXFreeString(name);
+    ASSERT_NE(story_, nullptr);
+    if (c.before) Type(c.before->c_str());
+    const int32_t before = characters();
+    ASSERT_EQ(before, c.before ? static_cast<int32_t>(c.before->size()) : 0);
+    const int32_t steps = paragraphs();
+    const int32_t result = c.operation == kInsertText
+                               ? SCXPrimitive3(story_, kInsertText, Text(c.text->c_str()), SCX_TYPE_TEXT, c.split,
+                                               SCX_TYPE_SHORT, c.encoding, SCX_TYPE_SHORT)
+                               : SCXPrimitive1(story_, c.operation, Text(c.text->c_str()), SCX_TYPE_TEXT);
+    EXPECT_EQ(result, 0);
+    uint16_t error = 0;
+    SCXGetError(story_, &error);
+    EXPECT_EQ(error, SCX_ERROR_TEXT_DOES_NOT_FIT);
+    EXPECT_EQ(characters(), before);
+    EXPECT_EQ(paragraphs(), steps);
+    // What fits still goes in, and the error is gone with the next answer.
+    Type("ok");
+    EXPECT_EQ(characters(), before + 2);
+    SCXGetError(story_, &error);
+    EXPECT_EQ(error, 0);
+  }
+}
+
 }  // namespace
