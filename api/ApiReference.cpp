@@ -249,7 +249,12 @@ bool ExecuteRequest(CApiReference* reference, CRequest& request, uint16_t operat
     reference->SetErrorWord(kErrorArgumentRefused);
     return false;
   }
+  const uint32_t dropped = CContext::SelectionsDropped();
   RequestStatus status = RouteGuarded(request);
+  // The request dropped the stack's selections (a version move): what is
+  // selected now is the floor's, and the next request on a reference below
+  // it replays the path down to it.
+  if (CContext::SelectionsDropped() != dropped) g_current = g_floor;
   reference->SetErrorWord(request.GetError());
   return status == RequestStatus::kDone;
 }

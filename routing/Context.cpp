@@ -261,7 +261,9 @@ bool CContext::DeselectTop(CCommandStack& stack, CRequest& request) {
 }
 
 void CContext::DeselectAll(CCommandStack& stack, CRequest& request) {
+  if (!DeselectTop(stack, request)) return;
   while (DeselectTop(stack, request)) {}
+  ++selectionsDropped_;
 }
 
 void CTransientContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CTransientContext", buffer, size); }

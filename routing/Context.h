@@ -163,12 +163,17 @@ class CContext : public CCommandStackElement {
   // True when a select record was popped.
   bool DeselectTop(CCommandStack& stack, CRequest& request);
   void DeselectAll(CCommandStack& stack, CRequest& request);
+  // Counts the deselect-alls that popped a select record (a version move
+  // sends one), so that the host's references, which mirror the stack's
+  // selections, can tell that theirs are gone and must be replayed.
+  static uint32_t SelectionsDropped() { return selectionsDropped_; }
 
   RequestStatus Query(CCommandStack& stack, CRequest& request);
   RequestStatus DescribeTables(CCommandStack& stack, CRequest& request);
   RequestStatus DescribeEntry(CCommandStack& stack, CRequest& request);
 
  private:
+  static inline uint32_t selectionsDropped_ = 0;
   RequestStatus DispatchSelect(CCommandStack& stack, CRequest& request);
   RequestStatus DispatchPrimitive(CCommandStack& stack, CRequest& request, DocumentLock lock);
   // The lock flag of the id's first entry in the table of that kind; none

@@ -160,4 +160,42 @@ TEST_F(VersionObjectsTest, StepsBetweenVersions) {
   }
 }
 
+// A version move drops every selection of the document's stack; the
+// references the host holds stay good: the next request on each one selects
+// its object again and answers.
+TEST_F(VersionObjectsTest, ReferencesAnswerAfterAVersionMove) {
+  ASSERT_EQ(NewVersion("Draft"), 3);
+  SCXREF shown = SCXSelect(history_, kApiShownVersion);
+  ASSERT_NE(shown, nullptr);
+  struct Move {
+    const char* what;
+    intptr_t primitive;  // 0: set property 454
+    int32_t value;
+    int32_t shown;
+  };
+  const Move moves[] = {
+      {"set 454 to 2", 0, 2, 2}, {"newer", 72, 0, 3}, {"oldest", 36, 0, 2},
+      {"latest", 37, 0, 3},      {"older", 130, 0, 2}, {"set 454 to 3", 0, 3, 3},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.what);
+    if (move.primitive == 0) {
+      ASSERT_EQ(SCXSetProperty(history_, 454, move.value, SCX_TYPE_LONG), 1);
+    } else {
+      ASSERT_EQ(SCXPrimitive(history_, move.primitive), 1);
+    }
+    int32_t value = -1;
+    EXPECT_EQ(SCXGetProperty(history_, 454, &value, SCX_TYPE_LONG), 1);
+    uint16_t error = 0xFFFF;
+    SCXGetError(history_, &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(value, move.shown);
+    EXPECT_EQ(Long(history_, 149), 3);
+    EXPECT_EQ(Short(doc_, 520), move.shown == 2 ? 1 : 0);
+    EXPECT_EQ(Long(shown, 454), move.shown);
+    EXPECT_EQ(Long(history_, 454), move.shown);
+  }
+  SCXRelease(shown);
+}
+
 }  // namespace
