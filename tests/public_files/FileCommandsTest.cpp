@@ -462,6 +462,9 @@ TEST_F(FileCommandsTest, DamagedFilesThatOpenAreSavedSoThatTheyOpenAgain) {
       // and never go, with the reader's temporary file (the sanitizer build
       // sees the leak).
       {"document-naming-itself-as-its-data.scx", 1},
+      // A story's one paragraph record fails its read (its property list
+      // ends in a wrong tag): what is readable opens and is saved.
+      {"story-paragraph-record-unreadable.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
