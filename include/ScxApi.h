@@ -27,8 +27,11 @@
  * text both end in a zero character.
  *
  * Texts going in (type 3) end at their first zero byte. 16-bit text that
- * holds a zero byte (every character below U+0100 does) cannot be passed:
- * pass such text as 8-bit text in the system code page instead.
+ * holds a zero byte (every character below U+0100 does) cannot be passed
+ * whole: text typed as 16-bit text (insert-text encodings 0 and 4) takes the
+ * terminating zero as the high byte of its last character, so such a
+ * character can come last; otherwise pass it as 8-bit text in the system
+ * code page.
  *
  * Each SCXGetRefId and each reference the SCXSelect family answers carries
  * one count for the host; SCXRelease gives one back. SCXTerminate ends every

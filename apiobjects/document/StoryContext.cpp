@@ -602,7 +602,13 @@ RequestStatus CStoryContext::InsertText(CCommandStack& stack, CRequest& request)
   CStory* story = Story();
   CTextPosition* position = Position();
   if (!story || !position) return RequestStatus::kFailed;
-  uint16_t length = Clamp16(encoding == kEncodingText ? std::strlen(text) : TextArgLength(request, 1));
+  // 16-bit text takes the argument's stored length, its terminating zero
+  // included: a host's text can end in a character whose high byte is zero,
+  // which it could not pass otherwise. An even text loses the extra byte to
+  // the two-byte cut.
+  size_t stored = TextArgLength(request, 1);
+  bool sixteenBit = encoding == kEncodingUnicode || encoding == kEncodingConvertedUnicode;
+  uint16_t length = Clamp16(encoding == kEncodingText ? std::strlen(text) : sixteenBit ? stored + 1 : stored);
   if (encoding < kEncodingUnicode || encoding > kEncodingCodePage) return RequestStatus::kDone;
   // Runs of converted text go in one after another, each refused alone when
   // it does not fit: the room for all of it is made sure of first.

@@ -153,6 +153,54 @@ TEST_F(StoryObjectTest, TypesMovesDeletesAndReadsBack) {
   SCXFreeString(text);
 }
 
+// 16-bit text going in ends at its first zero byte; its terminating zero is
+// the high byte of its last character, so a character below U+0100 can come
+// last. Each row types into a fresh story and reads its 16-bit text back.
+TEST(StoryObjectSixteenBitTest, TextMayEndInACharacterBelowU0100) {
+  struct Case {
+    const char* typed;
+    intptr_t encoding;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"\xE9", 0, u"\u00E9"},                    // one Latin-1 character alone
+      {"\x42\x30\x61", 0, u"\u3042a"},           // a character, then ASCII last
+      {"\x42\x30\x44\x30", 0, u"\u3042\u3044"},  // an even text loses the extra byte
+      {"\xE9", 4, u"\u00E9"},                    // converted to the system code page
+      {"\xE9", 1, u"\u00E9"},                    // 8-bit text takes no extra byte
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SCXInitialize(), 1);
+    SCXREF root = SCXGetRefId();
+    ASSERT_EQ(SCXPrimitive(root, 21), 1);
+    SCXREF doc = SCXSelect(root, kApiDocument);
+    SCXREF foundry = SCXSelect(doc, kApiFoundry);
+    char* name = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry, 21, &name, kApiStory, SCX_TYPE_SHORT), 1);
+    SCXREF story = SCXSelect1(foundry, kApiStory, Text(name), SCX_TYPE_TEXT);
+    SCXFreeString(name);
+    ASSERT_EQ(
+        SCXPrimitive3(story, kInsertText, Text(c.typed), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, c.encoding, SCX_TYPE_SHORT),
+        1);
+    SCXPrimitive2(story, kBackward, kUnitStory, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT);
+    char* wide = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn1(story, kApiText, &wide, 1000, SCX_TYPE_LONG), 1);
+    ASSERT_NE(wide, nullptr);
+    std::u16string text;
+    for (size_t i = 0; wide[i] || wide[i + 1]; i += 2) {
+      text += static_cast<char16_t>(static_cast<unsigned char>(wide[i]) | static_cast<unsigned char>(wide[i + 1]) << 8);
+    }
+    SCXFreeString(wide);
+    // The story's paragraph end follows the text.
+    EXPECT_EQ(text, c.expected + u"\n") << c.typed << " encoding " << c.encoding;
+    SCXRelease(story);
+    SCXRelease(foundry);
+    SCXRelease(doc);
+    SCXRelease(root);
+    SCXTerminate();
+  }
+}
+
 TEST_F(StoryObjectTest, ReadingAWordWithAdvanceMovesToTheNext) {
   Type("ab cd");
   // Unit 38 answers the word count first, unit 39 the character count.
