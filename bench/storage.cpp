@@ -124,9 +124,12 @@ void BM_CommitWithoutBackup(benchmark::State& state) {
     temp.Open(scx::kStreamCreateReadWrite);
     temp.Write(data.data(), bytes);
     scx::platform::ArmFault(scx::platform::Fault::kSync, UINT64_MAX);  // counts only
+    scx::platform::ArmFault(scx::platform::Fault::kSyncDirectory, UINT64_MAX);
     if (temp.Commit(0) != FileStatus::kDone) state.SkipWithError("commit failed");
-    syncs += scx::platform::FaultOperationCount(scx::platform::Fault::kSync);
+    syncs += scx::platform::FaultOperationCount(scx::platform::Fault::kSync) +
+             scx::platform::FaultOperationCount(scx::platform::Fault::kSyncDirectory);
     scx::platform::DisarmFault(scx::platform::Fault::kSync);
+    scx::platform::DisarmFault(scx::platform::Fault::kSyncDirectory);
   }
   state.counters["syncs_per_commit"] = static_cast<double>(syncs) / static_cast<double>(state.iterations());
   state.counters["ms_per_MB"] =

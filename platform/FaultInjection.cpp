@@ -13,7 +13,7 @@ struct FaultState {
   uint64_t hits = 0;
 };
 
-constexpr size_t kFaultKinds = 7;
+constexpr size_t kFaultKinds = static_cast<size_t>(Fault::kSyncDirectory) + 1;
 
 std::array<FaultState, kFaultKinds>& States() {
   static std::array<FaultState, kFaultKinds> states;

@@ -1,6 +1,6 @@
 // The seam through which tests reach failure paths: the platform layer asks
-// here before every allocation, file read, file write, file or directory
-// sync, rename or removal, file open and module load, and fails the
+// here before every allocation, file read, write, cut, sync and close, file
+// open, rename and removal, directory sync and module load, and fails the
 // operation when a test has armed a fault for it.
 #ifndef SCX_PLATFORM_FAULTINJECTION_H
 #define SCX_PLATFORM_FAULTINJECTION_H
@@ -9,8 +9,23 @@
 
 namespace scx::platform {
 
-// kOpen: opening a file by name fails with access denied.
-enum class Fault : uint8_t { kAllocation, kRead, kWrite, kModuleLoad, kSync, kRename, kOpen };
+// kOpen: opening a file by name fails with access denied. kSync is a file's
+// own flush, kSyncDirectory the flush of a directory's names; kTruncate cuts
+// or grows a file to a size; kClose fails after the file is closed, as a
+// close that reports a lost write does.
+enum class Fault : uint8_t {
+  kAllocation,
+  kRead,
+  kWrite,
+  kModuleLoad,
+  kSync,
+  kRename,
+  kOpen,
+  kTruncate,
+  kRemove,
+  kClose,
+  kSyncDirectory,
+};
 
 enum class FaultPersistence : uint8_t {
   kOnce,    // only the armed operation fails

@@ -75,8 +75,7 @@ class PosixFile final : public File {
 
   int SetSize(uint64_t size) override {
     if (fd_ < 0) return EBADF;
-    if (ShouldFail(Fault::kWrite)) return ENOSPC;
-    return ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
+    return Truncate(size);
   }
 
   int Sync() override {
@@ -116,6 +115,7 @@ class PosixFile final : public File {
     if (fd_ < 0) return 0;
     int result = close(fd_) == 0 ? 0 : errno;
     fd_ = -1;
+    if (ShouldFail(Fault::kClose)) return EIO;
     return result;
   }
 
@@ -134,8 +134,15 @@ class PosixFile final : public File {
     if (size >= length) return 0;
     if (ShouldFail(Fault::kWrite)) return ENOSPC;
     int err = posix_fallocate(fd_, static_cast<off_t>(size), static_cast<off_t>(length - size));
-    if (err != 0 && ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+    if (err != 0) {
+      if (int cut = Truncate(size)) return cut;
+    }
     return err;
+  }
+
+  int Truncate(uint64_t size) {
+    if (ShouldFail(Fault::kTruncate)) return ENOSPC;
+    return ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
   }
 
   // The part of a read-write view past `from` is about to be written: its
@@ -181,7 +188,7 @@ class PosixFileSystemImpl final : public FileSystem {
   }
 
   int Remove(const std::string& path) override {
-    if (ShouldFail(Fault::kRename)) return EIO;
+    if (ShouldFail(Fault::kRemove)) return EIO;
     return unlink(path.c_str()) == 0 ? 0 : errno;
   }
 
@@ -224,7 +231,7 @@ class PosixFileSystemImpl final : public FileSystem {
   }
 
   int SyncDirectory(const std::string& directory) override {
-    if (ShouldFail(Fault::kSync)) return EIO;
+    if (ShouldFail(Fault::kSyncDirectory)) return EIO;
     int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     int result = fsync(fd) == 0 ? 0 : errno;

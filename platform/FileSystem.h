@@ -1,10 +1,10 @@
 // Files as the engine sees them, over POSIX or over a test's in-memory file
 // system. Every function answers 0 or an errno value (ENOENT, EACCES, EEXIST,
 // EMFILE, ENOSPC, EIO ...), which the file layer maps onto its own codes.
-// Reads and writes pass the fault-injection seam: an armed read fault answers
-// EIO, an armed write fault answers ENOSPC and writes nothing; an armed sync
-// fault (Sync, SyncDirectory) answers EIO, an armed rename fault (Rename,
-// Remove) EIO, and neither changes anything.
+// Every call passes the fault-injection seam: an armed read fault answers
+// EIO; a write or truncate fault ENOSPC, changing nothing; a sync, directory
+// sync, rename or remove fault EIO, changing nothing; a close fault EIO after
+// the file is closed.
 #ifndef SCX_PLATFORM_FILESYSTEM_H
 #define SCX_PLATFORM_FILESYSTEM_H
 

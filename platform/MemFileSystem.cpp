@@ -57,7 +57,7 @@ class MemFile final : public File {
 
   int SetSize(uint64_t size) override {
     if (!node_ || !writable_) return EBADF;
-    if (ShouldFail(Fault::kWrite)) return ENOSPC;
+    if (ShouldFail(Fault::kTruncate)) return ENOSPC;
     if (fs_->DropChange()) return 0;
     node_->data.resize(size);
     return 0;
@@ -74,8 +74,9 @@ class MemFile final : public File {
   int Map(size_t, MapAccess, std::unique_ptr<MappedRegion>*) override { return ENOTSUP; }
 
   int Close() override {
+    if (!node_) return 0;
     node_.reset();
-    return 0;
+    return ShouldFail(Fault::kClose) ? EIO : 0;
   }
 
  private:
@@ -122,7 +123,7 @@ int MemFileSystem::Stat(const std::string& path, FileInfo* info) {
 }
 
 int MemFileSystem::Remove(const std::string& path) {
-  if (ShouldFail(Fault::kRename)) return EIO;
+  if (ShouldFail(Fault::kRemove)) return EIO;
   if (live_.find(path) == live_.end()) return ENOENT;
   if (!DropChange()) live_.erase(path);
   return 0;
@@ -169,7 +170,7 @@ bool MemFileSystem::DropChange() {
 }
 
 int MemFileSystem::SyncDirectory(const std::string& directory) {
-  if (ShouldFail(Fault::kSync)) return EIO;
+  if (ShouldFail(Fault::kSyncDirectory)) return EIO;
   if (DropChange()) return 0;
   auto inDirectory = [&](const std::string& name) { return DirectoryOf(name) == directory; };
   std::erase_if(durable_, [&](const auto& entry) { return inDirectory(entry.first); });

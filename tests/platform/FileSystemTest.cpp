@@ -134,6 +134,43 @@ TEST_P(FileSystemTest, InjectedFaultsFailReadsAndWrites) {
   EXPECT_EQ(ReadWhole(*fs_, Path("f")), "XbZ");  // the failed write wrote nothing
 }
 
+// The calls of a save past its writes, each failed once: each answers its
+// error and changes nothing; a failed close has closed the file all the same.
+TEST_P(FileSystemTest, InjectedFaultsFailEveryCallOfASave) {
+  ASSERT_EQ(WriteWhole(*fs_, Path("f"), "abc"), 0);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs_->Open(Path("f"), kOpenReadWrite, &file), 0);
+  {
+    ScopedFault fault(Fault::kTruncate, 1);
+    EXPECT_EQ(file->SetSize(1), ENOSPC);
+  }
+  {
+    ScopedFault fault(Fault::kSync, 1);
+    EXPECT_EQ(file->Sync(), EIO);
+  }
+  {
+    ScopedFault fault(Fault::kClose, 1);
+    EXPECT_EQ(file->Close(), EIO);
+    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(FaultOperationCount(Fault::kClose), 1u);  // closed once, not twice
+  }
+  EXPECT_EQ(ReadWhole(*fs_, Path("f")), "abc");
+  {
+    ScopedFault fault(Fault::kSyncDirectory, 1);
+    EXPECT_EQ(fs_->SyncDirectory(dir_), EIO);
+  }
+  {
+    ScopedFault fault(Fault::kRename, 1);
+    EXPECT_EQ(fs_->Rename(Path("f"), Path("g")), EIO);
+  }
+  {
+    ScopedFault fault(Fault::kRemove, 1);
+    EXPECT_EQ(fs_->Remove(Path("f")), EIO);
+  }
+  EXPECT_EQ(ReadWhole(*fs_, Path("f")), "abc");
+  EXPECT_EQ(ReadWhole(*fs_, Path("g")), "<missing>");
+}
+
 TEST_P(FileSystemTest, ReplaceFileReplacesTheTarget) {
   ASSERT_EQ(WriteWhole(*fs_, Path("doc"), "old"), 0);
   ASSERT_EQ(WriteWhole(*fs_, Path("doc.tmp"), "new contents"), 0);

@@ -22,8 +22,7 @@ enum class Backup : uint8_t { kNone, kKeep };
 
 // What the save driver does: a new file under a temporary name beside the
 // target takes the streams, then commits over the target. A failure deletes
-// the temporary file, unless the commit answered 16 (the file is then the
-// only copy of the save) or the file already has the target's name.
+// the temporary file, unless it already has the target's name.
 FileStatus Save(const std::string& target, Backup backup, const Streams& streams) {
   CWin32File old(target);
   old.SetKeepBackup(backup == Backup::kKeep);
@@ -36,7 +35,7 @@ FileStatus Save(const std::string& target, Backup backup, const Streams& streams
     status = WriteStream(storage, streams[i].first, streams[i].second);
   if (IsDone(status)) status = storage.CommitAndReopen(1, 0);
   if (status == FileStatus::kReopenedReadOnly) status = FileStatus::kDone;
-  if (!IsDone(status) && status != FileStatus::kTempNotPlaced) {
+  if (!IsDone(status)) {
     if (storage.IsOpen()) storage.Close(StorageClose::kAbort);
     if (!temp.GetName().empty() && temp.GetName() != target) temp.DeleteFile();
   }
@@ -143,8 +142,10 @@ TEST_F(SafeSaveTest, ReadOnlyTargetIsRefusedBeforeAnyRename) {
   const Bytes old = MakeOld("/d/report.scx");
   fs_.SetReadOnly("/d/report.scx", true);
   platform::ArmFault(platform::Fault::kRename, 1000000);  // only counts
+  platform::ArmFault(platform::Fault::kRemove, 1000000);
   EXPECT_EQ(Save("/d/report.scx", Backup::kKeep, kNew), FileStatus::kAccessDenied);
-  EXPECT_EQ(platform::FaultOperationCount(platform::Fault::kRename), 1u);  // the temporary file's removal
+  EXPECT_EQ(platform::FaultOperationCount(platform::Fault::kRename), 0u);
+  EXPECT_EQ(platform::FaultOperationCount(platform::Fault::kRemove), 1u);  // the temporary file's removal
   EXPECT_EQ(Get("/d/report.scx"), old);
   EXPECT_TRUE(TempFiles().empty());
   EXPECT_FALSE(Has("/d/report.bak"));
@@ -179,9 +180,9 @@ TEST_F(SafeSaveTest, AFailedDirectoryFlushAfterTheRenameCountsAsSaved) {
   ASSERT_EQ(temp.Open(kStreamCreateReadWrite), FileStatus::kDone);
   ASSERT_EQ(temp.Write("new", 3), FileStatus::kDone);
   const std::string tempName = temp.GetName();
-  platform::ScopedFault directoryFlush(platform::Fault::kSync, 2);
+  platform::ScopedFault directoryFlush(platform::Fault::kSyncDirectory, 1);
   EXPECT_EQ(temp.Commit(0), FileStatus::kDone);
-  EXPECT_GT(platform::FaultHitCount(platform::Fault::kSync), 0u);
+  EXPECT_GT(platform::FaultHitCount(platform::Fault::kSyncDirectory), 0u);
   EXPECT_EQ(Get("/d/report.scx"), (Bytes{'n', 'e', 'w'}));
   EXPECT_FALSE(Has(tempName));
   EXPECT_EQ(temp.GetName(), "/d/report.scx");
@@ -197,10 +198,12 @@ void MakeDurableFiles(platform::MemFileSystem& fs) {
 // Every failure point of a save, with and without a backup: the save answers
 // non-zero and the target is its old self, or (a failure past the rename, or
 // one in the backup copy, which does not stop the save) the new file whole;
-// no temporary file is left but the one a 16 keeps, which holds the new save.
+// no temporary file is left.
 TEST(SafeSaveMatrix, EveryFaultLeavesTheTargetWholeAndNoTemporaryFile) {
   int cases = 0, held = 0;
-  for (platform::Fault fault : {platform::Fault::kWrite, platform::Fault::kSync, platform::Fault::kRename}) {
+  for (platform::Fault fault :
+       {platform::Fault::kOpen, platform::Fault::kWrite, platform::Fault::kSync, platform::Fault::kTruncate,
+        platform::Fault::kRename, platform::Fault::kRemove, platform::Fault::kClose, platform::Fault::kSyncDirectory}) {
     for (Backup backup : {Backup::kNone, Backup::kKeep}) {
       for (uint64_t n = 1;; ++n) {
         platform::MemFileSystem fs;
@@ -226,12 +229,10 @@ TEST(SafeSaveMatrix, EveryFaultLeavesTheTargetWholeAndNoTemporaryFile) {
           for (const char* prefix : {"scxsav", "scxbak"}) {
             char name[40];
             std::snprintf(name, sizeof name, "/d/%s%x.tmp", prefix, i);
-            if (!fs.Contents(name)) continue;
-            ++temps;
-            ok &= status == FileStatus::kTempNotPlaced && HoldsDocument(name, kNew) && targetOld;
+            if (fs.Contents(name)) ++temps;
           }
         }
-        ok &= temps == 0 || status == FileStatus::kTempNotPlaced;
+        ok &= temps == 0;
         EndContainerSession();
         if (ok) {
           ++held;
