@@ -1203,7 +1203,9 @@ FileStatus CObjectFile::LoadObjectIndex() {
     if (!IsDone(status)) return status;
     position = read_.position;
   }
-  if (!readIndex_.Load(position)) return FileStatus::kFailed;
+  // A position that names no index page (an object record, a damaged page)
+  // leaves no index to find the root document by.
+  if (!readIndex_.Load(position)) return FileStatus::kNotOpen;
   indexLoaded_ = true;
   return FileStatus::kDone;
 }

@@ -375,10 +375,11 @@ TEST_F(DamagedStreamTest, EachDamageHasItsStatusAndMakesNoWrongObject) {
       {"compact id k = 2 with one stamp", FileStatus::kNotOpen, false},
       {"next record at itself", FileStatus::kDone, true},
       {"next record after itself", FileStatus::kDone, true},
-      {"page of 256 entries", FileStatus::kFailed, false},
+      {"page of 256 entries", FileStatus::kNotOpen, false},
       {"child at its parent's position", FileStatus::kNotOpen, false},
       {"packed body past 65,280", FileStatus::kNotOpen, false},
       {"index entry at another id's record", FileStatus::kNotOpen, false},
+      {"index position at an object record", FileStatus::kNotOpen, false},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     Bytes bytes = good;
@@ -424,8 +425,16 @@ TEST_F(DamagedStreamTest, EachDamageHasItsStatusAndMakesNoWrongObject) {
       case 7:
         page = leafTo(otherRecord);
         break;
+      case 8:
+        // No page: the header names the second note's record.
+        break;
     }
-    Install(bytes, page);
+    if (page.empty()) {
+      EncodeU32(bytes.data() + 46, otherRecord);
+      fs.PutDurable(kPath, bytes);
+    } else {
+      Install(bytes, page);
+    }
     {
       Reader reader;
       EXPECT_EQ(reader.Open(), cases[i].expected) << cases[i].name;
