@@ -76,7 +76,9 @@ CMRefCon ContainerOpenStream(CMRefCon refCon, CMOpenMode) {
 
 void ContainerCloseStream(CMRefCon refCon) {
   ContainerFileContext* c = ContextOf(refCon);
-  if (c && !c->aborted) c->stream->Close();
+  if (!c || c->aborted) return;
+  FileStatus status = c->stream->Close();
+  if (IsDone(c->closeStatus)) c->closeStatus = status;
 }
 
 CMSize ContainerFlushStream(CMRefCon refCon) {

@@ -21,6 +21,9 @@ struct ContainerFileContext {
   uint16_t aborted = 0;  // no input or output once set
   uint16_t openFlags = 0;
   FileStatus lastStatus = FileStatus::kDone;
+  // What closing the stream answered: the close handler has no answer of its
+  // own, and a close that fails (the last cut of a mapped file) fails the commit.
+  FileStatus closeStatus = FileStatus::kDone;
 
   static constexpr uint32_t kTag = 0x53434658;  // "XFCS"
 };

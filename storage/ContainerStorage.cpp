@@ -143,11 +143,18 @@ FileStatus CContainerStorage::Close(StorageClose how) {
   }
   container_ = nullptr;
   document_ = nullptr;
+  FileStatus closed = context_->closeStatus;
   context_.reset();
   // A failed close may leave the stream open. An aborted container keeps its
   // hands off the file: it is closed by the next open or with the storage.
-  if (commit && file_->IsOpen()) file_->Close();
-  return error == kCMNoError ? FileStatus::kDone : FileStatus::kFailed;
+  if (commit && file_->IsOpen()) {
+    FileStatus status = file_->Close();
+    if (IsDone(closed)) closed = status;
+  }
+  if (error != kCMNoError) return FileStatus::kFailed;
+  // A committed file whose close failed may not hold what was written (its
+  // mapping's slack not cut away): it must not take the target's place.
+  return commit ? closed : FileStatus::kDone;
 }
 
 FileStatus CContainerStorage::CommitAndReopen(uint16_t kind, intptr_t value) {
@@ -157,7 +164,7 @@ FileStatus CContainerStorage::CommitAndReopen(uint16_t kind, intptr_t value) {
   }
   if (FileStatus status = Close(StorageClose::kCommit); !IsDone(status)) return status;
   if (kind != 0) {
-    // After a failed commit nothing is deleted: the temporary file may be the only copy of the save.
+    // A failed commit leaves the temporary file to the save driver, which deletes it.
     if (FileStatus status = file_->Commit(value); !IsDone(status)) return status;
   }
   if (IsDone(Open(kStorageModeReadWrite))) return FileStatus::kDone;

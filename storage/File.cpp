@@ -176,7 +176,11 @@ FileStatus CFile::CommitTemp(intptr_t /*value*/) {
   uint32_t position = 0;
   const bool targetWasOpen = target->IsOpen() && IsDone(target->GetPosition(&position));
   auto reopenTarget = [&] {
-    if (targetWasOpen && IsDone(target->Open(kStreamReopenShared))) target->Seek(position, SeekOrigin::kStart);
+    // Its view read-only: a writable one would grow the old file by its slack
+    // while open, and leave that tail if the cut at close failed.
+    if (targetWasOpen && IsDone(target->Open(kStreamReopenShared | kStreamMapReadOnly))) {
+      target->Seek(position, SeekOrigin::kStart);
+    }
   };
   if (exists && (KeepsBackup() || target->KeepsBackup())) {
     std::string backup = BackupNameFor(targetName);
@@ -189,7 +193,7 @@ FileStatus CFile::CommitTemp(intptr_t /*value*/) {
   if (platform::ReplaceFile(fs, name_, realTarget) != 0) {
     platform::FileInfo tempInfo;
     if (fs.Stat(name_, &tempInfo) == 0) {
-      // Not moved: the target is the old file, this one the only copy of the new save.
+      // Not moved: the target is still the old file.
       reopenTarget();
       return FileStatus::kTempNotPlaced;
     }

@@ -86,7 +86,8 @@ class CFile : public CStream {
   FileStatus MakeTempName(uint16_t access, uint16_t share, uint16_t flags);
   // Puts this temporary file in its target's place: the backup (when kept) is
   // a copy made first, then this file is closed and replaces the target in one
-  // rename. 16 when it could not take the target's name; the file is then kept.
+  // rename. 16 when it could not take the target's name; the target is then
+  // untouched and this file is left for the caller to delete.
   FileStatus CommitTemp(intptr_t value);
 
  private:

@@ -61,7 +61,10 @@ void KeepObjectsOf(CStoredDocument& document, CDocumentTranslator* reader) {
 }
 
 // The temporary file of a save, deleted on every way out while it still has
-// its temporary name beside an untouched target, unless the save keeps it.
+// its temporary name, unless the save kept it as the document's file. A
+// commit replaces the target in one rename, so a file still under its
+// temporary name never holds the only copy of anything: the target is its
+// old self and the document is still in memory.
 class TempFileGuard {
  public:
   TempFileGuard(CWin32File* temp, CFile* target) : temp_(temp), target_(target) {}
@@ -243,8 +246,6 @@ FileStatus CNativeDocHandler::Save(CFileSource& source, uint16_t kind, uint32_t 
   }
 
   if (!IsDone(status)) {
-    // After 16 the temporary file may be the only copy of the save.
-    if (status == FileStatus::kTempNotPlaced) guard.Keep();
     writer.reset();
     return status;
   }

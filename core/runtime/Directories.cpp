@@ -277,7 +277,11 @@ bool MakeTempFilePath(CDynString& out) {
     if (err == EEXIST) continue;
     if (err != 0) return false;
     file->Close();
-    out.Assign(path);
+    // A file whose name cannot be handed back would be left for no one to delete.
+    if (out.Assign(path) != path.GetLength()) {
+      fs.Remove(path.GetText());
+      return false;
+    }
     return true;
   }
   return false;
