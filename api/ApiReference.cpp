@@ -300,10 +300,16 @@ bool RunRequest(CApiReference* reference, uint16_t kind, uint16_t operation, std
 
 bool RunRequestWithReturn(CApiReference* reference, uint16_t kind, uint16_t operation, void* out, uint16_t valueType,
                           std::span<const RequestPair> pairs) {
-  PooledRequest request = RunComplexRequest(reference, kind, operation, pairs);
+  PooledRequest request = AcquireRequest(kind);
   if (!request) return false;
-  if (!IsOperationWithFlag(operation)) return ReadValue(*request, 0, out, valueType);
-  return HasSuccessFlag(*request) && ReadValue(*request, kResultAfterFlag, out, valueType);
+  const bool done = ExecuteRequest(reference, *request, operation, pairs);
+  if (!IsOperationWithFlag(operation)) {
+    // A request that failed may still say why (a save's file status): the
+    // host gets that answer with the 0.
+    const bool read = ReadValue(*request, 0, out, valueType);
+    return done && read;
+  }
+  return done && HasSuccessFlag(*request) && ReadValue(*request, kResultAfterFlag, out, valueType);
 }
 
 bool SetReferenceProperty(CApiReference* reference, uint16_t property, RequestPair value) {

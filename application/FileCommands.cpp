@@ -403,6 +403,13 @@ uint16_t OpenStatusError(uint16_t status) {
   }
 }
 
+uint16_t SaveStatusError(uint16_t status) {
+  // Named as the open path names them, but what a save could not do is write.
+  const uint16_t error = OpenStatusError(status);
+  if (error == kErrorCannotOpen || error == kErrorContainerRefused) return kErrorCannotWrite;
+  return error;
+}
+
 bool VersionDueOnOpen(int16_t control, int64_t lastVersion, int64_t now) {
   if (control == 1) return true;
   if (control != kVersionOnOpenEveryDay && control != kVersionOnOpenEveryWeek) return false;
@@ -900,6 +907,7 @@ RequestStatus CCommandLayer::RunSave(CRequest& request) {
     if (changed == 0) SetShortPropertyOnPath(kPathDocument, kPropChanged, 0, nullptr);
   }
   request.AddResultShort(static_cast<int16_t>(status));
+  if (status != 0) request.SetError(SaveStatusError(status));
   return status == 0 ? RequestStatus::kDone : RequestStatus::kFailed;
 }
 

@@ -45,6 +45,9 @@ constexpr size_t kFileNameBytes = 255;
 
 // The error code for a file status of the open path (0 for 0).
 uint16_t OpenStatusError(uint16_t status);
+// The error code for a file status of a save (0 for 0): a save that did not
+// happen always leaves one, so that the host learns of it from the reference.
+uint16_t SaveStatusError(uint16_t status);
 // Whether an open adds a stored version by the document control's setting:
 // 1 always; 2 when today is a later day than the last version's; 3 when the
 // last version's day lies before this week's Monday (local time).

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ScxApi.h"
 #include "support/ScratchDirectory.h"
@@ -229,6 +230,47 @@ TEST_F(FileCommandsTest, NewDocumentSavedOpenedAndSavedAgain) {
   ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(RevisionCount(root_), count + 1);
+}
+
+// A save that cannot be made answers 0 with its file status as the result
+// and an error code on the reference, and leaves the old file as it was and
+// no file of its own: a read-only target (5, access denied), every temporary
+// name beside the target taken (12).
+TEST_F(FileCommandsTest, AFailedSaveAnswersItsStatusAndLeavesTheOldFile) {
+  struct Case {
+    const char* name;
+    int16_t status;
+    uint16_t error;
+  };
+  const Case cases[] = {{"read-only target", 5, 75}, {"every temporary name taken", 12, 70}};
+  const std::string target = Path("kept.scx");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(NewDocument());
+    int16_t status = -1;
+    ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+    const std::string old = ReadFile(target);
+    std::vector<std::string> taken;
+    if (c.status == 5) {
+      ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    } else {
+      for (int n = 0; n <= 0xFF; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "scxsav%x.tmp", n);
+        taken.push_back(Path(name));
+        WriteFile(taken.back(), "taken");
+      }
+    }
+    const std::string files = FilesIn(dir_.Path());
+    EXPECT_EQ(Save(target, kType, 0, &status), 0);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FilesIn(dir_.Path()), files);
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    for (const std::string& path : taken) std::remove(path.c_str());
+  }
 }
 
 TEST_F(FileCommandsTest, SaveAsThenSaveLeavesTwoDocuments) {
