@@ -6,7 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +31,10 @@
 #include "platform/MemFileSystem.h"
 #include "routing/CommandEngine.h"
 #include "routing/EngineRequests.h"
+#include "storage/ContainerMetaHandler.h"
 #include "storage/FileSource.h"
 #include "storage/StorageFixtures.h"
+#include "storage/container/Records.h"
 #include "support/ContainerFiles.h"
 
 namespace scx {
@@ -291,57 +299,165 @@ TEST_F(FileCommandSaveTest, ATemplateSaveRecordsItsNameAndClearsTheChangedMark) 
   SCXRelease(document);
 }
 
-// Every write, allocation, rename, sync and file open of a save failed in
-// turn: a save that answers failure leaves the old file byte for byte as it
-// was; one that answers success despite the fault (a directory flush after
-// the rename) leaves the new file whole.
+// The files a save matrix sees, in memory or on the disk under a directory.
+class SaveFiles {
+ public:
+  SaveFiles(platform::MemFileSystem* memory, std::string root) : memory_(memory), root_(std::move(root)) {}
+  const std::string& Root() const { return root_; }
+  std::optional<std::vector<uint8_t>> Contents(const std::string& path) const {
+    if (memory_) return memory_->Contents(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  // Every file under the root, temporary files of the codec included.
+  std::set<std::string> Paths() const {
+    std::set<std::string> paths;
+    if (memory_) {
+      for (const std::string& path : memory_->Paths()) {
+        if (path.starts_with(root_ + "/")) paths.insert(path);
+      }
+      return paths;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      if (entry.is_regular_file()) paths.insert(entry.path().string());
+    }
+    return paths;
+  }
+
+ private:
+  platform::MemFileSystem* memory_;
+  std::string root_;
+};
+
+// Whether the bytes are a whole container: its label the last 24 bytes, the
+// table of contents it names ending where the label begins.
+bool EndsInItsLabel(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kContainerLabelSize) return false;
+  const uint8_t* label = bytes.data() + bytes.size() - kContainerLabelSize;
+  if (std::memcmp(label, container::kLabelMagic, sizeof container::kLabelMagic) != 0) return false;
+  uint32_t tocOffset = 0;
+  uint32_t tocSize = 0;
+  std::memcpy(&tocOffset, label + 16, 4);
+  std::memcpy(&tocSize, label + 20, 4);
+  return uint64_t{tocOffset} + tocSize + kContainerLabelSize == bytes.size();
+}
+
+// Puts the engine's temporary files (the codec's) under a directory for the
+// life of the scope.
+class ScopedTempDirectory {
+ public:
+  explicit ScopedTempDirectory(const std::string& directory) {
+    if (const char* value = std::getenv("TMPDIR")) previous_ = value;
+    setenv("TMPDIR", directory.c_str(), 1);
+  }
+  ~ScopedTempDirectory() {
+    if (previous_) {
+      setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  ScopedTempDirectory(const ScopedTempDirectory&) = delete;
+  ScopedTempDirectory& operator=(const ScopedTempDirectory&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// Every system call of a save failed in turn, and every allocation, in
+// memory and on the disk (where files are mapped and cut to size at close),
+// for a save in place and a save under the name of another document: a save
+// that answers failure gives its file status and an error code and leaves
+// every old file byte for byte as it was; one that answers success despite
+// the fault (a directory flush after the rename) leaves the new file whole,
+// its label its last 24 bytes. Neither leaves a temporary file.
 TEST_F(FileCommandSaveTest, AFailedSaveLeavesTheOldFileAsItWas) {
-  // In memory: no save waits for the disk.
-  platform::MemFileSystem files;
-  platform::ScopedFileSystem scoped(files);
-  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
-  const std::string target = "/kept.scx";
-  int16_t status = -1;
-  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
-  std::vector<uint8_t> old = *files.Contents(target);
+  const platform::Fault faults[] = {
+      platform::Fault::kOpen,   platform::Fault::kWrite,  platform::Fault::kSync,
+      platform::Fault::kTruncate, platform::Fault::kRename, platform::Fault::kRemove,
+      platform::Fault::kClose,  platform::Fault::kSyncDirectory, platform::Fault::kAllocation,
+  };
   int failed = 0;
   int kept = 0;
   int savedDespite = 0;
-  for (platform::Fault fault : {platform::Fault::kWrite, platform::Fault::kAllocation, platform::Fault::kRename,
-                                platform::Fault::kSync, platform::Fault::kOpen}) {
-    for (uint64_t n = 1; n < 20000; ++n) {
-      platform::ArmFault(fault, n);
-      int32_t answer = Save(target, kType, 0, &status);
-      const bool hit = platform::FaultHitCount(fault) > 0;
-      platform::DisarmFault(fault);
-      if (!hit) {
-        EXPECT_EQ(answer, 1) << static_cast<int>(fault) << " " << n;
-        old = *files.Contents(target);
-        break;
-      }
-      if (answer == 1 && status == 0) {
-        // The fault did not stop the save: the new file stands whole.
-        if (files.Contents(target) != old) {
-          ++savedDespite;
-          EXPECT_TRUE(OpensWhole(target)) << "fault " << static_cast<int>(fault) << " at " << n;
+  for (bool onDisk : {false, true}) {
+    for (bool inPlace : {true, false}) {
+      SCOPED_TRACE(std::string(onDisk ? "disk" : "memory") + (inPlace ? ", in place" : ", under another name"));
+      // In memory no save waits for the disk.
+      platform::MemFileSystem memory;
+      std::optional<platform::ScopedFileSystem> scoped;
+      if (!onDisk) scoped.emplace(memory);
+      // In memory every name lies under "/", the one directory there is.
+      const SaveFiles files(onDisk ? nullptr : &memory, onDisk ? Path("run") : "");
+      const std::string scratch = files.Root() + "/tmp";
+      if (onDisk) std::filesystem::create_directories(scratch);
+      ScopedTempDirectory temps(scratch);
+      const std::string names[2] = {files.Root() + "/kept.scx", files.Root() + "/other.scx"};
+      ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+      int16_t status = -1;
+      ASSERT_EQ(Save(names[1], kType, 0, &status), 1) << Error();
+      ASSERT_EQ(Save(names[0], kType, 0, &status), 1) << Error();
+      int current = 0;
+      for (platform::Fault fault : faults) {
+        // Allocations are the same on either file system.
+        if (onDisk && fault == platform::Fault::kAllocation) continue;
+        for (uint64_t n = 1; n < 20000; ++n) {
+          const std::string& target = names[inPlace ? current : 1 - current];
+          const auto old0 = files.Contents(names[0]);
+          const auto old1 = files.Contents(names[1]);
+          const std::set<std::string> paths = files.Paths();
+          platform::ArmFault(fault, n);
+          const int32_t answer = Save(target, kType, 0, &status);
+          const bool hit = platform::FaultHitCount(fault) > 0;
+          platform::DisarmFault(fault);
+          const uint16_t error = Error();
+          const std::string where = "fault " + std::to_string(static_cast<int>(fault)) + " at " + std::to_string(n);
+          std::set<std::string> left = files.Paths();
+          std::set<std::string> before = paths;
+          // A failed removal of the codec's scratch file is the one way to leave it.
+          if (fault == platform::Fault::kRemove) {
+            for (std::set<std::string>* set : {&left, &before}) {
+              std::erase_if(*set, [&](const std::string& path) { return path.starts_with(scratch + "/"); });
+            }
+          }
+          EXPECT_EQ(left, before) << where;
+          if (answer == 1) {
+            EXPECT_EQ(status, 0) << where;
+            const auto saved = files.Contents(target);
+            EXPECT_TRUE(saved && EndsInItsLabel(*saved)) << where;
+            if (hit) {
+              ++savedDespite;
+              EXPECT_TRUE(OpensWhole(target)) << where;
+            }
+            current = target == names[0] ? 0 : 1;
+            if (!hit) break;
+            continue;
+          }
+          EXPECT_TRUE(hit) << where << ": a save without a fault failed";
+          ++failed;
+          // An allocation can fail before a request exists to carry an answer.
+          if (fault != platform::Fault::kAllocation) {
+            EXPECT_GT(status, 0) << where;
+            EXPECT_NE(error, 0) << where;
+          }
+          if (files.Contents(names[0]) == old0 && files.Contents(names[1]) == old1) {
+            ++kept;
+          } else {
+            ADD_FAILURE() << where << " changed an old file (status " << status << ")";
+          }
+          if (!hit) break;
         }
-        old = *files.Contents(target);
-        continue;
       }
-      ++failed;
-      if (files.Contents(target) == old) {
-        ++kept;
-      } else {
-        ADD_FAILURE() << "fault " << static_cast<int>(fault) << " at " << n << " changed the file";
-      }
+      ASSERT_EQ(SCXCommand(root_, 4), 1);
+      EXPECT_EQ(Open(names[current]), 1) << Error();
+      ASSERT_EQ(SCXCommand(root_, 4), 1);
     }
   }
-  std::printf("failed saves: %d; old file kept byte for byte: %d; saved despite the fault: %d\n", failed, kept,
+  std::printf("failed saves: %d; old files kept byte for byte: %d; saved despite the fault: %d\n", failed, kept,
               savedDespite);
   EXPECT_GT(failed, 0);
   EXPECT_EQ(kept, failed);
-  ASSERT_EQ(SCXCommand(root_, 4), 1);
-  EXPECT_EQ(Open(target), 1) << Error();
 }
 
 // Command 18 opens without the retry flag, so one access-denied open is
