@@ -374,11 +374,8 @@ TEST_F(NativeDocHandlerTest, EveryFaultAndCrashLeavesTheTargetOldOrNewWhole) {
             bool ok = true;
             std::string left;
             for (const std::string& path : fs.Paths()) {
-              if (path.find("scxsav") != std::string::npos && status != FileStatus::kTempNotPlaced && !crash) {
-                left += path + " ";
-              }
-              // (Under a rename fault the removal of the codec's file can be what failed.)
-              if (path.find("sx7") != std::string::npos && !crash && kindOfCut != 2) left += path + " ";
+              const bool temporary = path.find("scxsav") != std::string::npos || path.find("sx7") != std::string::npos;
+              if (temporary && !crash) left += path + " ";
             }
             const bool targetOld = fs.Contents(target).value_or(Bytes{}) == old;
             const bool targetNew = holdsNew(target);
