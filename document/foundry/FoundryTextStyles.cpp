@@ -257,7 +257,7 @@ CObjRef CFoundry::GetDefaultParagraphStyle() {
   CAppDefaults* defaults = CAppDefaults::Current();
   if (defaults) style->SetNameIfFree(defaults->GetDefaultTextName());
   CIndentOverride indent;
-  indent.mask.values = indent.mask.setHere = indent.mask.touched = CIndentOverride::kFlag6;
+  indent.mask.values = indent.mask.setHere = indent.mask.touched = CIndentOverride::kFlagB;
   style->SetIndent(indent);
   if (defaults) style->SetDescription(defaults->GetDefaultTextStyleDescription());
   CObjRef result;
@@ -356,7 +356,7 @@ CObjRef CFoundry::GetNoteStyle(int32_t nameAtom, bool endnote) {
       CIndentOverride indent;
       indent.firstOffset = kFootnoteIndent;
       indent.mask.SetBits(CIndentOverride::kFirstOffset, COverrideMask::kOn);
-      indent.mask.SetBits(CIndentOverride::kFlag6, COverrideMask::kOff);
+      indent.mask.SetBits(CIndentOverride::kFlagB, COverrideMask::kOff);
       style->SetIndent(indent);
       CFontOverride font;
       font.SetAttribute(kNoteNumberRaised, AttributeState::kOn);
@@ -396,7 +396,7 @@ CObjRef CFoundry::GetDefaultRubyTextStyle() {
   style->NotifyDocument();
   if (!name.empty()) style->SetNameIfFree(name.c_str());
   CIndentOverride indent;
-  indent.mask.SetBits(CIndentOverride::kFlag6, COverrideMask::kOn);
+  indent.mask.SetBits(CIndentOverride::kFlagB, COverrideMask::kOn);
   style->SetIndent(indent);
   if (defaults) style->SetDescription(defaults->GetDefaultRubyTextAuxName());
   // Half the default text's size, never below 4 points.

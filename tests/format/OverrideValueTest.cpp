@@ -9,35 +9,15 @@
 #include "format/KinsokuOverride.h"
 #include "format/TextAttributeOverride.h"
 #include "format/TextLanguageOverride.h"
-#include "support/ByteStream.h"
+#include "support/StoredForm.h"
 
 namespace scx {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using testing::ByteStream;
-
-template <class T>
-Bytes Stored(const T& value, uint16_t format = 15) {
-  ByteStream stream(format);
-  value.Write(stream);
-  return stream.WriteBody();
-}
-
-// Writes, reads back into a fresh value, and answers it; the whole body
-// must be consumed.
-template <class T>
-T RoundTrip(const T& value, uint16_t format = 15) {
-  ByteStream stream(format);
-  value.Write(stream);
-  Bytes body = stream.WriteBody();
-  ByteStream reader(format);
-  reader.OpenBody(body);
-  T back;
-  EXPECT_TRUE(back.Read(reader));
-  EXPECT_EQ(reader.ReadBody().Remaining(), 0u);
-  return back;
-}
+using testing::Bytes;
+using testing::RoundTrip;
+using testing::Stored;
 
 TEST(OverrideValueTest, StoredFormsOfSetAndUnsetValues) {
   CTextLanguageOverride language;

@@ -63,7 +63,7 @@ TEST_F(BuiltInStylesTest, FootnoteIsIndentedAndItsNumberRaised) {
   EXPECT_EQ(style->GetName(), "Footnote");
   const CIndentOverride& indent = style->GetIndentOverride();
   EXPECT_EQ(indent.firstOffset, 0x73333);
-  EXPECT_EQ(indent.mask.setHere, CIndentOverride::kFirstOffset | CIndentOverride::kFlag6);
+  EXPECT_EQ(indent.mask.setHere, CIndentOverride::kFirstOffset | CIndentOverride::kFlagB);
   EXPECT_EQ(indent.mask.values, CIndentOverride::kFirstOffset);
   CObjectHandle* story = TemplateStory(*style);
   ASSERT_EQ(Records(story), (std::vector<std::string>{"#1,0,1,0"}));
@@ -116,7 +116,7 @@ TEST_F(BuiltInStylesTest, RubyTextIsHalfTheDefaultSizeButNotBelowFourPoints) {
       EXPECT_EQ(ruby->GetSpacingOverride().items[part].mask.setHere, 1);
     }
     EXPECT_EQ(ruby->GetSpacingOverride().items[3].mask.setHere, 0);
-    EXPECT_EQ(ruby->GetIndentOverride().mask.setHere, CIndentOverride::kFlag6);
+    EXPECT_EQ(ruby->GetIndentOverride().mask.setHere, CIndentOverride::kFlagB);
     EXPECT_EQ(local.GetDefaultRubyTextStyle().Handle(), ruby->Handle());
   }
 }
