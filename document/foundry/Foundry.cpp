@@ -21,6 +21,7 @@
 #include "format/ParagraphStyle.h"
 #include "format/PiecePool.h"
 #include "format/SilverBullet.h"
+#include "format/TabRack.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
 #include "layout/ExternalGraphic.h"
@@ -363,6 +364,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CParagraphStyle::kClassId, &CParagraphStyle::CreateFromStream);
   BindReadingCreator(CCharacterStyle::kClassId, &CCharacterStyle::CreateFromStream);
   BindReadingCreator(CSilverBullet::kClassId, &CSilverBullet::Read);
+  BindReadingCreator(CTabRack::kClassId, &CTabRack::CreateFromStream);
   BindReadingCreator(COutlineSeq::kClassId, &COutlineSeq::Read);
   BindReadingCreator(COutlineSeqItem::kClassId, &COutlineSeqItem::Read);
   // The contents and paragraphs the registry's chain reaches.

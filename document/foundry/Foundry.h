@@ -413,6 +413,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewDocInfoFieldList();
   CObjRef NewDivisionInfo();
   CObjRef NewDivOpts();
+  // An empty tab rack block.
+  CObjRef NewTabStop();
   // A new document, not yet initialised, whose handle and tree node are
   // bound here; a division that takes its data from its owner with
   // takesData.

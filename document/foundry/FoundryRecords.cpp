@@ -11,6 +11,7 @@
 #include "document/foundry/Foundry.h"
 #include "document/info/DocInfoFieldList.h"
 #include "document/info/DocumentData.h"
+#include "format/TabRack.h"
 #include "layout/FootnoteOptions.h"
 #include "layout/Section.h"
 
@@ -34,6 +35,7 @@ CObjRef CFoundry::NewDdeLink() { return BindNew(CDdeLink::Create()); }
 CObjRef CFoundry::NewDocInfoFieldList() { return BindNew(CDocInfoFieldList::Create()); }
 CObjRef CFoundry::NewDivisionInfo() { return BindNew(CDivisionInfo::Create()); }
 CObjRef CFoundry::NewDivOpts() { return BindNew(CDivOpts::Create()); }
+CObjRef CFoundry::NewTabStop() { return CTabRack::Create(this); }
 
 CObjRef CFoundry::NewSection() { return AddNewSection(CSection::Create()); }
 CObjRef CFoundry::NewIndexSection() { return AddNewSection(CIndexSection::Create()); }
