@@ -1,5 +1,7 @@
 #include "format/PiecePool.h"
 
+#include <vector>
+
 #include "core/object/ChainedObject.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
@@ -35,10 +37,7 @@ bool CPiecePool::Read(CObjectStream& stream, CObjectOwner* foundry) {
   for (CPinnedObjRef& list : lists_) {
     list.Release();
     ok = stream.ReadRef(list) && ok;
-    if (!list.Get()) {
-      CreatePinnedInto<CRefHolder>(list);
-      if (list.Get()) list.Get()->SetOwner(foundry);
-    }
+    EnsurePinnedOf<CRefHolder>(list, foundry);
   }
   return stream.SkipExtensionBlocks() && ok;
 }
@@ -56,26 +55,57 @@ void CPiecePool::UnpinAll() {
 
 namespace {
 
-bool ReleaseListItems(const CPinnedObjRef& list) {
+CRefHolder* HolderOf(const CPinnedObjRef& list) {
   CObjectHandle* handle = list.Get();
-  auto* holder = handle ? dynamic_cast<CRefHolder*>(handle->GetObject()) : nullptr;
-  bool held = holder && holder->Held();
-  if (handle) CListHolder::ReleaseItems(CObjRef(handle));
-  return held;
+  return handle ? dynamic_cast<CRefHolder*>(handle->GetObject()) : nullptr;
+}
+
+CObjectHandle* NextPiece(CObjectHandle* handle) {
+  CLinkedObject* piece = CLinkedObject::Of(handle);
+  return piece ? piece->NextHandle() : nullptr;
+}
+
+// The list's elements from its first on, each once: a list read from a
+// file may come back on itself.
+std::vector<CObjectHandle*> ListElements(const CRefHolder& holder) {
+  std::vector<CObjectHandle*> elements;
+  CObjectHandle* at = holder.Held();
+  size_t length = DistinctRunLength(at, NextPiece);
+  for (; at && elements.size() < length; at = NextPiece(at)) elements.push_back(at);
+  return elements;
 }
 
 }  // namespace
 
-bool CPiecePool::Purge(PurgeScope scope) {
-  if (scope == PurgeScope::kAll) {
-    bool removed = false;
-    for (CPinnedObjRef& list : lists_) removed = ReleaseListItems(list) || removed;
-    purgeCursor_ = 0;
-    return removed;
+uint16_t CPiecePool::PurgeList(int index, PurgeScope scope) {
+  CRefHolder* holder = HolderOf(lists_[static_cast<size_t>(index)]);
+  if (!holder) return 0;
+  uint16_t unlinked = 0;
+  CObjRef holderRef(lists_[static_cast<size_t>(index)].Get());
+  for (CObjectHandle* at : ListElements(*holder)) {
+    CLinkedObject* piece = CLinkedObject::Of(at);
+    if (!piece || at->RefCount() != 1) continue;
+    CListHolder::RemoveItem(holderRef, piece);
+    unlinked = 1;
+    if (scope == PurgeScope::kStep) break;
   }
-  bool removed = ReleaseListItems(lists_[purgeCursor_]);
-  purgeCursor_ = static_cast<uint16_t>((purgeCursor_ + 1) % kListCount);
-  return removed;
+  return unlinked;
+}
+
+uint16_t CPiecePool::Purge(PurgeScope scope) {
+  if (scope == PurgeScope::kAll) purgeCursor_ = 0;
+  uint16_t unlinked = 0;
+  do {
+    unlinked = PurgeList(purgeCursor_, scope);
+    purgeCursor_ = static_cast<uint16_t>((purgeCursor_ + 1) % kListCount);
+  } while (scope == PurgeScope::kAll && purgeCursor_ != 0);
+  return unlinked ? 0 : 1;
+}
+
+void CPiecePool::ReleaseLists() {
+  for (CPinnedObjRef& list : lists_) {
+    if (CObjectHandle* handle = list.Get()) CListHolder::ReleaseItems(CObjRef(handle));
+  }
 }
 
 void CPiecePool::CountReferences(CRecountWorkList& work) const {

@@ -37,11 +37,18 @@ class CPiecePool {
   // The twenty list-holder references in list order, then u16 0.
   void Write(CObjectStream& stream) const;
   // Each list reference emptied and read in the same order; a list that
-  // reads as none gets a new empty holder bound to the foundry.
+  // reads as none or names no reference holder gets a new empty holder
+  // bound to the foundry.
   bool Read(CObjectStream& stream, CObjectOwner* foundry);
-  // Empties the lists: all of them, or the one at the cursor. True when a
-  // list that held something was emptied.
-  bool Purge(PurgeScope scope);
+  // Unlinks the pieces of the list that only the list holds: the first
+  // one, or all of them. 1 when a piece was unlinked, else 0.
+  uint16_t PurgeList(int index, PurgeScope scope);
+  // Purges the list at the cursor and moves the cursor on (every list
+  // once, from list 0, for kAll). 1 when the list purged unlinked nothing.
+  uint16_t Purge(PurgeScope scope);
+  // Drops every list's pieces whoever else holds them (the foundry is
+  // being cleared).
+  void ReleaseLists();
   void CountReferences(CRecountWorkList& work) const;
   const CPinnedObjRef& List(int index) const { return lists_[static_cast<size_t>(index)]; }
   uint16_t PurgeCursor() const { return purgeCursor_; }

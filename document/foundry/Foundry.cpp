@@ -404,8 +404,8 @@ uint16_t CFoundry::PurgeUnused(bool all) {
   }
   if (contentRegistry_.PurgeUnused(all) == 0 && !all) return 0;
   if (piecePool_) {
-    bool removed = piecePool_->Purge(all ? CPiecePool::PurgeScope::kAll : CPiecePool::PurgeScope::kStep);
-    if (removed && !all) return 0;
+    bool nothing = piecePool_->Purge(all ? CPiecePool::PurgeScope::kAll : CPiecePool::PurgeScope::kStep) != 0;
+    if (!nothing && !all) return 0;
   }
   return 1;
 }
@@ -515,7 +515,7 @@ void CFoundry::Clear(CDocument* other, Finality final, Unloading unloading) {
   ReleaseItemsOf(outlineSequences_);
   for (int which : {kDefaultClickHereStyle, kDefaultParagraphStyle}) ReleaseItemsOf(defaultHolders_[which]);
   ReleaseItemsOf(textStyleList_);
-  if (piecePool_) piecePool_->Purge(CPiecePool::PurgeScope::kAll);
+  if (piecePool_) piecePool_->ReleaseLists();
   if (final == Finality::kFinal && unloading == Unloading::kNo) {
     rootLayout_.Release();
     for (CPinnedObjRef& list : styleLists_) list.Release();
