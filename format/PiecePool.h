@@ -5,18 +5,25 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/object/ObjRef.h"
+#include "core/object/ObjectHandle.h"
 
 namespace scx {
 
 class CObjectOwner;
 class CObjectStream;
+class CPiece;
 class CRecountWorkList;
+class CTabRackOverride;
 
 class CPiecePool {
  public:
   static constexpr int kListCount = 20;
+  // Lists 0 to 10 hold layout pieces; text values that set nothing get no
+  // piece.
+  static constexpr int kFirstTextList = 11;
   enum class PurgeScope : uint8_t { kStep, kAll };
 
   // Twenty new list holders, purge cursor 0.
@@ -50,10 +57,65 @@ class CPiecePool {
   // being cleared).
   void ReleaseLists();
   void CountReferences(CRecountWorkList& work) const;
+
+  // The class of the pieces the list keeps.
+  static uint16_t ListClassId(int index);
+  // The pieces of the list's class from its first on, each once: a list
+  // read from a file may loop or hold an object of another class.
+  std::vector<CPiece*> ListPieces(int index) const;
+  // Links the piece at the front of the list.
+  void AddToList(int index, const CObjRef& piece);
+
+  // The first piece of P's list whose value equals the value, else none.
+  template <class P>
+  CObjRef FindEqual(const typename P::Value& value) const {
+    for (CPiece* piece : ListPieces(P::kList))
+      if (P* typed = static_cast<P*>(piece); typed->EqualsValue(value)) return CObjRef(typed->Handle());
+    return CObjRef();
+  }
+  // The pool's piece of an equal value, made and listed when there is
+  // none; none for a text value that sets nothing or when memory runs out.
+  template <class P>
+  CObjRef FindOrCreatePiece(const typename P::Value& value) {
+    if constexpr (P::kList >= kFirstTextList) {
+      if (!P::SetsField(value)) return CObjRef();
+    }
+    CObjRef found = FindEqual<P>(value);
+    if (found) return found;
+    CObjRef made = P::Create(value);
+    if (made) Enlist(P::kList, made);
+    return made;
+  }
+  // The piece itself when it is none or already this pool's, else this
+  // pool's piece of its value; none for a reference to another class.
+  template <class P>
+  CObjRef RehomePiece(const CObjRef& piece) {
+    if (!piece || IsOwnPiece(piece)) return piece;
+    P* other = P::Of(piece.Handle());
+    return other ? FindOrCreatePiece<P>(other->GetValue()) : CObjRef();
+  }
+
+  // Tab-rack pieces: a new piece holds its own copy of the rack, made in
+  // the pool's document; every holder beyond the first takes one use of
+  // the rack, which it gives back through ReleaseTabRackPiece.
+  CObjRef FindOrCreateTabRackPiece(const CTabRackOverride& value);
+  // The same piece, one more use taken on its rack, when it is this pool's
+  // and its rack the document's; else the piece of its value with the rack
+  // copied into the document.
+  CObjRef RehomeTabRackPiece(const CObjRef& piece, CObjectOwner* document);
+  // Before a holder drops its reference: gives back its use of the rack
+  // while others hold the piece, or unlinks a piece that only the list and
+  // the caller hold.
+  void ReleaseTabRackPiece(const CObjRef& piece);
   const CPinnedObjRef& List(int index) const { return lists_[static_cast<size_t>(index)]; }
   uint16_t PurgeCursor() const { return purgeCursor_; }
 
  private:
+  // Binds a new piece to the pool's document and lists it.
+  void Enlist(int index, const CObjRef& piece);
+  bool IsOwnPiece(const CObjRef& piece) const;
+
+  CObjectOwner* document_ = nullptr;
   std::array<CPinnedObjRef, kListCount> lists_;
   uint16_t purgeCursor_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "format/CharacterStyle.h"
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
+#include "format/Piece.h"
 #include "format/PiecePool.h"
 #include "format/SilverBullet.h"
 #include "format/TabRack.h"
@@ -365,6 +366,15 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CCharacterStyle::kClassId, &CCharacterStyle::CreateFromStream);
   BindReadingCreator(CSilverBullet::kClassId, &CSilverBullet::Read);
   BindReadingCreator(CTabRack::kClassId, &CTabRack::CreateFromStream);
+  BindReadingCreator(CAlignmentPiece::kClassId, &CAlignmentPiece::CreateFromStream);
+  BindReadingCreator(CIndentPiece::kClassId, &CIndentPiece::CreateFromStream);
+  BindReadingCreator(CParaBorderPiece::kClassId, &CParaBorderPiece::CreateFromStream);
+  BindReadingCreator(CSpacingPiece::kClassId, &CSpacingPiece::CreateFromStream);
+  BindReadingCreator(CBreaksPiece::kClassId, &CBreaksPiece::CreateFromStream);
+  BindReadingCreator(CNumberingPiece::kClassId, &CNumberingPiece::CreateFromStream);
+  BindReadingCreator(CCharacterBorderPiece::kClassId, &CCharacterBorderPiece::CreateFromStream);
+  BindReadingCreator(CAmikakePiece::kClassId, &CAmikakePiece::CreateFromStream);
+  BindReadingCreator(CTabRackPiece::kClassId, &CTabRackPiece::CreateFromStream);
   BindReadingCreator(COutlineSeq::kClassId, &COutlineSeq::Read);
   BindReadingCreator(COutlineSeqItem::kClassId, &COutlineSeqItem::Read);
   // The contents and paragraphs the registry's chain reaches.
