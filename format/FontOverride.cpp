@@ -4,6 +4,49 @@
 
 namespace scx {
 
+bool IsPanoseUnclassified(const CPanose& panose) {
+  for (uint8_t byte : panose)
+    if (byte != 0) return false;
+  return true;
+}
+
+bool IsPanoseWithoutClassification(const CPanose& panose) {
+  for (uint8_t byte : panose)
+    if (byte != 1) return false;
+  return true;
+}
+
+uint8_t PitchAndFamilyFromPanose(const CPanose& panose) {
+  constexpr uint8_t kFixed = 1;
+  constexpr uint8_t kVariable = 2;
+  const uint8_t serifStyle = panose[1];
+  const uint8_t proportion = panose[3];
+  const uint8_t contrast = panose[4];
+  switch (panose[0]) {
+    case 2:
+      if (proportion == 9) return kFixed | 0x30;
+      return static_cast<uint8_t>(kVariable | (serifStyle < 2 || serifStyle > 10 ? 0x20 : 0x10));
+    case 3:
+      return static_cast<uint8_t>((proportion == 3 || proportion == 9 ? kFixed : kVariable) | 0x40);
+    case 4:
+      return static_cast<uint8_t>((proportion == 9 ? kFixed : kVariable) | 0x50);
+    case 5:
+      return static_cast<uint8_t>((proportion == 3 ? kFixed : kVariable) | 0x50);
+    case 6:
+      return contrast == 3 ? kFixed : kVariable;
+    default:
+      return 0;
+  }
+}
+
+void SetSerifPanose(CPanose& panose) { panose = {2, 2, 6, 3, 5, 4, 5, 2, 3, 4}; }
+void SetSansSerifPanose(CPanose& panose) { panose = {2, 11, 6, 4, 2, 2, 2, 2, 2, 4}; }
+void SetMonospacePanose(CPanose& panose) { panose = {2, 7, 3, 9, 2, 2, 5, 2, 4, 4}; }
+
+void WritePanose(CObjectStream& stream, const CPanose& panose) { stream.WriteBytes(panose.data(), panose.size()); }
+
+bool ReadPanose(CObjectStream& stream, CPanose& panose) { return stream.ReadBytes(panose.data(), panose.size()); }
+
 void CFontOverride::Init() {
   attributeValue_ = attributeSet_ = attributeTouched_ = 0;
   underlineKind_ = secondSelector_ = byteSet_ = byteTouched_ = 0;

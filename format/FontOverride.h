@@ -5,6 +5,7 @@
 #ifndef SCX_FORMAT_FONTOVERRIDE_H
 #define SCX_FORMAT_FONTOVERRIDE_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,23 @@
 namespace scx {
 
 class CObjectStream;
+
+// A face's classification in the ten bytes of the PANOSE standard: all 0
+// is not classified yet, all 1 no classification.
+using CPanose = std::array<uint8_t, 10>;
+
+bool IsPanoseUnclassified(const CPanose& panose);
+bool IsPanoseWithoutClassification(const CPanose& panose);
+// The pitch (1 fixed, 2 variable) plus the family bits a classification
+// implies; 0 for a family kind it does not know.
+uint8_t PitchAndFamilyFromPanose(const CPanose& panose);
+// The generic classifications of faces that have none of their own.
+void SetSerifPanose(CPanose& panose);
+void SetSansSerifPanose(CPanose& panose);
+void SetMonospacePanose(CPanose& panose);
+// The ten bytes in order, without a length.
+void WritePanose(CObjectStream& stream, const CPanose& panose);
+bool ReadPanose(CObjectStream& stream, CPanose& panose);
 
 enum class AttributeState : uint8_t { kOff = 0, kOn = 1, kInherit = 2 };
 
