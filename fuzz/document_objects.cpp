@@ -1,8 +1,10 @@
-// Opens arbitrary bytes as a document file into a real document with its
-// reader kept attached, loads every object of every division, looks at each,
-// saves the document to a second file and opens that again; then the same
-// once more with a save in the previous release's format, as a host's "save
-// as" offers. Nothing may crash or leak, a save that succeeds must open
+// Opens arbitrary bytes as a document file into a real document, loads every
+// object of every division, looks at each, saves the document to a second
+// file and opens that again; then the same once more with a save in the
+// previous release's format, as a host's "save as" offers. Each file is
+// opened both ways: with its reader kept attached, and with the reader let
+// go at once (every object loaded and the reading finished), as a host's
+// open does. Nothing may crash or leak, a save that succeeds must open
 // again, and no temporary file may be left behind. Seeds:
 // fuzz/corpus/document_objects/ (formats 15, 10, 11, packed 15, and inputs of
 // damaged-file faults mended since).
@@ -31,6 +33,9 @@ constexpr char kReadPath[] = "/fuzz/doc.scx";
 constexpr char kSavePath[] = "/fuzz/saved.scx";
 // Empty: the current format.
 constexpr const char* kSaveFormats[] = {"", CNativeDocHandler::kOldFormatName};
+// The open flags of each way of opening.
+constexpr uint32_t kOpenWays[] = {CNativeDocHandler::kOpenRuns | CNativeDocHandler::kKeepReader,
+                                  CNativeDocHandler::kOpenRuns};
 // A tree read from a file may be deep or loop: the walk is bounded.
 constexpr size_t kMaxDocuments = 512;
 
@@ -67,8 +72,7 @@ void LookAtEveryObject(CDocument& top) {
   }
 }
 
-FileStatus Open(const char* path, CObjRef& read) {
-  const uint32_t flags = CNativeDocHandler::kOpenRuns | CNativeDocHandler::kKeepReader;
+FileStatus Open(const char* path, uint32_t flags, CObjRef& read) {
   const FileStatus status = testing::MemoryEngine::Get().Open(path, flags, read);
   if (IsDone(status) && !CDocument::FromRef(read)) return FileStatus::kFailed;
   return status;
@@ -83,11 +87,11 @@ bool RefusedByEditorList(const char* format, FileStatus status) {
 }
 
 // Opens the file, looks at it, saves it in the format and opens the save
-// again. False when the file does not open.
-bool OpenSaveAndOpenAgain(const char* format) {
+// again, each opened the same way. False when the file does not open.
+bool OpenSaveAndOpenAgain(uint32_t flags, const char* format) {
   testing::MemoryEngine& engine = testing::MemoryEngine::Get();
   CObjRef read;
-  const bool opened = IsDone(Open(kReadPath, read));
+  const bool opened = IsDone(Open(kReadPath, flags, read));
   bool saved = false;
   if (opened) {
     LookAtEveryObject(*CDocument::FromRef(read));
@@ -98,7 +102,7 @@ bool OpenSaveAndOpenAgain(const char* format) {
   // What was saved opens again.
   if (saved) {
     CObjRef again;
-    const FileStatus status = Open(kSavePath, again);
+    const FileStatus status = Open(kSavePath, flags, again);
     if (IsDone(status)) {
       LookAtEveryObject(*CDocument::FromRef(again));
     } else if (!RefusedByEditorList(format, status)) {
@@ -124,8 +128,10 @@ bool OpenSaveAndOpenAgain(const char* format) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::MemoryEngine& engine = testing::MemoryEngine::Get();
   engine.fs.PutDurable(kReadPath, std::vector<uint8_t>(data, data + size));
-  for (const char* format : kSaveFormats) {
-    if (!OpenSaveAndOpenAgain(format)) break;
+  for (uint32_t flags : kOpenWays) {
+    for (const char* format : kSaveFormats) {
+      if (!OpenSaveAndOpenAgain(flags, format)) break;
+    }
   }
   engine.fs.Remove(kReadPath);
   return 0;

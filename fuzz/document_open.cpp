@@ -1,6 +1,8 @@
 // Opens a document file from arbitrary container bytes through the native
-// handler (reader kept attached), loads every object and saves the document
-// to a new file. Nothing may crash, leak or be left behind.
+// handler, loads every object and saves the document to a new file; each
+// input is opened twice, with the reader kept attached and with the reader
+// let go at once as a host's open does. Nothing may crash, leak or be left
+// behind.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,6 +27,17 @@ bool Resolve(uint32_t reference, scx::CObjRef& out) {
   return true;
 }
 
+// Holds the document just read, as the application does: an open that lets
+// the reader go leaves nothing else holding it.
+class HoldingApplication : public scx::testing::FakeApplication {
+ public:
+  void SetLastReadDocument(const scx::CObjRef& document) override {
+    FakeApplication::SetLastReadDocument(document);
+    held.AssignFrom(document);
+  }
+  scx::CObjRef held;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,14 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)scoped;
   (void)ready;
   scx::testing::FakeDocumentClasses classes;
-  scx::testing::FakeApplication app;
+  HoldingApplication app;
   fs->PutDurable("/fuzz/doc.scx", std::vector<uint8_t>(data, data + size));
-  {
+  // With the reader kept, then without: the open loads and finishes.
+  using Handler = scx::CNativeDocHandler;
+  for (const uint32_t flags : {Handler::kOpenRuns | Handler::kKeepReader, Handler::kOpenRuns}) {
     scx::CNamedFileSource source("/fuzz/doc.scx", "", 0);
-    if (scx::IsDone(source.OpenDocument(0, 0x101, 0, 0, 0, 0)) && app.lastRead) {
+    if (scx::IsDone(source.OpenDocument(0, flags, 0, 0, 0, 0)) && app.lastRead) {
       scx::CObjRef read;
       read.Assign(app.lastRead);
       app.lastRead = nullptr;
+      app.held.Release();
       FakeDocument* fake = scx::testing::FakeOf(read);
       if (fake) {
         if (scx::CDocumentTranslator* reader = fake->GetSideStreamReader()) reader->LoadEveryObject();
@@ -63,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read.Clear();
       }
     }
+    scx::EndContainerSession();
   }
-  scx::EndContainerSession();
   for (const std::string& path : fs->Paths()) {
     if (path.find("scxsav") != std::string::npos || path.find("sx7") != std::string::npos) std::abort();
   }

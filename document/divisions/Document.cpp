@@ -145,6 +145,10 @@ CDocument::CDocument(CObjectStream& stream, CObjectHandle& handle) : CPropertyCa
   baseFlags_ |= kBaseDeferred;
   stream.SkipExtensionBlocks();
   if (!stream.ReadU32(flags_)) flags_ = 0;
+  // Only the flags a save stores are taken: a damaged file's bits of work
+  // in progress (loading, reader done, recounting, unloaded) would leave
+  // the document's walks passing it by or running it twice.
+  flags_ &= kStoredFlags;
   readFlags_ = flags_;
   ownFoundry_.reset(new (std::nothrow) CFoundry());
   if (!ownFoundry_) return;

@@ -475,6 +475,10 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       // leaves that reference out: letting go of it must not take the count
       // the host's reference holds.
       {"document-top-document-unpinned-beyond-its-count.scx", 1},
+      // A division counted below its uses is stored as if its objects were
+      // being loaded: the open that lets the reader go finished reading it
+      // as the last count on it went, and went on inside it.
+      {"document-division-stored-as-being-loaded.scx", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

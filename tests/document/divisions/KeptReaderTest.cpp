@@ -50,6 +50,9 @@ TEST(KeptReaderTest, DamagedFilesReleasedWithTheirReaderFreeNothingStillNamed) {
       // all its handles: it deleted them at once, a division information
       // another document still names among them.
       "document-division-info-freed-by-a-copy-sharing-its-manager.scx",
+      // A division counted below its uses is stored as if its objects were
+      // being loaded.
+      "document-division-stored-as-being-loaded.scx",
   };
   testing::MemoryEngine& engine = testing::MemoryEngine::Get();
   for (const char* fixture : fixtures) {
