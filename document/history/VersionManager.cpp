@@ -522,17 +522,23 @@ void CVersionManager::FreeAllEntries(bool tellCopies) {
     }
   }
   Busy(true);
+  // No entry is current while they go: a tombstone made for an object whose
+  // last use goes with a freed copy (the records of a removed division kept
+  // by an older step) joins no entry, and goes with its handle.
+  current_ = nullptr;
   // Newest first: each object's newest version is left to its owner, every
   // older one was the history's.
   while (CVersionEntry* e = newest_) {
-    for (CPersistentObject* copy : CopiesOf(*e)) {
-      if (copy->NewerVersion()) {
-        copy->CallFinalRelease();
+    // Releasing one copy may free others of the entry (a removed division
+    // kept by a step takes its records with it).
+    VisitCopies(*e, [](CPersistentObject& copy) {
+      if (copy.NewerVersion()) {
+        copy.CallFinalRelease();
       } else {
-        copy->LeaveEntry();
-        Reselect(*copy);
+        copy.LeaveEntry();
+        Reselect(copy);
       }
-    }
+    });
     newest_ = e->Older();
     if (newest_) newest_->newer = nullptr;
     delete e;

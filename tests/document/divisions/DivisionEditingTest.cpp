@@ -354,6 +354,9 @@ TEST_F(DivisionEditingTest, UndoingARemovalBringsBackTheDivisionWithItsChildren)
       {"A(B)", nullptr, nullptr, "B", true, "A(B)", ""},
       {"A(B) C", nullptr, nullptr, "B", false, "A(B) C", "A C"},
       {"A(B) C", "B", "C", "C", false, "C(B)", ""},
+      // The removed division kept by a step takes its records with it when
+      // the history goes, while the history frees that step's other copies.
+      {"A(B) C", "B", "C", "C", true, "C(B)", ""},
       {"A(B) C D", "B", "C", "C", true, "C(B) D", "D"},
   };
   InstallTombstoneFactory();
