@@ -198,4 +198,27 @@ TEST_F(VersionObjectsTest, ReferencesAnswerAfterAVersionMove) {
   SCXRelease(shown);
 }
 
+TEST_F(VersionObjectsTest, DivisionInformationChangedAfterAVersionGoesWithTheDocument) {
+  // The top document's division information keeps its state of the older
+  // version as a copy; run under the leak checker, the information, its
+  // copy and whatever stands in for it go when the document is closed.
+  constexpr intptr_t kApiDivisionInfo = 533;
+  constexpr intptr_t kName = 29;
+  EXPECT_EQ(NewVersion("Draft"), 3);
+  SCXREF info = SCXSelect(doc_, kApiDivisionInfo);
+  ASSERT_NE(info, nullptr);
+  const std::string before = String(info, kName);
+  EXPECT_EQ(SCXSetProperty(info, kName, Text("Renamed"), SCX_TYPE_TEXT), 1);
+  SCXRelease(info);
+  for (int32_t version : {2, 3}) {
+    EXPECT_EQ(SCXSetProperty(history_, 454, version, SCX_TYPE_LONG), 1);
+    Reselect();
+    info = SCXSelect(doc_, kApiDivisionInfo);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(String(info, kName), version == 2 ? before : "Renamed");
+    SCXRelease(info);
+  }
+  EXPECT_EQ(SCXCommand(root_, 4), 1);
+}
+
 }  // namespace
