@@ -260,6 +260,47 @@ void CObjectList::LinkFirst(CLinkedObject* element) { InsertFirst(element, LinkN
 
 void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, LinkNotice::kSilent); }
 
+bool CObjectList::LinkAroundUnreadElements() {
+  if (first_.IsEmpty() || borrowedFirst_) return false;
+  auto unread = [](CObjectHandle* handle) { return handle && !handle->GetObject(); };
+  auto nextOf = [](CObjectHandle* handle) {
+    CLinkedObject* element = CLinkedObject::Of(handle);
+    return element ? element->NextHandle() : nullptr;
+  };
+  auto previousOf = [](CObjectHandle* handle) {
+    CLinkedObject* element = CLinkedObject::Of(handle);
+    return element ? element->PreviousHandle() : nullptr;
+  };
+  // The run from the first ends at an element whose next holds no object.
+  CLinkedObject* headLast = nullptr;
+  if (!unread(first_.Get())) {
+    headLast = CLinkedObject::Of(
+        FindInRun(first_.Get(), nextOf, [&](CObjectHandle* at) { return unread(nextOf(at)); }));
+    if (!headLast || headLast->borrowedLinks_) return false;
+  }
+  // The run back from the last ends at an element whose previous holds no
+  // object: the unread record named that element as its next. One that the
+  // run from the first reaches already is no tail.
+  CObjectHandle* joined =
+      Last() ? FindInRun(last_, previousOf, [&](CObjectHandle* at) { return unread(previousOf(at)); }) : nullptr;
+  if (joined && FindInRun(first_.Get(), nextOf, [&](CObjectHandle* at) { return at == joined; })) joined = nullptr;
+  // The tail's first takes over the count its stored count kept for the
+  // link of the unread record; the link to the unread handle goes.
+  if (headLast) {
+    headLast->next_.Release();
+    headLast->next_.SetStored(joined);
+  } else {
+    first_.Release();
+    first_.SetStored(joined);
+  }
+  if (CLinkedObject* tailFirst = CLinkedObject::Of(joined)) {
+    tailFirst->previous_ = headLast ? headLast->Handle() : nullptr;
+  } else {
+    last_ = headLast ? headLast->Handle() : nullptr;
+  }
+  return true;
+}
+
 void CObjectList::Write(CObjectStream& stream) const {
   stream.WriteRef(first_);
   // The reader takes the last reference only after a first that names

@@ -109,6 +109,13 @@ class CObjectList {
   // after a read, not an edit.
   void RestoreLast(CObjectHandle* last) { last_ = last; }
   void UnlinkRef(CLinkedObject* element);
+  // After a read: an element whose record could not be read leaves a handle
+  // that holds no object, and its neighbours' links run through it. The run
+  // reached from the first is linked to the run that reaches back from the
+  // last as far as such a handle; elements between two of them are lost with
+  // the record that linked them. Without such a handle nothing changes.
+  // Returns whether the list changed.
+  bool LinkAroundUnreadElements();
 
   // Stored form: first, and last when first is set (always in format 5 and
   // earlier).

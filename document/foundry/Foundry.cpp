@@ -351,6 +351,15 @@ void CFoundry::FinishReading() {
   for (CPinnedObjRef& end : layoutChain_) EnsurePinnedOf<CWeakObjectRef>(end, this);
   TakeUpReadLayoutChain();
   contentRegistry_.FinishReading(this);
+  // A walk over a story stops at a paragraph whose record could not be
+  // read, and a host reading to the story's end would never get there.
+  if (objectManager_) {
+    std::vector<CStory*> stories;
+    for (CObjectHandle* at = objectManager_->FirstLoaded(); at; at = objectManager_->NextLoaded(at)) {
+      if (auto* story = dynamic_cast<CStory*>(at->Current())) stories.push_back(story);
+    }
+    for (CStory* story : stories) story->LinkAroundUnreadParagraphs();
+  }
 }
 
 void CFoundry::BindReadingCreators() {

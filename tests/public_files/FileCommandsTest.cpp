@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -546,29 +547,41 @@ TEST_F(FileCommandsTest, ADocumentHeldTwiceSavesAndOpensAgain) {
 
 namespace {
 
-// The document-information fields as a host lists them: each name with its
-// value, in list order.
-std::string InfoFields(SCXREF root) {
-  SCXREF info = SCXSelect(root, 210);
-  SCXREF fields = info ? SCXSelect(info, 643) : nullptr;
+// Each object of an API type that a list object names, selected by its
+// name, as a host lists them: the list object is the second selection from
+// the root; false when there is no list.
+bool ForEachListed(SCXREF root, intptr_t first, intptr_t second, intptr_t apiType,
+                   const std::function<void(const char* name, SCXREF item)>& visit) {
+  SCXREF outer = SCXSelect(root, first);
+  SCXREF list = outer ? SCXSelect(outer, second) : nullptr;
   char** names = nullptr;
   int16_t count = 64;
-  std::string out = "<no list>";
-  if (fields && SCXPrimitiveWithComplexReturnList1(fields, 32, &names, &count, 604, SCX_TYPE_SHORT) == 1) {
-    out.clear();
+  const bool listed =
+      list && SCXPrimitiveWithComplexReturnList1(list, 32, &names, &count, apiType, SCX_TYPE_SHORT) == 1;
+  if (listed) {
     for (int16_t i = 0; i < count; ++i) {
-      SCXREF field = SCXSelect1(fields, 604, Text(names[i]), SCX_TYPE_TEXT);
-      char* value = nullptr;
-      const bool got = field && SCXGetComplexProperty(field, 106, &value) == 1 && value;
-      out += std::string(out.empty() ? "" : " ") + names[i] + "=" + (got ? value : "<none>");
-      if (value) SCXFreeString(value);
-      if (field) SCXRelease(field);
+      SCXREF item = SCXSelect1(list, apiType, Text(names[i]), SCX_TYPE_TEXT);
+      visit(names[i], item);
+      if (item) SCXRelease(item);
     }
     if (count > 0) SCXFreeStringList(names, count);
   }
-  if (fields) SCXRelease(fields);
-  if (info) SCXRelease(info);
-  return out;
+  if (list) SCXRelease(list);
+  if (outer) SCXRelease(outer);
+  return listed;
+}
+
+// The document-information fields as a host lists them: each name with its
+// value, in list order.
+std::string InfoFields(SCXREF root) {
+  std::string out;
+  const bool listed = ForEachListed(root, 210, 643, 604, [&](const char* name, SCXREF field) {
+    char* value = nullptr;
+    const bool got = field && SCXGetComplexProperty(field, 106, &value) == 1 && value;
+    out += std::string(out.empty() ? "" : " ") + name + "=" + (got ? value : "<none>");
+    if (value) SCXFreeString(value);
+  });
+  return listed ? out : "<no list>";
 }
 
 bool AddInfoField(SCXREF root, const char* name, const char* value) {
@@ -604,6 +617,47 @@ TEST_F(FileCommandsTest, DocumentInformationFieldsSurviveASaveAndOpen) {
   ASSERT_EQ(SCXCommand(root_, 4), 1);
   ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
   EXPECT_EQ(InfoFields(root_), "Client=ACME Project=Anvil Stage=draft");
+  EXPECT_EQ(SCXCommand(root_, 4), 1);
+}
+
+// Every story of the open document read a paragraph at a time from its
+// start, as a host reads to the end: "<paragraphs>/<characters>" a story,
+// or "<no end>" when a story's read does not come to its end in the bound.
+std::string StoriesReadToTheEnd(SCXREF root, size_t bound) {
+  std::string out;
+  const bool listed = ForEachListed(root, 2, 84, 18, [&](const char*, SCXREF story) {
+    if (!story) return;
+    SCXPrimitive2(story, 39, 34, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT);
+    size_t paragraphs = 0;
+    for (int16_t moved = 1; moved && paragraphs <= bound; ++paragraphs) {
+      char* text = nullptr;
+      EXPECT_EQ(SCXPrimitiveWithComplexReturn2(story, 24, &text, 35, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+      if (text) SCXFreeString(text);
+      // A move of no characters answers 0 only at the story's end.
+      EXPECT_EQ(SCXPrimitiveWithReturn2(story, 38, &moved, SCX_TYPE_SHORT, 39, SCX_TYPE_SHORT, 0, SCX_TYPE_SHORT), 1);
+    }
+    int32_t chars = -1;
+    EXPECT_EQ(SCXPrimitiveWithReturn2(story, 134, &chars, SCX_TYPE_LONG, 18, SCX_TYPE_SHORT, 39, SCX_TYPE_SHORT), 1);
+    out += (out.empty() ? "" : " ") +
+           (paragraphs > bound ? std::string("<no end>") : std::to_string(paragraphs) + "/" + std::to_string(chars));
+  });
+  return listed ? out : "<no list>";
+}
+
+// A story whose one paragraph record cannot be read opens with what is
+// readable: an empty story that a host reads to its end, saved and read
+// to its end again.
+TEST_F(FileCommandsTest, AStoryWhoseParagraphCannotBeReadIsReadToItsEnd) {
+  const std::string copy = Path("damaged.scx");
+  WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/story-paragraph-record-unreadable.scx"));
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(StoriesReadToTheEnd(root_, 64), "1/0");
+  const std::string again = Path("again.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(again, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
+  EXPECT_EQ(StoriesReadToTheEnd(root_, 64), "1/0");
   EXPECT_EQ(SCXCommand(root_, 4), 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
 #include "core/strings/AtomTable.h"
+#include "core/strings/CodePageRegistry.h"
 #include "document/app/Application.h"
 #include "document/divisions/DivOpts.h"
 #include "document/divisions/DivisionInfo.h"
@@ -19,6 +21,7 @@
 #include "document/foundry/Foundry.h"
 #include "document/history/DocStamp.h"
 #include "document/info/DocumentData.h"
+#include "format/CharAttributeSet.h"
 #include "layout/ExternalGraphic.h"
 #include "layout/FootnoteOptions.h"
 #include "layout/FrameContent.h"
@@ -28,6 +31,9 @@
 #include "storage/NativeDocHandler.h"
 #include "storage/StorageFixtures.h"
 #include "storage/StoredDocument.h"
+#include "support/StoryText.h"
+#include "text/Paragraph.h"
+#include "text/StoryCursor.h"
 
 namespace scx {
 namespace {
@@ -386,6 +392,76 @@ TEST_F(DocumentFileTest, DocumentWhoseRecordFailsToReadLeavesNothingBehind) {
   CObjRef read;
   app.TakeDocumentJustRead(read);
   EXPECT_TRUE(read.IsEmpty());
+}
+
+// A paragraph whose record fails its read (its property list ends in a
+// wrong tag) leaves its handle without an object. The readable paragraphs
+// are linked around it both ways, so that walks from either end pass it,
+// and what is saved then reads back the same.
+TEST_F(DocumentFileTest, ReadableParagraphsAreLinkedAroundOneThatFailsItsRead) {
+  struct Case {
+    const char* unreadable;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"alpha", "bravo\ncharlie\n"},
+      {"bravo", "alpha\ncharlie\n"},
+      {"charlie", "alpha\nbravo\n"},
+  };
+  app.plain = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unreadable);
+    CObjRef ref = CDocument::Create();
+    CDocument* document = CDocument::FromRef(ref);
+    ASSERT_TRUE(document->Init());
+    CObjRef story = document->GetFoundry()->NewStory();
+    const CObjectId id = story.Handle()->Id();
+    CStoryCursor* cursor = CStory::FromHandle(story.Handle())->GetCursor(nullptr, true);
+    CCharAttributeSet attributes;
+    for (const char* word : {"alpha", "bravo", "charlie"}) {
+      if (*word != 'a') {
+        ASSERT_EQ(cursor->Position().SplitParagraph(attributes, false), 1);
+      }
+      cursor->InsertConvertedText(attributes, *GetSystemCodePageObject(), word,
+                                  static_cast<uint16_t>(std::string_view(word).size()));
+    }
+    ASSERT_EQ(Save(ref), FileStatus::kDone);
+    story.Release();
+    document->ReleaseOwnData();
+    ref.Release();
+
+    testing::Bytes file = Get(kPath);
+    const std::string_view word = c.unreadable;
+    auto at = std::search(file.begin(), file.end(), word.begin(), word.end());
+    ASSERT_NE(at, file.end());
+    const std::string_view end = "SEnd";
+    at = std::search(at, file.end(), end.begin(), end.end());
+    ASSERT_NE(at, file.end());
+    at[2] = 'f';
+    fs_.PutDurable(kPath, file);
+
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      CObjRef readRef = Open();
+      CDocument* read = CDocument::FromRef(readRef);
+      ASSERT_NE(read, nullptr);
+      CStory* back = CStory::FromHandle(read->GetFoundry()->GetObjectManager()->FindHandle(id));
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(testing::TextOf(*back), c.text);
+      std::vector<CParagraph*> forward;
+      for (CParagraph* p = back->FirstParagraph(); p && forward.size() < 4; p = p->Next()) forward.push_back(p);
+      std::vector<CParagraph*> backward;
+      for (CParagraph* p = back->LastParagraph(); p && backward.size() < 4; p = p->PreviousParagraph())
+        backward.insert(backward.begin(), p);
+      EXPECT_EQ(forward.size(), 2u);
+      EXPECT_EQ(backward, forward);
+      // The second pass reads what the first one saved.
+      if (pass == 0) {
+        ASSERT_EQ(Save(readRef), FileStatus::kDone);
+      }
+      read->ReleaseOwnData();
+    }
+  }
 }
 
 // The parent, previous-sibling and last-child links are not counted: a
