@@ -424,6 +424,12 @@ bool CDoubleByteCodePage::InsertTextRun(const CCharAttributeSet& attributes, con
 bool CDoubleByteCodePage::InsertRun(const CCharAttributeSet& attributes, const char* text, uint16_t count,
                                     const uint16_t* wide, RunKind kind, CTextRunTarget& position,
                                     Nesting nesting) const {
+  // Kanji and half-width katakana records hold Japanese bytes: what another
+  // double-byte page makes of them is other characters.
+  if ((kind == kKanjiRun || kind == kHalfKatakanaRun) && GetCodePage() != GetJapaneseCodePage()) {
+    InsertAsUnicode(attributes, text, count, wide, position);
+    return false;
+  }
   switch (kind) {
     case kKanjiRun:
       position.InsertKanjiText(attributes, text, count);
@@ -462,6 +468,23 @@ bool CDoubleByteCodePage::InsertRun(const CCharAttributeSet& attributes, const c
   bool doubleByteKind = position.GetKindFlags() & CTextRunTarget::kDoubleByteKind;
   position.MoveByChars(doubleByteKind ? count / 2 : count);
   return false;
+}
+
+void CDoubleByteCodePage::InsertAsUnicode(const CCharAttributeSet& attributes, const char* text, uint16_t count,
+                                          const uint16_t* wide, CTextRunTarget& position) const {
+  const uint16_t chars = CharCount(text, count);
+  std::vector<uint16_t> units(chars);
+  if (wide) {
+    std::copy(wide, wide + chars, units.begin());
+  } else {
+    size_t i = 0;
+    for (uint16_t& unit : units) {
+      unit = CharToUnicode(CodeAt(text + i, count - i));
+      i += CharBytes(text + i, count - i);
+    }
+  }
+  position.InsertUnicodeText(attributes, reinterpret_cast<const char*>(units.data()), static_cast<uint16_t>(2 * chars));
+  position.MoveByChars(chars);
 }
 
 CCodePage950::CCodePage950() : CCodePage950(950, kFlags950) {}

@@ -93,6 +93,10 @@ class CDoubleByteCodePage : public CResourceTableCodePage {
                   DefaultCharCheck check, CTextRunTarget& position, Nesting nesting) const;
   bool InsertRun(const CCharAttributeSet& attributes, const char* text, uint16_t count, const uint16_t* wide,
                  RunKind kind, CTextRunTarget& position, Nesting nesting) const;
+  // Inserts the characters of count bytes as 16-bit text, taken from wide
+  // when given, else converted one by one.
+  void InsertAsUnicode(const CCharAttributeSet& attributes, const char* text, uint16_t count, const uint16_t* wide,
+                       CTextRunTarget& position) const;
   RunKind KindOf(uint8_t byte, DefaultCharCheck check) const;
   template <typename Op>
   void ChangeWide(char* run, uint16_t count, Op wide, Op single) const;

@@ -252,14 +252,32 @@ TEST(DoubleByteCodePageTest, InsertTextRunsCutsTextByKind) {
                                                     "8:c", "move:1"}));
 }
 
-TEST(DoubleByteCodePageTest, BigFiveAndKoreanLeadBytesAreNotTakenForKana) {
-  for (const CDoubleByteCodePage* cp : {static_cast<const CDoubleByteCodePage*>(new CCodePage950),
-                                        static_cast<const CDoubleByteCodePage*>(new CCodePage949)}) {
-    RecordingTarget target;
-    std::string text = Bytes({0xA4, 0x40, 0xB0, 0xA1, 'x'});
-    cp->InsertTextRuns(NoAttributes(), text.data(), nullptr, 3, DefaultCharCheck::kOff, target);
-    EXPECT_EQ(target.calls, (std::vector<std::string>{"kanji:a440b0a1", "move:2", "8:x", "move:1"}));
-    delete cp;
+// Kanji and half-width katakana records hold Japanese bytes: a Big5 or
+// Korean pair is one character, inserted as 16-bit text, converted when no
+// 16-bit form comes with it. The lead bytes lie in the kana range.
+TEST(DoubleByteSystemTest, BigFiveAndKoreanCharactersGoInAsSixteenBitText) {
+  struct Case {
+    const char* page;
+    std::string text;
+    std::vector<uint16_t> wide;
+    std::string units;
+  };
+  const Case cases[] = {
+      {"950", Bytes({0xA4, 0x40, 0xB0, 0xA1, 'x'}), {0x4E00, 0x965B, 'x'}, "16:19968;38491;"},
+      {"949", Bytes({0xC7, 0xD1, 0xB1, 0xB9, 'x'}), {0xD55C, 0xAD6D, 'x'}, "16:54620;44397;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    testing::ScopedSystemCodePage systemPage(c.page);
+    CCodePage* cp = GetSystemCodePageObject();
+    ASSERT_NE(cp, nullptr);
+    const std::vector<std::string> expected = {c.units, "move:2", "8:x", "move:1"};
+    RecordingTarget converted;
+    EXPECT_FALSE(cp->InsertTextRuns(NoAttributes(), c.text.data(), nullptr, 3, DefaultCharCheck::kOff, converted));
+    EXPECT_EQ(converted.calls, expected);
+    RecordingTarget given;
+    EXPECT_FALSE(cp->InsertTextRuns(NoAttributes(), c.text.data(), c.wide.data(), 3, DefaultCharCheck::kOff, given));
+    EXPECT_EQ(given.calls, expected);
   }
 }
 
@@ -331,7 +349,7 @@ TEST(DoubleByteSystemTest, DefaultCharactersOnAChineseSystemDoNotRecurse) {
   const uint16_t wide[] = {0x0E01, 0x4E00};
   RecordingTarget target;
   EXPECT_TRUE(cp->InsertTextRuns(NoAttributes(), std::string(2, '\0').data(), wide, 2, DefaultCharCheck::kOn, target));
-  EXPECT_EQ(target.calls, (std::vector<std::string>{"16:3585;", "move:1", "kanji:a440", "move:1"}));
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"16:3585;", "move:1", "16:19968;", "move:1"}));
 }
 
 // Every character the system converter decodes, extended Hangul included,
