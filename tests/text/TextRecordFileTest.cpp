@@ -16,7 +16,9 @@
 #include "storage/ObjectFileTestSupport.h"
 #include "storage/Win32File.h"
 #include "support/ByteStream.h"
+#include "support/ScopedCodePage.h"
 #include "text/Paragraph.h"
+#include "text/TextElementKind.h"
 #include "text/TextPosition.h"
 
 namespace scx {
@@ -290,6 +292,46 @@ TEST_F(TextRecordFileTest, OldAndDamagedRecordsRead) {
     EXPECT_EQ(ReadBody(in, {0x0C, 0x00, 0x04, 0x00, 0x01, 0x00, 0x41, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, para), 1);
     EXPECT_EQ(para.Kinds(), "1 ");
   }
+}
+
+// The paragraph's text as a host reads it: 16-bit characters, whatever the
+// kinds of its records.
+std::u16string ApiText(const Para& para) {
+  std::vector<uint8_t> buffer(4096);
+  uint32_t used = 0;
+  CTextPosition at;
+  at.SetParagraph(para.ref.Handle());
+  if (para.p->UsedBytes()) {
+    do at.Kind()->WriteApiText(at, buffer.data(), used, static_cast<uint32_t>(buffer.size()));
+    while (at.NextRecord());
+  }
+  std::u16string text(used / 2, u'\0');
+  std::memcpy(text.data(), buffer.data(), text.size() * 2);
+  return text;
+}
+
+TEST_F(TextRecordFileTest, SixteenBitTextReadsBackWholeInEverySystemCodePage) {
+  // Hangul, kanji, a half-width katakana, Latin and the euro sign: each
+  // system page stores some in its own kinds and the rest as 16-bit text.
+  // Characters all below 256 are stored as bytes alone.
+  const std::u16string mixed = u"\uD55C\uAD6D\uC5B4 \u65E5\u672C \uFF76 caf\u00E9 \u20AC";
+  const std::u16string latin = u"Gr\u00FC\u00DFe caf\u00E9 \u0080";
+  for (const char* page : {"1252", "932", "949", "950"})
+    for (const std::u16string& text : {mixed, latin}) {
+      SCOPED_TRACE(page + std::string(text == mixed ? " mixed" : " latin"));
+      testing::ScopedSystemCodePage systemPage(page);
+      Para para;
+      CCharAttributeSet plain;
+      CTextPosition at = para.AtEnd();
+      ASSERT_EQ(at.InsertUnicodeText(plain, reinterpret_cast<const char*>(text.data()),
+                                     static_cast<uint16_t>(2 * text.size())),
+                1);
+      Written(*para.p);
+      Para back;
+      EXPECT_EQ(ReadBack(back), 0);
+      EXPECT_EQ(ApiText(back), ApiText(para));
+      EXPECT_EQ(ApiText(back).substr(0, text.size()), text);
+    }
 }
 
 TEST_F(TextRecordFileTest, LongTextReadsInPieces) {
