@@ -10,6 +10,9 @@ namespace {
 struct Descriptor {
   GlobalHandle block = 0;
   std::array<uint8_t, kTextBlockUnits / 8> bitmap{};
+  // Units the bitmap shows free: a block with fewer than a region needs is
+  // passed without a look at its bitmap.
+  uint32_t freeUnits = kTextBlockUnits;
 };
 
 std::array<Descriptor, kTextBlockCacheSize>& Cache() {
@@ -28,6 +31,12 @@ bool UnitUsed(const Descriptor& d, uint32_t unit) { return (d.bitmap[unit / 8] >
 
 void SetUnit(Descriptor& d, uint32_t unit, bool used) {
   uint8_t bit = static_cast<uint8_t>(1u << (unit % 8));
+  if (UnitUsed(d, unit) != used) {
+    if (used)
+      --d.freeUnits;
+    else
+      ++d.freeUnits;
+  }
   if (used)
     d.bitmap[unit / 8] = static_cast<uint8_t>(d.bitmap[unit / 8] | bit);
   else
@@ -64,6 +73,7 @@ void EnterInCache(GlobalHandle block, uint32_t units) {
   if (!d) d = &Cache()[0];
   d->block = block;
   d->bitmap.fill(0);
+  d->freeUnits = kTextBlockUnits;
   for (uint32_t u = 0; u <= units; ++u) SetUnit(*d, u, true);
 }
 
@@ -71,6 +81,7 @@ void LeaveCache(GlobalHandle block) {
   if (Descriptor* d = FindDescriptor(block)) {
     d->block = 0;
     d->bitmap.fill(0);
+    d->freeUnits = kTextBlockUnits;
   }
 }
 
@@ -120,7 +131,7 @@ void MarkUnits(GlobalHandle block, uint32_t firstUnit, uint32_t count, bool used
 bool FindFreeUnits(uint32_t units, GlobalHandle& block, uint16_t& startUnit) {
   if (units == 0 || units >= kOwnTextBlockUnits) return false;
   for (Descriptor& d : Cache()) {
-    if (!d.block) continue;
+    if (!d.block || d.freeUnits < units) continue;
     uint32_t run = 0;
     uint32_t byte = 0;
     while (byte < d.bitmap.size()) {

@@ -71,12 +71,18 @@ class MainRoadTest : public ::testing::Test {
     ASSERT_EQ(SCXTerminate(), 1);
   }
 
-  // Opens the file and reads the 16-bit text of its one story.
+  // Opens the file and reads the 16-bit text of its one story; the steps
+  // run after the open and after the read, with the engine's root.
   Wide Read() {
+    return Read(file_, [](SCXREF) {}, [](SCXREF) {});
+  }
+  template <typename AfterOpen, typename AfterRead>
+  Wide Read(const std::string& file, AfterOpen afterOpen, AfterRead afterRead) {
     Wide text;
     EXPECT_EQ(SCXInitialize(), 1);
     SCXREF root = SCXGetRefId();
-    EXPECT_EQ(SCXCommand1(root, 1, Text(file_.c_str()), SCX_TYPE_TEXT), 1);
+    EXPECT_EQ(SCXCommand1(root, 1, Text(file.c_str()), SCX_TYPE_TEXT), 1);
+    afterOpen(root);
     SCXREF document = SCXSelect(root, 2);
     SCXREF foundry = SCXSelect(document, 84);
     char** names = nullptr;
@@ -103,6 +109,7 @@ class MainRoadTest : public ::testing::Test {
     SCXRelease(story);
     SCXRelease(foundry);
     SCXRelease(document);
+    afterRead(root);
     SCXRelease(root);
     EXPECT_EQ(SCXTerminate(), 1);
     return text;
@@ -141,6 +148,34 @@ TEST_F(MainRoadTest, AHundredThousandParagraphsComeBack) {
   Wide got = Read();
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
+}
+
+// An opened document reads its objects from the engine's own copy: the file
+// deleted under it, every paragraph still reads, and a save under another
+// name writes the whole document.
+TEST_F(MainRoadTest, ADocumentWhoseFileIsDeletedReadsAndSavesWhole) {
+  constexpr int kParagraphs = 3000;
+  Write([&](SCXREF story) {
+    for (int i = 0; i < kParagraphs; ++i) {
+      std::string line = "Paragraph " + std::to_string(i);
+      SCXPrimitive1(story, 5, Text(line.c_str()), SCX_TYPE_TEXT);
+      if (i + 1 < kParagraphs) SCXPrimitive(story, 35);
+    }
+  });
+  Wide expected;
+  for (int i = 0; i < kParagraphs; ++i) expected += WideOf("Paragraph " + std::to_string(i) + "\n");
+  const std::string other = dir_.Path("other.sx");
+  const Wide read = Read(
+      file_, [&](SCXREF) { ASSERT_EQ(unlink(file_.c_str()), 0); },
+      [&](SCXREF root) {
+        int16_t status = -1;
+        ASSERT_EQ(SCXCommandWithReturn3(root, 21, &status, SCX_TYPE_SHORT, Text(other.c_str()), SCX_TYPE_TEXT,
+                                        Text(kType), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
+                  1);
+        EXPECT_EQ(status, 0);
+      });
+  EXPECT_TRUE(read == expected);
+  EXPECT_TRUE(Read(other, [](SCXREF) {}, [](SCXREF) {}) == expected);
 }
 
 // The user-interface record goes into the file with its stored flag only:
