@@ -37,6 +37,21 @@ std::string BytesOf(const Wide& wide) {
   return bytes;
 }
 
+// Paragraphs "Paragraph 0" to "Paragraph n-1", and the text they read back as.
+void TypeParagraphs(SCXREF story, int n) {
+  for (int i = 0; i < n; ++i) {
+    std::string line = "Paragraph " + std::to_string(i);
+    SCXPrimitive1(story, 5, Text(line.c_str()), SCX_TYPE_TEXT);
+    if (i + 1 < n) SCXPrimitive(story, 35);
+  }
+}
+
+Wide ParagraphsTyped(int n) {
+  Wide text;
+  for (int i = 0; i < n; ++i) text += WideOf("Paragraph " + std::to_string(i) + "\n");
+  return text;
+}
+
 class MainRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,15 +151,8 @@ TEST_F(MainRoadTest, ThreeParagraphsComeBackAsTheyWereTyped) {
 
 TEST_F(MainRoadTest, AHundredThousandParagraphsComeBack) {
   constexpr int kParagraphs = 100000;
-  Write([&](SCXREF story) {
-    for (int i = 0; i < kParagraphs; ++i) {
-      std::string line = "Paragraph " + std::to_string(i);
-      SCXPrimitive1(story, 5, Text(line.c_str()), SCX_TYPE_TEXT);
-      if (i + 1 < kParagraphs) SCXPrimitive(story, 35);
-    }
-  });
-  Wide expected;
-  for (int i = 0; i < kParagraphs; ++i) expected += WideOf("Paragraph " + std::to_string(i) + "\n");
+  Write([&](SCXREF story) { TypeParagraphs(story, kParagraphs); });
+  const Wide expected = ParagraphsTyped(kParagraphs);
   Wide got = Read();
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
@@ -155,15 +163,8 @@ TEST_F(MainRoadTest, AHundredThousandParagraphsComeBack) {
 // name writes the whole document.
 TEST_F(MainRoadTest, ADocumentWhoseFileIsDeletedReadsAndSavesWhole) {
   constexpr int kParagraphs = 3000;
-  Write([&](SCXREF story) {
-    for (int i = 0; i < kParagraphs; ++i) {
-      std::string line = "Paragraph " + std::to_string(i);
-      SCXPrimitive1(story, 5, Text(line.c_str()), SCX_TYPE_TEXT);
-      if (i + 1 < kParagraphs) SCXPrimitive(story, 35);
-    }
-  });
-  Wide expected;
-  for (int i = 0; i < kParagraphs; ++i) expected += WideOf("Paragraph " + std::to_string(i) + "\n");
+  Write([&](SCXREF story) { TypeParagraphs(story, kParagraphs); });
+  const Wide expected = ParagraphsTyped(kParagraphs);
   const std::string other = dir_.Path("other.sx");
   const Wide read = Read(
       file_, [&](SCXREF) { ASSERT_EQ(unlink(file_.c_str()), 0); },
