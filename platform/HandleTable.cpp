@@ -17,8 +17,12 @@ Handle32 HandleTable::Add(void* target, HandleKind kind) {
 }
 
 void* HandleTable::Resolve(Handle32 handle, HandleKind kind) const {
+  if (handle != kNoHandle && handle == lastHandle_) return lastEntry_->kind == kind ? lastEntry_->target : nullptr;
   auto it = entries_.find(handle);
-  if (it == entries_.end() || it->second.kind != kind) return nullptr;
+  if (it == entries_.end()) return nullptr;
+  lastHandle_ = handle;
+  lastEntry_ = &it->second;
+  if (it->second.kind != kind) return nullptr;
   return it->second.target;
 }
 
@@ -32,6 +36,7 @@ bool HandleTable::Retarget(Handle32 handle, HandleKind kind, void* target) {
 bool HandleTable::Remove(Handle32 handle, HandleKind kind) {
   auto it = entries_.find(handle);
   if (it == entries_.end() || it->second.kind != kind) return false;
+  if (handle == lastHandle_) lastHandle_ = kNoHandle;
   entries_.erase(it);
   return true;
 }

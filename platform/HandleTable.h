@@ -65,6 +65,10 @@ class HandleTable {
 
   std::unordered_map<Handle32, Entry> entries_;
   Handle32 next_ = 1;
+  // The entry resolved last: a block is locked many times running. Entries
+  // stay where they are until removed, and the engine runs on one thread.
+  mutable Handle32 lastHandle_ = kNoHandle;
+  mutable const Entry* lastEntry_ = nullptr;
 };
 
 }  // namespace scx::platform

@@ -45,6 +45,12 @@ TEST(HandleTableTest, StaleOrForeignHandlesResolveToNothing) {
   EXPECT_FALSE(table.Retarget(h, HandleKind::kObject, &a));
   // A new entry does not take the released value.
   EXPECT_NE(table.Add(&b, HandleKind::kObject), h);
+  // Given out again after the counter went round, the value resolves to
+  // its new entry, not to the one resolved before it was released.
+  table.SetNextForTesting(h);
+  EXPECT_EQ(table.Add(&a, HandleKind::kText), h);
+  EXPECT_EQ(table.Resolve(h, HandleKind::kText), &a);
+  EXPECT_EQ(table.Resolve(h, HandleKind::kObject), nullptr);
 }
 
 TEST(HandleTableTest, CounterWrapSkipsZeroAndLiveHandles) {
