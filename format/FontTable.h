@@ -1,15 +1,18 @@
-// A document's table of interned font settings. Until fonts are kept, the
-// table holds only the write-order marks of its three pools, which a save
-// resets before the first record is written.
+// A document's table of interned font settings. A font value is split into
+// its font part and its attribute part, each kept once in a record pool, and
+// the pair of record indices is the value's 32-bit id; face names are kept
+// once more with their classification. A save stores only the records the
+// ids written before the table name, numbered in the order of first use.
 #ifndef SCX_FORMAT_FONTTABLE_H
 #define SCX_FORMAT_FONTTABLE_H
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/object/ObjectOwner.h"
+#include "format/FontInfo.h"
 #include "format/FontOverride.h"
+#include "format/RecordPool.h"
 
 namespace scx {
 
@@ -17,45 +20,90 @@ class CObjectStream;
 
 class CFontTable : public CFontTableMarks {
  public:
-  static constexpr int kPoolCount = 3;
+  enum Pool { kFontPool = 0, kFacePool = 1, kAttributePool = 2, kPoolCount = 3 };
+  static constexpr uint16_t kGrowthStep = 16;
+
+  CFontTable();
 
   // Interns a font value: equal values share one id; 0 for a value that
-  // sets nothing. Until the table keeps its three record pools, each
-  // distinct value is one entry and its id the entry's number in the high
-  // half.
+  // sets and touches nothing. A half is 0 when its pool is full.
   uint32_t AddFont(const CFontOverride& value);
-  // The value of an id; a cleared value for 0 or an id the table never gave.
+  uint16_t AddFontRecord(const CFontOverride& value);
+  uint16_t FindOrAddAttributes(const CFontOverride& value);
+  // The value of an id; a half naming no record reads as none.
   void GetFont(uint32_t id, CFontOverride& out) const;
+  // A base id, then two override ids (0 for none) merged field by field.
+  void ResolveFontInfo(const uint32_t (&ids)[3], CFontInfo& out) const;
   // The id of the same value in another table.
   static uint32_t CopyFontId(uint32_t id, const CFontTable& source, CFontTable& target);
 
-  // The stored table at the end of a foundry's part: the font, face and
-  // attribute records that ids written before it refer to. The table keeps
-  // no records yet, so it writes the empty form and reads past the
-  // records; false when the table runs past the record.
-  void Write(CObjectStream& stream) const;
+  // The stored table at the end of a foundry's part. Reading replaces the
+  // table's records with the stored ones, numbered as stored; false when
+  // the stored table runs past its record.
+  void Write(CObjectStream& stream);
   bool Read(CObjectStream& stream);
 
   void ResetWriteMarks() override;
-  // Frees the table's pools before the foundry frees the table.
+  // Frees the pools and their face names before the foundry frees the table.
   void Destroy();
+  // How many records of a pool the current save has numbered.
+  uint16_t WriteMark(int pool) const;
+  uint16_t CountRecords(int pool) const;
 
-  // The next write-order mark of a pool: how many of its entries the
-  // current save has written.
-  uint32_t WriteMark(int pool) const { return writeMarks_[pool]; }
-  void SetWriteMark(int pool, uint32_t mark) { writeMarks_[pool] = mark; }
-
-  // A font id in a record as the file stores it. Until the table keeps
-  // font records, ids are stored and read as they stand.
+  // A font id as the file stores it: renumbered by first use since the
+  // last reset. Reading takes it as it stands.
   void WriteFontId(uint32_t id, CObjectStream& stream);
   static bool ReadFontId(CObjectStream& stream, uint32_t& id);
   // The raw-text marker of a font record (index = id >> 16); no record
-  // carries one.
+  // made or read here carries one.
   uint16_t RawTextMarker(uint16_t recordIndex) const;
 
+  // Face names, by index into the face pool (0 none). FindFaceName looks at
+  // stored names, FindFaceNameAny at names in use as well.
+  uint16_t FindFaceName(const char* name) const;
+  uint16_t FindFaceNameAny(const char* name) const;
+  uint16_t FindOrAddFaceName(const char* name, const CPanose* panose, bool storedOnly);
+  uint16_t AddFaceName(const char* stored, const char* inUse, const CPanose* panose);
+  // The stored name, empty when it has none; at most length - 1 characters
+  // and a terminator. False for an index naming no face.
+  bool GetFaceNameText(uint16_t index, char* out, size_t length) const;
+  // The name in use, cut to fit; false when the face has none.
+  bool GetFaceInUseText(uint16_t index, char (&out)[CFontInfo::kFaceNameSize]) const;
+  bool GetFaceInUse(const char* name, char (&out)[CFontInfo::kFaceNameSize]);
+  // The stored name of the face a name stands for, adding the face when
+  // the table has none; always true.
+  bool ResolveFaceName(const char* name, char (&out)[CFontInfo::kFaceNameSize]);
+  // A face's classification, classified first when it is not yet; no
+  // classification for an index naming no face.
+  CPanose GetFacePanose(uint16_t index);
+  // The classification as kept, without classifying.
+  CPanose StoredPanose(uint16_t index) const;
+  bool GetPanoseOfFace(const char* name, CPanose& out);
+  // Gives a face that has no classification a generic one by its pitch and
+  // family byte.
+  void FillGenericPanose(const char* name, uint8_t pitchAndFamily);
+  // 0x12 for a face the table does not hold.
+  uint8_t GetPitchAndFamily(const char* name);
+
  private:
-  std::array<uint32_t, kPoolCount> writeMarks_{};
-  std::vector<CFontOverride> fonts_;
+  struct FontRecord {
+    CFontPart part;
+    uint16_t face = 0;
+    uint16_t secondFace = 0;
+    uint16_t rawText = 0;
+  };
+  struct FaceRecord {
+    CAtomString stored;
+    CAtomString inUse;
+    CPanose panose{};
+  };
+
+  uint16_t FaceIndexOf(const CAtomString& name) const;
+  uint16_t InternFace(const CAtomString& name);
+
+  CRecordPool<FontRecord> fonts_;
+  CRecordPool<FaceRecord> faces_;
+  CRecordPool<CFontAttributePart> attributes_;
 };
 
 }  // namespace scx

@@ -92,8 +92,13 @@ CTextStyle::~CTextStyle() {
 
 uint16_t CTextStyle::Write(CObjectStream& stream, WriteForm) {
   CPropertyCarrier::Write(stream, WriteForm::kFields);
-  stream.WriteU32(fontId_);
-  stream.WriteU32(effectiveFontId_);
+  if (CFontTable* table = FontTable()) {
+    table->WriteFontId(fontId_, stream);
+    table->WriteFontId(effectiveFontId_, stream);
+  } else {
+    stream.WriteU32(fontId_);
+    stream.WriteU32(effectiveFontId_);
+  }
   stream.WriteU16(flags_);
   stream.WriteU32(kStoredConstant);
   description_.Write(stream);

@@ -25,6 +25,8 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "format/FontTable.h"
+#include "format/TextStyle.h"
 #include "layout/BaseLayout.h"
 #include "platform/Clock.h"
 #include "platform/FaultInjection.h"
@@ -192,6 +194,61 @@ TEST_F(FileCommandSaveTest, EachSaveCountsARevisionAtTheSavesTime) {
   EXPECT_EQ(RevisionCount(), count + 1);
   EXPECT_EQ(Long({2, 494, 492}, 211, LatestVersion()), now);
   EXPECT_EQ(RevisionTime(), now);
+}
+
+// Fonts survive a save: the reopened table holds the records the stored
+// styles' ids name, and nothing else.
+TEST_F(FileCommandSaveTest, FontsOfTheStylesSurviveASaveAndAnUnusedFontIsDropped) {
+  ASSERT_EQ(SCXPrimitive(root_, 21), 1);
+  auto current = [] {
+    CDocument* doc = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key());
+    return doc ? doc->GetFoundry() : nullptr;
+  };
+  CFoundry* foundry = current();
+  ASSERT_NE(foundry, nullptr);
+  ASSERT_NE(CTextStyle::Of(foundry->GetDefaultParagraphStyle().Handle()), nullptr);
+  CFontOverride unused;
+  unused.SetFaceName("Unused Face");
+  ASSERT_NE(foundry->FontTable()->AddFont(unused), 0u);
+
+  const std::string target = Path("fonts.scx");
+  int16_t status = -1;
+  ASSERT_EQ(Save(target, kType, 0, &status), 1) << Error();
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(Open(target), 1) << Error();
+
+  foundry = current();
+  ASSERT_NE(foundry, nullptr);
+  CFontTable& fonts = *foundry->FontTable();
+  CTextStyle* style = CTextStyle::Of(foundry->GetDefaultParagraphStyle().Handle());
+  ASSERT_NE(style, nullptr);
+  CFontOverride font;
+  fonts.GetFont(style->GetFontId(), font);
+  ASSERT_NE(font.FaceName().GetAtom(), kNoAtom);
+  EXPECT_STREQ(font.FaceName().GetText(), "Times New Roman");
+  EXPECT_EQ(font.Size(), 0xC0000);
+  EXPECT_EQ(fonts.FindFaceName("Unused Face"), 0);
+
+  // Every id read names a record, and every record is named.
+  std::set<uint16_t> fontHalves, attributeHalves;
+  for (CObjRef at = foundry->NextTextStyle(CObjRef()); !at.IsEmpty(); at = foundry->NextTextStyle(at)) {
+    const CTextStyle* listed = CTextStyle::Of(at.Handle());
+    ASSERT_NE(listed, nullptr);
+    for (uint32_t id : {listed->GetFontId(), listed->GetEffectiveFontId()}) {
+      if (id >> 16) fontHalves.insert(static_cast<uint16_t>(id >> 16));
+      if (id & 0xFFFF) attributeHalves.insert(static_cast<uint16_t>(id));
+    }
+  }
+  ASSERT_FALSE(fontHalves.empty());
+  EXPECT_EQ(fontHalves.size(), fonts.CountRecords(CFontTable::kFontPool));
+  EXPECT_EQ(*fontHalves.rbegin(), fonts.CountRecords(CFontTable::kFontPool));
+  EXPECT_EQ(attributeHalves.size(), fonts.CountRecords(CFontTable::kAttributePool));
+  if (!attributeHalves.empty()) {
+    EXPECT_EQ(*attributeHalves.rbegin(), fonts.CountRecords(CFontTable::kAttributePool));
+  }
+  // An equal value interned after reopening finds the stored record.
+  EXPECT_EQ(fonts.AddFont(font), style->GetFontId());
 }
 
 // The document control's setting 1 asks for a stored version at every open.

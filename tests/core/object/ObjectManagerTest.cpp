@@ -8,6 +8,7 @@
 
 #include "format/FontTable.h"
 #include "platform/Clock.h"
+#include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
 
 namespace scx {
@@ -190,8 +191,17 @@ TEST_F(ObjectManagerTest, DeletingTheHandlesOfOneOwnerLeavesTheOthers) {
 TEST_F(ObjectManagerTest, ClearWriteMarksResetsFontTablesAndPassFlagsAlongTheChain) {
   CFontTable rootFonts;
   CFontTable divisionFonts;
-  rootFonts.SetWriteMark(2, 9);
-  divisionFonts.SetWriteMark(0, 4);
+  {
+    CFontOverride bold;
+    bold.SetAttribute(CFontOverride::kAttributeBold, AttributeState::kOn);
+    CFontOverride sized;
+    sized.SetSize(0xC0000);
+    testing::ByteStream stream(15);
+    rootFonts.WriteFontId(rootFonts.AddFont(bold), stream);
+    divisionFonts.WriteFontId(divisionFonts.AddFont(sized), stream);
+    ASSERT_EQ(rootFonts.WriteMark(CFontTable::kAttributePool), 1u);
+    ASSERT_EQ(divisionFonts.WriteMark(CFontTable::kFontPool), 1u);
+  }
   CObjRef root = testing::MakeDocument();
   testing::DocumentOf(root)->fonts = &rootFonts;
   CObjRef division = testing::MakeDocument(root, true);
@@ -201,8 +211,8 @@ TEST_F(ObjectManagerTest, ClearWriteMarksResetsFontTablesAndPassFlagsAlongTheCha
   a.Handle()->SetFlag(CObjectHandle::kWriteMark1 | CObjectHandle::kWriteMark3 | CObjectHandle::kSideStreamMark);
 
   testing::DocumentOf(root)->manager.ClearWriteMarks();
-  EXPECT_EQ(rootFonts.WriteMark(2), 0u);
-  EXPECT_EQ(divisionFonts.WriteMark(0), 0u);
+  EXPECT_EQ(rootFonts.WriteMark(CFontTable::kAttributePool), 0u);
+  EXPECT_EQ(divisionFonts.WriteMark(CFontTable::kFontPool), 0u);
   EXPECT_FALSE(a.Handle()->HasFlag(CObjectHandle::kWriteMark1 | CObjectHandle::kWriteMark3));
   EXPECT_TRUE(a.Handle()->HasFlag(CObjectHandle::kSideStreamMark));
   testing::DocumentOf(root)->manager.ClearSideStreamMarks();

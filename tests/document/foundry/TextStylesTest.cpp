@@ -255,7 +255,18 @@ TEST_P(TextStyleRecordTest, StylesReadBackWithTheirFieldsAndParent) {
   Style(parent)->SetDescription("Big");
   Style(parent)->SetFlags(CTextStyle::kInternal);
   Style(child)->SetBasedOn(parent.Handle());
-  Style(child)->SetFontId(0x30001);
+  // Font ids are stored renumbered by first use since the save's reset.
+  CFontOverride font;
+  font.SetFaceName("Heading Face");
+  font.SetAttribute(CFontOverride::kAttributeBold, AttributeState::kOn);
+  CFontOverride earlier;
+  earlier.SetSize(0x90000);
+  earlier.SetAttribute(CFontOverride::kAttributeInsertion, AttributeState::kOn);
+  foundry.FontTable()->AddFont(earlier);
+  const uint32_t id = foundry.FontTable()->AddFont(font);
+  ASSERT_EQ(id, 0x20002u);
+  foundry.FontTable()->ResetWriteMarks();
+  Style(child)->SetFontId(id);
   ByteStream stream(GetParam(), &foundry);
   stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
   ASSERT_EQ(Style(parent)->Write(stream, WriteForm::kRecord), kStreamOk);
@@ -272,7 +283,7 @@ TEST_P(TextStyleRecordTest, StylesReadBackWithTheirFieldsAndParent) {
   CObjRef back(read.GetObjectManager()->FindOrCreateHandle(child.Handle()->Id(), &read));
   auto* style = dynamic_cast<CCharacterStyle*>(back.Handle()->GetObject());
   ASSERT_NE(style, nullptr);
-  EXPECT_EQ(style->GetFontId(), 0x30001u);
+  EXPECT_EQ(style->GetFontId(), 0x10001u);
   ASSERT_NE(style->BasedOnStyle(), nullptr);
   auto* base = dynamic_cast<CParagraphStyle*>(style->BasedOnStyle());
   ASSERT_NE(base, nullptr);
