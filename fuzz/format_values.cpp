@@ -1,0 +1,96 @@
+// Reads arbitrary bytes as one of the paragraph and font values, as a font
+// table, or as a stream of tab-rack and piece records (the first byte picks
+// which, and the format: 10, 12 or 15). A value or table that reads back is
+// written, read and written again, and the two writes must agree; records
+// are loaded, looked at and written.
+#include <cstdlib>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/strings/AtomTable.h"
+#include "document/foundry/Foundry.h"
+#include "format/FontTable.h"
+#include "format/IndentOverride.h"
+#include "format/NumberingOverride.h"
+#include "format/ParaBorderOverride.h"
+#include "format/Piece.h"
+#include "format/SpacingOverride.h"
+#include "format/TabRack.h"
+#include "support/FuzzRecords.h"
+
+namespace {
+
+using namespace scx;
+using scx::testing::CheckRoundTrip;
+
+// A table writes only the records a save's ids name: every record read is
+// named once, fonts first, in the order read.
+struct WholeTable {
+  WholeTable() = default;
+  WholeTable(const WholeTable&) = delete;
+  ~WholeTable() { table.Destroy(); }
+  bool Read(CObjectStream& stream) { return table.Read(stream); }
+  void Write(CObjectStream& stream) {
+    scx::testing::ByteStream ids(stream.FormatVersion());
+    table.ResetWriteMarks();
+    for (uint32_t i = 1; i <= table.CountRecords(CFontTable::kFontPool); ++i) table.WriteFontId(i << 16, ids);
+    for (uint32_t i = 1; i <= table.CountRecords(CFontTable::kAttributePool); ++i) table.WriteFontId(i, ids);
+    table.Write(stream);
+  }
+  CFontTable table;
+};
+
+constexpr uint16_t kRecordClasses[] = {CTabRack::kClassId,      CAlignmentPiece::kClassId, CIndentPiece::kClassId,
+                                       CParaBorderPiece::kClassId, CSpacingPiece::kClassId, CBreaksPiece::kClassId,
+                                       CNumberingPiece::kClassId,  CCharacterBorderPiece::kClassId,
+                                       CAmikakePiece::kClassId,    CTabRackPiece::kClassId};
+
+void LookAt(CPersistentObject* object, uint16_t format) {
+  if (auto* rack = dynamic_cast<CTabRack*>(object)) {
+    rack->GetTabCount();
+  }
+  scx::testing::ByteStream out(format);
+  object->Write(out, WriteForm::kRecord);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    CFoundry::BindReadingCreators();
+    return true;
+  }();
+  if (!ready || size == 0) return 0;
+  constexpr uint16_t kFormats[] = {10, 12, 15};
+  const uint16_t format = kFormats[(data[0] >> 4) % 3];
+  std::vector<uint8_t> bytes(data + 1, data + size);
+  switch (data[0] % 8) {
+    case 0:
+      CheckRoundTrip<CIndentOverride>(bytes, format);
+      break;
+    case 1:
+      CheckRoundTrip<CSpacingOverride>(bytes, format);
+      break;
+    case 2:
+      CheckRoundTrip<CParaBorderOverride>(bytes, format);
+      break;
+    case 3:
+      CheckRoundTrip<CNumberingOverride>(bytes, format);
+      break;
+    case 4:
+      CheckRoundTrip<CFontOverride>(bytes, format);
+      break;
+    case 5:
+      CheckRoundTrip<WholeTable>(bytes, format);
+      break;
+    default: {
+      ByteReader in(std::span<const uint8_t>(data + 1, size - 1));
+      scx::testing::LoadFuzzedRecords(format, in, kRecordClasses,
+                                      [format](CPersistentObject* object) { LookAt(object, format); });
+      break;
+    }
+  }
+  return 0;
+}
