@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as one of the paragraph and font values, as a font
 // table, or as a stream of tab-rack and piece records (the first byte picks
-// which, and the format: 10, 12 or 15). A value or table that reads back is
-// written, read and written again, and the two writes must agree; records
-// are loaded, looked at and written.
+// which, and the format: 10, 12 or 15). A value, table or record that reads
+// is written, read and written again, and the two writes must agree (for
+// records from format 11 on).
 #include <cstdlib>
 #include <vector>
 
@@ -45,12 +45,51 @@ constexpr uint16_t kRecordClasses[] = {CTabRack::kClassId,      CAlignmentPiece:
                                        CNumberingPiece::kClassId,  CCharacterBorderPiece::kClassId,
                                        CAmikakePiece::kClassId,    CTabRackPiece::kClassId};
 
-void LookAt(CPersistentObject* object, uint16_t format) {
-  if (auto* rack = dynamic_cast<CTabRack*>(object)) {
-    rack->GetTabCount();
-  }
-  scx::testing::ByteStream out(format);
+void LookAt(CPersistentObject* object, scx::testing::ByteStream& out) {
+  if (auto* rack = dynamic_cast<CTabRack*>(object)) rack->GetTabCount();
   object->Write(out, WriteForm::kRecord);
+}
+
+// Loads every record of the stream into a fresh store and writes each
+// object that loads into out, in the records' order.
+void LoadAndWrite(scx::testing::ByteStream& stream, scx::testing::ByteStream& out) {
+  scx::testing::RecordingHistory history(false);
+  scx::testing::TestOwner owner(&history);
+  CObjectManager manager;
+  owner.manager = &manager;
+  owner.stream = &stream;
+  stream.SetStreamOwner(&owner);
+  stream.reader = [](scx::testing::ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+  {
+    std::vector<CObjRef> loaded;
+    for (const scx::testing::ByteStream::Record& record : stream.records) {
+      loaded.emplace_back(manager.FindOrCreateHandle(record.header.id, &owner));
+      if (CPersistentObject* object = loaded.back().Handle()->GetObject()) LookAt(object, out);
+    }
+    history.State().stampingFlags |= CHistoryState::kBusy;
+    for (CObjRef& ref : loaded) ref.Clear();
+  }
+  manager.DeleteAllHandles();
+}
+
+// Records read from the input are written; from format 11 on, what was
+// written loads and writes the same records again.
+void CheckRecords(const uint8_t* data, size_t size, uint16_t format) {
+  ByteReader in(std::span<const uint8_t>(data, size));
+  scx::testing::ByteStream first(format);
+  first.stamps.FindOrAdd(1);
+  scx::testing::LoadFuzzedRecords(format, in, kRecordClasses,
+                                  [&first](CPersistentObject* object) { LookAt(object, first); });
+  // Pieces store no record at format 10, so what names them there would
+  // name nothing when read again.
+  if (format <= 10) return;
+  scx::testing::ByteStream second(format);
+  second.stamps.FindOrAdd(1);
+  LoadAndWrite(first, second);
+  if (second.records.size() != first.records.size()) std::abort();
+  for (size_t i = 0; i < first.records.size(); ++i) {
+    if (second.records[i].body != first.records[i].body) std::abort();
+  }
 }
 
 }  // namespace
@@ -85,12 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5:
       CheckRoundTrip<WholeTable>(bytes, format);
       break;
-    default: {
-      ByteReader in(std::span<const uint8_t>(data + 1, size - 1));
-      scx::testing::LoadFuzzedRecords(format, in, kRecordClasses,
-                                      [format](CPersistentObject* object) { LookAt(object, format); });
+    default:
+      CheckRecords(data + 1, size - 1, format);
       break;
-    }
   }
   return 0;
 }
