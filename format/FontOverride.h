@@ -35,7 +35,8 @@ void WritePanose(CObjectStream& stream, const CPanose& panose);
 bool ReadPanose(CObjectStream& stream, CPanose& panose);
 
 // The face-name mapping step: the requested name is the name in use. Copies
-// at most size - 1 characters and a terminator; true when a face was found.
+// at most size - 1 characters and a terminator; false only when out has no
+// room for the terminator.
 bool MapFaceName(const char* requested, char* out, size_t size);
 
 // The two parts of a font value that the font table interns apart: the
