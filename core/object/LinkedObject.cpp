@@ -260,11 +260,9 @@ void CObjectList::LinkFirst(CLinkedObject* element) { InsertFirst(element, LinkN
 
 void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, LinkNotice::kSilent); }
 
-bool CObjectList::LinkAroundUnreadElements(bool (*belongs)(CObjectHandle*)) {
+bool CObjectList::LinkAroundUnreadElements() {
   if (first_.IsEmpty() || borrowedFirst_) return false;
-  auto unread = [belongs](CObjectHandle* handle) {
-    return handle && (!handle->GetObject() || (belongs && !belongs(handle)));
-  };
+  auto unread = [](CObjectHandle* handle) { return handle && !handle->GetObject(); };
   auto nextOf = [](CObjectHandle* handle) {
     CLinkedObject* element = CLinkedObject::Of(handle);
     return element ? element->NextHandle() : nullptr;
@@ -276,8 +274,8 @@ bool CObjectList::LinkAroundUnreadElements(bool (*belongs)(CObjectHandle*)) {
   // The run from the first ends at an element whose next holds no object.
   CLinkedObject* headLast = nullptr;
   if (!unread(first_.Get())) {
-    headLast =
-        CLinkedObject::Of(FindInRun(first_.Get(), nextOf, [&](CObjectHandle* at) { return unread(nextOf(at)); }));
+    headLast = CLinkedObject::Of(
+        FindInRun(first_.Get(), nextOf, [&](CObjectHandle* at) { return unread(nextOf(at)); }));
     if (!headLast || headLast->borrowedLinks_) return false;
   }
   // The run back from the last ends at an element whose previous holds no
