@@ -591,9 +591,10 @@ bool CTextPosition::ReadTextPayload(CObjectStream& stream, CCharAttributeSet* at
       page->FromUnicode(narrow.data(), narrow.size() - 1, wide, static_cast<uint16_t>(wideChars), 0, &lostHere);
       page->InsertTextRuns(set, narrow.data(), wide, static_cast<uint16_t>(wideChars),
                            DefaultCharCheckIf(lost || lostHere), *this);
-    } else if (bytes8 && kind == CTextElementKind::kUnicode) {
-      // 16-bit characters below 256 are stored as their low bytes: they are
-      // those characters, not bytes of the application's code page.
+    } else if (bytes8 && kind == CTextElementKind::kUnicode && !std::memchr(text, 0, bytes8)) {
+      // 16-bit characters below 256 are stored as their low bytes, with no
+      // zero byte: they are those characters, not bytes of the application's
+      // code page.
       if (bytes8 > 0x7FFF) return false;
       std::vector<uint16_t> units(reinterpret_cast<const uint8_t*>(text),
                                   reinterpret_cast<const uint8_t*>(text) + bytes8);
