@@ -287,6 +287,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
     return true;
   }
   void LeaveWalk(uint16_t kind) { walking_ &= static_cast<uint16_t>(~kind); }
+  bool InWalk(uint16_t kind) const { return (walking_ & kind) != 0; }
   // Answers whether anything was loaded.
   bool LoadAllObjects(bool again);
   bool FinishReading();

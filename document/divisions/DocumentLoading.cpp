@@ -408,10 +408,7 @@ void CDocument::SweepUnmarked() {
     for (CDocument* child : ChildDocumentsOf(at)) {
       // A document above, met again through a damaged tree, is neither swept
       // again nor removed from under the walk.
-      if (!child->HasFlag(kFlagMarked) && child->EnterWalk(kWalkSweep)) {
-        child->LeaveWalk(kWalkSweep);
-        at.RemoveDivision(true, child, true);
-      }
+      if (!child->HasFlag(kFlagMarked) && !child->InWalk(kWalkSweep)) at.RemoveDivision(true, child, true);
     }
     return WalkOn::kDescend;
   });
