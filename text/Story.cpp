@@ -240,6 +240,12 @@ CParagraph* CStory::MakeFirstParagraph() {
   return CParagraph::FromHandle(paragraphs_.FirstHandle());
 }
 
+void CStory::LinkAroundUnreadParagraphs() {
+  // A link of a damaged file that names another kind of object ends every
+  // walk there, as one that names nothing does.
+  paragraphs_.LinkAroundUnreadElements([](CObjectHandle* handle) { return CParagraph::FromHandle(handle) != nullptr; });
+}
+
 CParagraph* CStory::FirstParagraph() {
   if (paragraphs_.IsEmpty()) return MakeFirstParagraph();
   return CParagraph::FromHandle(paragraphs_.FirstHandle());

@@ -94,7 +94,7 @@ class CStory : public CContent, public CAnchorStory {
   // After a read: the readable paragraphs are linked around those whose
   // record could not be read; a story left without any makes an empty one
   // on first use.
-  void LinkAroundUnreadParagraphs() { paragraphs_.LinkAroundUnreadElements(); }
+  void LinkAroundUnreadParagraphs();
   // Keys: the first 0, appended ones 0x100 apart, inserted ones halfway.
   void InsertFirst(CParagraph* paragraph);
   void Append(CParagraph* paragraph);

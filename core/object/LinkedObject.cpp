@@ -260,9 +260,11 @@ void CObjectList::LinkFirst(CLinkedObject* element) { InsertFirst(element, LinkN
 
 void CObjectList::UnlinkRef(CLinkedObject* element) { Remove(element, LinkNotice::kSilent); }
 
-bool CObjectList::LinkAroundUnreadElements() {
+bool CObjectList::LinkAroundUnreadElements(bool (*belongs)(CObjectHandle*)) {
   if (first_.IsEmpty() || borrowedFirst_) return false;
-  auto unread = [](CObjectHandle* handle) { return handle && !handle->GetObject(); };
+  auto unread = [belongs](CObjectHandle* handle) {
+    return handle && (!handle->GetObject() || (belongs && !belongs(handle)));
+  };
   auto nextOf = [](CObjectHandle* handle) {
     CLinkedObject* element = CLinkedObject::Of(handle);
     return element ? element->NextHandle() : nullptr;
@@ -274,25 +276,28 @@ bool CObjectList::LinkAroundUnreadElements() {
   // The run from the first ends at an element whose next holds no object.
   CLinkedObject* headLast = nullptr;
   if (!unread(first_.Get())) {
-    headLast = CLinkedObject::Of(
-        FindInRun(first_.Get(), nextOf, [&](CObjectHandle* at) { return unread(nextOf(at)); }));
+    headLast =
+        CLinkedObject::Of(FindInRun(first_.Get(), nextOf, [&](CObjectHandle* at) { return unread(nextOf(at)); }));
     if (!headLast || headLast->borrowedLinks_) return false;
   }
   // The run back from the last ends at an element whose previous holds no
   // object: the unread record named that element as its next. One that the
   // run from the first reaches already is no tail.
-  CObjectHandle* joined =
-      Last() ? FindInRun(last_, previousOf, [&](CObjectHandle* at) { return unread(previousOf(at)); }) : nullptr;
+  CObjectHandle* joined = Last() && !unread(last_)
+                              ? FindInRun(last_, previousOf, [&](CObjectHandle* at) { return unread(previousOf(at)); })
+                              : nullptr;
   if (joined && FindInRun(first_.Get(), nextOf, [&](CObjectHandle* at) { return at == joined; })) joined = nullptr;
   // The tail's first takes over the count its stored count kept for the
-  // link of the unread record; the link to the unread handle goes.
-  if (headLast) {
-    headLast->next_.Release();
-    headLast->next_.SetStored(joined);
-  } else {
-    first_.Release();
-    first_.SetStored(joined);
-  }
+  // link of the unread record; the link to the unread handle goes. A link
+  // to an object of another kind is only forgotten: the counts of a damaged
+  // file can make its release free what the list still holds, and the count
+  // it leaves is put right by the next recount.
+  CPinnedObjRef& dropped = headLast ? headLast->next_ : first_;
+  if (dropped.Get() && dropped.Get()->GetObject())
+    dropped.Forget();
+  else
+    dropped.Release();
+  dropped.SetStored(joined);
   if (CLinkedObject* tailFirst = CLinkedObject::Of(joined)) {
     tailFirst->previous_ = headLast ? headLast->Handle() : nullptr;
   } else {

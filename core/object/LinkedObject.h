@@ -114,8 +114,9 @@ class CObjectList {
   // reached from the first is linked to the run that reaches back from the
   // last as far as such a handle; elements between two of them are lost with
   // the record that linked them. Without such a handle nothing changes.
-  // Returns whether the list changed.
-  bool LinkAroundUnreadElements();
+  // An element of another kind than `belongs` takes (a damaged link naming
+  // another object) counts as unread too. Returns whether the list changed.
+  bool LinkAroundUnreadElements(bool (*belongs)(CObjectHandle*) = nullptr);
 
   // Stored form: first, and last when first is set (always in format 5 and
   // earlier).

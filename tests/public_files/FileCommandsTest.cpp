@@ -587,8 +587,8 @@ std::string InfoFields(SCXREF root) {
 bool AddInfoField(SCXREF root, const char* name, const char* value) {
   SCXREF info = SCXSelect(root, 210);
   SCXREF fields = info ? SCXSelect(info, 643) : nullptr;
-  const bool added = fields && SCXPrimitive3(fields, 7, Text(name), SCX_TYPE_TEXT, Text(value), SCX_TYPE_TEXT, 1,
-                                             SCX_TYPE_SHORT) == 1;
+  const bool added =
+      fields && SCXPrimitive3(fields, 7, Text(name), SCX_TYPE_TEXT, Text(value), SCX_TYPE_TEXT, 1, SCX_TYPE_SHORT) == 1;
   if (fields) SCXRelease(fields);
   if (info) SCXRelease(info);
   return added;
@@ -646,19 +646,30 @@ std::string StoriesReadToTheEnd(SCXREF root, size_t bound) {
 
 // A story whose one paragraph record cannot be read opens with what is
 // readable: an empty story that a host reads to its end, saved and read
-// to its end again.
+// to its end again. A paragraph link to another kind of object ends a walk
+// as one to nothing does.
 TEST_F(FileCommandsTest, AStoryWhoseParagraphCannotBeReadIsReadToItsEnd) {
-  const std::string copy = Path("damaged.scx");
-  WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/story-paragraph-record-unreadable.scx"));
-  ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), 1) << Error();
-  EXPECT_EQ(StoriesReadToTheEnd(root_, 64), "1/0");
-  const std::string again = Path("again.scx");
-  int16_t status = -1;
-  ASSERT_EQ(Save(again, kType, 0, &status), 1) << Error();
-  ASSERT_EQ(SCXCommand(root_, 4), 1);
-  ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
-  EXPECT_EQ(StoriesReadToTheEnd(root_, 64), "1/0");
-  EXPECT_EQ(SCXCommand(root_, 4), 1);
+  const struct {
+    const char* file;
+    const char* read;
+  } cases[] = {
+      {"story-paragraph-record-unreadable.scx", "1/0"},
+      {"story-paragraph-linked-to-another-object.scx", "1/0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string copy = Path("damaged.scx");
+    WriteFile(copy, ReadFile(std::string(SCX_TEST_DATA_DIR) + "/" + c.file));
+    ASSERT_EQ(SCXCommand1(root_, 1, Text(copy.c_str()), SCX_TYPE_TEXT), 1) << Error();
+    EXPECT_EQ(StoriesReadToTheEnd(root_, 64), c.read);
+    const std::string again = Path("again.scx");
+    int16_t status = -1;
+    ASSERT_EQ(Save(again, kType, 0, &status), 1) << Error();
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+    ASSERT_EQ(SCXCommand1(root_, 1, Text(again.c_str()), SCX_TYPE_TEXT), 1) << Error();
+    EXPECT_EQ(StoriesReadToTheEnd(root_, 64), c.read);
+    EXPECT_EQ(SCXCommand(root_, 4), 1);
+  }
 }
 
 }  // namespace
