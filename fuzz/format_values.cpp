@@ -2,7 +2,7 @@
 // table, or as a stream of tab-rack and piece records (the first byte picks
 // which, and the format: 10, 12 or 15). A value, table or record that reads
 // is written, read and written again, and the two writes must agree (for
-// records from format 11 on).
+// records at format 10 only where they are all tab racks).
 #include <cstdlib>
 #include <vector>
 
@@ -78,11 +78,14 @@ void CheckRecords(const uint8_t* data, size_t size, uint16_t format) {
   ByteReader in(std::span<const uint8_t>(data, size));
   scx::testing::ByteStream first(format);
   first.stamps.FindOrAdd(1);
-  scx::testing::LoadFuzzedRecords(format, in, kRecordClasses,
-                                  [&first](CPersistentObject* object) { LookAt(object, first); });
+  bool onlyRacks = true;
+  scx::testing::LoadFuzzedRecords(format, in, kRecordClasses, [&](CPersistentObject* object) {
+    onlyRacks = onlyRacks && dynamic_cast<CTabRack*>(object);
+    LookAt(object, first);
+  });
   // Pieces store no record at format 10, so what names them there would
-  // name nothing when read again.
-  if (format <= 10) return;
+  // name nothing when read again: there only racks among racks are checked.
+  if (format <= 10 && !onlyRacks) return;
   scx::testing::ByteStream second(format);
   second.stamps.FindOrAdd(1);
   LoadAndWrite(first, second);

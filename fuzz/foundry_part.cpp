@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a foundry's part of a document record (formats
 // 10, 11 and 15, with and without an early writer's header) followed by
-// records of the holders, styles, bullet schemes, outline sequences and
-// stories it may name; sets the holders
+// records of the holders, styles, bullet schemes, outline sequences,
+// stories, tab racks and pieces it may name; sets the holders
 // that did not resolve up anew and walks what the foundry holds. References,
 // counts and lengths come from the input. Paragraph records are the text
 // target's (paragraph_text).
@@ -19,7 +19,10 @@
 #include "document/history/VersionManager.h"
 #include "format/CharacterStyle.h"
 #include "format/ParagraphStyle.h"
+#include "format/Piece.h"
+#include "format/PiecePool.h"
 #include "format/SilverBullet.h"
+#include "format/TabRack.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
@@ -36,7 +39,8 @@ constexpr uint16_t kClasses[] = {CRefHolder::kClassId,     CListHolder::kClassId
                                  CWeakObjectRef::kClassId, CRootLayout::kClassId,     CRootContent::kClassId,
                                  CLongValue::kClassId,     CParagraphStyle::kClassId, CCharacterStyle::kClassId,
                                  CStory::kClassId,         CSilverBullet::kClassId,   COutlineSeq::kClassId,
-                                 COutlineSeqItem::kClassId};
+                                 COutlineSeqItem::kClassId, CTabRack::kClassId,         CAlignmentPiece::kClassId,
+                                 CIndentPiece::kClassId,    CTabRackPiece::kClassId};
 
 }  // namespace
 
@@ -113,6 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (CObjRef at = foundry.NextContentObject(CObjRef()); !at.IsEmpty() && steps < 128;
          at = foundry.NextContentObject(at))
       ++steps;
+    // The piece lists the pool part names, and a find in each.
+    if (CPiecePool* pool = foundry.OwnPiecePool()) {
+      for (int list = 0; list < CPiecePool::kListCount; ++list) pool->ListPieces(list);
+      pool->FindEqual<CAlignmentPiece>(CAlignmentOverride());
+      pool->FindEqual<CIndentPiece>(CIndentOverride());
+    }
     foundry.FindTextStyle("Default Text");
     foundry.FindMarkerByName("x");
     foundry.SetObjectStream(nullptr);

@@ -177,6 +177,32 @@ TEST_P(FoundryStreamTest, HoldersThatDoNotResolveGetNewEmptyOnes) {
   EXPECT_EQ(read.ContentRegistry().OleObjectCount(), 0);
 }
 
+// A damaged part may name an object of another kind as a piece list's
+// holder: the list gets a new empty holder, and the other object is left
+// as it is.
+TEST_P(FoundryStreamTest, PieceListHolderOfAnotherKindGetsANewEmptyOne) {
+  if (GetParam() < 11) GTEST_SKIP();
+  CObjRef other = CLongValue::Create();
+  other.Handle()->SetOwner(&written);
+  WritePart();
+  const CObjectId holderId = written.OwnPiecePool()->List(12).Get()->Id();
+  auto recordOf = [&](const CObjectId& id) {
+    return std::find_if(stream.records.begin(), stream.records.end(),
+                        [&](const ByteStream::Record& r) { return r.header.id == id; });
+  };
+  auto holder = recordOf(holderId), value = recordOf(other.Handle()->Id());
+  ASSERT_NE(holder, stream.records.end());
+  ASSERT_NE(value, stream.records.end());
+  holder->header.type = value->header.type;
+  holder->body = value->body;
+  ASSERT_EQ(ReadPart(part), FoundryInitStatus::kOk);
+  const CPinnedObjRef& list = read.OwnPiecePool()->List(12);
+  ASSERT_NE(list.Get(), nullptr);
+  EXPECT_FALSE(list.Get()->Id() == holderId);
+  EXPECT_NE(dynamic_cast<CRefHolder*>(list.Get()->GetObject()), nullptr);
+  EXPECT_TRUE(read.OwnPiecePool()->ListPieces(12).empty());
+}
+
 // A damaged division part may name a holder of its parent's foundry, found
 // through the parent's manager: it is the parent's to count, and the
 // division gets a new empty holder of its own.
