@@ -10,6 +10,7 @@
 namespace scx {
 
 class CObjectHandle;
+class CObjectStream;
 
 struct CCellAddress {
   CObjectHandle* table = nullptr;
@@ -38,6 +39,11 @@ class CCellRange {
   // Both corners included, unsigned comparisons.
   bool Contains(uint16_t row, uint8_t column) const;
   bool SameCorners(const CCellRange& other) const;
+  // Stored form: each corner as the table's reference, u16 row, u16
+  // column, u16 tracked and u16 0; then u16 0. A corner read as tracked
+  // with a table is tracked again.
+  void Write(CObjectStream& stream) const;
+  bool Read(CObjectStream& stream);
   const CCellAddress& First() const { return first_; }
   const CCellAddress& Last() const { return last_; }
 

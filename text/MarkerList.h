@@ -1,7 +1,9 @@
-// A foundry's list of the markers of one kind: bookmarks' markers (1,
-// 'BMLt'), DDE links (2, 'DMLt'), fields (3, 'FlLt'), click-here blocks (4,
-// 'CLMB'), ruby text (5, 'RbLt'), and the plain list of any other kind
-// ('MLst'). The lists of kinds 1 to 5 chain one after another.
+// A document's list of the markers of one kind, kept in text order:
+// bookmarks' markers (1, 'BMLt'), DDE links (2, 'DMLt'), fields (3,
+// 'FlLt'), click-here blocks (4, 'CLMB'), ruby text (5, 'RbLt'), and the
+// plain list of any other kind ('MLst', kind 0), whose markers have no text
+// elements. The lists of kinds 1 to 5 chain one after another in the
+// foundry's marker-list holder.
 #ifndef SCX_TEXT_MARKERLIST_H
 #define SCX_TEXT_MARKERLIST_H
 
@@ -9,59 +11,149 @@
 
 #include "core/object/LinkedObject.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectStream.h"
 
 namespace scx {
 
+struct CReadContext;
+class CCharAttributeSet;
 class CMarker;
 class CFoundry;
+class CTextPosition;
 
 class CMarkerList : public CLinkedObject {
  public:
   static constexpr uint16_t kClassId = 144;
+  static constexpr uint32_t kTag = RecordTag("MLst");
+  // Flags.
+  static constexpr uint16_t kReleasingMarkers = 0x2;
+  // The kind whose list links new markers at the front.
+  static constexpr uint16_t kFieldKind = 3;
 
-  explicit CMarkerList(uint16_t kind = 0) : kind_(kind), markers_(this) {}
+  CMarkerList();
+  // The 'MLst' fields and the end of their blocks.
+  CMarkerList(CObjectStream& stream, CObjectHandle& handle);
+  CMarkerList(VersionCopyTag tag, CMarkerList& original);
   ~CMarkerList() override;
-  // A new list of the kind's class.
+  // A new list of the kind's class (the plain list for any other kind).
   static CObjRef Create(uint16_t kind);
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
-  uint16_t GetKind() const { return kind_; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
+  void CountReferences(CRecountWorkList& work) override;
 
-  // Links the marker at the end of the list and tells it its list.
+  virtual bool HasTextElements() const { return false; }
+  // Inserts the list's element kind at the position, naming the marker,
+  // side 0 the start and 1 the end; 0 when the list has no elements.
+  virtual uint16_t InsertElement(CTextPosition& position, const CCharAttributeSet& attributes, CObjectHandle* marker,
+                                 uint8_t side);
+  virtual uint16_t KindCode() const { return 0; }
+  // Hooks around a story marker's change of anchor, and for a marker that
+  // joined through CreateMarker or leaves; nothing in these lists yet.
+  virtual void AfterAnchorChange(CMarker&) {}
+  virtual void BeforeAnchorChange(CMarker&) {}
+  virtual void OnAdded(CMarker&, const CMarker&) {}
+  virtual void OnRemoved(CMarker&) {}
+
+  // Links the marker into this list (a field list at the front, every
+  // other at the end) and makes this its list; a marker linked here
+  // already stays where it is.
   void AddMarker(CMarker& marker);
+  // Runs OnRemoved, then unlinks.
   void RemoveMarker(CMarker& marker);
-  CObjRef FirstMarker() const { return CObjRef(markers_.FirstHandle()); }
-  // The first marker of that name.
+  // Takes the marker out of the chain (the hint too, when it names it).
+  void Unlink(CMarker& marker);
+  // Moves the marker to its place in text order.
+  void InsertSorted(CMarker& marker);
+  CObjRef FirstMarker() const;
+  // The first marker of that name (a name starting with byte 1 is an id's
+  // text form).
   CObjRef FindByName(const char* name) const;
-  // A copy of the marker (same class, name, number and objects) filed in
-  // the same kind's list of the target foundry.
-  static CObjRef CreateMarker(const CMarker& source, CFoundry& target);
-  CObjectList& Markers() { return markers_; }
+  // A clone of the source marker filed in the target foundry's list of
+  // this list's kind, without a story yet.
+  CObjRef CreateMarker(CFoundry& target, const CMarker& source);
+  CObjectHandle* Holder() const { return holder_.Get(); }
+  // Cuts the chain of lists after this one, forgetting the link: its count
+  // came from the file.
+  void ForgetNextLink() { next_.Forget(); }
+  uint16_t Flags() const { return flags_; }
+
+  // After a read: a holder of the wrong class is replaced by an empty one,
+  // the chain is cut before an element that is no marker or that it met
+  // before, and the markers' references are checked.
+  void RepairAfterRead(CObjectOwner* owner);
 
   static CMarkerList* Of(CObjectHandle* handle);
 
+ protected:
+  // The 'MLst' fields without their end.
+  void WriteFields(CObjectStream& stream);
+
  private:
-  uint16_t kind_;
-  CObjectList markers_;
+  friend class CMarker;
+  // Links the marker (not linked here yet) at its kind's end of the chain.
+  void LinkMarker(CMarker& marker);
+  bool IsLinked(const CMarker& marker) const;
+  CPinnedObjRef* Head() const;
+
+  CPinnedObjRef holder_;
+  uint16_t flags_ = 0;
+  // The marker InsertSorted placed last; not stored.
+  CObjectHandle* hint_ = nullptr;
+  bool borrowed_ = false;
 };
 
-// The lists of kinds 1 to 5: each its own class.
-template <uint16_t ClassId, uint16_t Kind>
+// The lists of kinds 1 to 5: each its own class and tag, one more u16 0
+// after the plain list's fields, and its element kind.
+template <uint16_t ClassId, uint32_t Tag, uint16_t Kind, uint8_t ElementKind>
 class CKindMarkerList : public CMarkerList {
  public:
-  CKindMarkerList() : CMarkerList(Kind) {}
+  static constexpr uint16_t kClassId = ClassId;
+
+  CKindMarkerList() = default;
+  CKindMarkerList(CObjectStream& stream, CObjectHandle& handle) : CMarkerList(stream, handle) {
+    stream.SkipExtensionBlocks();
+  }
+  CKindMarkerList(VersionCopyTag tag, CKindMarkerList& original) : CMarkerList(tag, original) {}
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return ClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override {
+    return WriteRecordPart(stream, form, Tag, *this, [&] {
+      WriteFields(stream);
+      stream.WriteEndOfBlocks();
+      stream.WriteEndOfBlocks();
+    });
+  }
+  int SaveVersionCopy() override {
+    new CKindMarkerList(VersionCopyTag{}, *this);
+    return 1;
+  }
+  bool HasTextElements() const override { return true; }
+  uint16_t InsertElement(CTextPosition& position, const CCharAttributeSet& attributes, CObjectHandle* marker,
+                         uint8_t side) override;
+  uint16_t KindCode() const override { return Kind; }
 };
 
-using CBookMarkMarkerList = CKindMarkerList<210, 1>;
-class CDDEMarkerList : public CKindMarkerList<213, 2> {
+using CBookMarkMarkerList = CKindMarkerList<210, RecordTag("BMLt"), 1, 23>;
+class CDDEMarkerList : public CKindMarkerList<213, RecordTag("DMLt"), 2, 24> {
  public:
+  using CKindMarkerList::CKindMarkerList;
+  static CPersistentObject* Read(CReadContext& context);
+  int SaveVersionCopy() override {
+    new CDDEMarkerList(VersionCopyTag{}, *this);
+    return 1;
+  }
   // The marker lets go of its use of the DDE link it names, unless the
   // object store is closing (the link may be gone already).
   void ReleaseMarkerLink(CMarker& marker);
 };
-using CFieldMarkerList = CKindMarkerList<211, 3>;
-using CClickHereMarkerList = CKindMarkerList<212, 4>;
-using CRubyMarkerList = CKindMarkerList<214, 5>;
+using CFieldMarkerList = CKindMarkerList<211, RecordTag("FlLt"), 3, 25>;
+using CClickHereMarkerList = CKindMarkerList<212, RecordTag("CLMB"), 4, 26>;
+using CRubyMarkerList = CKindMarkerList<214, RecordTag("RbLt"), 5, 28>;
+
+// Binds the reading creators of the marker and marker-list records.
+void BindMarkerReadingCreators();
 
 }  // namespace scx
 

@@ -131,7 +131,8 @@ bool CDocument::SetPromptsHidden(bool hide) {
   WalkDivisions(this, [&](CDocument& at) {
     CFoundry* foundry = at.GetFoundry();
     CMarkerList* list = foundry ? CMarkerList::Of(foundry->FindMarkerList(kClickHereMarkers).Handle()) : nullptr;
-    CObjectHandle* marker = list ? list->Markers().FirstHandle() : nullptr;
+    CObjRef first = list ? list->FirstMarker() : CObjRef();
+    CObjectHandle* marker = first.Handle();
     for (size_t steps = 0; marker && steps < kMostMarkers; ++steps) {
       CObjRef keep(marker);
       CMarker* block = CMarker::Of(marker);

@@ -1,4 +1,5 @@
 #include "document/foundry/Foundry.h"
+#include "text/MarkerList.h"
 
 #include <algorithm>
 #include <new>
@@ -351,6 +352,7 @@ void CFoundry::FinishReading() {
   for (CPinnedObjRef& end : layoutChain_) EnsurePinnedOf<CWeakObjectRef>(end, this);
   TakeUpReadLayoutChain();
   contentRegistry_.FinishReading(this);
+  RepairMarkerListsAfterRead();
   // A walk over a story stops at a paragraph whose record could not be
   // read, and a host reading to the story's end would never get there.
   if (objectManager_) {
@@ -389,6 +391,7 @@ void CFoundry::BindReadingCreators() {
   // The contents and paragraphs the registry's chain reaches.
   BindReadingCreator(CStory::kClassId, &CStory::Read);
   BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);
+  BindMarkerReadingCreators();
 }
 
 bool CFoundry::IsEditorIdUsed(uint8_t id) const {

@@ -363,7 +363,10 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef FindMarkerList(uint16_t kind) const;
   CObjRef GetMarkerList(uint16_t kind);
   // Binds the marker, gives it its owner and files it in the kind's list.
-  void AddToMarkerList(const CObjRef& marker, const CObjRef& owner, uint16_t kind);
+  void AddToMarkerList(const CObjRef& marker, const CObjRef& story, uint16_t kind);
+  // After a read: the chain of lists is cut before an element that is no
+  // marker list or that it met before, and each list is repaired.
+  void RepairMarkerListsAfterRead();
   CObjRef GetFirstMarker(uint16_t kind) const;
   CObjRef FindMarkerInList(uint16_t kind, const char* name) const;
   CObjRef FindMarkerByName(const char* name) const;

@@ -1,6 +1,7 @@
 // The foundry's marker lists: made on first use, walked plain list first,
 // and the markers filed, found, detached and copied through them.
 #include <string>
+#include <unordered_set>
 
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
@@ -25,7 +26,9 @@ CRefHolder* HolderOf(const CPinnedObjRef& ref) {
 }
 
 bool RangeInside(const CMarker& marker, const CCellRange& range) {
-  const CCellRange& own = marker.CellRange();
+  const auto* cells = dynamic_cast<const CTextMarker*>(&marker);
+  if (!cells) return false;
+  const CCellRange& own = cells->CellRange();
   return range.Contains(own.First().row, own.First().column) && range.Contains(own.Last().row, own.Last().column);
 }
 
@@ -37,7 +40,8 @@ void ForEachMarker(const CFoundry& foundry, Visit&& visit) {
   for (size_t lists = 0; !list.IsEmpty() && lists < kMaxSteps; ++lists) {
     CObjRef nextList = foundry.NextMarkerList(list);
     CMarkerList* markers = CMarkerList::Of(list.Handle());
-    CObjectHandle* at = markers ? markers->Markers().FirstHandle() : nullptr;
+    CObjRef first = markers ? markers->FirstMarker() : CObjRef();
+    CObjectHandle* at = first.Handle();
     for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
       CMarker* marker = CMarker::Of(at);
       if (!marker) break;
@@ -69,11 +73,13 @@ CObjRef CFoundry::NextMarkerList(const CObjRef& current) const {
 }
 
 CObjRef CFoundry::FindMarkerList(uint16_t kind) const {
+  // Every other kind has the one plain list, of kind 0.
+  if (kind > kLastChainedKind) kind = 0;
   CObjRef at = FirstMarkerList();
   for (size_t steps = 0; !at.IsEmpty() && steps < kMaxSteps; ++steps) {
     CMarkerList* list = CMarkerList::Of(at.Handle());
     if (!list) break;
-    if (list->GetKind() == kind) return at;
+    if (list->KindCode() == kind) return at;
     at = NextMarkerList(at);
   }
   return CObjRef();
@@ -86,6 +92,7 @@ CObjRef CFoundry::GetMarkerList(uint16_t kind) {
     CMarkerList* list = CMarkerList::Of(made.Handle());
     if (!list) return CObjRef();
     made.Handle()->SetOwner(this);
+    if (CObjectHandle* holder = list->Holder()) holder->SetOwner(this);
     if (markerListHolder_.Get()) CListHolder::AddItem(CObjRef(markerListHolder_.Get()), list);
     return made;
   }
@@ -101,6 +108,7 @@ CObjRef CFoundry::GetMarkerList(uint16_t kind) {
   CObjRef made = CMarkerList::Create(kind);
   if (CObjectHandle* handle = made.Handle()) {
     handle->SetOwner(this);
+    if (CMarkerList* list = CMarkerList::Of(handle); list && list->Holder()) list->Holder()->SetOwner(this);
     handle->SetFlag(CObjectHandle::kNeverWritten);
     plainMarkerList_.Assign(handle);
   }
@@ -111,15 +119,38 @@ CObjRef CFoundry::GetMarkerList(uint16_t kind) {
   return made;
 }
 
-void CFoundry::AddToMarkerList(const CObjRef& markerRef, const CObjRef& owner, uint16_t kind) {
+void CFoundry::AddToMarkerList(const CObjRef& markerRef, const CObjRef& story, uint16_t kind) {
   CMarker* marker = CMarker::Of(markerRef.Handle());
   if (!marker) return;
   markerRef.Handle()->SetOwner(this);
-  marker->SetOwnerObject(owner.Handle());
+  marker->SetStory(story.Handle());
+  // Leaves the list it is in and is linked into the new one once.
   CObjRef listRef = GetMarkerList(kind);
-  CMarkerList* list = CMarkerList::Of(listRef.Handle());
-  marker->SetList(list ? listRef.Handle() : nullptr);
-  if (list) list->AddMarker(*marker);
+  if (CMarkerList::Of(listRef.Handle())) marker->SetMarkerList(listRef.Handle());
+}
+
+void CFoundry::RepairMarkerListsAfterRead() {
+  CRefHolder* holder = HolderOf(markerListHolder_);
+  if (!holder) return;
+  std::unordered_set<CObjectHandle*> seen;
+  CMarkerList* previous = nullptr;
+  CObjectHandle* at = holder->Held();
+  while (at) {
+    CMarkerList* list = seen.insert(at).second ? CMarkerList::Of(at) : nullptr;
+    if (!list) {
+      // Cut before what is no list or closes the chain; the link's count
+      // came from the file.
+      if (previous) {
+        previous->ForgetNextLink();
+      } else {
+        holder->HeldRef().Forget();
+      }
+      break;
+    }
+    list->RepairAfterRead(this);
+    previous = list;
+    at = list->NextHandle();
+  }
 }
 
 CObjRef CFoundry::GetFirstMarker(uint16_t kind) const {
@@ -146,7 +177,7 @@ CObjRef CFoundry::FindMarkerByName(const char* name) const {
 void CFoundry::DetachMarkersFrom(CObjectHandle* object) {
   if (!object) return;
   ForEachMarker(*this, [&](CMarker& marker) {
-    if (marker.OwnerObject() == object) marker.SetOwnerObject(nullptr);
+    if (marker.Story() == object) marker.SetStory(nullptr);
     return true;
   });
 }
@@ -154,7 +185,7 @@ void CFoundry::DetachMarkersFrom(CObjectHandle* object) {
 void CFoundry::DetachMarkersByTarget(CObjectHandle* object) {
   if (!object) return;
   ForEachMarker(*this, [&](CMarker& marker) {
-    if (marker.SecondObject() == object) marker.SetSecondObject(nullptr);
+    if (marker.Layout() == object) marker.SetLayout(nullptr);
     return true;
   });
 }
@@ -162,7 +193,7 @@ void CFoundry::DetachMarkersByTarget(CObjectHandle* object) {
 void CFoundry::DetachCellMarkersFrom(CObjectHandle* object, const CCellRange& range) {
   if (!object) return;
   ForEachMarker(*this, [&](CMarker& marker) {
-    if (marker.OwnerObject() == object && RangeInside(marker, range)) marker.SetOwnerObject(nullptr);
+    if (marker.Story() == object && RangeInside(marker, range)) marker.SetStory(nullptr);
     return true;
   });
 }
@@ -170,7 +201,7 @@ void CFoundry::DetachCellMarkersFrom(CObjectHandle* object, const CCellRange& ra
 void CFoundry::RemoveTableMarkersInRange(CObjectHandle* object, const CCellRange& range) {
   if (!object) return;
   ForEachMarker(*this, [&](CMarker& marker) {
-    if (marker.OwnerObject() == object && RangeInside(marker, range)) {
+    if (marker.Story() == object && RangeInside(marker, range)) {
       if (CMarkerList* list = CMarkerList::Of(marker.List())) list->RemoveMarker(marker);
     }
     return true;
@@ -180,7 +211,7 @@ void CFoundry::RemoveTableMarkersInRange(CObjectHandle* object, const CCellRange
 CObjRef CFoundry::FindCellMarker(CObjectHandle* object, const CCellRange& range) const {
   CObjRef found;
   ForEachMarker(*this, [&](CMarker& marker) {
-    if (marker.OwnerObject() != object || !RangeInside(marker, range)) return true;
+    if (marker.Story() != object || !RangeInside(marker, range)) return true;
     found = CObjRef(marker.Handle());
     return false;
   });
@@ -191,12 +222,14 @@ void CFoundry::CopyMarkersByTargetTo(CObjectHandle* object, CFoundry& target, CO
   if (!object) return;
   std::vector<CObjRef> sources;
   ForEachMarker(*this, [&](CMarker& marker) {
-    if (marker.SecondObject() == object) sources.emplace_back(marker.Handle());
+    if (marker.Layout() == object) sources.emplace_back(marker.Handle());
     return true;
   });
   for (const CObjRef& source : sources) {
-    CObjRef copy = CMarkerList::CreateMarker(*CMarker::Of(source.Handle()), target);
-    if (CMarker* made = CMarker::Of(copy.Handle())) made->SetSecondObject(newTarget);
+    CMarker* marker = CMarker::Of(source.Handle());
+    CMarkerList* list = CMarkerList::Of(marker->List());
+    CObjRef copy = list ? list->CreateMarker(target, *marker) : CObjRef();
+    if (CMarker* made = CMarker::Of(copy.Handle())) made->SetLayout(newTarget);
   }
 }
 
@@ -205,7 +238,7 @@ void CFoundry::CopyCellMarkersTo(CObjectHandle* object, CFoundry& target, CObjec
   if (!object) return;
   std::vector<CObjRef> sources;
   ForEachMarker(*this, [&](CMarker& marker) {
-    if (marker.OwnerObject() == object && (!range || RangeInside(marker, *range)))
+    if (marker.Story() == object && (!range || RangeInside(marker, *range)))
       sources.emplace_back(marker.Handle());
     return true;
   });
@@ -214,11 +247,12 @@ void CFoundry::CopyCellMarkersTo(CObjectHandle* object, CFoundry& target, CObjec
   const int rowShift = range ? row - range->First().row : 0;
   const int columnShift = range ? column - range->First().column : 0;
   for (const CObjRef& sourceRef : sources) {
-    CMarker* source = CMarker::Of(sourceRef.Handle());
-    CObjRef copy = CMarkerList::CreateMarker(*source, target);
-    CMarker* made = CMarker::Of(copy.Handle());
+    auto* source = CTextMarker::Of(sourceRef.Handle());
+    CMarkerList* list = CMarkerList::Of(source->List());
+    CObjRef copy = list ? list->CreateMarker(target, *source) : CObjRef();
+    auto* made = CTextMarker::Of(copy.Handle());
     if (!made) continue;
-    made->SetOwnerObject(newOwner);
+    made->SetStory(newOwner);
     const CCellRange& from = source->CellRange();
     made->CellRange().SetCorners(
         static_cast<uint16_t>(from.First().row + rowShift), static_cast<uint8_t>(from.First().column + columnShift),
@@ -232,7 +266,8 @@ void CFoundry::ReleaseDdeMarkerLinks() {
   auto* list = dynamic_cast<CDDEMarkerList*>(CMarkerList::Of(listRef.Handle()));
   if (!list) return;
   size_t steps = 0;
-  for (CObjectHandle* at = list->Markers().FirstHandle(); at && steps < kMaxSteps; ++steps) {
+  CObjRef first = list->FirstMarker();
+  for (CObjectHandle* at = first.Handle(); at && steps < kMaxSteps; ++steps) {
     CMarker* marker = CMarker::Of(at);
     if (!marker) break;
     at = marker->NextHandle();
@@ -256,7 +291,7 @@ CObjRef CFoundry::NewTableMarker(const CObjRef& owner, uint16_t kind) {
 
 CObjRef CFoundry::NewClickHereMarker(const CObjRef& owner, uint16_t kind) {
   CObjRef made = CCHBlkMarker::Create();
-  CMarker* marker = CMarker::Of(made.Handle());
+  CCHBlkMarker* marker = CCHBlkMarker::Of(made.Handle());
   if (!marker) return CObjRef();
   uint32_t number = NextClickHereNumber();
   AddToMarkerList(made, owner, kind);

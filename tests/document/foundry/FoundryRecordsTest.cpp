@@ -90,7 +90,7 @@ TEST_F(FoundryRecordsTest, TableMarkerIsFiledInItsKindsList) {
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->GetClassId(), 91);
     EXPECT_EQ(made.Handle()->Owner(), &foundry);
-    EXPECT_EQ(marker->OwnerObject(), owner.Handle());
+    EXPECT_EQ(marker->Story(), owner.Handle());
     CObjRef list = foundry.FindMarkerList(kind);
     ASSERT_FALSE(list.IsEmpty());
     EXPECT_EQ(marker->List(), list.Handle());
@@ -108,7 +108,7 @@ TEST_F(FoundryRecordsTest, CopiedTableMarkerKeepsItsClass) {
   foundry.CopyCellMarkersTo(owner.Handle(), target, newOwner.Handle(), &range, 10, 0);
   CTextMarker* copy = CTextMarker::Of(target.GetFirstMarker(3).Handle());
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->OwnerObject(), newOwner.Handle());
+  EXPECT_EQ(copy->Story(), newOwner.Handle());
   EXPECT_EQ(copy->CellRange().First().row, 11);
   EXPECT_EQ(copy->CellRange().Last().column, 1);
 }
@@ -143,10 +143,10 @@ TEST_F(FoundryRecordsTest, ClearingLetsDdeMarkersGoOfTheirLinks) {
     ASSERT_EQ(cleared.Init(nullptr), FoundryInitStatus::kOk);
     CObjRef second = c.link ? cleared.NewDdeLink() : CLongValue::Create();
     CObjRef marker = cleared.NewMarker(owner, c.kind);
-    CMarker::Of(marker.Handle())->SetSecondObject(second.Handle());
+    CMarker::Of(marker.Handle())->SetLayout(second.Handle());
     const uint32_t uses = second.Handle()->RefCount();
     cleared.Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
-    EXPECT_EQ(CMarker::Of(marker.Handle())->SecondObject(), c.released ? nullptr : second.Handle());
+    EXPECT_EQ(CMarker::Of(marker.Handle())->Layout(), c.released ? nullptr : second.Handle());
     EXPECT_EQ(second.Handle()->RefCount(), c.released ? uses - 1 : uses);
   }
 }

@@ -26,6 +26,7 @@ namespace {
 using testing::ByteStream;
 
 CMarker* Marker(const CObjRef& ref) { return CMarker::Of(ref.Handle()); }
+CTextMarker* Cells(const CObjRef& ref) { return CTextMarker::Of(ref.Handle()); }
 
 class MarkerListsTest : public ::testing::Test {
  protected:
@@ -45,13 +46,13 @@ TEST_F(MarkerListsTest, FirstBookmarkMakesItsListAndTheSecondReusesIt) {
   ASSERT_FALSE(list.IsEmpty());
   EXPECT_EQ(list.Handle()->GetObject()->GetClassId(), 210);
   EXPECT_EQ(Marker(first)->List(), list.Handle());
-  EXPECT_EQ(Marker(first)->OwnerObject(), owner.Handle());
+  EXPECT_EQ(Marker(first)->Story(), owner.Handle());
   CObjRef second = foundry.NewMarker(owner, 1);
   EXPECT_EQ(foundry.FindMarkerList(1), list);
   EXPECT_EQ(foundry.GetFirstMarker(1), first);
   EXPECT_EQ(foundry.FirstMarkerList(), list);
   foundry.DetachMarkersFrom(owner.Handle());
-  EXPECT_EQ(Marker(second)->OwnerObject(), nullptr);
+  EXPECT_EQ(Marker(second)->Story(), nullptr);
 }
 
 TEST_F(MarkerListsTest, PlainListComesFirstAndIsNotStored) {
@@ -101,10 +102,10 @@ TEST_F(MarkerListsTest, ClickHereMarkersAreNumberedAcrossASave) {
 
 TEST_F(MarkerListsTest, CellMarkersCopyWithTheirCornersMoved) {
   CObjRef table = CLongValue::Create();
-  CObjRef inside = foundry.NewMarker(table, 3);
-  Marker(inside)->CellRange().SetCorners(4, 2, 4, 2);
-  CObjRef outside = foundry.NewMarker(table, 3);
-  Marker(outside)->CellRange().SetCorners(9, 9, 9, 9);
+  CObjRef inside = foundry.NewTableMarker(table, 3);
+  Cells(inside)->CellRange().SetCorners(4, 2, 4, 2);
+  CObjRef outside = foundry.NewTableMarker(table, 3);
+  Cells(outside)->CellRange().SetCorners(9, 9, 9, 9);
   CCellRange range(3, 2, 5, 4);
   // Both corners count, compared unsigned.
   EXPECT_TRUE(range.Contains(3, 2));
@@ -117,14 +118,15 @@ TEST_F(MarkerListsTest, CellMarkersCopyWithTheirCornersMoved) {
   foundry.CopyCellMarkersTo(table.Handle(), target, newTable.Handle(), &range, 10, 0);
   CObjRef copy = target.GetFirstMarker(3);
   ASSERT_NE(Marker(copy), nullptr);
-  EXPECT_EQ(Marker(copy)->OwnerObject(), newTable.Handle());
-  EXPECT_EQ(Marker(copy)->CellRange().First().row, 11);
-  EXPECT_EQ(Marker(copy)->CellRange().First().column, 0);
-  EXPECT_EQ(CMarkerList::Of(Marker(copy)->List())->Markers().Count(), 1u);
+  EXPECT_EQ(Marker(copy)->Story(), newTable.Handle());
+  EXPECT_EQ(Cells(copy)->CellRange().First().row, 11);
+  EXPECT_EQ(Cells(copy)->CellRange().First().column, 0);
+  EXPECT_EQ(CMarkerList::Of(Marker(copy)->List())->FirstMarker(), copy);
+  EXPECT_EQ(Marker(copy)->NextHandle(), nullptr);
   foundry.RemoveTableMarkersInRange(table.Handle(), range);
   EXPECT_EQ(foundry.GetFirstMarker(3), outside);
   foundry.DetachCellMarkersFrom(table.Handle(), CCellRange(0, 0, 100, 100));
-  EXPECT_EQ(Marker(outside)->OwnerObject(), nullptr);
+  EXPECT_EQ(Marker(outside)->Story(), nullptr);
 }
 
 TEST(MarkerListsDocumentTest, PlainListRestoresTheVersionShownAndStamping) {
