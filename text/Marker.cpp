@@ -33,7 +33,9 @@ CMarker::CMarker(VersionCopyTag tag, CMarker& original)
       valueA_(original.valueA_),
       flags_(original.flags_),
       valueB_(original.valueB_),
-      changeCount_(original.changeCount_) {}
+      changeCount_(original.changeCount_) {
+  referencesChecked_ = original.referencesChecked_;
+}
 
 CMarker::~CMarker() {
   if (StoreIsGoing(*this)) {
@@ -53,6 +55,7 @@ CObjRef CMarker::Create() {
 CPersistentObject* CMarker::Read(CReadContext& context) { return CreateFromStreamOf<CMarker>(context); }
 
 void CMarker::ReadFields(CObjectStream& stream) {
+  referencesChecked_ = false;
   CObjectHandle* list = nullptr;
   if (stream.ReadRef(story_) && stream.ReadRef(layout_) && stream.ReadRef(list)) list_ = list;
   stream.ReadU16(valueA_);
@@ -61,6 +64,7 @@ void CMarker::ReadFields(CObjectStream& stream) {
 }
 
 void CMarker::WriteFields(CObjectStream& stream) {
+  CheckReferences();
   CPropertyCarrier::Write(stream, WriteForm::kFields);
   stream.WriteRef(story_);
   stream.WriteRef(layout_);
@@ -113,6 +117,7 @@ bool CMarker::IsEditable() const {
 }
 
 void CMarker::SetMarkerList(CObjectHandle* listHandle) {
+  CheckReferences();
   CMarkerList* next = CMarkerList::Of(listHandle);
   if (!next) listHandle = nullptr;
   if (listHandle == list_) {
@@ -154,12 +159,14 @@ void CMarker::UnregisterForChanges() {
 }
 
 void CMarker::SetStory(CObjectHandle* story) {
+  CheckReferences();
   if (story == story_.Get()) return;
   BeforeModify();
   story_.Assign(story);
 }
 
 void CMarker::SetLayout(CObjectHandle* layout) {
+  CheckReferences();
   if (layout == layout_.Get()) return;
   BeforeModify();
   layout_.Assign(layout);
@@ -201,6 +208,8 @@ bool CMarker::HasTextElements() const {
 bool CMarker::TakesStory(CObjectHandle* story) const { return CStory::FromHandle(story) != nullptr; }
 
 void CMarker::DropWrongReferences() {
+  if (referencesChecked_) return;
+  referencesChecked_ = true;
   if (story_.Get() && !TakesStory(story_.Get())) {
     story_.Forget();
   }

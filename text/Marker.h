@@ -69,16 +69,25 @@ class CMarker : public CPropertyCarrier {
   virtual uint16_t PromptState() const { return 0; }
   virtual uint16_t ApiType() const { return kApiType; }
 
-  CObjectHandle* Story() const { return story_.Get(); }
+  CObjectHandle* Story() const {
+    CheckReferences();
+    return story_.Get();
+  }
   // Under the before-modify hook, only when it changes.
   void SetStory(CObjectHandle* story);
-  CObjectHandle* Layout() const { return layout_.Get(); }
+  CObjectHandle* Layout() const {
+    CheckReferences();
+    return layout_.Get();
+  }
   void SetLayout(CObjectHandle* layout);
   // Lets go of the layout without the hook (the foundry is being emptied:
   // nothing to record).
   void ReleaseLayout() { layout_.Release(); }
   // The marker list the marker is filed in (an uncounted back link, stored).
-  CObjectHandle* List() const { return list_; }
+  CObjectHandle* List() const {
+    CheckReferences();
+    return list_;
+  }
   uint16_t Flags() const { return flags_; }
   uint16_t ValueA() const { return valueA_; }
   uint16_t ValueB() const { return valueB_; }
@@ -89,8 +98,9 @@ class CMarker : public CPropertyCarrier {
   void SetRegistered(bool on);
   bool HasTextElements() const;
 
-  // After a read: references that name the wrong kind of object become none.
-  virtual void DropWrongReferences();
+  // After a read, once: references that name the wrong kind of object
+  // become none.
+  void DropWrongReferences();
   // Cuts the chain after this marker, forgetting the link: its count came
   // from the file.
   void ForgetNext() { next_.Forget(); }
@@ -117,9 +127,14 @@ class CMarker : public CPropertyCarrier {
   virtual bool TakesStory(CObjectHandle* story) const;
 
  private:
+  void CheckReferences() const {
+    if (!referencesChecked_) const_cast<CMarker*>(this)->DropWrongReferences();
+  }
+
   CPinnedObjRef story_;
   CPinnedObjRef layout_;
   CObjectHandle* list_ = nullptr;
+  bool referencesChecked_ = true;
   uint16_t valueA_ = 1;
   uint16_t flags_ = 0;
   uint16_t valueB_ = 0;

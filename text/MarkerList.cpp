@@ -247,16 +247,22 @@ void CMarkerList::InsertSorted(CMarker& marker) {
     at = x->NextHandle();
   }
   if (hint && (!met || at == hint_)) {
-    // Once more from the first marker, as far as the hint.
-    previous = nullptr;
-    at = head->Get();
-    for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
-      CMarker* x = CMarker::Of(at);
-      if (!x) break;
-      if (Compare(marker, place, *x) == Order::kBefore) break;
-      previous = at;
-      at = x->NextHandle();
-      if (previous == hint_) break;
+    // Once more from the first marker, as far as the hint. When nothing
+    // there comes after the marker, the first walk's place stands: a
+    // marker of no other's story goes last, not after the hint.
+    CObjectHandle* before = nullptr;
+    CObjectHandle* x = head->Get();
+    for (size_t steps = 0; x && steps < kMaxSteps; ++steps) {
+      CMarker* examined = CMarker::Of(x);
+      if (!examined) break;
+      if (Compare(marker, place, *examined) == Order::kBefore) {
+        previous = before;
+        at = x;
+        break;
+      }
+      if (x == hint_) break;
+      before = x;
+      x = examined->NextHandle();
     }
   }
   marker.LinkBetweenRef(head, CLinkedObject::Of(previous), CLinkedObject::Of(at), LinkNotice::kNotify);

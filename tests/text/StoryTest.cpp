@@ -20,6 +20,7 @@
 #include "format/CharAttributeSet.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
+#include "support/RecordReadBack.h"
 #include "support/StoryText.h"
 #include "text/Paragraph.h"
 #include "text/StoryCursor.h"
@@ -215,26 +216,16 @@ class StoryRecordTest : public StoryTest {
     for (CParagraph* p = s.FirstParagraph(); p; p = p->Next()) EXPECT_EQ(p->Write(out, WriteForm::kRecord), kStreamOk);
   }
   CStory* ReadBack(ByteStream& written) {
-    readManager = std::make_unique<CObjectManager>();
-    in = std::make_unique<ByteStream>(written.FormatVersion());
-    in->stamps = written.stamps;
-    in->records = written.records;
-    readOwner.manager = readManager.get();
-    readOwner.stream = in.get();
-    in->SetStreamOwner(&readOwner);
-    in->reader = [](ByteStream& st, CObjectHandle& handle) { ReadObjectFromRecord(st, handle); };
-    read = CObjRef(readManager->FindOrCreateHandle(written.records.front().header.id, &readOwner));
-    return CStory::FromHandle(read.Handle());
+    CStory* back = CStory::FromHandle(reader.Read(written));
+    read = reader.first;
+    return back;
   }
   void TearDown() override {
     read = CObjRef();
-    if (readManager) readManager->DeleteAllHandles();
+    reader.Reset();
   }
 
-  std::unique_ptr<ByteStream> in;
-  testing::RecordingHistory history{false};
-  testing::TestOwner readOwner{&history};
-  std::unique_ptr<CObjectManager> readManager;
+  testing::RecordReadBack reader;
   CObjRef read;
 };
 
