@@ -8,8 +8,10 @@
 #include "core/object/ObjectOwner.h"
 #include "document/divisions/Document.h"
 #include "format/FontTable.h"
+#include "format/OverrideForm.h"
 #include "format/ParagraphStyle.h"
 #include "layout/ListCursor.h"
+#include "layout/StoreTeardown.h"
 #include "text/Story.h"
 #include "text/TextChange.h"
 #include "text/TextMemory.h"
@@ -104,7 +106,7 @@ CParagraph::CParagraph(CObjectStream& stream, CObjectHandle& handle) : CLinkedOb
     ClearLayoutWords();
   }
   std::unique_ptr<CParaProperty> properties;
-  if (!ReadParaPropertyList(stream, properties)) SetFlags(kLayoutMayDiffer);
+  if (!ReadParaPropertyList(stream, *this, properties)) SetFlags(kLayoutMayDiffer);
   properties_ = std::move(properties);
 }
 
@@ -113,7 +115,8 @@ CParagraph::CParagraph(VersionCopyTag tag, CParagraph& original)
       flags_(original.flags_),
       orderKey_(original.orderKey_),
       style_(original.style_),
-      outlineLevel_(original.outlineLevel_) {
+      outlineLevel_(original.outlineLevel_),
+      borrowed_(true) {
   SetStory(original.story_);
   layoutWords_[0] = original.layoutWords_[0];
   layoutWords_[1] = original.layoutWords_[1];
@@ -137,7 +140,7 @@ CParagraph::CParagraph(VersionCopyTag tag, CParagraph& original)
   }
   std::unique_ptr<CParaProperty>* slot = &properties_;
   for (CParaProperty* entry = original.FirstProperty(); entry; entry = entry->Next()) {
-    *slot = entry->Clone();
+    *slot = entry->Borrow(*this);
     if (!*slot) break;
     slot = &(*slot)->NextSlot();
   }
@@ -171,6 +174,11 @@ CParagraph::~CParagraph() {
     } while (record.NextRecord());
   }
   ReleaseText();
+  // A version copy's entries and those of a store going all at once let go
+  // of what they name without counting it down.
+  if (borrowed_ || teardown || StoreIsGoing(*this)) {
+    for (CParaProperty* entry = FirstProperty(); entry; entry = entry->Next()) entry->Forget();
+  }
   RemoveAllProperties();
   notifiers_.reset();
   watchers_.Release();
@@ -383,7 +391,7 @@ void CParagraph::SetViewChoice(uint32_t kind, const CListCursor* view, bool on) 
     if (static_cast<CParaViewProperty*>(entry)->View() == view->settings) named = entry;
   }
   if (on) {
-    if (!named) AddProperty(std::make_unique<CParaViewProperty>(kind, view), true);
+    if (!named) AddProperty(std::make_unique<CParaViewProperty>(Owner(), kind, view), true);
   } else if (named) {
     RemoveProperty(named);
   }
@@ -431,7 +439,7 @@ void CParagraph::CopyPropertiesFrom(const CParagraph& other) {
   RemoveAllProperties();
   std::unique_ptr<CParaProperty>* slot = &properties_;
   for (CParaProperty* entry = other.FirstProperty(); entry; entry = entry->Next()) {
-    std::unique_ptr<CParaProperty> copy = entry->Clone();
+    std::unique_ptr<CParaProperty> copy = entry->CloneInto(*this);
     if (!copy) continue;
     *slot = std::move(copy);
     slot = &(*slot)->NextSlot();
@@ -442,6 +450,172 @@ void CParagraph::CopyPropertiesFrom(const CParagraph& other) {
   else
     ClearFlags(kExplicitLevel);
   ClearLayoutWords();
+}
+
+CObjectOwner* CParagraph::Owner() const {
+  CObjectHandle* handle = Handle();
+  return handle ? handle->Owner() : nullptr;
+}
+
+CParagraphStyle* CParagraph::StyleObject() {
+  CObjectHandle* style = GetStyle();
+  return style ? dynamic_cast<CParagraphStyle*>(style->GetObject()) : nullptr;
+}
+
+void CParagraph::RemoveKind(uint32_t kind) {
+  DeliverPendingContent();
+  if (CParaProperty* entry = FindProperty(nullptr, kind)) RemoveProperty(entry);
+}
+
+namespace {
+
+// Whether a value needs an entry: pooled kinds as their pieces do.
+template <class Entry>
+bool SetsAnything(const typename Entry::Value& value) {
+  if constexpr (requires { Entry::Piece::SetsField(value); }) {
+    return Entry::Piece::SetsField(value);
+  } else {
+    return value.mask.setHere != 0;
+  }
+}
+
+}  // namespace
+
+template <class Entry>
+bool CParagraph::GetLocalValue(typename Entry::Value& out) {
+  DeliverPendingContent();
+  auto* entry = static_cast<Entry*>(FindProperty(nullptr, Entry::kKind));
+  if (!entry) {
+    out = typename Entry::Value();
+    return false;
+  }
+  entry->GetValue(out);
+  return true;
+}
+
+template <class Entry>
+void CParagraph::SetLocalValue(const typename Entry::Value& value) {
+  typename Entry::Value merged;
+  GetLocalValue<Entry>(merged);
+  value.MergeInto(merged);
+  if (SetsAnything<Entry>(merged))
+    AddProperty(std::make_unique<Entry>(Owner(), &merged), true);
+  else
+    RemoveKind(Entry::kKind);
+}
+
+// The style's values come from its own overrides for now; the paragraph
+// values it keeps as pieces, with their based-on chain, are the style's.
+bool CParagraph::GetLocalAlignment(CAlignmentOverride& out) { return GetLocalValue<CParaAlignmentProperty>(out); }
+
+void CParagraph::GetAlignment(CAlignment& plain, CAlignmentOverride& local) {
+  plain = CAlignment();
+  if (CParagraphStyle* style = StyleObject()) style->GetAlignmentOverride().GetValues(plain);
+  GetLocalAlignment(local);
+  local.GetValues(plain);
+}
+
+void CParagraph::SetAlignment(const CAlignmentOverride& value) { SetLocalValue<CParaAlignmentProperty>(value); }
+
+bool CParagraph::GetLocalIndent(CIndentOverride& out) { return GetLocalValue<CParaIndentProperty>(out); }
+
+void CParagraph::GetIndent(CIndent& plain, CIndentOverride& local) {
+  plain.Init();
+  if (CParagraphStyle* style = StyleObject()) style->GetIndentOverride().GetValues(plain);
+  GetLocalIndent(local);
+  local.GetValues(plain);
+}
+
+void CParagraph::SetIndent(const CIndentOverride& value) { SetLocalValue<CParaIndentProperty>(value); }
+
+bool CParagraph::GetLocalSpacing(CSpacingOverride& out) { return GetLocalValue<CParaSpacingProperty>(out); }
+
+void CParagraph::GetSpacing(CSpacing& plain, CSpacingOverride& local) {
+  plain.Init();
+  if (CParagraphStyle* style = StyleObject()) style->GetSpacingOverride().GetValues(plain);
+  GetLocalSpacing(local);
+  local.GetValues(plain);
+}
+
+void CParagraph::SetSpacing(const CSpacingOverride& value) { SetLocalValue<CParaSpacingProperty>(value); }
+
+bool CParagraph::GetLocalBorder(CParaBorderOverride& out) { return GetLocalValue<CParaBorderProperty>(out); }
+
+void CParagraph::GetBorder(CParaBorder& plain, CParaBorderOverride& local) {
+  plain.Init();
+  GetLocalBorder(local);
+  local.ApplyTo(plain);
+}
+
+void CParagraph::SetBorder(const CParaBorderOverride& value) { SetLocalValue<CParaBorderProperty>(value); }
+
+bool CParagraph::GetLocalBreaks(CBreaksOverride& out) { return GetLocalValue<CParaBreaksProperty>(out); }
+
+void CParagraph::GetBreaks(CBreaks& plain, CBreaksOverride& local) {
+  plain = CBreaks();
+  GetLocalBreaks(local);
+  local.GetValues(plain);
+}
+
+void CParagraph::SetBreaks(const CBreaksOverride& value) { SetLocalValue<CParaBreaksProperty>(value); }
+
+bool CParagraph::GetLocalNumbering(CNumberingOverride& out) { return GetLocalValue<CParaNumberingProperty>(out); }
+
+void CParagraph::GetNumbering(CNumbering& plain, CNumberingOverride& local) {
+  plain = CNumbering();
+  GetLocalNumbering(local);
+  local.ApplyTo(plain);
+}
+
+void CParagraph::SetNumbering(const CNumberingOverride& value) { SetLocalValue<CParaNumberingProperty>(value); }
+
+bool CParagraph::GetLocalTabRack(CTabRackOverride& out) { return GetLocalValue<CParaTabsProperty>(out); }
+
+void CParagraph::GetTabRack(CObjRef& plain, CTabRackOverride& local) {
+  plain.Release();
+  GetLocalTabRack(local);
+  local.GetValue(plain);
+}
+
+void CParagraph::SetTabRack(const CTabRackOverride& value) { SetLocalValue<CParaTabsProperty>(value); }
+
+bool CParagraph::GetLocalKinsoku(CKinsokuOverride& out) { return GetLocalValue<CParaKinsokuProperty>(out); }
+
+void CParagraph::GetKinsoku(CKinsoku& plain, CKinsokuOverride& local) {
+  plain.Init();
+  if (CParagraphStyle* style = StyleObject()) style->GetKinsoku(plain, true);
+  GetLocalKinsoku(local);
+  local.GetValues(plain);
+}
+
+void CParagraph::SetKinsoku(const CKinsokuOverride& value) { SetLocalValue<CParaKinsokuProperty>(value); }
+
+bool CParagraph::GetLocalBullet(CBulletOverride& out) {
+  DeliverPendingContent();
+  auto* entry = static_cast<CParaBulletProperty*>(FindProperty(nullptr, CParaBulletProperty::kKind));
+  if (!entry) {
+    out.ReleaseCounted();
+    out.mask.Clear();
+    return false;
+  }
+  entry->GetValue(out);
+  return true;
+}
+
+void CParagraph::SetBullet(const CBulletOverride& value) {
+  CBulletOverride merged;
+  GetLocalBullet(merged);
+  constexpr uint16_t kFields = CBulletOverride::kScheme | CBulletOverride::kOnOffFields;
+  uint16_t copied = MergeMaskBits(value.mask, merged.mask, kFields, CBulletOverride::kOnOffFields);
+  if (copied & CBulletOverride::kScheme)
+    merged.SetBulletCounted(value.Scheme(), false);
+  else if (!(merged.mask.setHere & CBulletOverride::kScheme))
+    merged.SetBulletCounted(nullptr, false);
+  if (merged.mask.setHere)
+    AddProperty(std::make_unique<CParaBulletProperty>(Owner(), &merged), true);
+  else
+    RemoveKind(CParaBulletProperty::kKind);
+  merged.ReleaseCounted();
 }
 
 uint16_t CParagraph::SetTextLength(uint32_t usedBytes) {

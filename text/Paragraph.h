@@ -20,6 +20,7 @@
 namespace scx {
 
 class CListCursor;
+class CParagraphStyle;
 struct CReadContext;
 
 class CParagraph : public CLinkedObject {
@@ -147,6 +148,52 @@ class CParagraph : public CLinkedObject {
   void CopyPropertiesFrom(const CParagraph& other);
   bool HasProperties() const { return properties_ != nullptr; }
 
+  // The paragraph's own values, a kind each. GetLocal answers whether the
+  // paragraph has an entry of the kind and puts its value (else an empty
+  // one) into out. Get puts the value in effect (the style's, with the own
+  // set fields laid over) into plain and the own value into local. Set
+  // merges the value's touched fields into the own value and keeps the
+  // result in a new entry, or removes the entry when the result sets
+  // nothing.
+  bool GetLocalAlignment(CAlignmentOverride& out);
+  void GetAlignment(CAlignment& plain, CAlignmentOverride& local);
+  void SetAlignment(const CAlignmentOverride& value);
+  void RemoveAlignment() { RemoveKind(CParaAlignmentProperty::kKind); }
+  bool GetLocalIndent(CIndentOverride& out);
+  void GetIndent(CIndent& plain, CIndentOverride& local);
+  void SetIndent(const CIndentOverride& value);
+  void RemoveIndent() { RemoveKind(CParaIndentProperty::kKind); }
+  bool GetLocalSpacing(CSpacingOverride& out);
+  void GetSpacing(CSpacing& plain, CSpacingOverride& local);
+  void SetSpacing(const CSpacingOverride& value);
+  void RemoveSpacing() { RemoveKind(CParaSpacingProperty::kKind); }
+  bool GetLocalBorder(CParaBorderOverride& out);
+  void GetBorder(CParaBorder& plain, CParaBorderOverride& local);
+  void SetBorder(const CParaBorderOverride& value);
+  void RemoveBorder() { RemoveKind(CParaBorderProperty::kKind); }
+  bool GetLocalBreaks(CBreaksOverride& out);
+  void GetBreaks(CBreaks& plain, CBreaksOverride& local);
+  void SetBreaks(const CBreaksOverride& value);
+  void RemoveBreaks() { RemoveKind(CParaBreaksProperty::kKind); }
+  bool GetLocalNumbering(CNumberingOverride& out);
+  void GetNumbering(CNumbering& plain, CNumberingOverride& local);
+  void SetNumbering(const CNumberingOverride& value);
+  void RemoveNumbering() { RemoveKind(CParaNumberingProperty::kKind); }
+  // The rack in effect into plain (the null reference for none).
+  bool GetLocalTabRack(CTabRackOverride& out);
+  void GetTabRack(CObjRef& plain, CTabRackOverride& local);
+  void SetTabRack(const CTabRackOverride& value);
+  void RemoveTabRack() { RemoveKind(CParaTabsProperty::kKind); }
+  bool GetLocalKinsoku(CKinsokuOverride& out);
+  void GetKinsoku(CKinsoku& plain, CKinsokuOverride& local);
+  void SetKinsoku(const CKinsokuOverride& value);
+  void RemoveKinsoku() { RemoveKind(CParaKinsokuProperty::kKind); }
+  // The bullet comes counted: the caller gives its use of the scheme back
+  // (ReleaseCounted).
+  bool GetLocalBullet(CBulletOverride& out);
+  void SetBullet(const CBulletOverride& value);
+  void RemoveBullet() { RemoveKind(CParaBulletProperty::kKind); }
+
   // Tracked text positions register here.
   CCallbackList& Watchers() const { return *watchers_.As<CCallbackList>(); }
   // Made on first use and dropped when its lists are empty again.
@@ -172,7 +219,16 @@ class CParagraph : public CLinkedObject {
 
   void SetViewChoice(uint32_t kind, const CListCursor* view, bool on);
   void CheckReferences();
+  CObjectOwner* Owner() const;
+  CParagraphStyle* StyleObject();
+  void RemoveKind(uint32_t kind);
+  template <class Entry>
+  bool GetLocalValue(typename Entry::Value& out);
+  template <class Entry>
+  void SetLocalValue(const typename Entry::Value& value);
   bool referencesChecked_ = true;
+  // A version copy: its entries hold their references uncounted.
+  bool borrowed_ = false;
 };
 
 }  // namespace scx

@@ -19,13 +19,29 @@
 
 namespace scx {
 
+class CAlignment;
+class CAlignmentOverride;
+class CBreaks;
+class CBreaksOverride;
+class CBulletOverride;
 class CCharAttributeSet;
 class CCodePage;
 class CDynString;
 class CFontTable;
+class CIndent;
+class CIndentOverride;
+class CKinsoku;
+class CKinsokuOverride;
 class CListCursor;
+class CNumbering;
+class CNumberingOverride;
 class CObjectStream;
+class CParaBorder;
+class CParaBorderOverride;
 class CParagraph;
+class CSpacing;
+class CSpacingOverride;
+class CTabRackOverride;
 class CRequest;
 class CStory;
 class CTextRange;
@@ -260,6 +276,34 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t RemoveRecord();
   // Removes bytes of the current record after the position.
   uint16_t DeleteBytes(uint16_t count);
+
+  // The formatting of the position's paragraph: the value in effect into
+  // plain and the paragraph's own value into local.
+  void GetAlignment(CAlignment& plain, CAlignmentOverride& local) const;
+  void GetIndent(CIndent& plain, CIndentOverride& local) const;
+  void GetSpacing(CSpacing& plain, CSpacingOverride& local) const;
+  void GetBorder(CParaBorder& plain, CParaBorderOverride& local) const;
+  void GetBreaks(CBreaks& plain, CBreaksOverride& local) const;
+  void GetNumbering(CNumbering& plain, CNumberingOverride& local) const;
+  void GetTabRack(CObjRef& plain, CTabRackOverride& local) const;
+  void GetKinsoku(CKinsoku& plain, CKinsokuOverride& local) const;
+  // Counted: the caller gives the scheme's use back (ReleaseCounted).
+  void GetBullet(CBulletOverride& local) const;
+  bool HasLocalTabs() const;
+  // Each changes one kind of the paragraph's own properties (the value's
+  // touched fields merged into it) and announces it with the kind's tag.
+  // 0 without a paragraph.
+  uint16_t SetAlignment(const CAlignmentOverride& value);
+  uint16_t SetIndent(const CIndentOverride& value);
+  uint16_t RemoveIndent();
+  uint16_t SetSpacing(const CSpacingOverride& value);
+  uint16_t SetBorder(const CParaBorderOverride& value);
+  uint16_t SetBreaks(const CBreaksOverride& value);
+  uint16_t SetBullet(const CBulletOverride& value);
+  uint16_t RemoveBullet();
+  uint16_t SetNumbering(const CNumberingOverride& value);
+  uint16_t SetTabRack(const CTabRackOverride& value);
+  uint16_t SetKinsoku(const CKinsokuOverride& value);
 
   // Tell everything registered with the paragraph that it, the record or
   // something that moves no text changed.
