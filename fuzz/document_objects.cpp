@@ -6,8 +6,9 @@
 // go at once (every object loaded and the reading finished), as a host's
 // open does. Nothing may crash or leak, a save that succeeds must open
 // again, and no temporary file may be left behind. Seeds:
-// fuzz/corpus/document_objects/ (formats 15, 10, 11, packed 15, and inputs of
-// damaged-file faults mended since).
+// fuzz/corpus/document_objects/ (formats 15, 10, 11, packed 15, markers of
+// every list kind at 15 and 10, and inputs of damaged-file faults mended
+// since).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/ProtectionCheck.h"
+#include "text/Marker.h"
+#include "text/MarkerList.h"
 #include "support/MemoryEngine.h"
 
 namespace {
@@ -53,6 +56,32 @@ std::vector<CDocument*> TreeOf(CDocument& top) {
   return found;
 }
 
+// Walks every marker list of the foundry and every marker in it, asking
+// what a host's listing asks; the walks are bounded.
+void WalkMarkerLists(CFoundry& foundry) {
+  CObjRef list = foundry.FirstMarkerList();
+  for (size_t lists = 0; !list.IsEmpty() && lists < 64; ++lists) {
+    CMarkerList* markers = CMarkerList::Of(list.Handle());
+    if (!markers) break;
+    markers->KindCode();
+    markers->FindByName("\x01zz");
+    CObjRef at = markers->FirstMarker();
+    for (size_t steps = 0; !at.IsEmpty() && steps < 100000; ++steps) {
+      CMarker* marker = CMarker::Of(at.Handle());
+      if (!marker) break;
+      marker->Story();
+      marker->Layout();
+      marker->List();
+      marker->IsEditable();
+      marker->ColumnCount();
+      marker->GetName();
+      at = CObjRef(marker->NextHandle());
+    }
+    list = foundry.NextMarkerList(list);
+  }
+  foundry.FindMarkerByName("Here");
+}
+
 void LookAtEveryObject(CDocument& top) {
   top.LoadAllObjects(true);
   for (CDocument* document : TreeOf(top)) {
@@ -63,6 +92,7 @@ void LookAtEveryObject(CDocument& top) {
     document->GetDocumentName();
     document->CountChildren();
     CFoundry* foundry = document->GetFoundry();
+    if (foundry) WalkMarkerLists(*foundry);
     CObjectManager* manager = foundry ? foundry->GetObjectManager() : nullptr;
     if (!manager) continue;
     size_t steps = 0;

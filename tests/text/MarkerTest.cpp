@@ -24,10 +24,12 @@
 #include "support/ByteStream.h"
 #include "support/RecordReadBack.h"
 #include "table/TableLayout.h"
+#include "text/FieldMarker.h"
 #include "text/MarkerList.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
+#include "text/StoryMarker.h"
 #include "text/TextPosition.h"
 
 namespace scx {
@@ -52,6 +54,13 @@ class CStartMarker : public CMarker {
 };
 
 CMarker* M(const CObjRef& ref) { return CMarker::Of(ref.Handle()); }
+
+template <typename T>
+uint16_t ApiTypeOf() {
+  CObjRef made;
+  made.AttachPointer((new T)->Handle());
+  return M(made)->ApiType();
+}
 
 Bytes Tail(const Bytes& body, size_t n) { return body.size() < n ? body : Bytes(body.end() - n, body.end()); }
 
@@ -234,6 +243,10 @@ TEST_F(MarkerTest, EditableAndApiTypes) {
     uint16_t type;
   } cases[] = {{plain, 317}, {cells, 624}, {block, 608}};
   for (const auto& c : cases) EXPECT_EQ(M(c.marker)->ApiType(), c.type);
+  // Kinds that stand in for now answer their types already.
+  EXPECT_EQ(ApiTypeOf<CStoryMarker>(), 623);
+  EXPECT_EQ(ApiTypeOf<CFieldMarker>(), 540);
+  EXPECT_EQ(ApiTypeOf<CRubyMarker>(), 661);
 }
 
 TEST_F(MarkerTest, CellQueriesOfABlock) {

@@ -32,6 +32,7 @@
 #include "storage/StorageFixtures.h"
 #include "storage/StoredDocument.h"
 #include "support/StoryText.h"
+#include "text/Marker.h"
 #include "text/Paragraph.h"
 #include "text/StoryCursor.h"
 
@@ -461,6 +462,52 @@ TEST_F(DocumentFileTest, ReadableParagraphsAreLinkedAroundOneThatFailsItsRead) {
       }
       read->ReleaseOwnData();
     }
+  }
+}
+
+TEST_F(DocumentFileTest, MarkersComeBackInTheirListsAfterASaveAndAnOpen) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  ASSERT_TRUE(document->Init());
+  CFoundry* foundry = document->GetFoundry();
+  CObjRef story = foundry->NewStory();
+  const CObjectId storyId = story.Handle()->Id();
+  CObjRef mark = foundry->NewMarker(story, 1);
+  CMarker::Of(mark.Handle())->SetName("Here", CNamedTreeObject::Register::kYes);
+  CMarker::Of(mark.Handle())->SetChanged(true);
+  CObjRef cells = foundry->NewTableMarker(CObjRef(), 4);
+  CTextMarker::Of(cells.Handle())->CellRange().SetCorners(2, 3, 4, 7);
+  foundry->NewMarker(story, 9);
+  ASSERT_EQ(Save(ref), FileStatus::kDone);
+  mark.Release();
+  cells.Release();
+  story.Release();
+  document->ReleaseOwnData();
+  ref.Release();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    CObjRef readRef = Open();
+    CDocument* read = CDocument::FromRef(readRef);
+    ASSERT_NE(read, nullptr);
+    CFoundry* back = read->GetFoundry();
+    CMarker* marker = CMarker::Of(back->GetFirstMarker(1).Handle());
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetName(), "Here");
+    EXPECT_EQ(marker->Story(), back->GetObjectManager()->FindHandle(storyId));
+    EXPECT_EQ(marker->List(), back->FindMarkerList(1).Handle());
+    EXPECT_EQ(marker->Flags(), CMarker::kChangedFlag);
+    EXPECT_EQ(marker->ChangeCount(), 0u);
+    EXPECT_EQ(marker->NextHandle(), nullptr);
+    CTextMarker* block = CTextMarker::Of(back->GetFirstMarker(4).Handle());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->FirstRow(), 2);
+    EXPECT_EQ(block->ColumnCount(), 5);
+    // The plain list and its markers are never stored.
+    EXPECT_TRUE(back->FindMarkerList(9).IsEmpty());
+    if (pass == 0) {
+      ASSERT_EQ(Save(readRef), FileStatus::kDone);
+    }
+    read->ReleaseOwnData();
   }
 }
 
