@@ -1,8 +1,10 @@
 // Names of styles, properties and fields are interned in the atom table and
 // looked up again on every read; word and sentence tests classify every byte
-// of a story. These measure both as the number of names and the text grow.
+// of a story; markers are kept in text order. These measure each as the
+// number of names, the text and the markers grow.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -11,7 +13,12 @@
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "format/CharAttributeSet.h"
+#include "support/StartMarker.h"
+#include "text/Marker.h"
+#include "text/MarkerList.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
@@ -256,6 +263,51 @@ void BM_TypeStory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chars));
 }
 BENCHMARK(BM_TypeStory)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Markers filed in a bookmark list and put in text order, one story's
+// starts one character apart: in text order each walk starts at the marker
+// placed last and the cost per marker stays flat; in random order a walk
+// may pass every marker.
+void InsertMarkers(benchmark::State& state, bool shuffled) {
+  const auto count = static_cast<uint16_t>(state.range(0));
+  std::vector<uint16_t> starts(count);
+  for (uint16_t i = 0; i < count; ++i) starts[i] = i;
+  if (shuffled) std::shuffle(starts.begin(), starts.end(), std::mt19937(7));
+  InitAtomTable();
+  CObjRef document = CDocument::Create();
+  CDocument::FromRef(document)->Init();
+  CFoundry* foundry = CDocument::FromRef(document)->GetFoundry();
+  CObjRef story = foundry->NewStory(nullptr);
+  CStory& text = *CStory::FromHandle(story.Handle());
+  CCharAttributeSet plain;
+  const std::string letters(count, 'm');
+  text.GetCursor(nullptr, true)->InsertConvertedText(plain, *GetSystemCodePageObject(), letters.data(), count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<CObjRef> markers;
+    markers.reserve(count);
+    for (uint16_t at : starts) markers.push_back(testing::CStartMarker::Create(text, at));
+    CMarkerList* list = CMarkerList::Of(foundry->GetMarkerList(1).Handle());
+    state.ResumeTiming();
+    for (const CObjRef& marker : markers) {
+      foundry->AddToMarkerList(marker, story, 1);
+      list->InsertSorted(*CMarker::Of(marker.Handle()));
+    }
+    state.PauseTiming();
+    for (const CObjRef& marker : markers) CMarker::Of(marker.Handle())->RemoveFromList();
+    markers.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  story.Release();
+  CDocument::FromRef(document)->ReleaseOwnData();
+}
+
+void BM_InsertMarkersInTextOrder(benchmark::State& state) { InsertMarkers(state, false); }
+BENCHMARK(BM_InsertMarkersInTextOrder)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_InsertMarkersInRandomOrder(benchmark::State& state) { InsertMarkers(state, true); }
+BENCHMARK(BM_InsertMarkersInRandomOrder)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scx

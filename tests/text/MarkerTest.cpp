@@ -23,6 +23,7 @@
 #include "layout/TableStyleLayouts.h"
 #include "support/ByteStream.h"
 #include "support/RecordReadBack.h"
+#include "support/StartMarker.h"
 #include "table/TableLayout.h"
 #include "text/FieldMarker.h"
 #include "text/MarkerList.h"
@@ -38,20 +39,7 @@ namespace {
 using testing::ByteStream;
 using Bytes = std::vector<uint8_t>;
 
-// Stands in for a marker that spans text: it answers a start position.
-class CStartMarker : public CMarker {
- public:
-  static CObjRef Create(CStory& story, uint16_t chars) {
-    auto* marker = new CStartMarker;
-    CObjRef made;
-    made.AttachPointer(marker->Handle());
-    marker->start.SetToStoryStart(story, nullptr);
-    marker->start.MoveByChars(nullptr, chars, 0);
-    return made;
-  }
-  const CTextPosition* StartPosition() const override { return &start; }
-  CTextPosition start;
-};
+using testing::CStartMarker;
 
 CMarker* M(const CObjRef& ref) { return CMarker::Of(ref.Handle()); }
 
