@@ -216,6 +216,11 @@ TEST_F(MarkerTest, ARegisteredMarkerHearsItsStoryOnce) {
   EXPECT_EQ(M(marker)->Flags() & CMarker::kChangedFlag, 0);
   M(marker)->SetRegistered(false);
   EXPECT_EQ(S(story).Dependents()->Count(), 0u);
+  // A marker that goes takes its registration along.
+  M(marker)->SetRegistered(true);
+  M(marker)->RemoveFromList();
+  marker.Release();
+  EXPECT_EQ(S(story).Dependents()->Count(), 0u);
 }
 
 TEST_F(MarkerTest, EditableAndApiTypes) {

@@ -33,6 +33,7 @@
 #include "storage/StoredDocument.h"
 #include "support/StoryText.h"
 #include "text/Marker.h"
+#include "text/MarkerList.h"
 #include "text/Paragraph.h"
 #include "text/StoryCursor.h"
 
@@ -509,6 +510,50 @@ TEST_F(DocumentFileTest, MarkersComeBackInTheirListsAfterASaveAndAnOpen) {
     }
     read->ReleaseOwnData();
   }
+}
+
+TEST_F(DocumentFileTest, AStoredMarkerChainThatClosesOnItselfEndsEveryWalk) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  ASSERT_TRUE(document->Init());
+  CFoundry* foundry = document->GetFoundry();
+  CObjRef story = foundry->NewStory();
+  std::vector<CObjectId> ids;
+  std::vector<CObjRef> markers;
+  for (int i = 0; i < 3; ++i) {
+    markers.push_back(foundry->NewMarker(story, 1));
+    ids.push_back(markers.back().Handle()->Id());
+  }
+  // C names A as its next, and the list of bookmarks names the click-here
+  // list as its next, which names the bookmark list again.
+  CMarker::Of(markers[2].Handle())->SetNext(markers[0].Handle());
+  CObjRef bookmarks = foundry->GetMarkerList(1);
+  CObjRef blocks = foundry->GetMarkerList(4);
+  CMarkerList::Of(blocks.Handle())->SetNext(bookmarks.Handle());
+  ASSERT_EQ(foundry->NextMarkerList(blocks), bookmarks);
+  ASSERT_EQ(Save(ref), FileStatus::kDone);
+  CMarker::Of(markers[2].Handle())->SetNext(nullptr);
+  CMarkerList::Of(blocks.Handle())->SetNext(nullptr);
+  markers.clear();
+  story.Release();
+  document->ReleaseOwnData();
+  ref.Release();
+  CObjRef readRef = Open();
+  CDocument* read = CDocument::FromRef(readRef);
+  ASSERT_NE(read, nullptr);
+  CFoundry* back = read->GetFoundry();
+  std::vector<CObjectId> walked;
+  for (CObjRef at = back->GetFirstMarker(1); !at.IsEmpty() && walked.size() < 10;
+       at = CObjRef(CMarker::Of(at.Handle())->NextHandle()))
+    walked.push_back(at.Handle()->Id());
+  EXPECT_EQ(walked, ids);
+  std::vector<CObjRef> lists;
+  for (CObjRef at = back->FirstMarkerList(); !at.IsEmpty() && lists.size() < 10; at = back->NextMarkerList(at))
+    lists.push_back(at);
+  EXPECT_EQ(lists.size(), 2u);
+  EXPECT_TRUE(back->FindMarkerByName("nope").IsEmpty());
+  back->DetachMarkersFrom(back->GetObjectManager()->FindHandle(ids[0]));
+  read->ReleaseOwnData();
 }
 
 // The parent, previous-sibling and last-child links are not counted: a
