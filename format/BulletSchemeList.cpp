@@ -1,7 +1,9 @@
 #include "format/BulletSchemeList.h"
 
 #include <string>
+#include <vector>
 
+#include "core/object/ChainedObject.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
@@ -18,8 +20,6 @@
 namespace scx {
 namespace {
 
-// Lists read from a file may loop: walks stop after this many.
-constexpr size_t kMaxSchemes = size_t{1} << 20;
 constexpr size_t kDefaultLevels = 9;
 
 CListHolder* ListOf(const CPinnedObjRef& holder) {
@@ -36,6 +36,23 @@ CObjectHandle* FirstOf(const CPinnedObjRef& holder) {
 CObjectHandle* NextOf(CObjectHandle* at) {
   CLinkedObject* element = CLinkedObject::Of(at);
   return element ? element->NextHandle() : nullptr;
+}
+
+// The schemes of the list from its first on, each once. A list read from a
+// file may come back on itself: it is cut where it closes.
+std::vector<CSilverBullet*> SchemesOf(const CPinnedObjRef& holder) {
+  std::vector<CSilverBullet*> schemes;
+  CObjectHandle* at = FirstOf(holder);
+  const size_t length = DistinctRunLength(at, NextOf);
+  CObjectHandle* last = nullptr;
+  for (size_t i = 0; at && i < length; ++i, at = NextOf(at)) {
+    if (CSilverBullet* scheme = CSilverBullet::Of(at)) schemes.push_back(scheme);
+    last = at;
+  }
+  if (at && last) {
+    if (CLinkedObject* closing = CLinkedObject::Of(last)) closing->SetNext(nullptr);
+  }
+  return schemes;
 }
 
 // One level of a default scheme's text: a character before the number, the
@@ -101,10 +118,7 @@ bool FillDefaultText(CStory& story, bool legal) {
 CBulletSchemeList::CBulletSchemeList() { CListHolder::CreateInto(holder_); }
 
 void CBulletSchemeList::ClearSilverBulletList() {
-  size_t steps = 0;
-  for (CObjectHandle* at = FirstOf(holder_); at && steps < kMaxSchemes; at = NextOf(at), ++steps) {
-    if (CSilverBullet* scheme = CSilverBullet::Of(at)) scheme->ClearStory();
-  }
+  for (CSilverBullet* scheme : SchemesOf(holder_)) scheme->ClearStory();
   if (holder_.Get()) CListHolder::ReleaseItems(CObjRef(holder_.Get()));
 }
 
@@ -129,9 +143,8 @@ void CBulletSchemeList::RemoveSilverBullet(const CObjRef& schemeRef) {
 }
 
 CObjRef CBulletSchemeList::FindMatchingSilverBullet(CSilverBullet& wanted) const {
-  size_t steps = 0;
-  for (CObjectHandle* at = FirstOf(holder_); at && steps < kMaxSchemes; at = NextOf(at), ++steps) {
-    if (CSilverBullet* scheme = CSilverBullet::Of(at); scheme && scheme->Matches(wanted)) return CObjRef(at);
+  for (CSilverBullet* scheme : SchemesOf(holder_)) {
+    if (scheme->Matches(wanted)) return scheme->SelfRef();
   }
   return CObjRef();
 }
@@ -139,38 +152,35 @@ CObjRef CBulletSchemeList::FindMatchingSilverBullet(CSilverBullet& wanted) const
 CObjRef CBulletSchemeList::MergeDuplicateSilverBullet(const CObjRef& schemeRef) {
   CSilverBullet* scheme = CSilverBullet::Of(schemeRef.Handle());
   if (!scheme) return CObjRef();
+  // A scheme that values use stays listed whatever it gives way to.
+  const bool used = scheme->UseCount() != 0;
   CStory* text = CStory::FromHandle(scheme->Story());
   if (text && text->HasText()) {
-    size_t steps = 0;
-    for (CObjectHandle* at = FirstOf(holder_); at && steps < kMaxSchemes; at = NextOf(at), ++steps) {
-      CSilverBullet* other = CSilverBullet::Of(at);
-      if (other && other != scheme && other->Equals(*scheme)) {
-        CObjRef found(at);
-        RemoveSilverBullet(schemeRef);
+    for (CSilverBullet* other : SchemesOf(holder_)) {
+      if (other != scheme && other->Equals(*scheme)) {
+        CObjRef found = other->SelfRef();
+        if (!used) RemoveSilverBullet(schemeRef);
         return found;
       }
     }
     return schemeRef;
   }
-  RemoveSilverBullet(schemeRef);
+  if (!used) RemoveSilverBullet(schemeRef);
   return CObjRef();
 }
 
 CObjRef CBulletSchemeList::FindSilverBulletByName(const char* name) const {
   if (!name || !name[0]) return CObjRef();
   if (name[0] == kObjectIdTextMark) {
-    size_t steps = 0;
-    for (CObjectHandle* at = FirstOf(holder_); at && steps < kMaxSchemes; at = NextOf(at), ++steps) {
-      CSilverBullet* scheme = CSilverBullet::Of(at);
-      if (scheme && !scheme->HasName() && scheme->GetName() == name) return CObjRef(at);
+    for (CSilverBullet* scheme : SchemesOf(holder_)) {
+      if (!scheme->HasName() && scheme->GetName() == name) return scheme->SelfRef();
     }
     return CObjRef();
   }
   int32_t atom = FindAtom(name);
   if (atom == kNoAtom) return CObjRef();
-  size_t steps = 0;
-  for (CObjectHandle* at = FirstOf(holder_); at && steps < kMaxSchemes; at = NextOf(at), ++steps) {
-    if (CSilverBullet* scheme = CSilverBullet::Of(at); scheme && scheme->NameAtom() == atom) return CObjRef(at);
+  for (CSilverBullet* scheme : SchemesOf(holder_)) {
+    if (scheme->NameAtom() == atom) return scheme->SelfRef();
   }
   return CObjRef();
 }
@@ -178,13 +188,10 @@ CObjRef CBulletSchemeList::FindSilverBulletByName(const char* name) const {
 CObjRef CBulletSchemeList::NextSilverBullet(CFoundry& foundry, const CObjRef& current) {
   if (current.IsEmpty()) {
     CreateDefaultSilverBullets(foundry);
-    CObjectHandle* at = FirstOf(holder_);
-    for (size_t steps = 0; at && !CSilverBullet::Of(at) && steps < kMaxSchemes; ++steps) at = NextOf(at);
-    return CObjRef(CSilverBullet::Of(at) ? at : nullptr);
+    std::vector<CSilverBullet*> schemes = SchemesOf(holder_);
+    return schemes.empty() ? CObjRef() : schemes.front()->SelfRef();
   }
-  CObjectHandle* at = NextOf(current.Handle());
-  for (size_t steps = 0; at && !CSilverBullet::Of(at) && steps < kMaxSchemes; ++steps) at = NextOf(at);
-  return CObjRef(CSilverBullet::Of(at) ? at : nullptr);
+  return CObjRef(FindInRun(NextOf(current.Handle()), NextOf, [](CObjectHandle* at) { return CSilverBullet::Of(at); }));
 }
 
 void CBulletSchemeList::CreateDefaultSilverBullets(CFoundry& foundry) {
