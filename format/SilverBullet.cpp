@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
@@ -55,8 +56,6 @@ bool SameStoryText(CObjectHandle* a, CObjectHandle* b) {
   return first->TextEquals(*second);
 }
 
-constexpr size_t kLinkedNameBuffer = 64;
-
 // Calls visit with the level of every paragraph number of the story.
 template <typename Visit>
 void ForEachLevel(CObjectHandle* storyHandle, Visit&& visit) {
@@ -82,6 +81,8 @@ CBulletSchemeList* ListOf(const CSilverBullet& scheme) {
 CSilverBullet::CSilverBullet(CObjectStream& stream, CObjectHandle& handle) : CNamedTreeObject(stream, handle) {
   uint16_t count = 0;
   readOk_ = stream.ReadU16(flags_) && stream.ReadRef(story_) && stream.ReadU16(count);
+  // The first ten of the stored bytes; a count past the record's end fails
+  // the read at the end.
   for (uint16_t i = 0; readOk_ && i < count; ++i) {
     uint8_t level = 0;
     readOk_ = stream.ReadU8(level);
@@ -129,7 +130,7 @@ uint16_t CSilverBullet::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
     CNamedTreeObject::Write(stream, WriteForm::kFields);
     stream.WriteU16(static_cast<uint16_t>(flags_ & ~kChanged));
-    stream.WriteRef(story_);
+    stream.WriteRef(Story());
     stream.WriteU16(static_cast<uint16_t>(kLevelCount));
     stream.WriteBytes(levels_.data(), levels_.size());
     stream.WriteU32(useCount_);
@@ -148,11 +149,18 @@ void CSilverBullet::CountReferences(CRecountWorkList& work) {
   CountPinnedReference(story_, work);
 }
 
+CObjectHandle* CSilverBullet::Story() const { return CStory::FromHandle(story_.Get()) ? story_.Get() : nullptr; }
+
 void CSilverBullet::SetStory(const CObjRef& story) {
   BeforeModify();
   story_.Assign(story.Handle());
-  if (CContent* text = CContent::Of(story.Handle()); text && !(text->ContentFlags() & kBulletTextFlag))
+  CStory* text = CStory::FromHandle(story.Handle());
+  if (!text) return;
+  text->MarkAllParagraphsOnce();
+  if (!(text->ContentFlags() & kBulletTextFlag)) {
+    text->BeforeModify();
     text->SetContentFlags(kBulletTextFlag);
+  }
 }
 
 void CSilverBullet::SetLevelBits(size_t level, uint8_t bits) {
@@ -179,27 +187,26 @@ void CSilverBullet::SetLinkedStyleName(const char* name) {
 CObjRef CSilverBullet::GetLinkedStyle() const {
   auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
   if (!foundry || linkedStyle_.GetAtom() == kNoAtom) return CObjRef();
-  // As far as the name fits the lookup's buffer.
-  char name[kLinkedNameBuffer] = {};
-  CopyAtomText(linkedStyle_.GetAtom(), name, sizeof name);
-  return foundry->FindParagraphStyle(name);
+  // The whole name: a cut one could name another style.
+  const std::string name = linkedStyle_.GetText();
+  return foundry->FindParagraphStyle(name.c_str());
 }
 
 uint16_t CSilverBullet::GetHighestLevel() const {
   uint16_t highest = 0;
-  ForEachLevel(story_.Get(), [&](uint16_t level) { highest = std::max(highest, level); });
+  ForEachLevel(Story(), [&](uint16_t level) { highest = std::max(highest, level); });
   return highest;
 }
 
 uint16_t CSilverBullet::GetLowestLevel() const {
   uint16_t lowest = kLevelCount;
-  ForEachLevel(story_.Get(), [&](uint16_t level) { lowest = std::min(lowest, level); });
+  ForEachLevel(Story(), [&](uint16_t level) { lowest = std::min(lowest, level); });
   return lowest;
 }
 
 bool CSilverBullet::Equals(CSilverBullet& other) {
   if (NameAtom() != other.NameAtom()) return false;
-  if (!story_.Get() || !other.story_.Get() || !SameStoryText(story_.Get(), other.story_.Get())) return false;
+  if (!Story() || !other.Story() || !SameStoryText(Story(), other.Story())) return false;
   return linkedStyle_.GetAtom() == other.linkedStyle_.GetAtom() && levels_ == other.levels_;
 }
 
@@ -209,17 +216,18 @@ bool CSilverBullet::Matches(CSilverBullet& other) {
   // The stricter text comparison (records and attributes) comes with the
   // text copies; equal bytes stand for it here.
   return linkedStyle_.GetAtom() == other.linkedStyle_.GetAtom() && levels_ == other.levels_ &&
-         SameStoryText(story_.Get(), other.story_.Get());
+         SameStoryText(Story(), other.Story());
 }
 
 void CSilverBullet::CopyFrom(const CSilverBullet& source, CFoundry& target, bool withText) {
   BeforeModify();
   if (withText) {
-    if (CStory* text = CStory::FromHandle(source.story_.Get())) SetStory(CopyStoryInto(*text, target));
+    if (CStory* text = CStory::FromHandle(source.Story())) SetStory(CopyStoryInto(*text, target));
   }
   flags_ = static_cast<uint16_t>(source.flags_ & ~kChanged);
   levels_ = source.levels_;
-  useCount_ = 0;
+  // The use count stays: it counts this document's values, and a new
+  // scheme starts at 0.
   if (source.HasName()) {
     SetNameAtom(source.NameAtom(), Register::kYes);
   } else {

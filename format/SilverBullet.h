@@ -49,7 +49,9 @@ class CSilverBullet : public CNamedTreeObject {
   int SaveVersionCopy() override;
   void CountReferences(CRecountWorkList& work) override;
 
-  CObjectHandle* Story() const { return story_.Get(); }
+  // The bullet text; none when the reference names no story (a damaged
+  // file may name another object).
+  CObjectHandle* Story() const;
   void SetStory(const CObjRef& story);
   void ClearStory() { SetStory(CObjRef()); }
   uint16_t Flags() const { return flags_; }
@@ -74,7 +76,8 @@ class CSilverBullet : public CNamedTreeObject {
   // linked style, levels and text.
   bool Matches(CSilverBullet& other);
   // Takes over the source's definition; with text the source's bullet
-  // text is copied into the target foundry. The use count starts again.
+  // text is copied into the target foundry. The use count stays, as it
+  // counts the users of this scheme.
   void CopyFrom(const CSilverBullet& source, CFoundry& target, bool withText);
   CObjRef CopyToDocument(CFoundry& foundry, bool withText) const;
   // The scheme standing for this one in the foundry: the matching one

@@ -376,6 +376,17 @@ bool CStory::TextEquals(CStory& other) {
   return !a && !b;
 }
 
+void CStory::MarkAllParagraphsOnce() {
+  if (ContentFlags() & kBulletParagraphsMarked) return;
+  for (CParagraph* paragraph = FirstParagraph(); paragraph; paragraph = paragraph->Next()) {
+    if (paragraph->Flags() & CParagraph::kBulletTextParagraph) continue;
+    paragraph->BeforeModify();
+    paragraph->SetFlags(CParagraph::kBulletTextParagraph);
+  }
+  BeforeModify();
+  SetContentFlags(kBulletParagraphsMarked);
+}
+
 void CStory::CountWords(const CListCursor* view, uint32_t& chars, uint32_t& words) {
   chars = 0;
   words = 0;

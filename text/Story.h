@@ -46,6 +46,8 @@ class CStory : public CContent, public CAnchorStory {
   static constexpr uint16_t kLayoutTold = 0x0100;
   static constexpr uint16_t kNoBullets = 0x2000;
   static constexpr uint16_t kFootnoteBullets = 0x4000;
+  // Set once every paragraph carries the bullet-text paragraph flag.
+  static constexpr uint16_t kBulletParagraphsMarked = 0x1000;
 
   // Key steps of the paragraph chain.
   static constexpr uint32_t kKeyStep = 0x100;
@@ -110,6 +112,9 @@ class CStory : public CContent, public CAnchorStory {
   bool HasText();
   // Every paragraph's text equal, in order.
   bool TextEquals(CStory& other);
+  // The story becomes a bullet scheme's text: once, every paragraph gets
+  // the bullet-text paragraph flag.
+  void MarkAllParagraphsOnce();
   // The characters and words of every paragraph.
   void CountWords(const CListCursor* view, uint32_t& chars, uint32_t& words) override;
   // Whether a record of some paragraph carries the editor id.
