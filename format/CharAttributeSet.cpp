@@ -1,5 +1,10 @@
 #include "format/CharAttributeSet.h"
 
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectOwner.h"
+#include "format/CharAttributeAppliers.h"
+#include "format/FontTable.h"
+#include "layout/Content.h"
 #include "layout/ListCursor.h"
 
 namespace scx {
@@ -27,6 +32,32 @@ bool CCharAttributeSet::Equals(const CCharAttributeSet& other) const {
          textAttributes.number == other.textAttributes.number && textAttributes.length == other.textAttributes.length &&
          language.Equals(other.language) && characterSet == other.characterSet &&
          border.mask.Equals(other.border.mask) && amikake.Equals(other.amikake);
+}
+
+void CCharAttributeSet::ApplyTo(CContent& target, bool clearFont) const {
+  if (revision != kNotStated) {
+    CCharFlagApplier flag(static_cast<uint8_t>(revision));
+    target.ApplyToAll(flag);
+  }
+  CFontOverride font;
+  CObjectOwner* owner = target.Handle() ? target.Handle()->Owner() : nullptr;
+  auto* fonts = owner ? dynamic_cast<CFontTable*>(owner->GetFontTable()) : nullptr;
+  if (fontId != 0 && fonts) {
+    fonts->GetFont(fontId, font);
+    font.MarkSetFieldsChanged();
+  } else if (fontId == 0 && clearFont) {
+    font.ClearAll();
+  }
+  CFontApplier fontApplier(font);
+  target.ApplyToAll(fontApplier);
+  if (language.mask.setHere) {
+    CTextLanguageApplier applier(language);
+    target.ApplyToAll(applier);
+  }
+  if (textAttributes.mask.setHere) {
+    CTextAttributeApplier applier(textAttributes);
+    target.ApplyToAll(applier);
+  }
 }
 
 }  // namespace scx

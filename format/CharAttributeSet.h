@@ -2,7 +2,7 @@
 // state, character style, font, language, text attributes, character border,
 // amikake and character set, with the view that says whether edits are
 // recorded as revisions. Text records are read into one; inserted text
-// receives one. Applying a set to a whole content comes with the appliers.
+// receives one; a set can be applied to the whole text of a content.
 #ifndef SCX_FORMAT_CHARATTRIBUTESET_H
 #define SCX_FORMAT_CHARATTRIBUTESET_H
 
@@ -15,6 +15,7 @@
 
 namespace scx {
 
+class CContent;
 class CListCursor;
 class CObjectHandle;
 
@@ -31,6 +32,10 @@ class CCharAttributeSet {
   bool Equals(const CCharAttributeSet& other) const;
   // The revision state new text takes: 3 becomes 1 under a recording view.
   uint32_t EffectiveRevision() const;
+  // Applies the revision state, the font and the set language and text
+  // attributes to the whole text of the content, one applier each; with
+  // clearFont a set without a font makes every font field inherited.
+  void ApplyTo(CContent& target, bool clearFont) const;
 
   // Borrowed: no counts are held.
   const CListCursor* view = nullptr;

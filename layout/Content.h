@@ -15,6 +15,7 @@
 
 namespace scx {
 
+class CAttributeApplier;
 class CListCursor;
 
 class CContent : public CNamedTreeObject {
@@ -68,6 +69,9 @@ class CContent : public CNamedTreeObject {
     chars = 0;
     words = 0;
   }
+  // Applies the applier to the whole text of the content; the base holds
+  // no text.
+  virtual void ApplyToAll(CAttributeApplier&) {}
 
   uint16_t ContentFlags() const { return flags_; }
   void SetContentFlags(uint16_t bits);

@@ -8,10 +8,12 @@
 #include "core/object/VersionHistory.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "format/AttributeApplier.h"
 #include "format/CharAttributeSet.h"
 #include "text/Paragraph.h"
 #include "text/StoryCursor.h"
 #include "text/TextChange.h"
+#include "text/TextRange.h"
 
 namespace scx {
 namespace {
@@ -399,6 +401,16 @@ void CStory::CountWords(const CListCursor* view, uint32_t& chars, uint32_t& word
     chars += c;
     words += w;
   }
+}
+
+void CStory::ApplyToAll(CAttributeApplier& applier) {
+  CTextRange range;
+  range.start.SetToStoryStart(*this, nullptr);
+  range.end = range.start;
+  range.end.SetToStoryEnd(nullptr);
+  BeginEdit(&range.start, true);
+  applier.ApplyToRange(range);
+  EndEdit(&range.end, true);
 }
 
 bool CStory::UsesEditorId(uint8_t id) {

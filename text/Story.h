@@ -119,6 +119,8 @@ class CStory : public CContent, public CAnchorStory {
   void CountWords(const CListCursor* view, uint32_t& chars, uint32_t& words) override;
   // Whether a record of some paragraph carries the editor id.
   bool UsesEditorId(uint8_t id) override;
+  // Inside one edit bracket that keeps recording, over the whole story.
+  void ApplyToAll(CAttributeApplier& applier) override;
   // Bytes of 16-bit text the story's records give the interface; 0 for a
   // story holding only a paragraph end.
   uint32_t ApiTextLength();

@@ -21,10 +21,14 @@ namespace scx {
 
 class CAlignment;
 class CAlignmentOverride;
+class CAmikake;
+class CAmikakeOverride;
 class CBreaks;
 class CBreaksOverride;
 class CBulletOverride;
 class CCharAttributeSet;
+class CCharacterBorder;
+class CCharacterBorderOverride;
 class CCodePage;
 class CDynString;
 class CFontTable;
@@ -39,11 +43,15 @@ class CObjectStream;
 class CParaBorder;
 class CParaBorderOverride;
 class CParagraph;
+class CRequest;
 class CSpacing;
 class CSpacingOverride;
-class CTabRackOverride;
-class CRequest;
 class CStory;
+class CTabRackOverride;
+class CTextAttributeOverride;
+class CTextAttributes;
+class CTextLanguage;
+class CTextLanguageOverride;
 class CTextRange;
 
 class CTextPosition : public CAnchorPosition, public CTextRunTarget {
@@ -168,6 +176,30 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t GetCharSet() const;
   // Copies every entry of the record into the set.
   void GetCharAttributes(CCharAttributeSet& set, bool resetFirst) const;
+  // The revision forms that tell the paragraph's listeners.
+  uint16_t MarkRevision(uint16_t mode) { return SetRevision(mode, true); }
+  uint16_t ClearRevision() { return SetRevision(0, true); }
+  // Each merges the override into the record's own value and sets the
+  // result, or removes the entry when the result sets nothing; 0 only when
+  // the record had no room.
+  uint16_t MergeLanguage(const CTextLanguageOverride& value);
+  uint16_t MergeTextAttributes(const CTextAttributeOverride& value);
+  uint16_t MergeCharBorder(const CCharacterBorderOverride& value);
+  uint16_t MergeAmikake(const CAmikakeOverride& value);
+  // The value in effect (paragraph style, character style, the record's
+  // own) and the record's own override, cleared when it has none.
+  void GetLanguagePair(CTextLanguage& plain, CTextLanguageOverride& own) const;
+  void GetTextAttributesPair(CTextAttributes& plain, CTextAttributeOverride& own) const;
+  void GetCharBorderPair(CCharacterBorder& plain, CCharacterBorderOverride& own) const;
+  void GetAmikakePair(CAmikake& plain, CAmikakeOverride& own) const;
+  // The font ids in force: paragraph style, character style, the record's
+  // own; the table of the paragraph's document, null outside one.
+  struct FontHandles {
+    uint32_t ids[3] = {0, 0, 0};
+    CFontTable* table = nullptr;
+  };
+  void GetFontHandles(FontHandles& out) const;
+  CFontTable* FontTable() const;
   // Adds the set's attributes to the current record, without notices.
   uint16_t AddCharAttributes(const CCharAttributeSet& attributes);
 

@@ -1,0 +1,111 @@
+// The character-level appliers: each puts one value into text records
+// through the records' attribute lists, or reads it back.
+#ifndef SCX_FORMAT_CHARATTRIBUTEAPPLIERS_H
+#define SCX_FORMAT_CHARATTRIBUTEAPPLIERS_H
+
+#include <cstdint>
+
+#include "format/AmikakeOverride.h"
+#include "format/AttributeApplier.h"
+#include "format/CharacterBorderOverride.h"
+#include "format/FontInfo.h"
+#include "format/FontOverride.h"
+#include "format/TextAttributeOverride.h"
+#include "format/TextLanguageOverride.h"
+#include "text/TextPosition.h"
+
+namespace scx {
+
+// Merges the working font into each record's own font and interns the
+// result in the document's font table; reaches frames anchored in the text.
+class CFontApplier : public CCharAttributeApplier {
+ public:
+  CFontApplier() = default;
+  explicit CFontApplier(const CFontOverride& value) : value_(value), working_(value) {}
+
+  bool AppliesInsideFrames() const override { return true; }
+  void ApplyAt(CTextPosition& position) override;
+  void ApplyChangesAt(CTextPosition& position) override;
+  void ReadAt(const CTextPosition& position) override;
+
+  const CFontOverride& Value() const { return value_; }
+  const CFontOverride& Working() const { return working_; }
+  const CFontInfo& Resolved() const { return resolved_; }
+
+ private:
+  CFontOverride value_;
+  CFontOverride working_;
+  CFontInfo resolved_;
+};
+
+// Puts a revision mark mode into each record: 0 removes the mark, 1
+// inserted, 2 deleted, 3 leaves it.
+class CCharFlagApplier : public CCharAttributeApplier {
+ public:
+  static constexpr uint8_t kLeaveMark = 3;
+
+  CCharFlagApplier() = default;
+  explicit CCharFlagApplier(uint8_t mode) : mode_(mode) {}
+
+  bool AppliesInsideFrames() const override { return true; }
+  void ApplyAt(CTextPosition& position) override { position.MarkRevision(mode_); }
+  void ReadAt(const CTextPosition& position) override { mode_ = static_cast<uint8_t>(position.GetRevision()); }
+  uint8_t Mode() const { return mode_; }
+
+ private:
+  uint8_t mode_ = kLeaveMark;
+};
+
+// An applier of one override kind that the record merges into its own
+// entry; applying changes drops the fields the text already has equal.
+template <class Override, class Plain, uint16_t (CTextPosition::*Merge)(const Override&),
+          void (CTextPosition::*Read)(Plain&, Override&) const>
+class CMergingCharApplier : public CCharAttributeApplier {
+ public:
+  CMergingCharApplier() = default;
+  explicit CMergingCharApplier(const Override& value) : value_(value), working_(value) {}
+
+  void ApplyAt(CTextPosition& position) override { (position.*Merge)(working_); }
+  void ApplyChangesAt(CTextPosition& position) override {
+    ReadAt(position);
+    working_.DropEqual(value_);
+    ApplyAt(position);
+  }
+  void ReadAt(const CTextPosition& position) override { (position.*Read)(resolved_, working_); }
+
+  const Override& Value() const { return value_; }
+  const Override& Working() const { return working_; }
+  const Plain& Resolved() const { return resolved_; }
+
+ private:
+  Override value_;
+  Override working_;
+  Plain resolved_;
+};
+
+class CTextLanguageApplier
+    : public CMergingCharApplier<CTextLanguageOverride, CTextLanguage, &CTextPosition::MergeLanguage,
+                                 &CTextPosition::GetLanguagePair> {
+  using CMergingCharApplier::CMergingCharApplier;
+};
+
+class CTextAttributeApplier
+    : public CMergingCharApplier<CTextAttributeOverride, CTextAttributes, &CTextPosition::MergeTextAttributes,
+                                 &CTextPosition::GetTextAttributesPair> {
+  using CMergingCharApplier::CMergingCharApplier;
+};
+
+class CCharacterBorderApplier
+    : public CMergingCharApplier<CCharacterBorderOverride, CCharacterBorder, &CTextPosition::MergeCharBorder,
+                                 &CTextPosition::GetCharBorderPair> {
+  using CMergingCharApplier::CMergingCharApplier;
+};
+
+class CAmikakeApplier : public CMergingCharApplier<CAmikakeOverride, CAmikake, &CTextPosition::MergeAmikake,
+                                                   &CTextPosition::GetAmikakePair> {
+  using CMergingCharApplier::CMergingCharApplier;
+};
+
+}  // namespace scx
+
+#endif

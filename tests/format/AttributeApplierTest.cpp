@@ -1,0 +1,356 @@
+#include "format/AttributeApplier.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "format/CharAttributeAppliers.h"
+#include "format/CharAttributeSet.h"
+#include "format/FontTable.h"
+#include "layout/Content.h"
+#include "layout/FrameLayout.h"
+#include "platform/FaultInjection.h"
+#include "text/Paragraph.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
+#include "text/TextRange.h"
+
+namespace scx {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A frame whose anchor kind a test chooses.
+class FrameDouble : public CFrameLayout {
+ public:
+  uint16_t AnchorKind() const override { return anchorKind; }
+  uint16_t anchorKind = 0;
+};
+
+// Counts the records it is applied to, story by story.
+class CountingFontApplier : public CFontApplier {
+ public:
+  using CFontApplier::CFontApplier;
+  void ApplyAt(CTextPosition& position) override {
+    ++applied[position.Story()];
+    CFontApplier::ApplyAt(position);
+  }
+  std::map<const CStory*, int> applied;
+};
+
+class AttributeApplierTest : public ::testing::Test {
+ protected:
+  AttributeApplierTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    BindStoryCreators();
+    document = CDocument::Create();
+    EXPECT_TRUE(CDocument::FromRef(document)->Init());
+  }
+  ~AttributeApplierTest() override {
+    platform::DisarmAllFaults();
+    stories.clear();
+    document = CObjRef();
+  }
+  CFoundry& Foundry() { return *CDocument::FromRef(document)->GetFoundry(); }
+  CFontTable& Fonts() { return *dynamic_cast<CFontTable*>(Foundry().GetFontTable()); }
+  // A story of the document holding the text.
+  CStory& NewStory(const char* text) {
+    stories.push_back(Foundry().NewStory(nullptr));
+    CStory& story = *CStory::FromHandle(stories.back().Handle());
+    CTextPosition at = Start(story);
+    EXPECT_EQ(at.InsertText(CCharAttributeSet(), text, static_cast<uint16_t>(std::strlen(text))), 1);
+    return story;
+  }
+  static CTextPosition Start(CStory& story) {
+    CTextPosition at;
+    at.SetToStoryStart(story, nullptr);
+    return at;
+  }
+  // The range of characters [from, to) of the story's first record.
+  static CTextRange Chars(CStory& story, uint16_t from, uint16_t to) {
+    CTextRange range;
+    range.start = Start(story);
+    range.start.SetByteOffset(static_cast<uint16_t>(4 + from));
+    range.end = Start(story);
+    range.end.SetByteOffset(static_cast<uint16_t>(4 + to));
+    return range;
+  }
+  static Bytes Text(CStory& story) { return story.FirstParagraph()->CopyText(); }
+  // A frame showing the content, anchored at the end of the story's text.
+  CObjRef AnchorFrame(CStory& story, CObjRef frame, CObjectHandle* content) {
+    if (auto* styled = dynamic_cast<CStyledLayout*>(frame.Handle()->GetObject())) styled->SetContent(content, false);
+    CTextPosition at = Start(story);
+    at.ToRecordEnd();
+    EXPECT_EQ(at.InsertAnchoredFrame(CCharAttributeSet(), frame.Handle()), 1);
+    return frame;
+  }
+  static uint32_t FontIdAtStart(CStory& story) {
+    uint32_t id = 0;
+    Start(story).GetFontId(id);
+    return id;
+  }
+
+  CObjRef document;
+  std::vector<CObjRef> stories;
+};
+
+// "abcdef" with the editor byte e, then the paragraph end.
+Bytes Abcdef(uint8_t e) { return {0x02, e, 0x08, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 0x08, 0x00, 0x01, e, 0, 0}; }
+
+TEST_F(AttributeApplierTest, LanguageOverPartOfARecordSplitsItAndATouchedOnlyOneJoinsItAgain) {
+  CStory& story = NewStory("abcdef");
+  uint8_t e = Text(story)[1];
+  ASSERT_EQ(Text(story), Abcdef(e));
+
+  CTextLanguageOverride english;
+  english.SetLanguage(0x0409);
+  CTextLanguageApplier apply(english);
+  CTextRange cd = Chars(story, 2, 4);
+  apply.ApplyToRange(cd);
+  const Bytes three = {0x02, e,    0x04, 0x00, 'a',  'b',  0x04, 0x00, 0x82, e, 0x0F, 0x00, 'c',  'd',
+                       0x05, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x09, 0x04, 0x0B, 0x00, 0x0F, 0x00, 0x02,
+                       e,    0x04, 0x00, 'e',  'f',  0x04, 0x00, 0x01, e,    0,    0};
+  EXPECT_EQ(Text(story), three);
+  EXPECT_FALSE(cd.end.IsTracked());
+
+  CTextLanguageOverride touchedOnly;
+  touchedOnly.mask.touched = CTextLanguageOverride::kLanguage;
+  CTextLanguageApplier clear(touchedOnly);
+  CTextRange again;
+  again.start = Start(story);
+  again.start.NextRecord();
+  again.end = again.start;
+  again.end.NextRecord();
+  clear.ApplyToRange(again);
+  EXPECT_EQ(Text(story), Abcdef(e));
+}
+
+TEST_F(AttributeApplierTest, ApplyingChangesEqualToTheTextsOwnValueLeavesItInherited) {
+  CStory& story = NewStory("abcdef");
+  uint8_t e = Text(story)[1];
+  CTextLanguageOverride english;
+  english.SetLanguage(0x0409);
+  CTextLanguageApplier apply(english);
+  CTextRange cd = Chars(story, 2, 4);
+  apply.ApplyToRange(cd);
+  ASSERT_NE(Text(story), Abcdef(e));
+
+  CTextRange second;
+  second.start = Start(story);
+  second.start.NextRecord();
+  second.end = second.start;
+  second.end.NextRecord();
+  CTextLanguageApplier changes(english);
+  changes.ApplyChangesToRange(second);
+  EXPECT_EQ(Text(story), Abcdef(e));
+}
+
+TEST_F(AttributeApplierTest, EmptyRangesChangeNoAttribute) {
+  struct Case {
+    const char* name;
+    uint16_t from, to;
+    bool leavesSplit;
+  } cases[] = {
+      {"collapsed inside a record", 2, 2, true},
+      {"collapsed at the record start", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    CStory& story = NewStory("abcdef");
+    uint8_t e = Text(story)[1];
+    CTextLanguageOverride english;
+    english.SetLanguage(0x0409);
+    CTextLanguageApplier apply(english);
+    CTextRange range = Chars(story, c.from, c.to);
+    apply.ApplyToRange(range);
+    Bytes split = {0x02, e, 0x04, 0x00, 'a', 'b', 0x04, 0x00, 0x02, e,    0x06, 0x00,
+                   'c',  'd', 'e', 'f', 0x06, 0x00, 0x01, e,    0,    0};
+    EXPECT_EQ(Text(story), c.leavesSplit ? split : Abcdef(e)) << c.name;
+    EXPECT_FALSE(range.end.IsTracked()) << c.name;
+  }
+
+  // From the end of one record to the start of the next.
+  CStory& story = NewStory("abcdef");
+  CTextLanguageOverride english;
+  english.SetLanguage(0x0409);
+  CTextLanguageApplier apply(english);
+  CTextRange split = Chars(story, 2, 2);
+  apply.ApplyToRange(split);
+  Bytes before = Text(story);
+  CTextRange between;
+  between.start = Start(story);
+  between.start.ToRecordEnd();
+  between.end = Start(story);
+  between.end.NextRecord();
+  apply.ApplyToRange(between);
+  EXPECT_EQ(Text(story), before);
+}
+
+TEST_F(AttributeApplierTest, AFailedSplitChangesNothingAndLeavesNoTrackedEnd) {
+  // Fault injection: every allocation from the nth on fails until a run
+  // meets none.
+  for (uint64_t nth = 1;; ++nth) {
+    CStory& story = NewStory("abcdef");
+    Bytes before = Text(story);
+    CParagraph* paragraph = story.FirstParagraph();
+    size_t watchers = paragraph->Watchers().Count();
+    CTextLanguageOverride english;
+    english.SetLanguage(0x0409);
+    CTextLanguageApplier apply(english);
+    CTextRange cd = Chars(story, 2, 4);
+    platform::ArmFault(platform::Fault::kAllocation, nth, platform::FaultPersistence::kSticky);
+    apply.ApplyToRange(cd);
+    bool hit = platform::FaultHitCount(platform::Fault::kAllocation) != 0;
+    platform::DisarmAllFaults();
+    EXPECT_FALSE(cd.end.IsTracked()) << nth;
+    EXPECT_EQ(paragraph->Watchers().Count(), watchers) << nth;
+    if (!hit) break;
+  }
+
+  // No room for the second split: the first one stays, nothing is applied.
+  stories.push_back(Foundry().NewStory(nullptr));
+  CStory& full = *CStory::FromHandle(stories.back().Handle());
+  std::string text(61420, 'x');
+  CTextPosition at = Start(full);
+  ASSERT_EQ(at.InsertText(CCharAttributeSet(), text.data(), static_cast<uint16_t>(text.size())), 1);
+  ASSERT_EQ(full.FirstParagraph()->UsedBytes(), 61430);
+  size_t watchers = full.FirstParagraph()->Watchers().Count();
+  CTextLanguageOverride english;
+  english.SetLanguage(0x0409);
+  CTextLanguageApplier apply(english);
+  CTextRange middle = Chars(full, 2, 4);
+  apply.ApplyToRange(middle);
+  EXPECT_FALSE(middle.end.IsTracked());
+  EXPECT_EQ(full.FirstParagraph()->Watchers().Count(), watchers);
+  EXPECT_EQ(full.FirstParagraph()->UsedBytes(), 61436);
+  CTextPosition record = Start(full);
+  do EXPECT_EQ(record.AttributeMask(), 0);
+  while (record.NextRecord());
+}
+
+TEST_F(AttributeApplierTest, AFontReachesTheTextOfFramesAnchoredInTheRange) {
+  CFontOverride size12;
+  size12.SetSize(12 << 16);
+  struct Case {
+    const char* name;
+    uint16_t anchorKind;
+    bool ruby;
+    bool entered;
+  } cases[] = {
+      {"frame", 0, false, true},
+      {"anchor kind 2", 2, false, false},
+      {"anchor kind 6", 6, false, false},
+      {"ruby frame", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    CStory& story = NewStory("ab");
+    CStory& inner = NewStory("xy");
+    CObjRef frame = c.ruby ? CRubyLayout::Create() : CreateLayout<FrameDouble>();
+    if (auto* dbl = dynamic_cast<FrameDouble*>(frame.Handle()->GetObject())) dbl->anchorKind = c.anchorKind;
+    AnchorFrame(story, frame, inner.Handle());
+    CountingFontApplier apply(size12);
+    story.ApplyToAll(apply);
+    EXPECT_NE(FontIdAtStart(story), 0u) << c.name;
+    EXPECT_EQ(FontIdAtStart(inner) != 0, c.entered) << c.name;
+    EXPECT_EQ(apply.applied.count(&inner) != 0, c.entered) << c.name;
+    if (c.entered) {
+      CFontOverride read;
+      Fonts().GetFont(FontIdAtStart(inner), read);
+      CFontInfo info;
+      read.GetFontInfo(info);
+      CFontInfo wanted;
+      size12.GetFontInfo(wanted);
+      EXPECT_EQ(info.size, wanted.size) << c.name;
+    }
+  }
+}
+
+TEST_F(AttributeApplierTest, FramesShowingTheEditedStoryOrEachOthersAreEnteredOnce) {
+  CFontOverride size12;
+  size12.SetSize(12 << 16);
+
+  // A frame holding the edited story is not entered.
+  CStory& self = NewStory("ab");
+  AnchorFrame(self, CreateLayout<FrameDouble>(), self.Handle());
+  CountingFontApplier once(size12);
+  self.ApplyToAll(once);
+  // "ab", the anchor and the paragraph end of the last paragraph's end
+  // excluded: each record once.
+  EXPECT_EQ(once.applied[&self], 2);
+
+  // Two stories whose frames anchor each other's story.
+  CStory& a = NewStory("ab");
+  CStory& b = NewStory("cd");
+  AnchorFrame(a, CreateLayout<FrameDouble>(), b.Handle());
+  AnchorFrame(b, CreateLayout<FrameDouble>(), a.Handle());
+  CountingFontApplier each(size12);
+  a.ApplyToAll(each);
+  EXPECT_EQ(each.applied[&a], 2);
+  EXPECT_EQ(each.applied[&b], 2);
+  EXPECT_NE(FontIdAtStart(b), 0u);
+}
+
+// Records each applier it is given and applies none.
+class RecordingContent : public CContent {
+ public:
+  uint16_t GetClassId() const override { return 0; }
+  void ApplyToAll(CAttributeApplier& applier) override {
+    if (auto* flag = dynamic_cast<CCharFlagApplier*>(&applier)) {
+      got.push_back("flag " + std::to_string(flag->Mode()));
+    } else if (auto* font = dynamic_cast<CFontApplier*>(&applier)) {
+      CFontOverride cleared;
+      cleared.ClearAll();
+      const CFontOverride& value = font->Value();
+      got.push_back(value.Equals(CFontOverride()) ? "font empty" : value.Equals(cleared) ? "font cleared" : "font");
+    } else if (auto* language = dynamic_cast<CTextLanguageApplier*>(&applier)) {
+      got.push_back("language " + std::to_string(language->Value().language));
+    } else if (dynamic_cast<CTextAttributeApplier*>(&applier)) {
+      got.push_back("text attributes");
+    } else {
+      got.push_back("other");
+    }
+  }
+  std::vector<std::string> got;
+};
+
+TEST(CharAttributeSetTest, ApplyToGivesTheContentOneApplierAStep) {
+  struct Case {
+    const char* name;
+    void (*fill)(CCharAttributeSet&);
+    bool clearFont;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"reset", [](CCharAttributeSet&) {}, false, {"font empty"}},
+      {"reset, font cleared", [](CCharAttributeSet&) {}, true, {"font cleared"}},
+      {"every applied field",
+       [](CCharAttributeSet& s) {
+         s.revision = CCharAttributeSet::kDeleted;
+         s.language.SetLanguage(0x0407);
+         s.textAttributes.SetFlags(1, true);
+         s.border.mask.setHere = 1;
+         s.amikake.mask.setHere = 1;
+         s.characterSet = 932;
+       },
+       false,
+       {"flag 2", "font empty", "language 1031", "text attributes"}},
+      {"inserted", [](CCharAttributeSet& s) { s.revision = CCharAttributeSet::kInserted; }, false,
+       {"flag 1", "font empty"}},
+  };
+  for (const Case& c : cases) {
+    CCharAttributeSet set;
+    c.fill(set);
+    RecordingContent content;
+    set.ApplyTo(content, c.clearFont);
+    EXPECT_EQ(content.got, c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace scx
