@@ -200,6 +200,12 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   };
   void GetFontHandles(FontHandles& out) const;
   CFontTable* FontTable() const;
+  // The paragraph's style, its pending content delivered first unless the
+  // position asks not to.
+  CObjectHandle* ParagraphStyleRef() const;
+  // Gives the paragraph another style and tells the paragraph's listeners;
+  // the paragraph's numbering and bullet are not adjusted here.
+  void SetParagraphStyle(CObjectHandle* style);
   // Adds the set's attributes to the current record, without notices.
   uint16_t AddCharAttributes(const CCharAttributeSet& attributes);
 

@@ -14,8 +14,10 @@
 #include "format/CharAttributeAppliers.h"
 #include "format/CharAttributeSet.h"
 #include "format/FontTable.h"
+#include "format/ParaAttributeAppliers.h"
 #include "layout/Content.h"
 #include "layout/FrameLayout.h"
+#include "layout/ListCursor.h"
 #include "platform/FaultInjection.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
@@ -115,9 +117,9 @@ TEST_F(AttributeApplierTest, LanguageOverPartOfARecordSplitsItAndATouchedOnlyOne
   CTextLanguageApplier apply(english);
   CTextRange cd = Chars(story, 2, 4);
   apply.ApplyToRange(cd);
-  const Bytes three = {0x02, e,    0x04, 0x00, 'a',  'b',  0x04, 0x00, 0x82, e, 0x0F, 0x00, 'c',  'd',
-                       0x05, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x09, 0x04, 0x0B, 0x00, 0x0F, 0x00, 0x02,
-                       e,    0x04, 0x00, 'e',  'f',  0x04, 0x00, 0x01, e,    0,    0};
+  const Bytes three = {0x02, e,    0x04, 0x00, 'a',  'b',  0x04, 0x00, 0x82, e,    0x0F, 0x00, 'c',
+                       'd',  0x05, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x09, 0x04, 0x0B, 0x00, 0x0F,
+                       0x00, 0x02, e,    0x04, 0x00, 'e',  'f',  0x04, 0x00, 0x01, e,    0,    0};
   EXPECT_EQ(Text(story), three);
   EXPECT_FALSE(cd.end.IsTracked());
 
@@ -170,8 +172,8 @@ TEST_F(AttributeApplierTest, EmptyRangesChangeNoAttribute) {
     CTextLanguageApplier apply(english);
     CTextRange range = Chars(story, c.from, c.to);
     apply.ApplyToRange(range);
-    Bytes split = {0x02, e, 0x04, 0x00, 'a', 'b', 0x04, 0x00, 0x02, e,    0x06, 0x00,
-                   'c',  'd', 'e', 'f', 0x06, 0x00, 0x01, e,    0,    0};
+    Bytes split = {0x02, e,   0x04, 0x00, 'a', 'b',  0x04, 0x00, 0x02, e, 0x06,
+                   0x00, 'c', 'd',  'e',  'f', 0x06, 0x00, 0x01, e,    0, 0};
     EXPECT_EQ(Text(story), c.leavesSplit ? split : Abcdef(e)) << c.name;
     EXPECT_FALSE(range.end.IsTracked()) << c.name;
   }
@@ -297,6 +299,101 @@ TEST_F(AttributeApplierTest, FramesShowingTheEditedStoryOrEachOthersAreEnteredOn
   EXPECT_NE(FontIdAtStart(b), 0u);
 }
 
+// Counts the paragraphs it is applied to, in order.
+class CountingParaApplier : public CParaAttributeApplier {
+ public:
+  void ApplyAt(CTextPosition& position) override { paragraphs.push_back(position.Paragraph()); }
+  std::vector<const CParagraph*> paragraphs;
+};
+
+TEST_F(AttributeApplierTest, AParagraphWalkAppliesOnceAParagraphUpToTheEndsParagraph) {
+  CStory& story = NewStory("abcd");
+  // Four paragraphs "a", "b", "c", "d".
+  for (uint16_t at = 3; at >= 1; --at) {
+    CTextPosition split = Start(story);
+    split.SetByteOffset(static_cast<uint16_t>(4 + at));
+    ASSERT_EQ(split.SplitParagraph(CCharAttributeSet(), false), 1);
+  }
+  std::vector<const CParagraph*> all;
+  for (CParagraph* p = story.FirstParagraph(); p; p = p->Next()) all.push_back(p);
+  ASSERT_EQ(all.size(), 4u);
+
+  CTextRange three;
+  three.start = Start(story);
+  three.end.SetParagraph(all[2]->Handle());
+  three.end.ToRecordEnd();
+  CountingParaApplier walk;
+  walk.ApplyToRange(three);
+  EXPECT_EQ(walk.paragraphs, std::vector<const CParagraph*>(all.begin(), all.begin() + 3));
+
+  // A range whose end lies past the story end stops at the story end.
+  CTextRange beyond;
+  beyond.start = Start(story);
+  CountingParaApplier toEnd;
+  toEnd.ApplyToRange(beyond);
+  EXPECT_EQ(toEnd.paragraphs, all);
+
+  CObjRef style = Foundry().NewParagraphStyle(false);
+  CParaStyleApplier restyle(style.Handle());
+  restyle.ApplyToRange(three);
+  for (size_t i = 0; i < all.size(); ++i) {
+    CTextPosition at;
+    at.SetParagraph(all[i]->Handle());
+    EXPECT_EQ(at.ParagraphStyleRef() == style.Handle(), i < 3) << i;
+  }
+  CParaStyleApplier read;
+  read.ReadAt(Start(story));
+  EXPECT_EQ(read.Style(), style.Handle());
+}
+
+TEST(CharAttributeSetTest, EqualsComparesWhatTextRecordsKeep) {
+  auto recording = CListCursor::Create(CListCursor::kMainKind, CListCursor::kMainStep, nullptr);
+  ASSERT_TRUE(recording);
+  recording->SetMode(true);
+  auto plain = CListCursor::Create(CListCursor::kMainKind, CListCursor::kMainStep, nullptr);
+  ASSERT_TRUE(plain);
+  struct Case {
+    const char* name;
+    void (*fill)(CCharAttributeSet& a, CCharAttributeSet& b);
+    const CListCursor* viewOfA;
+    const CListCursor* viewOfB;
+    bool equal;
+  } cases[] = {
+      {"borders differing in their lines only",
+       [](CCharAttributeSet& a, CCharAttributeSet& b) {
+         a.border.mask.setHere = b.border.mask.setHere = CCharacterBorderOverride::kLines;
+         CBorderSides lines;
+         lines.SetPresenceMask(kAllSides);
+         a.border.lines = lines;
+       },
+       nullptr, nullptr, true},
+      {"border masks differing",
+       [](CCharAttributeSet& a, CCharAttributeSet&) { a.border.mask.setHere = CCharacterBorderOverride::kLines; },
+       nullptr, nullptr, false},
+      {"not stated under a recording view against inserted",
+       [](CCharAttributeSet&, CCharAttributeSet& b) { b.revision = CCharAttributeSet::kInserted; }, recording.get(),
+       nullptr, true},
+      {"not stated under a plain view against inserted",
+       [](CCharAttributeSet&, CCharAttributeSet& b) { b.revision = CCharAttributeSet::kInserted; }, plain.get(),
+       nullptr, false},
+      {"inserted against not stated under a recording view",
+       [](CCharAttributeSet& a, CCharAttributeSet&) { a.revision = CCharAttributeSet::kInserted; }, nullptr,
+       recording.get(), false},
+      {"state bytes differing", [](CCharAttributeSet& a, CCharAttributeSet&) { a.stateByte = 7; }, nullptr, nullptr,
+       true},
+      {"languages differing", [](CCharAttributeSet& a, CCharAttributeSet&) { a.language.SetLanguage(0x0409); }, nullptr,
+       nullptr, false},
+  };
+  for (const Case& c : cases) {
+    CCharAttributeSet a;
+    CCharAttributeSet b;
+    c.fill(a, b);
+    a.view = c.viewOfA;
+    b.view = c.viewOfB;
+    EXPECT_EQ(a.Equals(b), c.equal) << c.name;
+  }
+}
+
 // Records each applier it is given and applies none.
 class RecordingContent : public CContent {
  public:
@@ -340,7 +437,9 @@ TEST(CharAttributeSetTest, ApplyToGivesTheContentOneApplierAStep) {
        },
        false,
        {"flag 2", "font empty", "language 1031", "text attributes"}},
-      {"inserted", [](CCharAttributeSet& s) { s.revision = CCharAttributeSet::kInserted; }, false,
+      {"inserted",
+       [](CCharAttributeSet& s) { s.revision = CCharAttributeSet::kInserted; },
+       false,
        {"flag 1", "font empty"}},
   };
   for (const Case& c : cases) {
