@@ -196,25 +196,34 @@ TEST_F(AttributeApplierTest, EmptyRangesChangeNoAttribute) {
 }
 
 TEST_F(AttributeApplierTest, AFailedSplitChangesNothingAndLeavesNoTrackedEnd) {
-  // Fault injection: every allocation from the nth on fails until a run
-  // meets none.
+  // A paragraph in a block of its own that its text fills to a unit's end,
+  // so that each split grows the block; the nth allocation fails.
+  std::string longText(40006, 'x');
+  size_t failedRuns = 0;
   for (uint64_t nth = 1;; ++nth) {
-    CStory& story = NewStory("abcdef");
-    Bytes before = Text(story);
+    CStory& story = NewStory(longText.c_str());
     CParagraph* paragraph = story.FirstParagraph();
+    ASSERT_EQ(paragraph->UsedBytes() % 8, 0);
     size_t watchers = paragraph->Watchers().Count();
     CTextLanguageOverride english;
     english.SetLanguage(0x0409);
     CTextLanguageApplier apply(english);
-    CTextRange cd = Chars(story, 2, 4);
-    platform::ArmFault(platform::Fault::kAllocation, nth, platform::FaultPersistence::kSticky);
-    apply.ApplyToRange(cd);
-    bool hit = platform::FaultHitCount(platform::Fault::kAllocation) != 0;
-    platform::DisarmAllFaults();
-    EXPECT_FALSE(cd.end.IsTracked()) << nth;
+    CTextRange middle = Chars(story, 2, 4);
+    bool hit = false;
+    {
+      platform::ScopedFault fault(platform::Fault::kAllocation, nth);
+      apply.ApplyToRange(middle);
+      hit = platform::FaultHitCount(platform::Fault::kAllocation) != 0;
+    }
+    EXPECT_FALSE(middle.end.IsTracked()) << nth;
     EXPECT_EQ(paragraph->Watchers().Count(), watchers) << nth;
     if (!hit) break;
+    ++failedRuns;
+    CTextPosition record = Start(story);
+    do EXPECT_EQ(record.AttributeMask(), 0) << nth;
+    while (record.NextRecord());
   }
+  EXPECT_GE(failedRuns, 2u);
 
   // No room for the second split: the first one stays, nothing is applied.
   stories.push_back(Foundry().NewStory(nullptr));
