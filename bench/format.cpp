@@ -1,20 +1,28 @@
 // Shared formatting: finding or making the piece of a value in a list of n
-// pieces (the list is walked, so a call grows with n), and writing and
-// reading a font table of n fonts (each font costs the same whatever n).
+// pieces (the list is walked, so a call grows with n), writing and reading a
+// font table of n fonts (each font costs the same whatever n), and a
+// language applied over a story of n records (each record costs the same).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjRef.h"
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
+#include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "format/CharAttributeAppliers.h"
+#include "format/CharAttributeSet.h"
 #include "format/FontTable.h"
 #include "format/IndentOverride.h"
 #include "format/Piece.h"
 #include "format/PiecePool.h"
 #include "support/ByteStream.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
+#include "text/TextRange.h"
 
 namespace scx {
 namespace {
@@ -100,6 +108,54 @@ void BM_ReadFontTable(benchmark::State& state) {
 
 BENCHMARK(BM_WriteFontTable)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ReadFontTable)->Arg(1000)->Arg(10000);
+
+// A story of n two-character records whose text attributes alternate, so
+// that no two neighbours join, in paragraphs of at most 500 records.
+CStory& RecordsStory(CObjRef& document, CObjRef& story, int64_t n) {
+  InitAtomTable();
+  BindObjectLayerCreators();
+  BindStoryCreators();
+  document = CDocument::Create();
+  CDocument::FromRef(document)->Init();
+  story = CDocument::FromRef(document)->GetFoundry()->NewStory(nullptr);
+  CStory& made = *CStory::FromHandle(story.Handle());
+  CCharAttributeSet kinds[2];
+  kinds[1].textAttributes.SetFlags(1, true);
+  CTextPosition at;
+  at.SetToStoryStart(made, nullptr);
+  for (int64_t i = 0; i < n; ++i) {
+    at.SetToStoryEnd(nullptr);
+    if (i && i % 500 == 0) {
+      at.SplitParagraph(kinds[0], false);
+      at.SetToStoryEnd(nullptr);
+    }
+    at.InsertText(kinds[i & 1], "ab", 2);
+  }
+  return made;
+}
+
+// Each round gives every record another language.
+void BM_LanguageOverRecords(benchmark::State& state) {
+  CObjRef document;
+  CObjRef story;
+  CStory& text = RecordsStory(document, story, state.range(0));
+  CTextLanguageOverride languages[2];
+  languages[0].SetLanguage(0x0409);
+  languages[1].SetLanguage(0x0407);
+  int round = 0;
+  for (auto _ : state) {
+    CTextLanguageApplier apply(languages[round++ & 1]);
+    CTextRange all;
+    all.start.SetToStoryStart(text, nullptr);
+    all.end = all.start;
+    all.end.SetToStoryEnd(nullptr);
+    apply.ApplyToRange(all);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  story = CObjRef();
+  document = CObjRef();
+}
+BENCHMARK(BM_LanguageOverRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scx
