@@ -17,7 +17,7 @@ using platform::HandleKind;
 using platform::HandleTable;
 
 // Operations whose answer follows a 16-bit success flag.
-constexpr uint16_t kOpsWithFlag[] = {kOpIsOverridden, kOpGetTocLevelSetting};
+constexpr uint16_t kOpsWithFlag[] = {kOpIsOverridden, kOpGetTocLevelSetting, kOpNameExists};
 
 CObjRef g_root;
 CApiReference* g_current = nullptr;

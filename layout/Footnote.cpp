@@ -28,6 +28,11 @@ CFootnote* CFootnote::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<CFootnote*>(handle->GetObject()) : nullptr;
 }
 
+uint16_t CFootnote::NoteKindFromApiType(int16_t apiType) {
+  static constexpr uint16_t kKinds[] = {1, 132, 196, 130, 194, 131, 195};
+  return apiType >= 2 && apiType <= 8 ? kKinds[apiType - 2] : 0;
+}
+
 void CFootnote::CountReferences(CRecountWorkList& work) {
   CElementBase::CountReferences(work);
   CountPinnedReference(story_, work);

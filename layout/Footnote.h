@@ -39,6 +39,9 @@ class CFootnote : public CElementBase, public CHeapAllocated {
   void SetStory(CObjectHandle* story);
 
   static CFootnote* Of(CObjectHandle* handle);
+  // The note kind of a host's note type: 2 gives 1, 3 132, 4 196, 5 130,
+  // 6 194, 7 131, 8 195, anything else 0.
+  static uint16_t NoteKindFromApiType(int16_t apiType);
 
  private:
   uint16_t kind_ = 0;

@@ -48,6 +48,7 @@ constexpr uint16_t kOpContentPlacement = 122;
 // Primitives whose answer follows a 16-bit success flag.
 constexpr uint16_t kOpIsOverridden = 58;
 constexpr uint16_t kOpGetTocLevelSetting = 70;
+constexpr uint16_t kOpNameExists = 30;
 
 // The debug trace's message primitive.
 constexpr uint16_t kOpWriteUserMessage = 5;

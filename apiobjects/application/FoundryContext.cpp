@@ -1,17 +1,22 @@
 #include "apiobjects/application/FoundryContext.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <unordered_set>
 
+#include "apiobjects/application/FoundryContextKinds.h"
+#include "apiobjects/document/ContentContext.h"
 #include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/LayoutContext.h"
 #include "application/PropertyAnswer.h"
+#include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "document/history/VersionManager.h"
+#include "format/SilverBullet.h"
 #include "format/TextStyle.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
+#include "layout/GroupFrame.h"
+#include "layout/SuperTable.h"
 
 namespace scx {
 
@@ -26,28 +31,27 @@ constexpr uint16_t kMarkerListType = 0x8741;
 constexpr uint16_t kOpCreate = 21;
 constexpr uint16_t kOpList = 32;
 constexpr uint16_t kOpAddToTransferList = 187;
-constexpr uint16_t kOpNameExists = 30;
+constexpr uint16_t kOpSweepStyles = 47;
+constexpr uint16_t kOpClear = 62;
+constexpr uint16_t kOpDiscardStyle = 144;
+
+constexpr uint16_t kPropRecording = 48;
 constexpr uint16_t kPropListFilter = 402;
+constexpr uint16_t kPropClickHereCounter = 549;
+constexpr uint16_t kPropContinuedFromName = 230;
+constexpr uint16_t kPropContinuedOnName = 452;
+constexpr uint16_t kPropMadeOleObjects = 639;
 
-// A new note layout stands this far from its anchor unless told otherwise.
-constexpr int32_t kNoteOffsetDefault = 0x480000;
+// Primitive 62 with this value empties only the transfer lists.
+constexpr int16_t kClearTransferLists = 359;
 
-// Primitive 32 with this type lists one of the transfer lists, chosen by a
-// second argument.
-constexpr uint16_t kListTransfers = 359;
+// Primitive 144's kinds: a style by style kind, a bullet scheme by name.
+constexpr uint16_t kDiscardStyle = 9;
+constexpr uint16_t kDiscardBulletScheme = 491;
 
-// The kinds of layout that primitive 21 makes for API type 6.
-constexpr uint16_t kLayoutKindPage = 7;
-constexpr uint16_t kLayoutKindFrame = 8;
-constexpr uint16_t kLayoutKindNote = 17;
-constexpr uint16_t kLayoutKindRuby = 662;
-constexpr uint16_t kLayoutKindDropCap = 676;
-
-// Layouts with this bit of the second flags word stay out of listings.
-constexpr uint32_t kLayoutUnlisted = 1u << 9;
-
-// Contents with either flag stay out of every listing.
-constexpr uint16_t kContentUnlisted = 0x0040 | 0x0080;
+// The content flags that properties 230 and 452 look for.
+constexpr uint16_t kContinuedFromStory = 0x4000;
+constexpr uint16_t kContinuedOnStory = 0x2000;
 
 // clang-format off
 // Every child is selected by its name, except 313, 311 and 381 (none) and
@@ -184,60 +188,42 @@ bool IsLayoutChild(uint16_t apiType) {
   }
 }
 
-// The kind name of the layouts that a layout API type lists; none for a
-// type that lists no layouts.
-const char* LayoutTypeNameOf(uint16_t apiType) {
-  struct Row {
-    uint16_t apiType;
-    const char* typeName;
-  };
-  static constexpr Row kRows[] = {
-      {485, "Cell"},     {486, "Footer"},       {487, "Header"},    {488, "Footnote"},        {551, "SuperTable"},
-      {625, "Page"},     {626, "Endnote"},      {627, "Table"},     {628, "Frame"},           {629, "Group"},
-      {630, "Row"},      {631, "TableHeading"}, {632, "Connected"}, {662, "RubyFrameLayout"}, {675, "DropCap"},
-      {17, "NoteFrame"},
-  };
-  for (const Row& row : kRows) {
-    if (row.apiType == apiType) return row.typeName;
-  }
-  return nullptr;
-}
-
-// The foundry list that a transfer-list kind names; 0 for none.
-int TransferListOf(uint16_t kind) {
-  switch (kind) {
-    case kApiTypeLayout:
-      return CFoundry::kLayoutList;
+// The API types of the style children.
+bool IsStyleChild(uint16_t apiType) {
+  switch (apiType) {
     case 9:
-      return CFoundry::kTextStyleList;
-    case 106:
-      return CFoundry::kContentList;
-    case 426:
-      return CFoundry::kTransferList;
-    case 491:
-      return CFoundry::kBulletSchemeList;
+    case 547:
+    case 646:
+    case 647:
+    case 648:
+    case 649:
+    case 650:
+    case 651:
+    case 652:
+    case 674:
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
 
-// A layout kind given as a 16-bit value or as a decimal text.
-bool ReadLayoutKind(const CRequest& request, uint16_t* kind) {
-  int16_t value = 0;
-  if (request.GetArgShort(2, &value)) {
-    *kind = static_cast<uint16_t>(value);
-    return true;
-  }
-  const char* text = nullptr;
-  if (!request.GetArgString(2, &text)) return false;
-  char* end = nullptr;
-  long number = std::strtol(text, &end, 10);
-  if (end == text) return false;
-  *kind = static_cast<uint16_t>(number);
-  return true;
+// The owning document of the foundry, when it has one, takes a change.
+void RecordChangeOf(CFoundry& foundry) {
+  if (CDocument* owner = foundry.GetOwnerDocument()) owner->RecordChange(1);
 }
 
 }  // namespace
+
+CFoundryContext::CFoundryContext(CFoundry* foundry) : foundry_(foundry) {
+  if (foundry && foundry->GetOwnerDocument()) document_.AssignFrom(foundry->GetDocumentRef());
+}
+
+CFoundry* CFoundryContext::Foundry() const {
+  if (!foundry_ || document_.IsEmpty()) return foundry_;
+  // A document that let its data go answers no foundry, or another one.
+  CDocument* document = CDocument::FromRef(document_);
+  return document && document->GetFoundry() == foundry_ ? foundry_ : nullptr;
+}
 
 void CFoundryContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CFoundryContext", buffer, size); }
 
@@ -246,23 +232,45 @@ const uint16_t* CFoundryContext::PrimitiveTable() { return kPrimitiveTable; }
 const uint16_t* CFoundryContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {
+  CFoundry* foundry = Foundry();
+  if (!foundry) return nullptr;
   if (childType == kApiType) return this;
-  const bool layoutChild = IsLayoutChild(childType);
-  if (!foundry_ || (!IsContentChild(childType) && !layoutChild)) return nullptr;
   const char* name = nullptr;
   if (!request.GetArgString(2, &name)) return nullptr;
-  if (layoutChild) {
-    // The requested type does not restrict the kind of layout found.
-    CObjRef found = foundry_->FindObject(name);
+  // The requested type does not restrict the kind of object found.
+  if (IsStyleChild(childType)) return CreateStyleChild(*foundry, name);
+  if (IsLayoutChild(childType)) {
+    CObjRef found = foundry->FindObject(name);
     if (!CBaseLayout::Of(found.Handle())) return nullptr;
     return CLayoutContext::Create(found);
   }
-  // The requested type does not restrict the kind of content found.
-  CObjRef found = foundry_->FindObject(name);
-  CContent* content = CContent::Of(found.Handle());
-  if (!content) return nullptr;
-  // The other contents' API objects come with their classes.
-  if (content->IsStory()) return new (std::nothrow) CStoryContext(found);
+  if (IsContentChild(childType)) {
+    CObjRef found = foundry->FindObject(name);
+    CContent* content = CContent::Of(found.Handle());
+    if (!content) return nullptr;
+    if (content->IsStory()) return new (std::nothrow) CStoryContext(found);
+    if (dynamic_cast<CGroupFrame*>(content) || dynamic_cast<CSuperTable*>(content)) {
+      return new (std::nothrow) CContentContext();
+    }
+    // The other contents' API objects come with their classes.
+    return nullptr;
+  }
+  // Markers, sections, notes, the font table, bookmarks, cell engines,
+  // bullet schemes, dirt bags and outline sequences: their API objects come
+  // with their classes.
+  return nullptr;
+}
+
+// A text style first; failing that the page, frame, header, footer, table,
+// cell and drop-cap styles, in this order.
+CContext* CFoundryContext::CreateStyleChild(CFoundry& foundry, const char* name) {
+  // Text styles' API objects come with their class.
+  if (!foundry.FindTextStyle(name).IsEmpty()) return nullptr;
+  using Kind = CFoundry::LayoutStyleKind;
+  for (Kind kind : {Kind::kPage, Kind::kFrame, Kind::kHeader, Kind::kFooter, Kind::kTable, Kind::kCell, Kind::kDropCap}) {
+    CObjRef style = foundry.FindLayoutStyle(kind, name);
+    if (CBaseLayout::Of(style.Handle())) return CLayoutContext::Create(style);
+  }
   return nullptr;
 }
 
@@ -273,235 +281,165 @@ bool CFoundryContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, u
 }
 
 RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
+  CFoundry* foundry = Foundry();
+  if (!foundry) return RequestStatus::kFailed;
   switch (operation) {
     case kOpCreate:
-      return Create(request);
+      return Create(*foundry, request);
     case kOpList:
-      return List(request);
-    case kOpAddToTransferList:
-      return AddToTransferList(request);
+      return List(*foundry, request);
     case kOpNameExists:
-      return NameExists(request);
-    case kOpSetProperty:
-    case kOpGetProperty:
-      return ListFilterProperty(operation, request);
-    default:
-      return RequestStatus::kNotMine;
-  }
-}
-
-RequestStatus CFoundryContext::Create(CRequest& request) {
-  int16_t type = 0;
-  if (!request.GetArgShort(1, &type)) return RequestStatus::kFailed;
-  switch (static_cast<uint16_t>(type)) {
-    case kApiTypeStory: {
-      // Registered: the root content holds the story.
-      CObjRef story = foundry_ ? foundry_->NewStory(nullptr, true) : CObjRef();
-      CContent* content = CContent::Of(story.Handle());
-      request.AddResultString(content ? content->GetName().c_str() : "");
+      return NameExists(*foundry, request);
+    case kOpAddToTransferList:
+      return AddToTransferList(*foundry, request);
+    case kOpSweepStyles:
+      foundry->SweepStyles();
       return RequestStatus::kDone;
-    }
-    case kApiTypeLayout:
-      return CreateLayout(request);
+    case kOpClear:
+      return Clear(*foundry, request);
+    case kOpDiscardStyle:
+      return DiscardStyle(*foundry, request);
+    case kOpSetProperty:
+      return SetProperty(*foundry, request);
+    case kOpGetProperty:
+      return GetProperty(*foundry, request);
     default:
-      // The other creators come with the foundry's registries.
+      // Primitive 81 is listed but answered by nobody here.
       return RequestStatus::kNotMine;
   }
 }
 
-RequestStatus CFoundryContext::CreateLayout(CRequest& request) {
-  uint16_t kind = kLayoutKindFrame;
-  if (request.GetArgCount() > 2 && !ReadLayoutKind(request, &kind)) return RequestStatus::kFailed;
-  CObjRef made;
-  CObjRef style;
-  if (foundry_) {
-    switch (kind) {
-      case kLayoutKindPage:
-        made = foundry_->NewPageLayout(0);
-        style = foundry_->GetDefaultPageStyle();
-        break;
-      case kLayoutKindDropCap:
-        made = foundry_->NewDropCapLayout(0);
-        style = foundry_->GetDefaultDropCapStyle();
-        break;
-      case kLayoutKindNote: {
-        int32_t offset = kNoteOffsetDefault;
-        int32_t stamp = 0;
-        const char* author = nullptr;
-        const char* initials = nullptr;
-        request.GetArgLong(3, &offset);
-        request.GetArgLong(4, &stamp);
-        // Both or neither: without them the current editor's are taken.
-        if (!request.GetArgString(5, &author) || !request.GetArgString(6, &initials)) author = initials = nullptr;
-        made = foundry_->NewNoteLayout(true, offset, stamp, author, initials);
-        break;
-      }
-      case kLayoutKindRuby:
-        // Ruby layouts come with their class.
-        break;
-      default:
-        made = foundry_->NewFrameLayout(0);
-        style = foundry_->GetDefaultFrameStyle();
-        break;
-    }
-  }
-  CBaseLayout* layout = CBaseLayout::Of(made.Handle());
-  if (!layout) {
-    request.AddResultString("");
-    return RequestStatus::kFailed;
-  }
-  if (style.Handle()) layout->SetStyle(style.Handle(), true, true, true, false);
-  foundry_->AddRootLayoutChild(made);
-  request.AddResultString(layout->GetName().c_str());
-  return RequestStatus::kDone;
-}
-
-// Property 402, the listing filter: 1 marked objects only, 2 unmarked ones
-// only, anything else both (stored as 3, read back as 0).
-RequestStatus CFoundryContext::ListFilterProperty(uint16_t operation, CRequest& request) {
+RequestStatus CFoundryContext::SetProperty(CFoundry& foundry, CRequest& request) {
   int16_t id = 0;
   if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
-  if (static_cast<uint16_t>(id) != kPropListFilter || !foundry_) return RequestStatus::kNotMine;
-  constexpr uint16_t kBoth = CFoundry::kListMarked | CFoundry::kListUnmarked;
-  if (operation == kOpGetProperty) {
-    const uint16_t filter = foundry_->GetListingFilter();
-    return AnswerShort(request, filter == kBoth ? 0 : static_cast<int16_t>(filter));
-  }
-  int16_t value = 0;
-  if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
-  foundry_->SetListingFilter(value == 1 || value == 2 ? static_cast<uint16_t>(value) : kBoth);
-  return RequestStatus::kDone;
-}
-
-RequestStatus CFoundryContext::NameExists(CRequest& request) {
-  int16_t kind = 0;
-  const char* name = nullptr;
-  if (!request.GetArgShort(1, &kind) || !request.GetArgString(2, &name)) return RequestStatus::kFailed;
-  bool exists = false;
-  switch (static_cast<uint16_t>(kind)) {
-    case kApiTypeLayout:
-    case kApiTypeStory:
-    case 23:
-    case 150:
-    case 317:
-      // Any object of that name counts, whatever its class.
-      exists = foundry_ && !foundry_->FindObject(name).IsEmpty();
-      break;
-    case 9: {
-      int16_t hiddenToo = 0;
-      request.GetArgShort(3, &hiddenToo);
-      exists = StyleNameExists(name, hiddenToo != 0);
-      break;
+  switch (static_cast<uint16_t>(id)) {
+    case kPropRecording: {
+      int16_t on = 0;
+      if (!request.GetArgShort(2, &on)) return RequestStatus::kFailed;
+      CVersionManager* history = foundry.GetVersionManager();
+      // Only a change of state moves the suspension count: a second
+      // resumption would take it below nothing, a second suspension would
+      // need a second resumption.
+      if (history && (on != 0) != history->IsRecording()) {
+        if (on)
+          history->ResumeRecording();
+        else
+          history->SuspendRecording();
+      }
+      return RequestStatus::kDone;
+    }
+    case kPropListFilter: {
+      int16_t value = 0;
+      if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
+      // 1 marked objects only, 2 unmarked ones only, anything else both.
+      constexpr uint16_t kBoth = CFoundry::kListMarked | CFoundry::kListUnmarked;
+      foundry.SetListingFilter(value == 1 || value == 2 ? static_cast<uint16_t>(value) : kBoth);
+      return RequestStatus::kDone;
     }
     default:
       return RequestStatus::kNotMine;
   }
-  request.AddResultShort(1);
-  request.AddResultShort(exists ? 1 : 0);
+}
+
+RequestStatus CFoundryContext::GetProperty(CFoundry& foundry, CRequest& request) {
+  int16_t id = 0;
+  if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+  switch (static_cast<uint16_t>(id)) {
+    case kPropRecording: {
+      CVersionManager* history = foundry.GetVersionManager();
+      return AnswerShort(request, history && history->IsRecording() ? 1 : 0);
+    }
+    case kPropListFilter: {
+      const uint16_t filter = foundry.GetListingFilter();
+      return AnswerShort(request, filter == 1 || filter == 2 ? static_cast<int16_t>(filter) : 0);
+    }
+    case kPropClickHereCounter:
+      return AnswerLong(request, static_cast<int32_t>(foundry.GetClickHereCounter()));
+    case kPropContinuedFromName:
+    case kPropContinuedOnName: {
+      const uint16_t flag = id == kPropContinuedFromName ? kContinuedFromStory : kContinuedOnStory;
+      // A chain read from a damaged file may loop.
+      std::unordered_set<CObjectHandle*> seen;
+      for (CObjRef at = foundry.NextContentObject(CObjRef()); !at.IsEmpty() && seen.insert(at.Handle()).second;
+           at = foundry.NextContentObject(at)) {
+        CContent* content = CContent::Of(at.Handle());
+        if (content && (content->ContentFlags() & flag)) return AnswerText(request, content->GetName().c_str());
+      }
+      return AnswerText(request, "");
+    }
+    case kPropMadeOleObjects:
+      return AnswerShort(request, foundry.ContentRegistry().OleObjectCount() > 0 ? 1 : 0);
+    default:
+      // Property 106 is listed but answered by nobody here.
+      return RequestStatus::kNotMine;
+  }
+}
+
+RequestStatus CFoundryContext::Clear(CFoundry& foundry, CRequest& request) {
+  int16_t what = 0;
+  request.GetArgShort(1, &what);
+  if (what == kClearTransferLists)
+    foundry.ClearLists();
+  else
+    foundry.Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
   return RequestStatus::kDone;
 }
 
-// A text style first; only without one, the page, frame, table, cell and
-// drop-cap styles (header and footer styles are not asked).
-bool CFoundryContext::StyleNameExists(const char* name, bool hiddenToo) {
-  if (!foundry_) return false;
-  if (CTextStyle* text = CTextStyle::Of(foundry_->FindTextStyle(name).Handle())) {
-    return hiddenToo || !text->HasFlag(CTextStyle::kDeleted | CTextStyle::kInternal);
+RequestStatus CFoundryContext::DiscardStyle(CFoundry& foundry, CRequest& request) {
+  int16_t kind = 0;
+  if (!request.GetArgShort(1, &kind)) return RequestStatus::kFailed;
+  const char* name = nullptr;
+  switch (static_cast<uint16_t>(kind)) {
+    case kDiscardStyle: {
+      int16_t styleKind = 0;
+      if (!request.GetArgShort(2, &styleKind) || !request.GetArgString(3, &name)) return RequestStatus::kFailed;
+      const auto asKind = static_cast<uint16_t>(styleKind);
+      if (IsTextStyleKind(asKind)) {
+        CObjRef style = foundry.FindTextStyle(name);
+        if (style.IsEmpty()) return RequestStatus::kDone;
+        foundry.MarkTextStyle(style);
+        RecordChangeOf(foundry);
+        return RequestStatus::kDone;
+      }
+      CFoundry::LayoutStyleKind layoutKind{};
+      if (!LayoutStyleKindOf(asKind, &layoutKind)) return RequestStatus::kNotMine;
+      CObjRef style = foundry.FindLayoutStyle(layoutKind, name);
+      if (style.IsEmpty()) return RequestStatus::kDone;
+      // Removed when no layout is based on it, else marked.
+      foundry.DiscardLayoutStyleIfUnused(layoutKind, style);
+      RecordChangeOf(foundry);
+      return RequestStatus::kDone;
+    }
+    case kDiscardBulletScheme: {
+      if (!request.GetArgString(2, &name)) return RequestStatus::kFailed;
+      CObjRef scheme = foundry.BulletSchemes().FindSilverBulletByName(name);
+      if (CSilverBullet* bullet = CSilverBullet::Of(scheme.Handle())) {
+        bullet->Discard();
+        RecordChangeOf(foundry);
+      }
+      return RequestStatus::kDone;
+    }
+    default:
+      return RequestStatus::kNotMine;
   }
-  using Kind = CFoundry::LayoutStyleKind;
-  for (Kind kind : {Kind::kPage, Kind::kFrame, Kind::kTable, Kind::kCell, Kind::kDropCap}) {
-    CBaseLayout* style = CBaseLayout::Of(foundry_->FindLayoutStyle(kind, name).Handle());
-    if (!style) continue;
-    return hiddenToo ||
-           !(style->Flags(CBaseLayout::kSecondFlags) & (CBaseLayout::kOptionBit3 | CBaseLayout::kSweptButUsed));
-  }
-  return false;
 }
 
-RequestStatus CFoundryContext::AddToTransferList(CRequest& request) {
+// Kind 6 takes layouts only, kind 106 contents only: the transfers copy
+// each list as objects of its family.
+RequestStatus CFoundryContext::AddToTransferList(CFoundry& foundry, CRequest& request) {
   int16_t kind = 0;
   const char* name = nullptr;
   if (!request.GetArgShort(1, &kind) || !request.GetArgString(2, &name)) return RequestStatus::kFailed;
   const auto list = static_cast<uint16_t>(kind);
   if (list != kApiTypeLayout && list != 106) return RequestStatus::kNotMine;
-  CObjRef found = foundry_ ? foundry_->FindObject(name) : CObjRef();
-  if (found.IsEmpty()) return RequestStatus::kDone;
+  CObjRef found = foundry.FindObject(name);
   // The layout list may name a layout twice; the content list does not.
   if (list == kApiTypeLayout) {
-    foundry_->AppendToList(CFoundry::kLayoutList, found);
-  } else {
-    foundry_->AddToList(CFoundry::kContentList, found);
+    if (CBaseLayout::Of(found.Handle())) foundry.AppendToList(CFoundry::kLayoutList, found);
+  } else if (CContent::Of(found.Handle())) {
+    foundry.AddToList(CFoundry::kContentList, found);
   }
   return RequestStatus::kDone;
-}
-
-RequestStatus CFoundryContext::List(CRequest& request) {
-  int16_t type = 0;
-  if (!request.GetArgShort(1, &type)) return RequestStatus::kFailed;
-  switch (static_cast<uint16_t>(type)) {
-    case kApiTypeStory: {
-      // The contents that are stories, in the order of the chain of all
-      // contents; a chain read from a damaged file may loop.
-      std::unordered_set<CObjectHandle*> seen;
-      for (CObjRef at = foundry_ ? foundry_->NextContentObject(CObjRef()) : CObjRef();
-           !at.IsEmpty() && seen.insert(at.Handle()).second; at = foundry_->NextContentObject(at)) {
-        CContent* content = CContent::Of(at.Handle());
-        if (!content || !content->IsStory() || (content->ContentFlags() & kContentUnlisted)) continue;
-        const bool changed = (content->ContentFlags() & CContent::kDocumentMarked) != 0;
-        if (!(foundry_->GetListingFilter() & (changed ? CFoundry::kListMarked : CFoundry::kListUnmarked))) continue;
-        request.AddResultString(content->GetName().c_str());
-      }
-      return RequestStatus::kDone;
-    }
-    case kApiTypeLayout: {
-      const char* typeName = nullptr;
-      const char* after = nullptr;
-      request.GetArgString(2, &typeName);
-      request.GetArgString(3, &after);
-      ListLayouts(request, typeName, after);
-      return RequestStatus::kDone;
-    }
-    case kListTransfers: {
-      int16_t kind = 0;
-      const int list = request.GetArgShort(2, &kind) ? TransferListOf(static_cast<uint16_t>(kind)) : 0;
-      const CFoundryList* entries = foundry_ && list ? foundry_->GetList(list) : nullptr;
-      if (!entries) return RequestStatus::kFailed;
-      for (const CFoundryListEntry* entry = entries->First(); entry; entry = entry->Next()) {
-        CObjectHandle* object = entry->Object();
-        auto* named = object ? dynamic_cast<CNamedTreeObject*>(object->GetObject()) : nullptr;
-        if (named) request.AddResultString(named->GetName().c_str());
-      }
-      return RequestStatus::kDone;
-    }
-    default:
-      if (const char* typeName = LayoutTypeNameOf(static_cast<uint16_t>(type))) {
-        ListLayouts(request, typeName, nullptr);
-        return RequestStatus::kDone;
-      }
-      // The other listings come with the foundry's registries.
-      return RequestStatus::kNotMine;
-  }
-}
-
-// The chain of every layout, after the named one (or from the first): the
-// listing filter by the changed mark; internal layouts and those with bit 9
-// of the second word stay out; with a kind name, only layouts of that kind.
-void CFoundryContext::ListLayouts(CRequest& request, const char* typeName, const char* after) {
-  if (!foundry_) return;
-  if (typeName && !*typeName) typeName = nullptr;
-  CObjRef at = after ? foundry_->FindObject(after) : CObjRef();
-  if (!CBaseLayout::Of(at.Handle())) at = CObjRef();
-  const uint16_t filter = foundry_->GetListingFilter();
-  std::unordered_set<CObjectHandle*> seen;
-  for (at = foundry_->NextLayout(at); !at.IsEmpty() && seen.insert(at.Handle()).second; at = foundry_->NextLayout(at)) {
-    CBaseLayout* layout = CBaseLayout::Of(at.Handle());
-    if (!layout) break;
-    const bool changed = layout->HasFlags(CBaseLayout::kFirstFlags, CBaseLayout::kChangedMark);
-    if (!(filter & (changed ? CFoundry::kListMarked : CFoundry::kListUnmarked))) continue;
-    if (layout->Flags(CBaseLayout::kSecondFlags) & (CBaseLayout::kOptionBit3 | kLayoutUnlisted)) continue;
-    if (typeName && std::strcmp(layout->TypeName(), typeName) != 0) continue;
-    request.AddResultString(layout->GetName().c_str());
-  }
 }
 
 }  // namespace scx

@@ -1,9 +1,11 @@
 // The API object of a foundry (API type 84): the registry of a document's
 // or the application's named styles, layouts, contents and markers. Hosts
-// select its named objects as children and make new ones by API type.
+// select its named objects as children, make new ones by API type, ask for
+// names, list them, and sweep, discard or clear what the foundry holds.
 #ifndef SCX_APIOBJECTS_APPLICATION_FOUNDRYCONTEXT_H
 #define SCX_APIOBJECTS_APPLICATION_FOUNDRYCONTEXT_H
 
+#include "core/object/ObjRef.h"
 #include "routing/Context.h"
 
 namespace scx {
@@ -14,7 +16,10 @@ class CFoundryContext : public CTransientContext {
  public:
   static constexpr uint16_t kApiType = kApiTypeFoundry;
 
-  explicit CFoundryContext(CFoundry* foundry) : foundry_(foundry) {}
+  // A document's foundry is served while its document is: the document is
+  // held counted, and once it has let its foundry go every request answers
+  // 0. The application's foundries live as long as the application.
+  explicit CFoundryContext(CFoundry* foundry);
   void GetDebugName(char* buffer, size_t size) override;
   const uint16_t* ClassTable() override;
   const uint16_t* PrimitiveTable() override;
@@ -24,19 +29,26 @@ class CFoundryContext : public CTransientContext {
   bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
-  CFoundry* Foundry() const { return foundry_; }
+  // The foundry served; none once its document is gone.
+  CFoundry* Foundry() const;
 
  private:
-  RequestStatus Create(CRequest& request);
-  RequestStatus CreateLayout(CRequest& request);
-  RequestStatus List(CRequest& request);
-  void ListLayouts(CRequest& request, const char* typeName, const char* after);
-  RequestStatus AddToTransferList(CRequest& request);
-  RequestStatus NameExists(CRequest& request);
-  RequestStatus ListFilterProperty(uint16_t operation, CRequest& request);
-  bool StyleNameExists(const char* name, bool hiddenToo);
+  CContext* CreateStyleChild(CFoundry& foundry, const char* name);
+  RequestStatus SetProperty(CFoundry& foundry, CRequest& request);
+  RequestStatus GetProperty(CFoundry& foundry, CRequest& request);
+  RequestStatus Clear(CFoundry& foundry, CRequest& request);
+  RequestStatus DiscardStyle(CFoundry& foundry, CRequest& request);
+  RequestStatus AddToTransferList(CFoundry& foundry, CRequest& request);
+
+  // Making, testing and listing objects by API type.
+  RequestStatus Create(CFoundry& foundry, CRequest& request);
+  RequestStatus CreateLayout(CFoundry& foundry, CRequest& request);
+  RequestStatus CreateStyle(CFoundry& foundry, CRequest& request);
+  RequestStatus NameExists(CFoundry& foundry, CRequest& request);
+  RequestStatus List(CFoundry& foundry, CRequest& request);
 
   CFoundry* foundry_;
+  CObjRef document_;
 };
 
 }  // namespace scx
