@@ -267,7 +267,8 @@ CContext* CFoundryContext::CreateStyleChild(CFoundry& foundry, const char* name)
   // Text styles' API objects come with their class.
   if (!foundry.FindTextStyle(name).IsEmpty()) return nullptr;
   using Kind = CFoundry::LayoutStyleKind;
-  for (Kind kind : {Kind::kPage, Kind::kFrame, Kind::kHeader, Kind::kFooter, Kind::kTable, Kind::kCell, Kind::kDropCap}) {
+  for (Kind kind :
+       {Kind::kPage, Kind::kFrame, Kind::kHeader, Kind::kFooter, Kind::kTable, Kind::kCell, Kind::kDropCap}) {
     CObjRef style = foundry.FindLayoutStyle(kind, name);
     if (CBaseLayout::Of(style.Handle())) return CLayoutContext::Create(style);
   }

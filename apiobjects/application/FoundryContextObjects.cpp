@@ -210,7 +210,7 @@ void ListContents(CFoundry& foundry, CRequest& request, const ContentWalk& walk)
   for (;;) {
     CContent* current = CContent::Of(at.Handle());
     at = graphics && (!current || current->IsGraphic()) ? foundry.ContentRegistry().NextGraphic(at)
-                                                         : foundry.NextContentObject(at);
+                                                        : foundry.NextContentObject(at);
     if (at.IsEmpty() || !seen.insert(at.Handle()).second) return;
     CContent* content = CContent::Of(at.Handle());
     if (!content) return;
@@ -300,7 +300,7 @@ void ListLayoutStyles(CFoundry& foundry, CRequest& request, Kind kind) {
 
 // Every marker of every marker list, lists in the foundry's order; with an
 // API type only the markers that answer it.
-void ListMarkers(CFoundry& foundry, CRequest& request) {
+void ListMarkers(CFoundry& foundry, CRequest& request, uint16_t apiType) {
   std::unordered_set<CObjectHandle*> seen;
   for (CObjRef list = foundry.FirstMarkerList(); !list.IsEmpty() && seen.insert(list.Handle()).second;
        list = foundry.NextMarkerList(list)) {
@@ -309,7 +309,8 @@ void ListMarkers(CFoundry& foundry, CRequest& request) {
     for (CObjectHandle* at = markers->FirstMarker().Handle(); at && seen.insert(at).second;) {
       CMarker* marker = CMarker::Of(at);
       if (!marker) break;
-      request.AddResultString(marker->GetName().c_str());
+      if (apiType == CMarker::kApiType || marker->ApiType() == apiType)
+        request.AddResultString(marker->GetName().c_str());
       at = marker->NextHandle();
     }
   }
@@ -562,8 +563,13 @@ RequestStatus CFoundryContext::List(CFoundry& foundry, CRequest& request) {
       ListLayouts(foundry, request, typeName, after);
       return RequestStatus::kDone;
     }
-    case 317:
-      ListMarkers(foundry, request);
+    case CMarker::kApiType:
+    case 540:
+    case 608:
+    case 623:
+    case 624:
+    case 661:
+      ListMarkers(foundry, request, apiType);
       return RequestStatus::kDone;
     case 126: {
       std::unordered_set<CObjectHandle*> seen;

@@ -77,8 +77,7 @@ class FoundryContextTest : public ::testing::Test {
     int16_t count = 1000;
     if (SCXPrimitiveWithComplexReturnList8(foundry_, 32, &texts, &count, a[0].value, a[0].type, a[1].value, a[1].type,
                                            a[2].value, a[2].type, a[3].value, a[3].type, a[4].value, a[4].type,
-                                           a[5].value, a[5].type, a[6].value, a[6].type, a[7].value,
-                                           a[7].type) != 1)
+                                           a[5].value, a[5].type, a[6].value, a[6].type, a[7].value, a[7].type) != 1)
       return {"<failed>"};
     Names names(texts, texts + count);
     SCXFreeStringList(texts, count);
@@ -259,7 +258,13 @@ TEST_F(FoundryContextTest, ClickHereBlocksAreNumberedByTheFoundry) {
   EXPECT_EQ(Made({S(608)}), "ClickHere1");
   EXPECT_EQ(Made({S(608)}), "ClickHere2");
   EXPECT_EQ(Property(549, SCX_TYPE_LONG), 2);
-  EXPECT_EQ(List({S(317)}), (Names{"ClickHere1", "ClickHere2"}));
+  struct Case {
+    intptr_t type;
+    Names listed;
+  } cases[] = {{317, {"ClickHere1", "ClickHere2"}}, {608, {"ClickHere1", "ClickHere2"}}, {540, {}}, {624, {}}};
+  for (const Case& c : cases) EXPECT_EQ(List({S(c.type)}), c.listed) << c.type;
+  // Any object of the name counts for kind 317.
+  EXPECT_EQ(Exists(317, "ClickHere2"), 1);
 }
 
 TEST_F(FoundryContextTest, TransferListsTakeOnlyTheirFamilyAndClearAlone) {
@@ -300,9 +305,10 @@ TEST_F(FoundryContextTest, ChildrenOfTheRightFamilyOnly) {
     Arg name;
     bool given;
   } cases[] = {
-      {6, T(story.c_str()), false},          {18, T("Default Page"), false}, {18, T(story.c_str()), true},
-      {650, T("Default Page"), true},        {647, T("Default Page"), true}, {94, S(309), false},
-      {650, T("nope"), false},               {6, S(3), false},
+      {6, T(story.c_str()), false},   {18, T("Default Page"), false},
+      {18, T(story.c_str()), true},   {650, T("Default Page"), true},
+      {647, T("Default Page"), true}, {94, S(309), false},
+      {650, T("nope"), false},        {6, S(3), false},
   };
   for (const Case& c : cases) {
     SCXREF child = Child(c.type, c.name);
