@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
@@ -178,6 +179,8 @@ TEST_F(SilverBulletTest, FailedAllocationsLeaveNoHalfSchemeAndResumeTheHistory) 
     CObjRef again = where.BulletSchemes().NextSilverBullet(where, CObjRef());
     EXPECT_FALSE(where.BulletSchemes().FindSilverBulletByName("Default Outline").IsEmpty());
     EXPECT_FALSE(where.BulletSchemes().FindSilverBulletByName("Legal Numbering").IsEmpty());
+    first.Release();
+    again.Release();
     made->ReleaseOwnData();
     if (hits == 0) break;
     ASSERT_LT(nth, 1000u);
@@ -271,6 +274,16 @@ class SilverBulletRecordTest : public SilverBulletTest {
     stream.SetStreamOwner(&readOwner);
     stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
   }
+  // The document's index keeps its handles by their first ids: they get
+  // them back before the document lets them go.
+  ~SilverBulletRecordTest() override {
+    for (auto& [handle, id] : renumbered) handle->SetId(id);
+  }
+  // Gives a handle of the document an id of the stream's stamp.
+  void Renumber(CObjectHandle* handle, uint16_t n) {
+    renumbered.emplace_back(handle, handle->Id());
+    handle->SetId(CObjectId{kStamp, n});
+  }
   // Reads the body as the record of the scheme's id.
   CSilverBullet* ReadBack(const Bytes& body) {
     stream.records.back().body = body;
@@ -291,12 +304,13 @@ class SilverBulletRecordTest : public SilverBulletTest {
   CObjectManager readManager;
   std::vector<CObjRef> read;
   uint16_t nextId = 100;
+  std::vector<std::pair<CObjectHandle*, CObjectId>> renumbered;
 };
 
 TEST_F(SilverBulletRecordTest, DefaultSchemeRecordAndStoredLevelCounts) {
   CObjRef scheme = Listed().back();
-  scheme.Handle()->SetId(CObjectId{kStamp, 1});
-  Scheme(scheme)->Story()->SetId(CObjectId{kStamp, 2});
+  Renumber(scheme.Handle(), 1);
+  Renumber(Scheme(scheme)->Story(), 2);
   ASSERT_EQ(Scheme(scheme)->Story()->GetObject()->Write(stream, WriteForm::kRecord), kStreamOk);
   ASSERT_EQ(Scheme(scheme)->Write(stream, WriteForm::kRecord), kStreamOk);
   const Bytes body = stream.records.back().body;
@@ -347,8 +361,8 @@ TEST_F(SilverBulletRecordTest, DefaultSchemeRecordAndStoredLevelCounts) {
 TEST_F(SilverBulletRecordTest, ReferencesOfTheWrongKindReadAsNone) {
   CObjRef scheme = Listed().back();
   CObjectHandle* story = Scheme(scheme)->Story();
-  scheme.Handle()->SetId(CObjectId{kStamp, 1});
-  story->SetId(CObjectId{kStamp, 2});
+  Renumber(scheme.Handle(), 1);
+  Renumber(story, 2);
   ASSERT_EQ(story->GetObject()->Write(stream, WriteForm::kRecord), kStreamOk);
   ASSERT_EQ(Scheme(scheme)->Write(stream, WriteForm::kRecord), kStreamOk);
   Bytes body = stream.records.back().body;

@@ -535,6 +535,8 @@ TEST_F(DocumentFileTest, AStoredMarkerChainThatClosesOnItselfEndsEveryWalk) {
   CMarker::Of(markers[2].Handle())->SetNext(nullptr);
   CMarkerList::Of(blocks.Handle())->SetNext(nullptr);
   markers.clear();
+  bookmarks.Release();
+  blocks.Release();
   story.Release();
   document->ReleaseOwnData();
   ref.Release();
@@ -553,6 +555,7 @@ TEST_F(DocumentFileTest, AStoredMarkerChainThatClosesOnItselfEndsEveryWalk) {
   EXPECT_EQ(lists.size(), 2u);
   EXPECT_TRUE(back->FindMarkerByName("nope").IsEmpty());
   back->DetachMarkersFrom(back->GetObjectManager()->FindHandle(ids[0]));
+  lists.clear();
   read->ReleaseOwnData();
 }
 
