@@ -1,10 +1,11 @@
 // Reads arbitrary bytes as the body of a paragraph's record (the first byte
 // picks the format: 1, 5, 10, 12 or 15). What reads back must hold records
 // that walk exactly to the used bytes below the paragraph limit; it is then
-// written and read again, round after round, and from the third write on the
-// writes must agree: the first read may turn records of one kind into
-// another and drop references that name nothing, and a compact record reads
-// back with a key of its own.
+// written and read again, round after round, and from the third write on
+// every write must agree with the one two rounds before: the first read may
+// turn records of one kind into another and drop references that name
+// nothing, a compact record reads back with a key of its own, and each save
+// writes the property list in the reverse order of the one read.
 #include <cstdlib>
 #include <vector>
 
@@ -98,10 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready || size == 0) return 0;
   uint16_t format = kFormats[data[0] % 5];
   std::vector<uint8_t> body(data + 1, data + size);
-  constexpr int kRounds = 4;
+  constexpr int kRounds = 5;
   CStampTable stamps;
   std::vector<uint8_t> written = body;
   std::vector<uint8_t> previous;
+  std::vector<uint8_t> twoBack;
   for (int round = 0; round < kRounds; ++round) {
     Reading reading(format);
     reading.stream.stamps = stamps;
@@ -112,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckRecords(*paragraph);
     if (round == 0) stamps = reading.stream.stamps;
+    twoBack = std::move(previous);
     previous = std::move(written);
     written = Written(*paragraph, format, stamps);
-    if (round == kRounds - 1 && written != previous) std::abort();
+    if (round == kRounds - 1 && written != twoBack) std::abort();
   }
   return 0;
 }

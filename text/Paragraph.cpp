@@ -81,12 +81,13 @@ CParagraph::CParagraph(CObjectStream& stream, CObjectHandle& handle) : CLinkedOb
   CObjectHandle* story = nullptr;
   stream.ReadRef(story);
   SetStory(story);
+  // Old files keep the named properties here; an empty list is dropped.
+  std::unique_ptr<CParaNamedProperties> oldNamed;
   if (!compact) {
     if (format < kFirstCompactFormat) {
-      // The named properties' list of old files; their entries come with
-      // the named-property entry kind.
-      bool named = false;
-      stream.SkipRef(named);
+      bool ok = false;
+      oldNamed = std::make_unique<CParaNamedProperties>(this, stream, ok);
+      if (!ok || !oldNamed->List().FirstHandle()) oldNamed.reset();
     }
     stream.ReadU16(outlineLevel_);
   }
@@ -108,6 +109,11 @@ CParagraph::CParagraph(CObjectStream& stream, CObjectHandle& handle) : CLinkedOb
   std::unique_ptr<CParaProperty> properties;
   if (!ReadParaPropertyList(stream, *this, properties)) SetFlags(kLayoutMayDiffer);
   properties_ = std::move(properties);
+  if (oldNamed) {
+    if (CParaProperty* listed = FindProperty(nullptr, CParaNamedProperties::kKind)) UnlinkProperty(listed);
+    oldNamed->NextSlot() = std::move(properties_);
+    properties_ = std::move(oldNamed);
+  }
 }
 
 CParagraph::CParagraph(VersionCopyTag tag, CParagraph& original)
@@ -206,7 +212,10 @@ uint16_t CParagraph::Write(CObjectStream& stream, WriteForm form) {
   CLinkedObject::Write(stream, WriteForm::kFields);
   const uint16_t format = stream.FormatVersion();
   bool notifiers = HasNotifiers(notifiers_.get());
-  bool compact = !NextHandle() && !PreviousHandle() && orderKey_ == 0 && outlineLevel_ == 1 && !notifiers;
+  auto* named = static_cast<CParaNamedProperties*>(FindProperty(nullptr, CParaNamedProperties::kKind));
+  CObjectHandle* namedFirst = named ? named->FirstEntry() : nullptr;
+  bool compact =
+      !NextHandle() && !PreviousHandle() && orderKey_ == 0 && outlineLevel_ == 1 && !notifiers && !namedFirst;
   if (format >= kFirstCompactFormat) {
     stream.WriteU8(
         static_cast<uint8_t>((compact ? kCompactRecord : 0) | (notifiers && !compact ? kNotifiersFollow : 0)));
@@ -234,7 +243,7 @@ uint16_t CParagraph::Write(CObjectStream& stream, WriteForm form) {
   }
   stream.WriteRef(story_);
   if (!compact) {
-    if (format < kFirstCompactFormat) stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+    if (format < kFirstCompactFormat) stream.WriteRef(namedFirst);
     stream.WriteU16(outlineLevel_);
   }
   // Raw text when the style's effective font record says so.
@@ -253,7 +262,10 @@ uint16_t CParagraph::Write(CObjectStream& stream, WriteForm form) {
     while (record.NextRecord());
   }
   CTextPosition::WriteTextEnd(stream);
-  for (CParaProperty* entry = FirstProperty(); entry; entry = entry->Next()) entry->Write(stream);
+  // Old files name the named properties in the record's head alone.
+  for (CParaProperty* entry = FirstProperty(); entry; entry = entry->Next()) {
+    if (entry != named || format >= kFirstCompactFormat) entry->Write(stream);
+  }
   stream.WriteU32(kEndTag);
   if (format >= kFirstCompactFormat) ClearFlags(kLayoutMayDiffer);
   return form == WriteForm::kRecord ? stream.EndRecord() : kStreamOk;
@@ -418,13 +430,17 @@ void CParagraph::AddProperty(std::unique_ptr<CParaProperty> entry, bool replace)
 void CParagraph::RemoveProperty(CParaProperty* entry) {
   if (!entry) return;
   BeforeModify();
+  UnlinkProperty(entry);
+  ClearLayoutWords();
+}
+
+void CParagraph::UnlinkProperty(CParaProperty* entry) {
   std::unique_ptr<CParaProperty>* slot = &properties_;
   while (*slot && slot->get() != entry) slot = &(*slot)->NextSlot();
   if (*slot) {
     std::unique_ptr<CParaProperty> gone = std::move(*slot);
     *slot = std::move(gone->NextSlot());
   }
-  ClearLayoutWords();
 }
 
 void CParagraph::RemoveAllProperties() {

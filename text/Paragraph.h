@@ -222,6 +222,8 @@ class CParagraph : public CLinkedObject {
   CObjectOwner* Owner() const;
   CParagraphStyle* StyleObject();
   void RemoveKind(uint32_t kind);
+  // Unlinks and deletes the entry, nothing else.
+  void UnlinkProperty(CParaProperty* entry);
   template <class Entry>
   bool GetLocalValue(typename Entry::Value& out);
   template <class Entry>

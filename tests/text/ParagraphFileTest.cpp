@@ -1,0 +1,219 @@
+// A paragraph's own formatting goes into the document file with it: saved
+// through the native handler and opened again, twice over, every kind reads
+// back the value it was given.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
+#include "core/strings/AtomTable.h"
+#include "document/app/Application.h"
+#include "document/divisions/DivOpts.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/DivisionTreeNode.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "document/history/DocStamp.h"
+#include "document/info/DocumentData.h"
+#include "format/CharAttributeSet.h"
+#include "format/TabRack.h"
+#include "storage/FileSource.h"
+#include "storage/NativeDocHandler.h"
+#include "storage/StorageFixtures.h"
+#include "storage/StoredDocument.h"
+#include "text/Paragraph.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
+
+namespace scx {
+namespace {
+
+constexpr char kPath[] = "/docs/formatted.scx";
+constexpr uint32_t kDocRef = 12;
+
+CObjRef& Saved() {
+  static CObjRef* saved = new CObjRef;
+  return *saved;
+}
+
+bool ResolveSaved(uint32_t reference, CObjRef& out) {
+  if (reference != kDocRef || Saved().IsEmpty()) return false;
+  out.AssignFrom(Saved());
+  return true;
+}
+
+class ParagraphFileTest : public testing::MemStorageTest {
+ protected:
+  ParagraphFileTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    BindReadingCreator(CDocument::kClassId, &CDocument::Read);
+    BindReadingCreator(CDivisionTreeNode::kClassId, &CDivisionTreeNode::Read);
+    BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
+    BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
+    BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
+    BindReadingCreator(CDocumentData::kClassId, &CDocumentData::Read);
+    CFoundry::BindReadingCreators();
+    SetDocumentResolver(ResolveSaved);
+    SetProtectionDataReader(&CDocument::ReadProtectionData);
+  }
+  ~ParagraphFileTest() override {
+    Saved().Release();
+    SetDocumentResolver(nullptr);
+    SetProtectionDataReader(nullptr);
+    DeleteNativeDocHandler();
+  }
+  FileStatus Save(const CObjRef& document, const char* format) {
+    Saved().AssignFrom(document);
+    CNamedFileSource source(kPath, format, 0);
+    FileStatus status = source.SaveDocument(2, 0, kDocRef, 0);
+    Saved().Release();
+    return status;
+  }
+  CObjRef Open() {
+    CNamedFileSource source(kPath, "", 0);
+    app.SetProtectionSettings(ProtectionSettings{});
+    CObjRef read;
+    FileStatus status = source.OpenDocument(0, CNativeDocHandler::kOpenRuns, 0, 0, 0, 0);
+    EXPECT_EQ(status, FileStatus::kDone);
+    if (IsDone(status)) app.TakeDocumentJustRead(read);
+    return read;
+  }
+  void SaveAndOpenTwice(const char* format);
+
+  CApplication app;
+};
+
+// The values the first paragraph is given, and what reading them checks.
+void Format(CTextPosition& at, CFoundry& foundry) {
+  CAlignmentOverride alignment;
+  alignment.SetKind(2);
+  at.SetAlignment(alignment);
+  CIndentOverride indent;
+  indent.SetLeft(0x240000);
+  indent.SetRight(0x120000);
+  at.SetIndent(indent);
+  CSpacingOverride spacing;
+  spacing.items[0].SetAmount(0x60000);
+  at.SetSpacing(spacing);
+  CParaBorderOverride border;
+  border.SetValue(4, 1234);
+  at.SetBorder(border);
+  CBreaksOverride breaks;
+  breaks.SetFlags(0x2, true);
+  at.SetBreaks(breaks);
+  CNumberingOverride numbering;
+  numbering.SetSchemeLevel(3);
+  at.SetNumbering(numbering);
+  CObjRef rack = foundry.NewTabStop();
+  CTabStop stop;
+  stop.position = 0x480000;
+  CTabRack::Of(rack.Handle())->AddTab(stop);
+  CTabRackOverride tabs;
+  tabs.SetRef(rack.Handle());
+  at.SetTabRack(tabs);
+  CKinsokuOverride kinsoku;
+  kinsoku.SetValue(7);
+  at.SetKinsoku(kinsoku);
+  CBulletOverride bullet;
+  bullet.mask.SetBits(0x8, COverrideMask::kOn);
+  at.SetBullet(bullet);
+  auto named = std::make_unique<CParaNamedProperties>(at.Paragraph());
+  named->List().Set("reviewer", "kim");
+  at.Paragraph()->AddProperty(std::move(named), true);
+}
+
+void ExpectFormatted(const CTextPosition& at) {
+  CAlignment alignment;
+  CAlignmentOverride alignmentLocal;
+  at.GetAlignment(alignment, alignmentLocal);
+  EXPECT_EQ(alignment.kind, 2);
+  CIndent indent;
+  CIndentOverride indentLocal;
+  at.GetIndent(indent, indentLocal);
+  EXPECT_EQ(indent.left, 0x240000);
+  EXPECT_EQ(indent.right, 0x120000);
+  CSpacing spacing;
+  CSpacingOverride spacingLocal;
+  at.GetSpacing(spacing, spacingLocal);
+  EXPECT_EQ(spacing.items[0].amount, 0x60000);
+  CParaBorder border;
+  CParaBorderOverride borderLocal;
+  at.GetBorder(border, borderLocal);
+  EXPECT_EQ(border.values[4], 1234);
+  CBreaks breaks;
+  CBreaksOverride breaksLocal;
+  at.GetBreaks(breaks, breaksLocal);
+  EXPECT_EQ(breaks.flags & 0x2, 0x2);
+  CNumbering numbering;
+  CNumberingOverride numberingLocal;
+  at.GetNumbering(numbering, numberingLocal);
+  EXPECT_EQ(numbering.schemeLevel, 3);
+  CObjRef rack;
+  CTabRackOverride tabsLocal;
+  at.GetTabRack(rack, tabsLocal);
+  CTabStop stop;
+  ASSERT_NE(CTabRack::Of(rack.Handle()), nullptr);
+  EXPECT_TRUE(CTabRack::Of(rack.Handle())->GetTab(0, stop));
+  EXPECT_EQ(stop.position, 0x480000);
+  CKinsoku kinsoku;
+  CKinsokuOverride kinsokuLocal;
+  at.GetKinsoku(kinsoku, kinsokuLocal);
+  EXPECT_EQ(kinsoku.value, 7);
+  CBulletOverride bullet;
+  at.GetBullet(bullet);
+  EXPECT_EQ(bullet.mask.values & 0x8, 0x8);
+  bullet.ReleaseCounted();
+  auto* named = static_cast<CParaNamedProperties*>(at.Paragraph()->FindProperty(nullptr, PropertyKind("PROP")));
+  ASSERT_NE(named, nullptr);
+  EXPECT_STREQ(named->List().GetValue("reviewer"), "kim");
+}
+
+TEST_F(ParagraphFileTest, OwnFormattingSurvivesSavingAndOpening) {
+  for (const char* format : {"", CNativeDocHandler::kOldFormatName}) {
+    SCOPED_TRACE(format);
+    SaveAndOpenTwice(format);
+  }
+}
+
+void ParagraphFileTest::SaveAndOpenTwice(const char* format) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  ASSERT_TRUE(document->Init());
+  CObjRef story = document->GetFoundry()->NewStory();
+  const CObjectId id = story.Handle()->Id();
+  CTextPosition at;
+  at.SetToStoryStart(*CStory::FromHandle(story.Handle()), nullptr);
+  CCharAttributeSet plain;
+  at.InsertText(plain, "formatted", 9);
+  Format(at, *document->GetFoundry());
+  ExpectFormatted(at);
+  at = CTextPosition();
+  ASSERT_EQ(Save(ref, format), FileStatus::kDone);
+  story.Release();
+  document->ReleaseOwnData();
+  ref.Release();
+
+  // Each save writes the list in the reverse order of the one read.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    CObjRef readRef = Open();
+    CDocument* read = CDocument::FromRef(readRef);
+    ASSERT_NE(read, nullptr);
+    CStory* back = CStory::FromHandle(read->GetFoundry()->GetObjectManager()->FindHandle(id));
+    ASSERT_NE(back, nullptr);
+    CTextPosition readAt;
+    readAt.SetToStoryStart(*back, nullptr);
+    ExpectFormatted(readAt);
+    readAt = CTextPosition();
+    if (pass == 0) {
+      ASSERT_EQ(Save(readRef, format), FileStatus::kDone);
+    }
+    read->ReleaseOwnData();
+  }
+}
+
+}  // namespace
+}  // namespace scx
