@@ -15,6 +15,7 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "format/BulletSchemeList.h"
+#include "format/CharAttributeSet.h"
 #include "format/SilverBullet.h"
 #include "format/TabRack.h"
 #include "layout/ListCursor.h"
@@ -22,6 +23,7 @@
 #include "support/StoredForm.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 namespace {
@@ -147,6 +149,14 @@ TEST_F(ParaPropertyTest, ListsAreTaggedEntriesUpToTheEndMark) {
          p.SetKinsoku(k);
        },
        Entry("PKin", Kinsoku(5)) + kEnd},
+      {"newest first", 15,
+       [&](CParagraph& p) {
+         CKinsokuOverride k;
+         k.SetValue(5);
+         p.SetKinsoku(k);
+         p.AddProperty(std::make_unique<CParaAlignmentProperty>(foundry, nullptr), true);
+       },
+       Entry("PAln", kNull15) + Entry("PKin", Kinsoku(5)) + kEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,7 +292,7 @@ TEST_F(ParaPropertyTest, ClonesCountWhatTheyHoldAndVersionCopiesBorrowIt) {
   EXPECT_EQ(now(), start);
 }
 
-TEST_F(ParaPropertyTest, CopiesIntoAnotherDocumentRehomeRacksAndDropViewChoices) {
+TEST_F(ParaPropertyTest, CopiesIntoAnotherDocumentRehomeRacksAndBulletsAndDropViewChoices) {
   CFoundry* target = NewDocument(other);
   otherStory = target->NewStory(nullptr);
   CParagraph* copy = CStory::FromHandle(otherStory.Handle())->FirstParagraph();
@@ -290,10 +300,28 @@ TEST_F(ParaPropertyTest, CopiesIntoAnotherDocumentRehomeRacksAndDropViewChoices)
   CTabRackOverride tabs;
   tabs.SetRef(rack.Handle());
   paragraph->SetTabRack(tabs);
+  // A scheme whose text is empty has no counterpart.
+  CObjRef bulletText = foundry->NewStory(nullptr);
+  CTextPosition typing;
+  typing.SetToStoryStart(*CStory::FromHandle(bulletText.Handle()), nullptr);
+  typing.InsertText(CCharAttributeSet(), "*", 1);
+  typing = CTextPosition();
+  CObjRef scheme = foundry->BulletSchemes().AddSilverBullet(*foundry, bulletText);
+  CBulletOverride bullet;
+  bullet.mask.SetBits(CBulletOverride::kScheme, COverrideMask::kOn);
+  bullet.SetBulletCounted(scheme.Handle(), false);
+  paragraph->SetBullet(bullet);
+  bullet.ReleaseCounted();
   CListCursor view;
   paragraph->ShowInView(&view, true);
   copy->CopyPropertiesFrom(*paragraph);
-  EXPECT_EQ(Kinds(copy->FirstProperty()), std::vector<uint32_t>{PropertyKind("TABS")});
+  EXPECT_EQ(Kinds(copy->FirstProperty()), (std::vector<uint32_t>{PropertyKind("BULL"), PropertyKind("TABS")}));
+  CBulletOverride copiedBullet;
+  ASSERT_TRUE(copy->GetLocalBullet(copiedBullet));
+  ASSERT_NE(CSilverBullet::Of(copiedBullet.Scheme()), nullptr);
+  EXPECT_EQ(copiedBullet.Scheme()->Owner(), target);
+  EXPECT_EQ(CSilverBullet::Of(copiedBullet.Scheme())->UseCount(), 2u);
+  copiedBullet.ReleaseCounted();
   CObjRef copied;
   CTabRackOverride local;
   copy->GetTabRack(copied, local);
