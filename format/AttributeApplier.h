@@ -60,6 +60,35 @@ class CCharAttributeApplier : public CAttributeApplier {
   void WalkRecords(CTextRange& range, bool changes);
 };
 
+// An applier of one override kind: it puts its working value into the text
+// through the position operation Put and reads the text's value in effect
+// and its own value through Read; applying changes drops from the text's
+// own value the fields equal to this applier's value and puts the rest
+// back, so that those fields follow the style again.
+template <class Base, class Override, class Plain, auto Put, auto Read>
+class CValueApplier : public Base {
+ public:
+  CValueApplier() = default;
+  explicit CValueApplier(const Override& value) : value_(value), working_(value) {}
+
+  void ApplyAt(CTextPosition& position) override { (position.*Put)(working_); }
+  void ApplyChangesAt(CTextPosition& position) override {
+    ReadAt(position);
+    working_.DropEqual(value_);
+    ApplyAt(position);
+  }
+  void ReadAt(const CTextPosition& position) override { (position.*Read)(resolved_, working_); }
+
+  const Override& Value() const { return value_; }
+  const Override& Working() const { return working_; }
+  const Plain& Resolved() const { return resolved_; }
+
+ private:
+  Override value_;
+  Override working_;
+  Plain resolved_;
+};
+
 }  // namespace scx
 
 #endif

@@ -56,54 +56,32 @@ class CCharFlagApplier : public CCharAttributeApplier {
   uint8_t mode_ = kLeaveMark;
 };
 
-// An applier of one override kind that the record merges into its own
-// entry; applying changes drops the fields the text already has equal.
+// The kinds that the record merges into its own entry.
 template <class Override, class Plain, uint16_t (CTextPosition::*Merge)(const Override&),
           void (CTextPosition::*Read)(Plain&, Override&) const>
-class CMergingCharApplier : public CCharAttributeApplier {
- public:
-  CMergingCharApplier() = default;
-  explicit CMergingCharApplier(const Override& value) : value_(value), working_(value) {}
-
-  void ApplyAt(CTextPosition& position) override { (position.*Merge)(working_); }
-  void ApplyChangesAt(CTextPosition& position) override {
-    ReadAt(position);
-    working_.DropEqual(value_);
-    ApplyAt(position);
-  }
-  void ReadAt(const CTextPosition& position) override { (position.*Read)(resolved_, working_); }
-
-  const Override& Value() const { return value_; }
-  const Override& Working() const { return working_; }
-  const Plain& Resolved() const { return resolved_; }
-
- private:
-  Override value_;
-  Override working_;
-  Plain resolved_;
-};
+using CMergingCharApplier = CValueApplier<CCharAttributeApplier, Override, Plain, Merge, Read>;
 
 class CTextLanguageApplier
     : public CMergingCharApplier<CTextLanguageOverride, CTextLanguage, &CTextPosition::MergeLanguage,
                                  &CTextPosition::GetLanguagePair> {
-  using CMergingCharApplier::CMergingCharApplier;
+  using CValueApplier::CValueApplier;
 };
 
 class CTextAttributeApplier
     : public CMergingCharApplier<CTextAttributeOverride, CTextAttributes, &CTextPosition::MergeTextAttributes,
                                  &CTextPosition::GetTextAttributesPair> {
-  using CMergingCharApplier::CMergingCharApplier;
+  using CValueApplier::CValueApplier;
 };
 
 class CCharacterBorderApplier
     : public CMergingCharApplier<CCharacterBorderOverride, CCharacterBorder, &CTextPosition::MergeCharBorder,
                                  &CTextPosition::GetCharBorderPair> {
-  using CMergingCharApplier::CMergingCharApplier;
+  using CValueApplier::CValueApplier;
 };
 
 class CAmikakeApplier : public CMergingCharApplier<CAmikakeOverride, CAmikake, &CTextPosition::MergeAmikake,
                                                    &CTextPosition::GetAmikakePair> {
-  using CMergingCharApplier::CMergingCharApplier;
+  using CValueApplier::CValueApplier;
 };
 
 }  // namespace scx

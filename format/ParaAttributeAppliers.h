@@ -4,7 +4,15 @@
 #define SCX_FORMAT_PARAATTRIBUTEAPPLIERS_H
 
 #include "core/object/ObjRef.h"
+#include "format/AlignmentOverride.h"
 #include "format/AttributeApplier.h"
+#include "format/BreaksOverride.h"
+#include "format/IndentOverride.h"
+#include "format/KinsokuOverride.h"
+#include "format/NumberingOverride.h"
+#include "format/ParaBorderOverride.h"
+#include "format/SpacingOverride.h"
+#include "format/TabRackOverride.h"
 #include "text/TextPosition.h"
 
 namespace scx {
@@ -21,6 +29,53 @@ class CParaStyleApplier : public CParaAttributeApplier {
 
  private:
   CObjRef style_;
+};
+
+// The kinds that the paragraph setter of their kind sets.
+template <class Override, class Plain, uint16_t (CTextPosition::*Set)(const Override&),
+          void (CTextPosition::*Get)(Plain&, Override&) const>
+using CValueParaApplier = CValueApplier<CParaAttributeApplier, Override, Plain, Set, Get>;
+
+class CSpacingApplier
+    : public CValueParaApplier<CSpacingOverride, CSpacing, &CTextPosition::SetSpacing, &CTextPosition::GetSpacing> {
+  using CValueApplier::CValueApplier;
+};
+
+class CAlignmentApplier : public CValueParaApplier<CAlignmentOverride, CAlignment, &CTextPosition::SetAlignment,
+                                                   &CTextPosition::GetAlignment> {
+  using CValueApplier::CValueApplier;
+};
+
+class CParaBorderApplier
+    : public CValueParaApplier<CParaBorderOverride, CParaBorder, &CTextPosition::SetBorder, &CTextPosition::GetBorder> {
+  using CValueApplier::CValueApplier;
+};
+
+class CBreaksApplier
+    : public CValueParaApplier<CBreaksOverride, CBreaks, &CTextPosition::SetBreaks, &CTextPosition::GetBreaks> {
+  using CValueApplier::CValueApplier;
+};
+
+// A cleared numbering value has both levels 1.
+class CNumberingApplier : public CValueParaApplier<CNumberingOverride, CNumbering, &CTextPosition::SetNumbering,
+                                                   &CTextPosition::GetNumbering> {
+  using CValueApplier::CValueApplier;
+};
+
+// The value in effect is the rack's reference.
+class CTabRackApplier
+    : public CValueParaApplier<CTabRackOverride, CObjRef, &CTextPosition::SetTabRack, &CTextPosition::GetTabRack> {
+  using CValueApplier::CValueApplier;
+};
+
+class CIndentApplier
+    : public CValueParaApplier<CIndentOverride, CIndent, &CTextPosition::SetIndent, &CTextPosition::GetIndent> {
+  using CValueApplier::CValueApplier;
+};
+
+class CKinsokuApplier
+    : public CValueParaApplier<CKinsokuOverride, CKinsoku, &CTextPosition::SetKinsoku, &CTextPosition::GetKinsoku> {
+  using CValueApplier::CValueApplier;
 };
 
 }  // namespace scx

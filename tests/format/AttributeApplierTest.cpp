@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
@@ -15,6 +17,7 @@
 #include "format/CharAttributeSet.h"
 #include "format/FontTable.h"
 #include "format/ParaAttributeAppliers.h"
+#include "format/ParaProperty.h"
 #include "layout/Content.h"
 #include "layout/FrameLayout.h"
 #include "layout/ListCursor.h"
@@ -93,6 +96,29 @@ class AttributeApplierTest : public ::testing::Test {
     at.ToRecordEnd();
     EXPECT_EQ(at.InsertAnchoredFrame(CCharAttributeSet(), frame.Handle()), 1);
     return frame;
+  }
+  // Paragraphs "a", "b", "c", "d".
+  CStory& FourParagraphs() {
+    CStory& story = NewStory("abcd");
+    for (uint16_t at = 3; at >= 1; --at) {
+      CTextPosition split = Start(story);
+      split.SetByteOffset(static_cast<uint16_t>(4 + at));
+      EXPECT_EQ(split.SplitParagraph(CCharAttributeSet(), false), 1);
+    }
+    return story;
+  }
+  static std::vector<const CParagraph*> Paragraphs(CStory& story) {
+    std::vector<const CParagraph*> all;
+    for (CParagraph* p = story.FirstParagraph(); p; p = p->Next()) all.push_back(p);
+    return all;
+  }
+  // From the story start to the end of the third paragraph.
+  static CTextRange FirstThree(CStory& story) {
+    CTextRange three;
+    three.start = Start(story);
+    three.end.SetParagraph(story.FirstParagraph()->Next()->Next()->Handle());
+    three.end.ToRecordEnd();
+    return three;
   }
   static uint32_t FontIdAtStart(CStory& story) {
     uint32_t id = 0;
@@ -316,21 +342,10 @@ class CountingParaApplier : public CParaAttributeApplier {
 };
 
 TEST_F(AttributeApplierTest, AParagraphWalkAppliesOnceAParagraphUpToTheEndsParagraph) {
-  CStory& story = NewStory("abcd");
-  // Four paragraphs "a", "b", "c", "d".
-  for (uint16_t at = 3; at >= 1; --at) {
-    CTextPosition split = Start(story);
-    split.SetByteOffset(static_cast<uint16_t>(4 + at));
-    ASSERT_EQ(split.SplitParagraph(CCharAttributeSet(), false), 1);
-  }
-  std::vector<const CParagraph*> all;
-  for (CParagraph* p = story.FirstParagraph(); p; p = p->Next()) all.push_back(p);
+  CStory& story = FourParagraphs();
+  std::vector<const CParagraph*> all = Paragraphs(story);
   ASSERT_EQ(all.size(), 4u);
-
-  CTextRange three;
-  three.start = Start(story);
-  three.end.SetParagraph(all[2]->Handle());
-  three.end.ToRecordEnd();
+  CTextRange three = FirstThree(story);
   CountingParaApplier walk;
   walk.ApplyToRange(three);
   EXPECT_EQ(walk.paragraphs, std::vector<const CParagraph*>(all.begin(), all.begin() + 3));
@@ -353,6 +368,57 @@ TEST_F(AttributeApplierTest, AParagraphWalkAppliesOnceAParagraphUpToTheEndsParag
   CParaStyleApplier read;
   read.ReadAt(Start(story));
   EXPECT_EQ(read.Style(), style.Handle());
+}
+
+template <class Applier>
+void ApplyOver(CTextRange& range, const typename std::remove_cvref_t<decltype(std::declval<Applier>().Value())>& value,
+               bool changes) {
+  Applier applier(value);
+  if (changes)
+    applier.ApplyChangesToRange(range);
+  else
+    applier.ApplyToRange(range);
+}
+
+TEST_F(AttributeApplierTest, ParagraphAppliersSetTheirKindOverTheRangeAndChangesEqualToItRemoveIt) {
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    void (*apply)(CTextRange& range, bool changes);
+  } cases[] = {
+      {"spacing", PropertyKind("SPCN"),
+       [](CTextRange& range, bool changes) {
+         CSpacingOverride value;
+         value.SetFlag(true);
+         ApplyOver<CSpacingApplier>(range, value, changes);
+       }},
+      {"alignment", PropertyKind("ALIN"),
+       [](CTextRange& range, bool changes) {
+         CAlignmentOverride value;
+         value.SetKind(2);
+         ApplyOver<CAlignmentApplier>(range, value, changes);
+       }},
+      {"indent", PropertyKind("INDN"),
+       [](CTextRange& range, bool changes) {
+         CIndentOverride value;
+         value.SetLeft(0x480000);
+         ApplyOver<CIndentApplier>(range, value, changes);
+       }},
+  };
+  for (const Case& c : cases) {
+    CStory& story = FourParagraphs();
+    CTextRange three = FirstThree(story);
+    c.apply(three, false);
+    std::vector<const CParagraph*> all = Paragraphs(story);
+    for (size_t i = 0; i < all.size(); ++i)
+      EXPECT_EQ(all[i]->FindProperty(nullptr, c.kind) != nullptr, i < 3) << c.name << " " << i;
+
+    CTextRange whole;
+    whole.start = Start(story);
+    c.apply(whole, true);
+    for (size_t i = 0; i < all.size(); ++i)
+      EXPECT_EQ(all[i]->FindProperty(nullptr, c.kind), nullptr) << c.name << " " << i;
+  }
 }
 
 TEST(CharAttributeSetTest, EqualsComparesWhatTextRecordsKeep) {
