@@ -1,7 +1,5 @@
 #include "text/MarkerList.h"
 
-#include <unordered_set>
-
 #include "core/object/ClassRegistry.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
@@ -299,24 +297,7 @@ CObjRef CMarkerList::CreateMarker(CFoundry& target, const CMarker& source) {
 
 void CMarkerList::RepairAfterRead(CObjectOwner* owner) {
   if (!EnsurePinnedOf<CRefHolder>(holder_, owner)) return;
-  CPinnedObjRef* head = Head();
-  std::unordered_set<CObjectHandle*> seen;
-  CMarker* previous = nullptr;
-  CObjectHandle* at = head->Get();
-  while (at) {
-    CMarker* marker = seen.insert(at).second ? CMarker::Of(at) : nullptr;
-    if (!marker) {
-      if (previous) {
-        previous->ForgetNext();
-      } else {
-        head->Forget();
-      }
-      break;
-    }
-    marker->DropWrongReferences();
-    previous = marker;
-    at = marker->NextHandle();
-  }
+  CutReadChainWhereItCloses<CMarker>(*Head(), [](CMarker& marker) { marker.DropWrongReferences(); });
 }
 
 CMarkerList* CMarkerList::Of(CObjectHandle* handle) {

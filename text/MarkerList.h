@@ -8,6 +8,7 @@
 #define SCX_TEXT_MARKERLIST_H
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "core/object/LinkedObject.h"
 #include "core/object/ObjectHandle.h"
@@ -76,7 +77,7 @@ class CMarkerList : public CLinkedObject {
   CObjectHandle* Holder() const { return holder_.Get(); }
   // Cuts the chain of lists after this one, forgetting the link: its count
   // came from the file.
-  void ForgetNextLink() { next_.Forget(); }
+  void ForgetNext() { next_.Forget(); }
   uint16_t Flags() const { return flags_; }
 
   // After a read: a holder of the wrong class is replaced by an empty one,
@@ -151,6 +152,29 @@ class CDDEMarkerList : public CKindMarkerList<213, RecordTag("DMLt"), 2, 24> {
 using CFieldMarkerList = CKindMarkerList<211, RecordTag("FlLt"), 3, 25>;
 using CClickHereMarkerList = CKindMarkerList<212, RecordTag("CLMB"), 4, 26>;
 using CRubyMarkerList = CKindMarkerList<214, RecordTag("RbLt"), 5, 28>;
+
+// After a read: walks a chain of T from the head, visiting each element,
+// and cuts it before an element that is no T or that it met before. The
+// link cut is forgotten: its count came from the file.
+template <typename T, typename Visit>
+void CutReadChainWhereItCloses(CPinnedObjRef& head, Visit&& visit) {
+  std::unordered_set<CObjectHandle*> seen;
+  T* previous = nullptr;
+  for (CObjectHandle* at = head.Get(); at;) {
+    T* element = seen.insert(at).second ? T::Of(at) : nullptr;
+    if (!element) {
+      if (previous) {
+        previous->ForgetNext();
+      } else {
+        head.Forget();
+      }
+      return;
+    }
+    visit(*element);
+    previous = element;
+    at = element->NextHandle();
+  }
+}
 
 // Binds the reading creators of the marker and marker-list records.
 void BindMarkerReadingCreators();

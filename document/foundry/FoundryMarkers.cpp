@@ -1,7 +1,6 @@
 // The foundry's marker lists: made on first use, walked plain list first,
 // and the markers filed, found, detached and copied through them.
 #include <string>
-#include <unordered_set>
 
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
@@ -132,25 +131,7 @@ void CFoundry::AddToMarkerList(const CObjRef& markerRef, const CObjRef& story, u
 void CFoundry::RepairMarkerListsAfterRead() {
   CRefHolder* holder = HolderOf(markerListHolder_);
   if (!holder) return;
-  std::unordered_set<CObjectHandle*> seen;
-  CMarkerList* previous = nullptr;
-  CObjectHandle* at = holder->Held();
-  while (at) {
-    CMarkerList* list = seen.insert(at).second ? CMarkerList::Of(at) : nullptr;
-    if (!list) {
-      // Cut before what is no list or closes the chain; the link's count
-      // came from the file.
-      if (previous) {
-        previous->ForgetNextLink();
-      } else {
-        holder->HeldRef().Forget();
-      }
-      break;
-    }
-    list->RepairAfterRead(this);
-    previous = list;
-    at = list->NextHandle();
-  }
+  CutReadChainWhereItCloses<CMarkerList>(holder->HeldRef(), [&](CMarkerList& list) { list.RepairAfterRead(this); });
 }
 
 CObjRef CFoundry::GetFirstMarker(uint16_t kind) const {
