@@ -4,9 +4,12 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/Notifier.h"
 #include "core/object/ObjectHandle.h"
+#include "document/foundry/Foundry.h"
+#include "document/foundry/Selection.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
 #include "layout/StoreTeardown.h"
+#include "layout/StyledLayout.h"
 #include "table/Table.h"
 #include "text/MarkerList.h"
 #include "text/Story.h"
@@ -15,8 +18,14 @@ namespace scx {
 namespace {
 
 constexpr uint16_t kStoryChangedCallback = 5;
+// A story read from a file may name many layouts: the walk is bounded.
+constexpr size_t kMaxLayouts = size_t{1} << 16;
 
 CContent* ContentOf(CObjectHandle* handle) { return handle ? CContent::Of(handle) : nullptr; }
+
+CStyledLayout* StyledOf(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CStyledLayout*>(handle->GetObject()) : nullptr;
+}
 
 }  // namespace
 
@@ -142,6 +151,53 @@ void CMarker::SetMarkerList(CObjectHandle* listHandle) {
   BeforeModify();
   list_ = listHandle;
   if (next) next->LinkMarker(*this);
+}
+
+uint16_t CMarker::ClearText(CObjectHandle* view) {
+  if (!StyledOf(Layout())) return kTextAnswer;
+  auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
+  if (!foundry) return kTextAnswer;
+  CObjRef empty = foundry->NewStory();
+  if (!empty.IsEmpty()) SetTextFromStory(view, empty.Handle());
+  return kTextAnswer;
+}
+
+uint16_t CMarker::SetTextFromStory(CObjectHandle*, CObjectHandle* story) {
+  CStyledLayout* layout = StyledOf(Layout());
+  if (!layout) return kTextAnswer;
+  layout->SetContent(story, true);
+  SetStory(layout->GetContent());
+  return kTextAnswer;
+}
+
+uint16_t CMarker::ReplaceText(CObjectHandle* view, CObjectHandle* story) {
+  // The start's character formatting goes with the text into the new
+  // story; these markers have no start.
+  ClearText(view);
+  return SetTextFromStory(view, story);
+}
+
+CObjRef CMarker::CreateSelection() const {
+  CObjRef made = CSelection::Create();
+  auto* selection = static_cast<CSelection*>(made.Get());
+  if (!selection) return CObjRef();
+  CStyledLayout* layout = StyledOf(Layout());
+  CObjectHandle* target = layout ? layout->GetContent() : Story();
+  if (target) selection->SetTarget(CObjRef(target));
+  return made;
+}
+
+bool CMarker::IsInStyle() const {
+  if (CBaseLayout* layout = CBaseLayout::Of(Layout()); layout && layout->IsInStyle()) return true;
+  CContent* story = ContentOf(Story());
+  if (!story || story->Layouts().IsEmpty()) return false;
+  size_t steps = 0;
+  for (CObjectHandle* at = story->Layouts().Next(nullptr); at && steps < kMaxLayouts;
+       at = story->Layouts().Next(at), ++steps) {
+    CBaseLayout* shows = CBaseLayout::Of(at);
+    if (!shows || !shows->IsInStyle()) return false;
+  }
+  return true;
 }
 
 void CMarker::RemoveFromList() {

@@ -24,6 +24,7 @@ class CMarker : public CPropertyCarrier {
   static constexpr uint16_t kClassId = 79;
   static constexpr uint32_t kTag = RecordTag("Mark");
   static constexpr uint16_t kApiType = 317;
+  static constexpr uint16_t kTextAnswer = 2;
   // Flags.
   static constexpr uint16_t kChangedFlag = 0x1;
   static constexpr uint16_t kRegisteredFlag = 0x2;
@@ -56,6 +57,16 @@ class CMarker : public CPropertyCarrier {
   // The start of the marked text; none for a marker of a whole story or of
   // cells.
   virtual const CTextPosition* StartPosition() const { return nullptr; }
+  // The marker's text through its layout: an empty story made in the
+  // marker's foundry, or the given story, becomes the layout's content and
+  // the marker's story. The view is the editing view of the change (none
+  // in most calls); these markers do not use it. Each answers 2, or the
+  // class's own answer.
+  virtual uint16_t ClearText(CObjectHandle* view);
+  virtual uint16_t SetTextFromStory(CObjectHandle* view, CObjectHandle* story);
+  virtual uint16_t ReplaceText(CObjectHandle* view, CObjectHandle* story);
+  // A whole-object selection of the layout's content, else of the story.
+  virtual CObjRef CreateSelection() const;
   // Tells the list that the marker goes, then unlinks it.
   void RemoveFromList();
   void RegisterForChanges();
@@ -97,6 +108,8 @@ class CMarker : public CPropertyCarrier {
   void MarkChanged(bool changed);
   void SetRegistered(bool on);
   bool HasTextElements() const;
+  // The layout lies in a style, or every layout that shows the story does.
+  bool IsInStyle() const;
 
   // After a read, once: references that name the wrong kind of object
   // become none.
@@ -181,6 +194,7 @@ class CTextMarker : public CMarker, public CHeapAllocated {
   static constexpr uint16_t kClassId = 91;
   static constexpr uint32_t kTag = RecordTag("TMrk");
   static constexpr uint16_t kApiType = 624;
+  static constexpr uint16_t kTableAnswer = 6;
   // Files before this format keep no cell range.
   static constexpr uint16_t kFirstFormatWithCells = 9;
 
@@ -196,6 +210,10 @@ class CTextMarker : public CMarker, public CHeapAllocated {
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   CObjRef NewOfSameClass() const override { return Create(); }
+  // The block's cells are the table's to clear: these answer 6 and leave
+  // the text to the table.
+  uint16_t ClearText(CObjectHandle*) override { return kTableAnswer; }
+  uint16_t ReplaceText(CObjectHandle*, CObjectHandle*) override { return kTableAnswer; }
   uint8_t FirstColumn() const override { return range_.First().column; }
   uint16_t FirstRow() const override { return range_.First().row; }
   uint8_t ColumnCount() const override;

@@ -19,7 +19,9 @@
 #include "core/strings/CodePageRegistry.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "document/foundry/Selection.h"
 #include "format/CharAttributeSet.h"
+#include "layout/StyledLayout.h"
 #include "layout/TableStyleLayouts.h"
 #include "support/ByteStream.h"
 #include "support/RecordReadBack.h"
@@ -240,6 +242,41 @@ TEST_F(MarkerTest, EditableAndApiTypes) {
   EXPECT_EQ(ApiTypeOf<CStoryMarker>(), 623);
   EXPECT_EQ(ApiTypeOf<CFieldMarker>(), 540);
   EXPECT_EQ(ApiTypeOf<CRubyMarker>(), 661);
+}
+
+TEST_F(MarkerTest, TextThroughTheLayoutBecomesTheMarkersStory) {
+  CObjRef frame = foundry->NewFrameLayout(0);
+  auto* layout = dynamic_cast<CStyledLayout*>(frame.Handle()->GetObject());
+  ASSERT_NE(layout, nullptr);
+  CObjRef marker = foundry->NewMarker(story, 1);
+  // Without a layout nothing changes.
+  EXPECT_EQ(M(marker)->ClearText(nullptr), 2);
+  EXPECT_EQ(M(marker)->Story(), story.Handle());
+  M(marker)->SetLayout(frame.Handle());
+  CObjRef other = NewStory("other");
+  EXPECT_EQ(M(marker)->SetTextFromStory(nullptr, other.Handle()), 2);
+  EXPECT_EQ(layout->GetContent(), other.Handle());
+  EXPECT_EQ(M(marker)->Story(), other.Handle());
+  EXPECT_EQ(M(marker)->ClearText(nullptr), 2);
+  CStory* cleared = CStory::FromHandle(M(marker)->Story());
+  ASSERT_NE(cleared, nullptr);
+  EXPECT_NE(cleared->Handle(), other.Handle());
+  EXPECT_EQ(cleared->IsEmpty(), 1);
+  EXPECT_EQ(M(marker)->ReplaceText(nullptr, story.Handle()), 2);
+  EXPECT_EQ(M(marker)->Story(), story.Handle());
+  CObjRef selection = M(marker)->CreateSelection();
+  ASSERT_FALSE(selection.IsEmpty());
+  EXPECT_EQ(static_cast<CSelection*>(selection.Get())->WatchedRef(), story);
+  EXPECT_FALSE(M(marker)->IsInStyle());
+  // A layout kept from editing keeps its marker from it.
+  EXPECT_TRUE(M(marker)->IsEditable());
+  layout->SetFlagBits(CBaseLayout::kSecondFlags, CBaseLayout::kOptionBit3, true);
+  EXPECT_FALSE(M(marker)->IsEditable());
+  CObjRef cells = foundry->NewTableMarker(CObjRef(), 1);
+  EXPECT_EQ(M(cells)->ClearText(nullptr), 6);
+  EXPECT_EQ(M(cells)->ReplaceText(nullptr, story.Handle()), 6);
+  selection.Release();
+  layout->SetContent(nullptr, true);
 }
 
 TEST_F(MarkerTest, CellQueriesOfABlock) {
