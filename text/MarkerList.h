@@ -52,6 +52,8 @@ class CMarkerList : public CLinkedObject {
   virtual uint16_t KindCode() const { return 0; }
   // Hooks around a story marker's change of anchor, and for a marker that
   // joined through CreateMarker or leaves; nothing in these lists yet.
+  using CLinkedObject::AfterAnchorChange;
+  using CLinkedObject::BeforeAnchorChange;
   virtual void AfterAnchorChange(CMarker&) {}
   virtual void BeforeAnchorChange(CMarker&) {}
   virtual void OnAdded(CMarker&, const CMarker&) {}
