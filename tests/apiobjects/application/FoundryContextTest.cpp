@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "document/app/Application.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "platform/FaultInjection.h"
+#include "routing/CommandEngine.h"
 #include "routing/CommandStack.h"
+#include "routing/EngineRequests.h"
 #include "routing/Request.h"
 
 namespace scx {
@@ -336,6 +339,31 @@ TEST_F(FoundryContextTest, ALayoutKindAsTextSaturates) {
     SCXRelease(layout);
   }
   EXPECT_EQ(Create({S(6), T("page")}).first, 0);
+}
+
+// The application's foundry of the active document: once the document is
+// closed the reference answers 0.
+TEST_F(FoundryContextTest, TheActiveFoundryGoesWithItsDocument) {
+  CApplication* application = GetApplication();
+  ASSERT_NE(application, nullptr);
+  CDocument* document = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key());
+  ASSERT_NE(document, nullptr);
+  application->SetActiveFoundry(document->GetFoundry());
+  SCXREF app = SCXSelect(root_, 1);
+  SCXREF active = app ? SCXSelect(app, 522) : nullptr;
+  ASSERT_NE(active, nullptr);
+  const std::string story = Made({S(18)});
+  int16_t found = -1;
+  ASSERT_EQ(SCXPrimitiveWithReturn2(active, 30, &found, SCX_TYPE_SHORT, 18, SCX_TYPE_SHORT, T(story.c_str()).value,
+                                    SCX_TYPE_TEXT),
+            1);
+  EXPECT_EQ(found, 1);
+  application->SetActiveFoundry(nullptr);
+  ASSERT_EQ(SCXPrimitive(document_, 22), 1);
+  int16_t value = -1;
+  EXPECT_EQ(SCXGetProperty(active, 48, &value, SCX_TYPE_SHORT), 0);
+  SCXRelease(active);
+  SCXRelease(app);
 }
 
 // The object over a document's foundry, driven in process.
