@@ -32,21 +32,31 @@ class Input {
 
 // Ids the engine knows, so that most calls get past the tables.
 // The document object's and the story object's come with them: adopting,
-// closing, edit steps and undo, free properties; typing, moving, deleting
+// closing, edit steps and undo, free properties; the foundry's (discard,
+// add to a transfer list); typing, moving, deleting
 // and reading text; the division tree's (create, delete, move, duplicate,
 // join, sweep, collapse, copy styles, list position, empty a table, list
 // entry texts), the language object's and the colour object's.
-constexpr uint16_t kOperations[] = {1,   2,  9,  10,  25,  30, 32,  74,  75,  58,  70,  122, 164, 165,   314,  32,
-                                    111, 21, 22, 28,  29,  31, 145, 95,  96,  98,  146, 278, 5,   16,    35,   38,
-                                    39,  63, 24, 61,  48,  59, 64,  87,  152, 160, 93,  303, 134, 49,    50,   313,
-                                    7,   8,  85, 167, 138, 47, 62,  139, 58,  65,  137, 150, 157, 32918, 32935};
-// The division objects' and the sort options' follow.
-constexpr uint16_t kProperties[] = {84,  237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662, 18,  10,  34,
-                                    35,  36,  38,  39,  300, 600, 129, 520, 358, 110, 49,  93,  101, 7,   43,
-                                    6,   29,  444, 372, 151, 155, 189, 439, 575, 707, 109, 119, 141, 249, 411,
-                                    115, 223, 329, 142, 159, 195, 307, 529, 71,  77,  78,  79,  80};
-constexpr uint16_t kApiTypes[] = {1,   2,   84,  602, 670, 522, 101, 32795, 181, 122, 539, 45,  18,
-                                  478, 127, 533, 131, 462, 497, 498, 499,   500, 554, 6,   544, 53};
+constexpr uint16_t kOperations[] = {
+    1,   2,  9,  10,  25,  30,  32, 74,  75,  58, 70, 122, 164, 165, 314, 32,  111, 21,    22,    28,  29, 31,
+    145, 95, 96, 98,  146, 278, 5,  16,  35,  38, 39, 63,  24,  61,  48,  59,  64,  87,    152,   160, 93, 303,
+    134, 49, 50, 313, 7,   8,   85, 167, 138, 47, 62, 139, 58,  65,  137, 150, 157, 32918, 32935, 144, 187};
+// The division objects', the sort options' and the foundry's follow.
+constexpr uint16_t kProperties[] = {84,  237, 351, 713, 714, 281, 264, 553, 310, 183, 254, 662, 18,  10,  34,  35,
+                                    36,  38,  39,  300, 600, 129, 520, 358, 110, 49,  93,  101, 7,   43,  6,   29,
+                                    444, 372, 151, 155, 189, 439, 575, 707, 109, 119, 141, 249, 411, 115, 223, 329,
+                                    142, 159, 195, 307, 529, 71,  77,  78,  79,  80,  48,  402, 549, 230, 452, 639};
+constexpr uint16_t kApiTypes[] = {1,   2,   84,  602, 670, 522, 101, 32795, 181, 122, 539, 45, 18,  478,
+                                  127, 533, 131, 462, 497, 498, 499, 500,   554, 6,   544, 53, 332, 669};
+// The foundry's primitives and the API types they take: what it makes,
+// tests and lists, the style kinds and the transfer lists; and the types of
+// the children it gives by name.
+constexpr uint16_t kFoundryPrimitives[] = {21, 30, 32, 144, 187, 62, 47, 81};
+constexpr uint16_t kFoundryTypes[] = {6,   9,   13,  18,  126, 150, 228, 329, 429, 430, 491, 531, 601, 608,
+                                      616, 317, 540, 623, 661, 547, 646, 647, 648, 650, 651, 674, 106, 359,
+                                      485, 625, 628, 17,  23,  35,  39,  7,   107, 676, 94,  999};
+constexpr uint16_t kFoundryChildren[] = {84,  9,  547, 646, 647, 648, 650, 651, 6,   17,  625, 628, 18,  106, 150,
+                                         429, 94, 126, 228, 311, 313, 317, 608, 318, 491, 601, 616, 381, 431, 23};
 // The commands the layer runs, the two it always blocks on a locked
 // document, and some from the table it does not run.
 constexpr uint16_t kCommands[] = {1, 3, 4, 6, 18, 21, 55, 250, 251, 12, 51, 56, 197, 15, 69, 2};
@@ -172,6 +182,31 @@ class Host {
     if (ref) refs_.push_back(ref);
   }
 
+  // A foundry primitive by API type with three more arguments; a name it
+  // answers is selected as a child of some type.
+  void Foundry(SCXREF ref, const intptr_t* v, const intptr_t* t) {
+    const uint16_t primitive = Pick(in_, kFoundryPrimitives);
+    const intptr_t type = Pick(in_, kFoundryTypes);
+    char* text = nullptr;
+    char** list = nullptr;
+    int16_t count = static_cast<int16_t>(in_.Byte());
+    if (primitive == 32) {
+      int32_t answer = SCXPrimitiveWithComplexReturnList4(ref, primitive, &list, &count, type, SCX_TYPE_SHORT, v[0],
+                                                          t[0], v[1], t[1], v[2], t[2]);
+      if (answer == 1 && count > 0) {
+        Keep(SCXSelect1(ref, Pick(in_, kFoundryChildren), reinterpret_cast<intptr_t>(list[0]), SCX_TYPE_TEXT));
+      }
+      FreeList(answer, list, count);
+      return;
+    }
+    if (SCXPrimitiveWithComplexReturn4(ref, primitive, &text, type, SCX_TYPE_SHORT, v[0], t[0], v[1], t[1], v[2],
+                                       t[2]) == 1 &&
+        text) {
+      Keep(SCXSelect1(ref, Pick(in_, kFoundryChildren), reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT));
+      SCXFreeString(text);
+    }
+  }
+
   // The answer is taken first: the list and its count are out-values.
   static void FreeList(int32_t answer, char** const& texts, const int16_t& count) {
     if (answer == 1 && count > 0) SCXFreeStringList(texts, count);
@@ -192,7 +227,7 @@ class Host {
     char** list = nullptr;
     int16_t count = static_cast<int16_t>(in_.Byte());
     int32_t answer = 0;
-    switch (what % 19) {
+    switch (what % 20) {
       case 0:
         SCXPrimitive4(ref, op, v[0], t[0], v[1], t[1], v[2], t[2], v[3], t[3]);
         break;
@@ -284,6 +319,9 @@ class Host {
           Keep(SCXSelect1(ref, 522, reinterpret_cast<intptr_t>(text), SCX_TYPE_TEXT));
           SCXFreeString(text);
         }
+        break;
+      case 18:
+        Foundry(ref, v, t);
         break;
       default:
         // Mistakes around the session: a second start, calls after the end.
