@@ -13,8 +13,10 @@
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
+#include "document/app/AppDefaults.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "format/BulletSchemeList.h"
 #include "format/CharAttributeSet.h"
 #include "support/StartMarker.h"
 #include "text/Marker.h"
@@ -308,6 +310,69 @@ BENCHMARK(BM_InsertMarkersInTextOrder)->Arg(100)->Arg(10000)->Unit(benchmark::kM
 
 void BM_InsertMarkersInRandomOrder(benchmark::State& state) { InsertMarkers(state, true); }
 BENCHMARK(BM_InsertMarkersInRandomOrder)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Fresh foundries made before the timing, one for each round.
+constexpr int64_t kFoundryRounds = 2000;
+std::vector<CFoundry*> FreshFoundries() {
+  std::vector<CFoundry*> foundries;
+  for (int64_t i = 0; i < kFoundryRounds; ++i) {
+    foundries.push_back(new CFoundry);
+    foundries.back()->Init(nullptr);
+  }
+  return foundries;
+}
+
+// A new document's two default bullet schemes, two stories of 19 and 17
+// records with their schemes, cost at most twice what one story of 19 such
+// records does: making them adds little to the text itself.
+void BM_MakeDefaultBulletSchemes(benchmark::State& state) {
+  InitAtomTable();
+  CAppDefaults defaults;
+  defaults.GetDefaultOutlineName();
+  defaults.GetLegalNumberingName();
+  std::vector<CFoundry*> foundries = FreshFoundries();
+  size_t round = 0;
+  for (auto _ : state) {
+    CFoundry& foundry = *foundries[round++];
+    benchmark::DoNotOptimize(foundry.BulletSchemes().NextSilverBullet(foundry, CObjRef()));
+  }
+  for (CFoundry* foundry : foundries) {
+    foundry->BulletSchemes().ClearSilverBulletList();
+    delete foundry;
+  }
+}
+BENCHMARK(BM_MakeDefaultBulletSchemes)->Iterations(kFoundryRounds)->Unit(benchmark::kMicrosecond);
+
+// One story of the foundry filled as a default scheme's text is: ten
+// paragraph numbers and nine periods, each its own record.
+void BM_MakeStoryOfNineteenRecords(benchmark::State& state) {
+  InitAtomTable();
+  std::vector<CFoundry*> foundries = FreshFoundries();
+  std::vector<CObjRef> stories;
+  size_t round = 0;
+  for (auto _ : state) {
+    CFoundry& foundry = *foundries[round++];
+    stories.push_back(foundry.NewStory());
+    CTextPosition at;
+    at.SetToStoryStart(*CStory::FromHandle(stories.back().Handle()), nullptr);
+    CCharAttributeSet attributes;
+    for (uint16_t record = 0; record < 19; ++record) {
+      attributes.Reset();
+      attributes.textAttributes.Init();
+      attributes.textAttributes.SetNumber(static_cast<uint16_t>(record / 2 + 1));
+      if (record % 2) {
+        at.InsertText(attributes, ".", 1);
+      } else {
+        const uint16_t values[4] = {1, 0, static_cast<uint16_t>(record / 2 + 1), 0};
+        at.InsertParaNumber(attributes, values);
+      }
+      at.MoveByChars(nullptr, 1, 0);
+    }
+  }
+  stories.clear();
+  for (CFoundry* foundry : foundries) delete foundry;
+}
+BENCHMARK(BM_MakeStoryOfNineteenRecords)->Iterations(kFoundryRounds)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace scx

@@ -75,13 +75,13 @@ bool PutChar(CTextPosition& at, const CCharAttributeSet& attributes, uint16_t ch
   if (character > 0xFF) return false;
   char text = static_cast<char>(character);
   if (!at.InsertText(attributes, &text, 1)) return false;
-  return at.MoveByChars(nullptr, 1, 0) != 0;
+  return at.NextRecord();
 }
 
 bool PutNumber(CTextPosition& at, const CCharAttributeSet& attributes, uint16_t kind, uint16_t level) {
   const uint16_t values[4] = {kind, 0, level, 0};
   if (!at.InsertParaNumber(attributes, values)) return false;
-  return at.MoveByChars(nullptr, 1, 0) != 0;
+  return at.NextRecord();
 }
 
 bool FillDefaultText(CStory& story, bool legal) {

@@ -7,8 +7,8 @@
 // open does. Nothing may crash or leak, a save that succeeds must open
 // again, and no temporary file may be left behind. Seeds:
 // fuzz/corpus/document_objects/ (formats 15, 10, 11, packed 15, markers of
-// every list kind at 15 and 10, and inputs of damaged-file faults mended
-// since).
+// every list kind at 15 and 10, documents with bullet schemes in both save
+// formats, and inputs of damaged-file faults mended since).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
