@@ -344,31 +344,34 @@ void BM_MakeDefaultBulletSchemes(benchmark::State& state) {
 BENCHMARK(BM_MakeDefaultBulletSchemes)->Iterations(kFoundryRounds)->Unit(benchmark::kMicrosecond);
 
 // One story of the foundry filled as a default scheme's text is: ten
-// paragraph numbers and nine periods, each its own record.
+// paragraph numbers and nine periods, each its own record, each insertion
+// followed by a step to the next record.
+[[gnu::noinline]] CObjRef MakeStoryOfNineteenRecords(CFoundry& foundry) {
+  CObjRef story = foundry.NewStory();
+  CTextPosition at;
+  at.SetToStoryStart(*CStory::FromHandle(story.Handle()), nullptr);
+  CCharAttributeSet attributes;
+  attributes.Reset();
+  for (uint16_t record = 0; record < 19; ++record) {
+    attributes.textAttributes.Init();
+    attributes.textAttributes.SetNumber(static_cast<uint16_t>(record / 2 + 1));
+    if (record % 2) {
+      at.InsertText(attributes, ".", 1);
+    } else {
+      const uint16_t values[4] = {1, 0, static_cast<uint16_t>(record / 2 + 1), 0};
+      at.InsertParaNumber(attributes, values);
+    }
+    at.NextRecord();
+  }
+  return story;
+}
+
 void BM_MakeStoryOfNineteenRecords(benchmark::State& state) {
   InitAtomTable();
   std::vector<CFoundry*> foundries = FreshFoundries();
   std::vector<CObjRef> stories;
   size_t round = 0;
-  for (auto _ : state) {
-    CFoundry& foundry = *foundries[round++];
-    stories.push_back(foundry.NewStory());
-    CTextPosition at;
-    at.SetToStoryStart(*CStory::FromHandle(stories.back().Handle()), nullptr);
-    CCharAttributeSet attributes;
-    for (uint16_t record = 0; record < 19; ++record) {
-      attributes.Reset();
-      attributes.textAttributes.Init();
-      attributes.textAttributes.SetNumber(static_cast<uint16_t>(record / 2 + 1));
-      if (record % 2) {
-        at.InsertText(attributes, ".", 1);
-      } else {
-        const uint16_t values[4] = {1, 0, static_cast<uint16_t>(record / 2 + 1), 0};
-        at.InsertParaNumber(attributes, values);
-      }
-      at.MoveByChars(nullptr, 1, 0);
-    }
-  }
+  for (auto _ : state) stories.push_back(MakeStoryOfNineteenRecords(*foundries[round++]));
   stories.clear();
   for (CFoundry* foundry : foundries) delete foundry;
 }

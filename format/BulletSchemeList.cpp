@@ -1,7 +1,6 @@
 #include "format/BulletSchemeList.h"
 
 #include <string>
-#include <vector>
 
 #include "core/object/ChainedObject.h"
 #include "core/object/Holders.h"
@@ -38,21 +37,23 @@ CObjectHandle* NextOf(CObjectHandle* at) {
   return element ? element->NextHandle() : nullptr;
 }
 
-// The schemes of the list from its first on, each once. A list read from a
-// file may come back on itself: it is cut where it closes.
-std::vector<CSilverBullet*> SchemesOf(const CPinnedObjRef& holder) {
-  std::vector<CSilverBullet*> schemes;
+// A list read from a file may come back on itself: it is cut where it
+// closes, so that a walk along the links ends.
+void CutLoop(const CPinnedObjRef& holder) {
   CObjectHandle* at = FirstOf(holder);
   const size_t length = DistinctRunLength(at, NextOf);
-  CObjectHandle* last = nullptr;
-  for (size_t i = 0; at && i < length; ++i, at = NextOf(at)) {
-    if (CSilverBullet* scheme = CSilverBullet::Of(at)) schemes.push_back(scheme);
-    last = at;
-  }
-  if (at && last) {
-    if (CLinkedObject* closing = CLinkedObject::Of(last)) closing->SetNext(nullptr);
-  }
-  return schemes;
+  for (size_t i = 1; at && i < length; ++i) at = NextOf(at);
+  if (CLinkedObject* last = CLinkedObject::Of(at); last && last->NextHandle()) last->SetNext(nullptr);
+}
+
+// The first scheme of the list that the test takes, or none; each element
+// is asked once even where the list comes back on itself.
+template <typename Test>
+CObjRef FindScheme(const CPinnedObjRef& holder, Test&& test) {
+  return CObjRef(FindInRun(FirstOf(holder), NextOf, [&](CObjectHandle* at) {
+    CSilverBullet* scheme = CSilverBullet::Of(at);
+    return scheme && test(*scheme);
+  }));
 }
 
 // One level of a default scheme's text: a character before the number, the
@@ -90,9 +91,10 @@ bool FillDefaultText(CStory& story, bool legal) {
   const uint16_t close = codePage ? codePage->GetCloseParenChar() : ')';
   CTextPosition at;
   at.SetToStoryStart(story, nullptr);
+  // Emptied once; each level starts from fresh text attributes.
   CCharAttributeSet attributes;
+  attributes.Reset();
   for (uint16_t level = 1; level <= kDefaultLevels; ++level) {
-    attributes.Reset();
     attributes.textAttributes.Init();
     // The outline mask has every bit but the level's; the legal one the
     // bits below the level.
@@ -118,7 +120,10 @@ bool FillDefaultText(CStory& story, bool legal) {
 CBulletSchemeList::CBulletSchemeList() { CListHolder::CreateInto(holder_); }
 
 void CBulletSchemeList::ClearSilverBulletList() {
-  for (CSilverBullet* scheme : SchemesOf(holder_)) scheme->ClearStory();
+  CutLoop(holder_);
+  for (CObjectHandle* at = FirstOf(holder_); at; at = NextOf(at)) {
+    if (CSilverBullet* scheme = CSilverBullet::Of(at)) scheme->ClearStory();
+  }
   if (holder_.Get()) CListHolder::ReleaseItems(CObjRef(holder_.Get()));
 }
 
@@ -143,10 +148,7 @@ void CBulletSchemeList::RemoveSilverBullet(const CObjRef& schemeRef) {
 }
 
 CObjRef CBulletSchemeList::FindMatchingSilverBullet(CSilverBullet& wanted) const {
-  for (CSilverBullet* scheme : SchemesOf(holder_)) {
-    if (scheme->Matches(wanted)) return scheme->SelfRef();
-  }
-  return CObjRef();
+  return FindScheme(holder_, [&](CSilverBullet& scheme) { return scheme.Matches(wanted); });
 }
 
 CObjRef CBulletSchemeList::MergeDuplicateSilverBullet(const CObjRef& schemeRef) {
@@ -156,14 +158,11 @@ CObjRef CBulletSchemeList::MergeDuplicateSilverBullet(const CObjRef& schemeRef) 
   const bool used = scheme->UseCount() != 0;
   CStory* text = CStory::FromHandle(scheme->Story());
   if (text && text->HasText()) {
-    for (CSilverBullet* other : SchemesOf(holder_)) {
-      if (other != scheme && other->Equals(*scheme)) {
-        CObjRef found = other->SelfRef();
-        if (!used) RemoveSilverBullet(schemeRef);
-        return found;
-      }
-    }
-    return schemeRef;
+    CObjRef found =
+        FindScheme(holder_, [&](CSilverBullet& other) { return &other != scheme && other.Equals(*scheme); });
+    if (found.IsEmpty()) return schemeRef;
+    if (!used) RemoveSilverBullet(schemeRef);
+    return found;
   }
   if (!used) RemoveSilverBullet(schemeRef);
   return CObjRef();
@@ -171,25 +170,19 @@ CObjRef CBulletSchemeList::MergeDuplicateSilverBullet(const CObjRef& schemeRef) 
 
 CObjRef CBulletSchemeList::FindSilverBulletByName(const char* name) const {
   if (!name || !name[0]) return CObjRef();
-  if (name[0] == kObjectIdTextMark) {
-    for (CSilverBullet* scheme : SchemesOf(holder_)) {
-      if (!scheme->HasName() && scheme->GetName() == name) return scheme->SelfRef();
-    }
-    return CObjRef();
-  }
+  if (name[0] == kObjectIdTextMark)
+    return FindScheme(holder_, [&](CSilverBullet& scheme) { return !scheme.HasName() && scheme.GetName() == name; });
   int32_t atom = FindAtom(name);
   if (atom == kNoAtom) return CObjRef();
-  for (CSilverBullet* scheme : SchemesOf(holder_)) {
-    if (scheme->NameAtom() == atom) return scheme->SelfRef();
-  }
-  return CObjRef();
+  return FindScheme(holder_, [&](CSilverBullet& scheme) { return scheme.NameAtom() == atom; });
 }
 
 CObjRef CBulletSchemeList::NextSilverBullet(CFoundry& foundry, const CObjRef& current) {
   if (current.IsEmpty()) {
     CreateDefaultSilverBullets(foundry);
-    std::vector<CSilverBullet*> schemes = SchemesOf(holder_);
-    return schemes.empty() ? CObjRef() : schemes.front()->SelfRef();
+    // A walk starts here: the steps after follow the links to the end.
+    CutLoop(holder_);
+    return FindScheme(holder_, [](CSilverBullet&) { return true; });
   }
   return CObjRef(FindInRun(NextOf(current.Handle()), NextOf, [](CObjectHandle* at) { return CSilverBullet::Of(at); }));
 }
@@ -218,10 +211,10 @@ CObjRef CBulletSchemeList::MakeDefaultScheme(CFoundry& foundry, bool legal) {
     made = AddSilverBullet(foundry, story);
     if (CSilverBullet* scheme = CSilverBullet::Of(made.Handle())) {
       scheme->SetName(name.c_str(), CNamedTreeObject::Register::kYes);
-      for (size_t level = 1; level < CSilverBullet::kLevelCount; ++level) {
+      for (size_t level = 1; level < CSilverBullet::kLevelCount; ++level)
         scheme->SetLevelBits(level, CSilverBullet::kCountByOutlineLevel);
-        scheme->MarkChanged();
-      }
+      // Marking is once: after the first level it finds the scheme marked.
+      scheme->MarkChanged();
     }
   }
   if (document) {
