@@ -213,10 +213,11 @@ bool CSilverBullet::Equals(CSilverBullet& other) {
 bool CSilverBullet::Matches(CSilverBullet& other) {
   if (NameAtom() != other.NameAtom()) return false;
   if (HasName()) return true;
-  // The stricter text comparison (records and attributes) comes with the
-  // text copies; equal bytes stand for it here.
-  return linkedStyle_.GetAtom() == other.linkedStyle_.GetAtom() && levels_ == other.levels_ &&
-         SameStoryText(Story(), other.Story());
+  if (linkedStyle_.GetAtom() != other.linkedStyle_.GetAtom() || levels_ != other.levels_) return false;
+  CStory* mine = CStory::FromHandle(Story());
+  CStory* theirs = CStory::FromHandle(other.Story());
+  if (!mine || !theirs) return !mine && !theirs;
+  return mine->TextAndRecordsEqual(*theirs, false);
 }
 
 void CSilverBullet::CopyFrom(const CSilverBullet& source, CFoundry& target, bool withText) {

@@ -378,6 +378,24 @@ bool CStory::TextEquals(CStory& other) {
   return !a && !b;
 }
 
+bool CStory::TextAndRecordsEqual(CStory& other, bool ignoreAttributes) {
+  CParagraph* a = FirstParagraph();
+  CParagraph* b = other.FirstParagraph();
+  for (; a && b; a = a->Next(), b = b->Next()) {
+    CTextPosition at;
+    CTextPosition there;
+    at.SetParagraphObject(a);
+    there.SetParagraphObject(b);
+    bool more = true;
+    while (more) {
+      if (!at.RecordsEqual(there, ignoreAttributes)) return false;
+      more = at.NextRecord();
+      if (more != there.NextRecord()) return false;
+    }
+  }
+  return !a && !b;
+}
+
 void CStory::MarkAllParagraphsOnce() {
   if (ContentFlags() & kBulletParagraphsMarked) return;
   for (CParagraph* paragraph = FirstParagraph(); paragraph; paragraph = paragraph->Next()) {

@@ -112,6 +112,10 @@ class CStory : public CContent, public CAnchorStory {
   bool HasText();
   // Every paragraph's text equal, in order.
   bool TextEquals(CStory& other);
+  // Paragraph by paragraph, record by record: the same kinds, lengths and
+  // contents whoever typed them; with ignoreAttributes the attribute areas
+  // are left out.
+  bool TextAndRecordsEqual(CStory& other, bool ignoreAttributes);
   // The story becomes a bullet scheme's text: once, every paragraph gets
   // the bullet-text paragraph flag.
   void MarkAllParagraphsOnce();

@@ -244,6 +244,34 @@ TEST_F(SilverBulletTest, TheLinkedStyleIsFoundByItsWholeName) {
   EXPECT_TRUE(Scheme(scheme)->GetLinkedStyle().IsEmpty());
 }
 
+TEST_F(SilverBulletTest, UnnamedSchemesMatchOnTheirRecordsWhoeverTypedThem) {
+  struct Case {
+    const char* other;
+    uint8_t editor;  // stamped on the other's first record
+    size_t level;    // a level bit set on the other (0: none)
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*", 0, 0, true}, {"*", 7, 0, true}, {"+", 0, 0, false}, {"**", 0, 0, false}, {"*", 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.other << " " << int(c.editor) << " " << c.level);
+    CObjRef mine = Made("*");
+    CObjRef other = Made(c.other);
+    if (c.editor) {
+      CParagraph* paragraph = CStory::FromHandle(Scheme(other)->Story())->FirstParagraph();
+      paragraph->WriteBytes(1, 1, &c.editor);
+    }
+    if (c.level) Scheme(other)->SetLevelBits(c.level, CSilverBullet::kCountByOutlineLevel);
+    EXPECT_EQ(Scheme(mine)->Matches(*Scheme(other)), c.matches);
+    // Equal contents take the same bytes.
+    EXPECT_EQ(Scheme(mine)->Equals(*Scheme(other)), c.matches && !c.editor);
+  }
+  // Named schemes match on the name alone.
+  EXPECT_TRUE(Scheme(Made("*", "Same"))->Matches(*Scheme(Made("+", "Same"))));
+  EXPECT_FALSE(Scheme(Made("*", "One"))->Matches(*Scheme(Made("*", "Two"))));
+}
+
 TEST_F(SilverBulletTest, AListClosingOnItselfIsCutThere) {
   CObjRef a = Made("a");
   CObjRef b = Made("b");
