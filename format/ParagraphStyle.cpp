@@ -1,5 +1,7 @@
 #include "format/ParagraphStyle.h"
 
+#include <type_traits>
+
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
 #include "document/foundry/Foundry.h"
@@ -10,27 +12,16 @@
 namespace scx {
 namespace {
 
-constexpr int kParagraphValues = 7;
 constexpr uint16_t kNewKinsokuValue = 1;
-// Based-on chains read from a file may loop: walks stop after this many.
-constexpr int kMaxChain = 1024;
 constexpr uint16_t kOldMarker = 1;
 // Old streams with another marker carry eight more references.
 constexpr int kOldExtraReferences = 8;
 
-// An inline value of an older stream that this style keeps no piece for:
-// one that sets something fails the record.
-bool ReadAbsentValue(CObjectStream& stream) {
-  COverrideMask mask;
-  bool present = false;
-  if (!ReadOverrideHead(stream, mask, present)) return false;
-  if (present) return stream.ReadBody().Skip(stream.ReadBody().Remaining() + 1);
-  return stream.SkipExtensionBlocks();
-}
-
-void WriteAbsentValue(CObjectStream& stream) {
-  stream.WriteU16(0);
-  stream.WriteEndOfBlocks();
+// A reference that does not count: the holder's pin stands for it.
+CObjRef Borrowed(const CPinnedObjRef& held) {
+  CObjRef view;
+  view.SetBorrowed(held.Get());
+  return view;
 }
 
 }  // namespace
@@ -42,13 +33,17 @@ CParagraphStyle::CParagraphStyle(CObjectStream& stream, CObjectHandle& handle) :
   bool ok = true;
   bool named = false;
   const bool old = stream.FormatVersion() < kFirstCompactFormat;
-  for (int i = 0; i < kParagraphValues && ok; ++i) {
-    if (old) {
-      ok = i == 0 ? alignment_.Read(stream) : ReadAbsentValue(stream);
-    } else {
-      // The pieces of the pool are not kept yet.
-      ok = stream.SkipRef(named);
-    }
+  if (old) {
+    ok = ReadInlinePiece<CAlignmentPiece>(stream, alignment_) && ReadInlinePiece<CSpacingPiece>(stream, spacing_) &&
+         ReadInlinePiece<CIndentPiece>(stream, indent_) && ReadInlinePiece<CParaBorderPiece>(stream, paraBorder_) &&
+         ReadInlinePiece<CBreaksPiece>(stream, breaks_) && ReadInlinePiece<CNumberingPiece>(stream, numbering_);
+    // The rack the value names is the piece's now; the value lets it go.
+    CTabRackOverride rack;
+    ok = ok && rack.Read(stream);
+    CPiecePool* pool = GetPiecePool();
+    if (ok && pool) tabRack_.Assign(pool->FindOrCreateTabRackPiece(rack).Handle());
+  } else {
+    ok = ReadPieceRefs(stream, {&alignment_, &spacing_, &indent_, &paraBorder_, &breaks_, &numbering_, &tabRack_});
   }
   ok = ok && kinsoku_.Read(stream) && bullet_.ReadCounted(stream);
   // A kinsoku that sets nothing is stored absent and reads with value 0;
@@ -65,19 +60,24 @@ CParagraphStyle::CParagraphStyle(CObjectStream& stream, CObjectHandle& handle) :
 }
 
 CParagraphStyle::CParagraphStyle(VersionCopyTag tag, CParagraphStyle& original)
-    : CTextStyle(tag, original),
-      alignment_(original.alignment_),
-      indent_(original.indent_),
-      spacing_(original.spacing_),
-      kinsoku_(original.kinsoku_) {
+    : CTextStyle(tag, original), kinsoku_(original.kinsoku_) {
+  for (auto member : {&CParagraphStyle::alignment_, &CParagraphStyle::spacing_, &CParagraphStyle::indent_,
+                      &CParagraphStyle::paraBorder_, &CParagraphStyle::breaks_, &CParagraphStyle::numbering_,
+                      &CParagraphStyle::tabRack_})
+    (this->*member).SetStored((original.*member).Get());
   bullet_.Borrow(original.bullet_);
 }
 
 CParagraphStyle::~CParagraphStyle() {
   if (IsBorrowedCopy() || StoreIsGoing(*this)) {
+    for (CPinnedObjRef* held : {&alignment_, &spacing_, &indent_, &paraBorder_, &breaks_, &numbering_, &tabRack_})
+      held->Forget();
     bullet_.Forget();
+    DropParent();
     return;
   }
+  ReleaseTabRack();
+  DropParent();
   // No sequence keeps an item naming a style that is gone.
   if (CFoundry* foundry = Foundry()) foundry->RemoveOutlineItemsFor(Handle());
   bullet_.ReleaseCounted();
@@ -101,14 +101,22 @@ uint16_t CParagraphStyle::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
     CTextStyle::Write(stream, WriteForm::kFields);
     const bool old = stream.FormatVersion() < kFirstCompactFormat;
-    for (int i = 0; i < kParagraphValues; ++i) {
-      if (!old) {
-        stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
-      } else if (i == 0) {
-        alignment_.Write(stream);
-      } else {
-        WriteAbsentValue(stream);
-      }
+    if (old) {
+      WriteInlinePiece<CAlignmentPiece>(stream, alignment_);
+      WriteInlinePiece<CSpacingPiece>(stream, spacing_);
+      WriteInlinePiece<CIndentPiece>(stream, indent_);
+      WriteInlinePiece<CParaBorderPiece>(stream, paraBorder_);
+      WriteInlinePiece<CBreaksPiece>(stream, breaks_);
+      WriteInlinePiece<CNumberingPiece>(stream, numbering_);
+      WriteInlinePiece<CTabRackPiece>(stream, tabRack_);
+    } else {
+      WritePiece<CAlignmentPiece>(stream, alignment_);
+      WritePiece<CSpacingPiece>(stream, spacing_);
+      WritePiece<CIndentPiece>(stream, indent_);
+      WritePiece<CParaBorderPiece>(stream, paraBorder_);
+      WritePiece<CBreaksPiece>(stream, breaks_);
+      WritePiece<CNumberingPiece>(stream, numbering_);
+      WritePiece<CTabRackPiece>(stream, tabRack_);
     }
     kinsoku_.Write(stream);
     bullet_.WriteCounted(stream);
@@ -127,21 +135,229 @@ int CParagraphStyle::SaveVersionCopy() {
 
 void CParagraphStyle::CountReferences(CRecountWorkList& work) {
   CTextStyle::CountReferences(work);
+  for (const CPinnedObjRef* held : {&alignment_, &spacing_, &indent_, &paraBorder_, &breaks_})
+    CountPinnedReference(*held, work);
   bullet_.CountReferences(work);
+  CountPinnedReference(numbering_, work);
+  CountPinnedReference(tabRack_, work);
 }
 
 CObjRef CParagraphStyle::NewOfKindIn(CFoundry& foundry) const { return foundry.NewParagraphStyle(false); }
 
-void CParagraphStyle::CopyFrom(const CTextStyle& source) {
-  CTextStyle::CopyFrom(source);
-  auto* paragraph = dynamic_cast<const CParagraphStyle*>(&source);
-  if (!paragraph || paragraph == this) return;
+void CParagraphStyle::FlattenDependents() {
+  CFoundry* foundry = Foundry();
+  if (!foundry) return;
+  for (CObjRef at = foundry->NextTextStyle(CObjRef()); !at.IsEmpty(); at = foundry->NextTextStyle(at)) {
+    if (CTextStyle* style = Of(at.Handle()); style && style->IsBasedOn(*this)) style->FlattenInherited();
+  }
+}
+
+std::vector<const CParagraphStyle*> CParagraphStyle::Chain(bool inherit) const {
+  std::vector<const CParagraphStyle*> chain;
+  for (const CTextStyle* at : Ancestry(inherit)) chain.push_back(static_cast<const CParagraphStyle*>(at));
+  return chain;
+}
+
+template <class P, class Plain, class Defaults, class LayOver>
+void CParagraphStyle::Resolve(CPinnedObjRef CParagraphStyle::*held, bool inherit, Plain& out, Defaults defaults,
+                              LayOver layOver) const {
+  std::vector<const CParagraphStyle*> chain = Chain(inherit);
+  if (P* root = PieceOf<P>(chain.back()->*held)) {
+    out.SetFromOverride(root->GetValue());
+  } else {
+    defaults(out);
+  }
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    if (P* piece = PieceOf<P>(chain[i]->*held); piece && P::SetsField(piece->GetValue())) layOver(piece->GetValue(), out);
+  }
+}
+
+void CParagraphStyle::GetAlignment(CAlignment& out, bool inherit) const {
+  Resolve<CAlignmentPiece>(
+      &CParagraphStyle::alignment_, inherit, out, [](CAlignment& v) { v = CAlignment(); },
+      [](const CAlignmentOverride& value, CAlignment& v) { value.GetValues(v); });
+}
+
+void CParagraphStyle::GetSpacing(CSpacing& out, bool inherit) const {
+  Resolve<CSpacingPiece>(
+      &CParagraphStyle::spacing_, inherit, out, [](CSpacing& v) { v.Init(); },
+      [](const CSpacingOverride& value, CSpacing& v) { value.GetValues(v); });
+}
+
+void CParagraphStyle::GetIndent(CIndent& out, bool inherit) const {
+  Resolve<CIndentPiece>(
+      &CParagraphStyle::indent_, inherit, out, [](CIndent& v) { v.Init(); },
+      [](const CIndentOverride& value, CIndent& v) { value.GetValues(v); });
+}
+
+void CParagraphStyle::GetParaBorder(CParaBorder& out, bool inherit) const {
+  Resolve<CParaBorderPiece>(
+      &CParagraphStyle::paraBorder_, inherit, out, [](CParaBorder& v) { v.Init(); },
+      [](const CParaBorderOverride& value, CParaBorder& v) { value.ApplyTo(v); });
+}
+
+void CParagraphStyle::GetBreaks(CBreaks& out, bool inherit) const {
+  Resolve<CBreaksPiece>(
+      &CParagraphStyle::breaks_, inherit, out, [](CBreaks& v) { v = CBreaks(); },
+      [](const CBreaksOverride& value, CBreaks& v) { value.GetValues(v); });
+}
+
+void CParagraphStyle::GetNumbering(CNumbering& out, bool inherit) const {
+  Resolve<CNumberingPiece>(
+      &CParagraphStyle::numbering_, inherit, out, [](CNumbering& v) { v = CNumbering(); },
+      [](const CNumberingOverride& value, CNumbering& v) { value.ApplyTo(v); });
+}
+
+void CParagraphStyle::GetTabRack(CObjRef& out, bool inherit) const {
+  std::vector<const CParagraphStyle*> chain = Chain(inherit);
+  out.Release();
+  if (CTabRackPiece* root = PieceOf<CTabRackPiece>(chain.back()->tabRack_)) root->GetValue().GetRef(out);
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    if (CTabRackPiece* piece = PieceOf<CTabRackPiece>(chain[i]->tabRack_)) piece->GetValue().GetValue(out);
+  }
+}
+
+void CParagraphStyle::GetKinsoku(CKinsoku& out, bool inherit) const {
+  std::vector<const CParagraphStyle*> chain = Chain(inherit);
+  // The root takes its value whole; each style below lays its set fields over.
+  out.SetFromOverride(chain.back()->kinsoku_);
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    if (chain[i]->kinsoku_.mask.setHere) chain[i]->kinsoku_.GetValues(out);
+  }
+}
+
+template <class P>
+void CParagraphStyle::MergeChain(CPinnedObjRef CParagraphStyle::*held, bool inherit,
+                                 typename P::Value& out) const {
+  if constexpr (std::is_same_v<typename P::Value, CSpacingOverride>) {
+    out.Reset();
+  } else {
+    out = typename P::Value();
+  }
+  std::vector<const CParagraphStyle*> chain = Chain(inherit);
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    if (P* piece = PieceOf<P>((*at)->*held)) piece->GetValue().MergeInto(out);
+  }
+}
+
+void CParagraphStyle::GetAlignmentOverride(CAlignmentOverride& out, bool inherit) const {
+  MergeChain<CAlignmentPiece>(&CParagraphStyle::alignment_, inherit, out);
+}
+
+void CParagraphStyle::GetSpacingOverride(CSpacingOverride& out, bool inherit) const {
+  MergeChain<CSpacingPiece>(&CParagraphStyle::spacing_, inherit, out);
+}
+
+void CParagraphStyle::GetIndentOverride(CIndentOverride& out, bool inherit) const {
+  MergeChain<CIndentPiece>(&CParagraphStyle::indent_, inherit, out);
+}
+
+void CParagraphStyle::GetParaBorderOverride(CParaBorderOverride& out, bool inherit) const {
+  MergeChain<CParaBorderPiece>(&CParagraphStyle::paraBorder_, inherit, out);
+}
+
+void CParagraphStyle::GetBreaksOverride(CBreaksOverride& out, bool inherit) const {
+  MergeChain<CBreaksPiece>(&CParagraphStyle::breaks_, inherit, out);
+}
+
+void CParagraphStyle::GetNumberingOverride(CNumberingOverride& out, bool inherit) const {
+  MergeChain<CNumberingPiece>(&CParagraphStyle::numbering_, inherit, out);
+}
+
+void CParagraphStyle::GetTabRackOverride(CTabRackOverride& out, bool inherit) const {
+  MergeChain<CTabRackPiece>(&CParagraphStyle::tabRack_, inherit, out);
+}
+
+namespace {
+
+template <class P>
+const typename P::Value& OwnValue(const CPinnedObjRef& held) {
+  static const typename P::Value kNone;
+  P* piece = P::Of(held.Get());
+  return piece ? piece->GetValue() : kNone;
+}
+
+}  // namespace
+
+const CAlignmentOverride& CParagraphStyle::GetAlignmentOverride() const { return OwnValue<CAlignmentPiece>(alignment_); }
+
+const CIndentOverride& CParagraphStyle::GetIndentOverride() const { return OwnValue<CIndentPiece>(indent_); }
+
+const CSpacingOverride& CParagraphStyle::GetSpacingOverride() const { return OwnValue<CSpacingPiece>(spacing_); }
+
+template <class P>
+void CParagraphStyle::SetValue(CPinnedObjRef& held, const typename P::Value& value) {
+  const typename P::Value local(value);
+  MarkChanged(true);
+  SetPiece<P>(held, local);
+}
+
+void CParagraphStyle::SetAlignment(const CAlignmentOverride& value) { SetValue<CAlignmentPiece>(alignment_, value); }
+void CParagraphStyle::SetSpacing(const CSpacingOverride& value) { SetValue<CSpacingPiece>(spacing_, value); }
+void CParagraphStyle::SetIndent(const CIndentOverride& value) { SetValue<CIndentPiece>(indent_, value); }
+void CParagraphStyle::SetParaBorder(const CParaBorderOverride& value) {
+  SetValue<CParaBorderPiece>(paraBorder_, value);
+}
+void CParagraphStyle::SetBreaks(const CBreaksOverride& value) { SetValue<CBreaksPiece>(breaks_, value); }
+void CParagraphStyle::SetNumbering(const CNumberingOverride& value) { SetValue<CNumberingPiece>(numbering_, value); }
+
+void CParagraphStyle::SetTabRack(const CTabRackOverride& value) {
+  const CTabRackOverride local(value);
+  MarkChanged(true);
+  CPiecePool* pool = GetPiecePool();
+  if (!pool) return;
+  CObjRef found = pool->FindOrCreateTabRackPiece(local);
+  if (found.Handle() == tabRack_.Get()) {
+    // The lookup took a use of the rack that this holder has already.
+    if (found) pool->ReleaseTabRackPiece(found);
+    return;
+  }
   BeforeModify();
-  alignment_ = paragraph->alignment_;
-  indent_ = paragraph->indent_;
-  spacing_ = paragraph->spacing_;
-  kinsoku_ = paragraph->kinsoku_;
-  CopyBulletFrom(paragraph->bullet_);
+  ReleaseTabRack();
+  tabRack_.Assign(found.Handle());
+}
+
+void CParagraphStyle::ReleaseTabRack() {
+  CPiecePool* pool = GetPiecePool();
+  if (pool && tabRack_) pool->ReleaseTabRackPiece(Borrowed(tabRack_));
+  tabRack_.Release();
+}
+
+void CParagraphStyle::SetKinsoku(const CKinsokuOverride& value) {
+  MarkChanged(true);
+  if (kinsoku_.Equals(value)) return;
+  BeforeModify();
+  kinsoku_ = value;
+}
+
+void CParagraphStyle::CopyDefinition(const CTextStyle& source, CObjectHandle* parent) {
+  CTextStyle::CopyDefinition(source, parent);
+  // A character style has no paragraph part to give.
+  if (source.IsCharacterStyle() || &source == this) return;
+  const auto& from = static_cast<const CParagraphStyle&>(source);
+  RehomePiece<CAlignmentPiece>(alignment_, from.alignment_);
+  RehomePiece<CSpacingPiece>(spacing_, from.spacing_);
+  RehomePiece<CIndentPiece>(indent_, from.indent_);
+  RehomePiece<CParaBorderPiece>(paraBorder_, from.paraBorder_);
+  RehomePiece<CBreaksPiece>(breaks_, from.breaks_);
+  RehomePiece<CNumberingPiece>(numbering_, from.numbering_);
+  if (CPiecePool* pool = GetPiecePool()) {
+    CFoundry* foundry = Foundry();
+    CObjRef rack = PieceOf<CTabRackPiece>(from.tabRack_)
+                       ? pool->RehomeTabRackPiece(Borrowed(from.tabRack_),
+                                                  foundry ? foundry->FindPiecePoolOwner() : nullptr)
+                       : CObjRef();
+    if (rack.Handle() == tabRack_.Get()) {
+      if (rack) pool->ReleaseTabRackPiece(rack);
+    } else {
+      BeforeModify();
+      ReleaseTabRack();
+      tabRack_.Assign(rack.Handle());
+    }
+  }
+  BeforeModify();
+  CopyBulletFrom(from.bullet_);
+  kinsoku_ = from.kinsoku_;
   MarkChanged(true);
 }
 
@@ -158,29 +374,15 @@ void CParagraphStyle::CopyBulletFrom(const CBulletOverride& source) {
   bullet_.AssignCounted(source);
 }
 
-void CParagraphStyle::SetKinsoku(const CKinsokuOverride& value) {
-  MarkChanged(true);
-  if (kinsoku_.Equals(value)) return;
-  BeforeModify();
-  kinsoku_ = value;
-}
-
-void CParagraphStyle::GetKinsoku(CKinsoku& out, bool inherit) const {
-  const CParagraphStyle* chain[kMaxChain];
-  int depth = 0;
-  for (const CParagraphStyle* at = this; at && depth < kMaxChain;
-       at = inherit ? dynamic_cast<const CParagraphStyle*>(at->BasedOnStyle()) : nullptr)
-    chain[depth++] = at;
-  // The root takes its value whole; each style below lays its set fields over.
-  out.SetFromOverride(chain[depth - 1]->kinsoku_);
-  for (int i = depth - 2; i >= 0; --i) {
-    if (chain[i]->kinsoku_.mask.setHere) chain[i]->kinsoku_.GetValues(out);
-  }
-}
-
 bool CParagraphStyle::GetOutlineSequenceName(std::string& name) const {
   CFoundry* foundry = Foundry();
   return foundry && foundry->FindOutlineSeqOfItem(GetName().c_str(), name);
+}
+
+void CParagraphStyle::SetBullet(const CBulletOverride& value) {
+  BeforeModify();
+  bullet_.AssignCounted(value);
+  MarkChanged(true);
 }
 
 void CParagraphStyle::SetBulletCopy(CFoundry& foundry, const CObjRef& story) {
@@ -193,27 +395,6 @@ void CParagraphStyle::ClearBullet() {
   BeforeModify();
   bullet_.ReleaseCounted();
   bullet_.mask.Clear();
-}
-
-void CParagraphStyle::SetAlignment(const CAlignmentOverride& value) {
-  MarkChanged(true);
-  if (alignment_.Equals(value)) return;
-  BeforeModify();
-  alignment_ = value;
-}
-
-void CParagraphStyle::SetIndent(const CIndentOverride& value) {
-  MarkChanged(true);
-  if (indent_.Equals(value)) return;
-  BeforeModify();
-  indent_ = value;
-}
-
-void CParagraphStyle::SetSpacing(const CSpacingOverride& value) {
-  MarkChanged(true);
-  if (spacing_.Equals(value)) return;
-  BeforeModify();
-  spacing_ = value;
 }
 
 }  // namespace scx

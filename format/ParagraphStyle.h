@@ -1,7 +1,7 @@
 // A named paragraph style ('PSty'): a text style that also carries the
-// paragraph formatting. For now it keeps the alignment, indent and spacing
-// settings the default styles need in itself; the other paragraph values,
-// held as shared pieces of the document's pool, come with the pool.
+// paragraph formatting: alignment, spacing, indent, paragraph border,
+// breaks, numbering and tab rack as shared pieces of the document's pool,
+// bullet and kinsoku inline.
 #ifndef SCX_FORMAT_PARAGRAPHSTYLE_H
 #define SCX_FORMAT_PARAGRAPHSTYLE_H
 
@@ -9,10 +9,14 @@
 #include <string>
 
 #include "format/AlignmentOverride.h"
+#include "format/BreaksOverride.h"
 #include "format/BulletOverride.h"
 #include "format/IndentOverride.h"
 #include "format/KinsokuOverride.h"
+#include "format/NumberingOverride.h"
+#include "format/ParaBorderOverride.h"
 #include "format/SpacingOverride.h"
+#include "format/TabRackOverride.h"
 #include "format/TextStyle.h"
 
 namespace scx {
@@ -23,6 +27,7 @@ class CParagraphStyle : public CTextStyle {
  public:
   static constexpr uint16_t kClassId = 23;
   static constexpr uint32_t kTag = RecordTag("PSty");
+  static constexpr uint32_t kExtraParentCounts = 14;
 
   CParagraphStyle();
   CParagraphStyle(CObjectStream& stream, CObjectHandle& handle);
@@ -35,44 +40,95 @@ class CParagraphStyle : public CTextStyle {
   void Register(CObjectOwner* foundry);
 
   uint16_t GetClassId() const override { return kClassId; }
-  // The text-style part, the seven paragraph values (pieces), kinsoku,
-  // bullet; format 10 and older repeat the based-on reference; u16 0.
+  // The text-style part, the seven paragraph values (pieces; inline in
+  // format 10 and older), kinsoku, bullet; format 10 and older repeat the
+  // based-on reference; u16 0.
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   void CountReferences(CRecountWorkList& work) override;
   bool IsCharacterStyle() const override { return false; }
+  uint32_t ExtraParentCounts() const override { return kExtraParentCounts; }
   CObjRef NewOfKindIn(CFoundry& foundry) const override;
-  void CopyFrom(const CTextStyle& source) override;
+  // Every style of the foundry whose chain holds this one flattens itself.
+  void FlattenDependents() override;
 
-  // Each setter marks the style changed; the value is kept as given.
-  const CAlignmentOverride& GetAlignmentOverride() const { return alignment_; }
-  void SetAlignment(const CAlignmentOverride& value);
-  const CIndentOverride& GetIndentOverride() const { return indent_; }
-  void SetIndent(const CIndentOverride& value);
-  const CSpacingOverride& GetSpacingOverride() const { return spacing_; }
-  void SetSpacing(const CSpacingOverride& value);
-  const CKinsokuOverride& GetKinsoku() const { return kinsoku_; }
-  // The kinsoku in effect: with inherit the based-on chain's, the own set
-  // fields laid over; otherwise the own value whatever its masks.
+  // The values in effect. With inherit the whole chain resolves, the root
+  // first, each style's set fields laid over; otherwise the own value
+  // whatever its masks, or the defaults when the style sets nothing.
+  void GetAlignment(CAlignment& out, bool inherit) const;
+  void GetSpacing(CSpacing& out, bool inherit) const;
+  void GetIndent(CIndent& out, bool inherit) const;
+  void GetParaBorder(CParaBorder& out, bool inherit) const;
+  void GetBreaks(CBreaks& out, bool inherit) const;
+  void GetNumbering(CNumbering& out, bool inherit) const;
+  void GetTabRack(CObjRef& out, bool inherit) const;
   void GetKinsoku(CKinsoku& out, bool inherit) const;
+
+  // The overrides of the chain merged, the root first (with inherit), over
+  // a cleared value.
+  void GetAlignmentOverride(CAlignmentOverride& out, bool inherit) const;
+  void GetSpacingOverride(CSpacingOverride& out, bool inherit) const;
+  void GetIndentOverride(CIndentOverride& out, bool inherit) const;
+  void GetParaBorderOverride(CParaBorderOverride& out, bool inherit) const;
+  void GetBreaksOverride(CBreaksOverride& out, bool inherit) const;
+  void GetNumberingOverride(CNumberingOverride& out, bool inherit) const;
+  void GetTabRackOverride(CTabRackOverride& out, bool inherit) const;
+  // The style's own settings (cleared values when it sets nothing).
+  const CAlignmentOverride& GetAlignmentOverride() const;
+  const CIndentOverride& GetIndentOverride() const;
+  const CSpacingOverride& GetSpacingOverride() const;
+  const CKinsokuOverride& GetKinsoku() const { return kinsoku_; }
+
+  // Each setter marks the style changed and holds the pool's piece of the
+  // value; a value that sets nothing clears the attribute.
+  void SetAlignment(const CAlignmentOverride& value);
+  void SetSpacing(const CSpacingOverride& value);
+  void SetIndent(const CIndentOverride& value);
+  void SetParaBorder(const CParaBorderOverride& value);
+  void SetBreaks(const CBreaksOverride& value);
+  void SetNumbering(const CNumberingOverride& value);
+  void SetTabRack(const CTabRackOverride& value);
   void SetKinsoku(const CKinsokuOverride& value);
+  CObjectHandle* AlignmentPiece() const { return alignment_.Get(); }
+  CObjectHandle* BreaksPiece() const { return breaks_.Get(); }
+  CObjectHandle* TabRackPiece() const { return tabRack_.Get(); }
+
   // The bullet (its scheme's text is the numbering template); setters run
-  // the before-modify hook and mark the style changed.
+  // the before-modify hook and keep the schemes' use counts.
   const CBulletOverride& GetBulletOverride() const { return bullet_; }
+  void SetBullet(const CBulletOverride& value);
   void SetBulletCopy(CFoundry& foundry, const CObjRef& story);
   void ClearBullet();
   // The name of the outline sequence one of whose items names this style;
   // false (the name unchanged) when none does.
   bool GetOutlineSequenceName(std::string& name) const;
 
+ protected:
+  void CopyDefinition(const CTextStyle& source, CObjectHandle* parent) override;
+
  private:
+  // The chain as paragraph styles (a chain holds one kind only).
+  std::vector<const CParagraphStyle*> Chain(bool inherit) const;
+  template <class P, class Plain, class Defaults, class LayOver>
+  void Resolve(CPinnedObjRef CParagraphStyle::*held, bool inherit, Plain& out, Defaults defaults,
+               LayOver layOver) const;
+  template <class P>
+  void MergeChain(CPinnedObjRef CParagraphStyle::*held, bool inherit, typename P::Value& out) const;
+  template <class P>
+  void SetValue(CPinnedObjRef& held, const typename P::Value& value);
+  // Gives the held rack piece back to the pool and lets it go.
+  void ReleaseTabRack();
   void CopyBulletFrom(const CBulletOverride& source);
 
-  CAlignmentOverride alignment_;
-  CIndentOverride indent_;
-  CSpacingOverride spacing_;
-  CKinsokuOverride kinsoku_;
+  CPinnedObjRef alignment_;
+  CPinnedObjRef spacing_;
+  CPinnedObjRef indent_;
+  CPinnedObjRef paraBorder_;
+  CPinnedObjRef breaks_;
   CBulletOverride bullet_;
+  CPinnedObjRef numbering_;
+  CPinnedObjRef tabRack_;
+  CKinsokuOverride kinsoku_;
 };
 
 }  // namespace scx

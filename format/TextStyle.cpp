@@ -1,13 +1,15 @@
 #include "format/TextStyle.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectStream.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
-#include "format/AmikakeOverride.h"
-#include "format/CharacterBorderOverride.h"
 #include "format/CharacterStyle.h"
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
@@ -23,8 +25,11 @@ constexpr uint16_t kPartMarker = 1;
 constexpr uint16_t kFirstFormatWithMarker = 6;
 constexpr int kLegacyReferences = 5;
 constexpr uint16_t kExtensionLength = 4;
-// Walks up a based-on chain read from a file stop after this many.
-constexpr int kMaxChain = 1024;
+
+// The plain getters of the character part look one level up only.
+std::array<const CTextStyle*, 2> ParentThenSelf(const CTextStyle& style, bool inherit) {
+  return {inherit ? style.BasedOnStyle() : nullptr, &style};
+}
 
 }  // namespace
 
@@ -35,13 +40,9 @@ CTextStyle::CTextStyle(CObjectStream& stream, CObjectHandle& handle) : CProperty
       ok && stream.ReadU32(constant) && description_.Read(stream) && language_.Read(stream) && attributes_.Read(stream);
   attributes_.ForgetFlags5to9();
   if (stream.FormatVersion() < kFirstCompactFormat) {
-    // The inline border and shading values of older files; no piece is
-    // kept for them yet.
-    CCharacterBorderOverride border;
-    CAmikakeOverride amikake;
-    ok = ok && border.Read(stream) && amikake.Read(stream);
+    ok = ok && ReadInlinePiece<CCharacterBorderPiece>(stream, border_) && ReadInlinePiece<CAmikakePiece>(stream, amikake_);
   } else {
-    ok = ok && stream.ReadRef(border_) && stream.ReadRef(amikake_);
+    ok = ok && ReadPieceRefs(stream, {&border_, &amikake_});
   }
   uint16_t marker = 0;
   if (stream.FormatVersion() >= kFirstFormatWithMarker) ok = ok && stream.ReadU16(marker);
@@ -105,14 +106,14 @@ uint16_t CTextStyle::Write(CObjectStream& stream, WriteForm) {
   language_.Write(stream);
   attributes_.Write(stream);
   if (stream.FormatVersion() < kFirstCompactFormat) {
-    CCharacterBorderOverride().Write(stream);
-    CAmikakeOverride().Write(stream);
+    WriteInlinePiece<CCharacterBorderPiece>(stream, border_);
+    WriteInlinePiece<CAmikakePiece>(stream, amikake_);
   } else {
-    stream.WriteRef(border_);
-    stream.WriteRef(amikake_);
+    WritePiece<CCharacterBorderPiece>(stream, border_);
+    WritePiece<CAmikakePiece>(stream, amikake_);
   }
   stream.WriteU16(kPartMarker);
-  stream.WriteRef(basedOn_);
+  stream.WriteRef(BasedOn());
   stream.WriteU16(kExtensionLength);
   stream.WriteU32(extension_);
   stream.WriteEndOfBlocks();
@@ -123,7 +124,50 @@ void CTextStyle::CountReferences(CRecountWorkList& work) {
   CPropertyCarrier::CountReferences(work);
   CountPinnedReference(border_, work);
   CountPinnedReference(amikake_, work);
-  CountPinnedReference(basedOn_, work);
+  if (basedOn_) {
+    CObjRef view;
+    view.SetBorrowed(basedOn_.Get());
+    CountReference(view, work, 1 + ExtraParentCounts());
+    view.Clear();
+  }
+}
+
+int CTextStyle::CheckIntegrity(std::string* report, IntegrityRepair repair) {
+  int answer = CPropertyCarrier::CheckIntegrity(report, repair);
+  if (!basedOn_) return answer;
+  const bool fix = repair == IntegrityRepair::kRepair;
+  auto note = [&](const char* what) {
+    if (report) report->append(GetName()).append(": ").append(what).append("\n");
+  };
+  CTextStyle* parent = BasedOnStyle();
+  if (!parent) {
+    note("based on no style of its kind");
+    // Its counts are the file's, for an object of another kind: forgotten,
+    // never released.
+    if (fix) {
+      BeforeModify();
+      basedOn_.Forget();
+    }
+    return 1;
+  }
+  for (const CTextStyle* at : parent->Ancestry(true)) {
+    if (at != this) continue;
+    note("based-on chain comes back to the style");
+    if (fix) {
+      BeforeModify();
+      ReleaseParentCounts(parent->Handle());
+      basedOn_.Release();
+    }
+    return 1;
+  }
+  CFoundry* foundry = Foundry();
+  if (!foundry) return answer;
+  for (CObjRef at = foundry->NextTextStyle(CObjRef()); !at.IsEmpty(); at = foundry->NextTextStyle(at)) {
+    if (at.Handle() == basedOn_.Get()) return parent->Foundry() != foundry ? 1 : answer;
+  }
+  note("based on a style its foundry does not list");
+  if (fix) SetBasedOn(parent->BasedOn());
+  return 1;
 }
 
 CTextStyle* CTextStyle::Of(CObjectHandle* handle) {
@@ -133,6 +177,20 @@ CTextStyle* CTextStyle::Of(CObjectHandle* handle) {
   uint16_t classId = object->GetClassId();
   if (classId != CParagraphStyle::kClassId && classId != CCharacterStyle::kClassId) return nullptr;
   return static_cast<CTextStyle*>(object);
+}
+
+CTextStyle* CTextStyle::BasedOnStyle() const {
+  CTextStyle* parent = Of(basedOn_.Get());
+  return parent && parent->IsCharacterStyle() == IsCharacterStyle() ? parent : nullptr;
+}
+
+std::vector<const CTextStyle*> CTextStyle::Ancestry(bool inherit) const {
+  std::vector<const CTextStyle*> chain{this};
+  if (!inherit) return chain;
+  std::unordered_set<const CTextStyle*> seen{this};
+  for (const CTextStyle* at = BasedOnStyle(); at && seen.insert(at).second; at = at->BasedOnStyle())
+    chain.push_back(at);
+  return chain;
 }
 
 void CTextStyle::SetFlags(uint16_t bits) {
@@ -166,15 +224,16 @@ void CTextStyle::SetFont(const CFontOverride& value) {
 }
 
 void CTextStyle::GetFontOverride(CFontOverride& out, bool inherit) const {
-  const CTextStyle* chain[kMaxChain];
-  int depth = 0;
-  for (const CTextStyle* at = this; at && depth < kMaxChain; at = inherit ? at->BasedOnStyle() : nullptr)
-    chain[depth++] = at;
   CFontTable* table = FontTable();
-  // The root first: a nearer style's own font takes the place of what its
-  // parents set.
-  for (int i = depth; i-- > 0;) {
-    if (chain[i]->fontId_ != 0 && table) table->GetFont(chain[i]->fontId_, out);
+  if (!table) return;
+  std::vector<const CTextStyle*> chain = Ancestry(inherit);
+  // The root first: each nearer style's touched fields take the place of
+  // what its parents set.
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    if ((*at)->fontId_ == 0) continue;
+    CFontOverride own;
+    table->GetFont((*at)->fontId_, own);
+    own.MergeInto(out);
   }
 }
 
@@ -188,6 +247,114 @@ void CTextStyle::RecomputeEffectiveFont() {
   effectiveFontId_ = id;
 }
 
+void CTextStyle::GetLanguage(uint16_t& out, bool inherit) const {
+  out = 0;
+  if (const CTextStyle* parent = inherit ? BasedOnStyle() : nullptr) parent->language_.GetValue(out);
+  language_.GetValue(out);
+}
+
+void CTextStyle::MergeLanguageInto(CTextLanguageOverride& target, bool inherit) const {
+  std::vector<const CTextStyle*> chain = Ancestry(inherit);
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) (*at)->language_.MergeInto(target);
+}
+
+void CTextStyle::SetLanguage(const CTextLanguageOverride& value) {
+  BeforeModify();
+  value.MergeInto(language_);
+  MarkChanged(true);
+}
+
+void CTextStyle::GetTextAttributes(CTextAttributes& out, bool inherit) const {
+  out.Init();
+  for (const CTextStyle* at : ParentThenSelf(*this, inherit)) {
+    if (at && at->attributes_.mask.setHere != 0) at->attributes_.GetValues(out);
+  }
+}
+
+void CTextStyle::MergeTextAttributesInto(CTextAttributeOverride& target, bool inherit) const {
+  std::vector<const CTextStyle*> chain = Ancestry(inherit);
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) (*at)->attributes_.MergeInto(target);
+}
+
+void CTextStyle::SetTextAttributes(const CTextAttributeOverride& value) {
+  BeforeModify();
+  value.MergeInto(attributes_);
+  MarkChanged(true);
+}
+
+void CTextStyle::GetCharacterBorder(CCharacterBorder& out, bool inherit) const {
+  for (const CTextStyle* at : ParentThenSelf(*this, inherit)) {
+    if (CCharacterBorderPiece* piece = at ? PieceOf<CCharacterBorderPiece>(at->border_) : nullptr)
+      piece->GetValue().GetValues(out);
+  }
+}
+
+void CTextStyle::MergeCharacterBorderInto(CCharacterBorderOverride& target, bool inherit) const {
+  target.Reset();
+  std::vector<const CTextStyle*> chain = Ancestry(inherit);
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    if (CCharacterBorderPiece* piece = PieceOf<CCharacterBorderPiece>((*at)->border_))
+      piece->GetValue().MergeInto(target);
+  }
+}
+
+void CTextStyle::SetCharacterBorder(const CCharacterBorderOverride& value) {
+  MarkChanged(true);
+  SetPiece<CCharacterBorderPiece>(border_, value);
+}
+
+void CTextStyle::GetAmikake(CAmikake& out, bool inherit) const {
+  out.Init();
+  for (const CTextStyle* at : ParentThenSelf(*this, inherit)) {
+    if (CAmikakePiece* piece = at ? PieceOf<CAmikakePiece>(at->amikake_) : nullptr) piece->GetValue().GetValues(out);
+  }
+}
+
+void CTextStyle::MergeAmikakeInto(CAmikakeOverride& target, bool inherit) const {
+  target.mask.Clear();
+  std::vector<const CTextStyle*> chain = Ancestry(inherit);
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    if (CAmikakePiece* piece = PieceOf<CAmikakePiece>((*at)->amikake_)) piece->GetValue().MergeInto(target);
+  }
+}
+
+void CTextStyle::SetAmikake(const CAmikakeOverride& value) {
+  MarkChanged(true);
+  SetPiece<CAmikakePiece>(amikake_, value);
+}
+
+void CTextStyle::FlattenInherited() {
+  RecomputeEffectiveFont();
+  CTextLanguageOverride language;
+  MergeLanguageInto(language, true);
+  SetLanguage(language);
+  CTextAttributeOverride attributes;
+  MergeTextAttributesInto(attributes, true);
+  SetTextAttributes(attributes);
+  CCharacterBorderOverride border;
+  MergeCharacterBorderInto(border, true);
+  SetCharacterBorder(border);
+  CAmikakeOverride amikake;
+  MergeAmikakeInto(amikake, true);
+  SetAmikake(amikake);
+}
+
+void CTextStyle::HoldPiece(CPinnedObjRef& held, const CObjRef& piece) {
+  if (piece.Handle() == held.Get()) return;
+  BeforeModify();
+  held.Assign(piece.Handle());
+}
+
+bool CTextStyle::ReadPieceRefs(CObjectStream& stream, std::initializer_list<CPinnedObjRef*> refs) {
+  CObjectOwner* saved = stream.GetStreamOwner();
+  CFoundry* foundry = Foundry();
+  if (CFoundry* owner = foundry ? foundry->FindPiecePoolOwner() : nullptr) stream.SetStreamOwner(owner);
+  bool ok = true;
+  for (CPinnedObjRef* ref : refs) ok = ok && stream.ReadRef(*ref);
+  stream.SetStreamOwner(saved);
+  return ok;
+}
+
 const char* CTextStyle::GetDescription() const {
   return description_.GetAtom() == kNoAtom ? nullptr : description_.GetText();
 }
@@ -198,22 +365,58 @@ void CTextStyle::SetDescription(const char* text) {
   description_.SetTextOrNone(text);
 }
 
+void CTextStyle::AddParentCounts(CObjectHandle* parent) const {
+  const uint32_t n = ExtraParentCounts();
+  parent->AddObjectRefs(n);
+  for (uint32_t i = 0; i < n; ++i) parent->AddRef();
+}
+
+void CTextStyle::ReleaseParentCounts(CObjectHandle* parent) const {
+  // As an unpin does: a count the stored count no longer covers (a damaged
+  // file) counts the handle down no further.
+  for (uint32_t i = ExtraParentCounts(); i > 0; --i) {
+    if (parent->ReleaseObjectRef()) parent->ReleaseRef();
+  }
+}
+
 void CTextStyle::SetBasedOn(CObjectHandle* parent) {
   if (parent == basedOn_.Get()) return;
-  // A style never becomes its own ancestor.
-  for (CTextStyle* at = Of(parent); at; at = at->BasedOnStyle()) {
-    if (at == this) return;
+  if (parent) {
+    CTextStyle* style = Of(parent);
+    if (!style || style->IsCharacterStyle() != IsCharacterStyle()) return;
+    // A style never becomes its own ancestor.
+    for (const CTextStyle* at : style->Ancestry(true)) {
+      if (at == this) return;
+    }
   }
   BeforeModify();
+  // The pin keeps the old parent through the release of its extra counts.
+  if (BasedOnStyle()) {
+    ReleaseParentCounts(basedOn_.Get());
+    basedOn_.Release();
+  } else {
+    basedOn_.Forget();
+  }
   basedOn_.Assign(parent);
+  if (parent) AddParentCounts(parent);
+}
+
+void CTextStyle::DropParent() {
+  if (borrowed_ || StoreIsGoing(*this) || !BasedOnStyle()) {
+    basedOn_.Forget();
+    return;
+  }
+  ReleaseParentCounts(basedOn_.Get());
+  basedOn_.Release();
 }
 
 bool CTextStyle::IsBasedOn(const CTextStyle& style) const {
-  int depth = 0;
-  for (const CTextStyle* at = BasedOnStyle(); at && depth < kMaxChain; at = at->BasedOnStyle(), ++depth) {
-    if (at == &style) return true;
-  }
-  return false;
+  // From the parent: in a chain that comes back, the style is its own
+  // ancestor.
+  const CTextStyle* parent = BasedOnStyle();
+  if (!parent) return false;
+  std::vector<const CTextStyle*> chain = parent->Ancestry(true);
+  return std::find(chain.begin(), chain.end(), &style) != chain.end();
 }
 
 CFoundry* CTextStyle::Foundry() const {
@@ -270,22 +473,30 @@ void CTextStyle::MarkChanged(bool notify) {
 
 void CTextStyle::NotifyDocument() { SetFlags(kMarked); }
 
+CObjRef CTextStyle::FindSameKindIn(CFoundry& foundry, const std::string& name) const {
+  return IsCharacterStyle() ? foundry.FindCharacterStyle(name.c_str()) : foundry.FindParagraphStyle(name.c_str());
+}
+
 CObjRef CTextStyle::GetCounterpartIn(CFoundry& foundry, bool update) const {
-  std::string name = GetName();
-  CObjRef found = foundry.FindTextStyle(name.c_str());
+  CObjRef found = FindSameKindIn(foundry, GetName());
   if (CTextStyle* style = Of(found.Handle())) {
     if (update && style != this) style->CopyFrom(*this);
     return found;
   }
-  // Nothing of the name there: it is free.
-  return CopyInto(foundry, true);
+  return CopyToDocument(foundry);
+}
+
+CObjRef CTextStyle::CounterpartWithParent(CFoundry& foundry, CObjectHandle* parent) const {
+  CObjRef found = FindSameKindIn(foundry, GetName());
+  if (Of(found.Handle())) return found;
+  return CopyInto(foundry, HasName() && IsNameFreeIn(foundry, GetAtomText(NameAtom())), parent);
 }
 
 CObjRef CTextStyle::CopyToDocument(CFoundry& foundry) const {
-  return CopyInto(foundry, HasName() && IsNameFreeIn(foundry, GetAtomText(NameAtom())));
+  return CopyInto(foundry, HasName() && IsNameFreeIn(foundry, GetAtomText(NameAtom())), std::nullopt);
 }
 
-CObjRef CTextStyle::CopyInto(CFoundry& foundry, bool nameFree) const {
+CObjRef CTextStyle::CopyInto(CFoundry& foundry, bool nameFree, std::optional<CObjectHandle*> parent) const {
   CObjRef made = NewOfKindIn(foundry);
   CTextStyle* style = Of(made.Handle());
   if (!style) return made;
@@ -295,11 +506,29 @@ CObjRef CTextStyle::CopyInto(CFoundry& foundry, bool nameFree) const {
   if (HasName() && nameFree) style->SetNameAtom(NameAtom());
   CObjRef result;
   foundry.RegisterTextStyle(result, made, true);
-  if (CTextStyle* listed = Of(result.Handle()); listed && listed != this) listed->CopyFrom(*this);
+  CTextStyle* listed = Of(result.Handle());
+  if (!listed || listed == this) return result;
+  if (parent) {
+    listed->CopyDefinition(*this, *parent);
+  } else {
+    listed->CopyFrom(*this);
+  }
   return result;
 }
 
 void CTextStyle::CopyFrom(const CTextStyle& source) {
+  if (&source == this) return;
+  CObjRef parent;
+  if (CFoundry* foundry = Foundry()) {
+    // The root first: each ancestor's counterpart here is based on the one
+    // before it, so that no copy walks further up.
+    std::vector<const CTextStyle*> chain = source.Ancestry(true);
+    for (size_t i = chain.size(); i-- > 1;) parent = chain[i]->CounterpartWithParent(*foundry, parent.Handle());
+  }
+  CopyDefinition(source, parent.Handle());
+}
+
+void CTextStyle::CopyDefinition(const CTextStyle& source, CObjectHandle* parent) {
   if (&source == this) return;
   BeforeModify();
   SetFontId(0);
@@ -308,16 +537,11 @@ void CTextStyle::CopyFrom(const CTextStyle& source) {
   flags_ = source.flags_;
   if (wasMarked && !HasFlag(kMarked)) NotifyDocument();
   extension_ = source.extension_;
-  CFoundry* foundry = Foundry();
-  CTextStyle* parent = source.BasedOnStyle();
-  if (parent && foundry) {
-    CObjRef counterpart = parent->GetCounterpartIn(*foundry, false);
-    SetBasedOn(counterpart.Handle());
-  } else {
-    SetBasedOn(nullptr);
-  }
-  source.attributes_.MergeInto(attributes_);
-  source.language_.MergeInto(language_);
+  SetBasedOn(parent);
+  SetTextAttributes(source.attributes_);
+  SetLanguage(source.language_);
+  RehomePiece<CCharacterBorderPiece>(border_, source.border_);
+  RehomePiece<CAmikakePiece>(amikake_, source.amikake_);
   SetNameAtomIfFree(source.NameAtom());
   if (const char* text = source.GetDescription()) SetDescription(text);
   CFontTable* from = source.FontTable();

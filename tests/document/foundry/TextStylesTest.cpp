@@ -249,7 +249,8 @@ TEST_P(TextStyleRecordTest, StylesReadBackWithTheirFieldsAndParent) {
   CFoundry::BindReadingCreators();
   CFoundry foundry;
   ASSERT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
-  CObjRef parent = foundry.NewParagraphStyle(false);
+  // A based-on link joins styles of one kind.
+  CObjRef parent = foundry.NewCharacterStyle();
   CObjRef child = foundry.NewCharacterStyle();
   Style(parent)->SetName("Heading");
   Style(parent)->SetDescription("Big");
@@ -285,7 +286,7 @@ TEST_P(TextStyleRecordTest, StylesReadBackWithTheirFieldsAndParent) {
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(style->GetFontId(), 0x10001u);
   ASSERT_NE(style->BasedOnStyle(), nullptr);
-  auto* base = dynamic_cast<CParagraphStyle*>(style->BasedOnStyle());
+  auto* base = dynamic_cast<CCharacterStyle*>(style->BasedOnStyle());
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(base->GetName(), "Heading");
   EXPECT_STREQ(base->GetDescription(), "Big");
