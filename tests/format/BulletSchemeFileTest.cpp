@@ -71,7 +71,6 @@ TEST(BulletSchemeFileTest, SchemesComeBackFromASavedFile) {
   for (const char* format : {"", CNativeDocHandler::kOldFormatName}) {
     SCOPED_TRACE(format);
     ASSERT_TRUE(IsDone(engine.Save(document, kPath, format)));
-    EndContainerSession();
     if (const char* dir = std::getenv("SCX_BULLET_SEEDS")) {
       const auto saved = engine.fs.Contents(kPath);
       ASSERT_TRUE(saved.has_value());
@@ -90,7 +89,10 @@ TEST(BulletSchemeFileTest, SchemesComeBackFromASavedFile) {
     EndContainerSession();
   }
   user.ReleaseCounted();
+  own.Release();
+  story.Release();
   CDocument::FromRef(document)->ReleaseOwnData();
+  EndContainerSession();
   engine.fs.Remove(kPath);
 }
 
