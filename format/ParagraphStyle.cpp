@@ -17,13 +17,6 @@ constexpr uint16_t kOldMarker = 1;
 // Old streams with another marker carry eight more references.
 constexpr int kOldExtraReferences = 8;
 
-// A reference that does not count: the holder's pin stands for it.
-CObjRef Borrowed(const CPinnedObjRef& held) {
-  CObjRef view;
-  view.SetBorrowed(held.Get());
-  return view;
-}
-
 }  // namespace
 
 CParagraphStyle::CParagraphStyle() { kinsoku_.value = kNewKinsokuValue; }
@@ -319,7 +312,13 @@ void CParagraphStyle::SetTabRack(const CTabRackOverride& value) {
 
 void CParagraphStyle::ReleaseTabRack() {
   CPiecePool* pool = GetPiecePool();
-  if (pool && tabRack_) pool->ReleaseTabRackPiece(Borrowed(tabRack_));
+  if (pool && tabRack_) {
+    // Uncounted: the pool tells the last holder by the piece's count.
+    CObjRef view;
+    view.SetBorrowed(tabRack_.Get());
+    pool->ReleaseTabRackPiece(view);
+    view.Clear();
+  }
   tabRack_.Release();
 }
 
@@ -344,7 +343,7 @@ void CParagraphStyle::CopyDefinition(const CTextStyle& source, CObjectHandle* pa
   if (CPiecePool* pool = GetPiecePool()) {
     CFoundry* foundry = Foundry();
     CObjRef rack = PieceOf<CTabRackPiece>(from.tabRack_)
-                       ? pool->RehomeTabRackPiece(Borrowed(from.tabRack_),
+                       ? pool->RehomeTabRackPiece(CObjRef(from.tabRack_.Get()),
                                                   foundry ? foundry->FindPiecePoolOwner() : nullptr)
                        : CObjRef();
     if (rack.Handle() == tabRack_.Get()) {

@@ -15,11 +15,17 @@
 #include "core/object/ObjectManager.h"
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
+#include "document/divisions/DivOpts.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
+#include "document/history/DocStamp.h"
 #include "document/foundry/Foundry.h"
 #include "format/CharacterStyle.h"
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
+#include "format/TabRack.h"
 #include "support/ByteStream.h"
+#include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
@@ -390,6 +396,8 @@ TEST_F(TextStyleTest, CounterpartsAreOfTheSameKind) {
   CAlignment alignment;
   Para(counterpart)->GetAlignment(alignment, false);
   EXPECT_EQ(alignment.kind, 2);
+  ASSERT_NE(Para(counterpart)->AlignmentPiece(), nullptr);
+  EXPECT_EQ(Para(counterpart)->AlignmentPiece()->Owner(), &target);
   EXPECT_EQ(target.FindTextStyle("Body"), namesake);
 
   CObjRef sameHere = Make(Kind::kParagraph, "Same");
@@ -556,6 +564,203 @@ TEST_F(TextStyleTest, AnOldParagraphStyleSkipsNineReferencesAfterAnotherMarker) 
     EXPECT_EQ(alignment.kind, 2) << marker;
     read.SetObjectStream(nullptr);
   }
+}
+
+TEST_F(TextStyleTest, AParagraphChainResolvesTheRootsValuesUnderTheLeafs) {
+  std::vector<CObjRef> chain = Chain(Kind::kParagraph, 3, foundry);
+  CAlignmentOverride centred;
+  centred.SetKind(2);
+  CIndentOverride four;
+  four.SetLeft(0x10000);
+  four.SetFirstOffset(0x20000);
+  four.SetSecondOffset(0x30000);
+  four.SetRight(0x40000);
+  CIndentOverride one;
+  one.SetRight(0x90000);
+  Para(chain[0])->SetAlignment(centred);
+  Para(chain[0])->SetIndent(four);
+  Para(chain[2])->SetIndent(one);
+  CParagraphStyle* leaf = Para(chain[2]);
+  CAlignment alignment;
+  leaf->GetAlignment(alignment, true);
+  EXPECT_EQ(alignment.kind, 2);
+  leaf->GetAlignment(alignment, false);
+  EXPECT_EQ(alignment.kind, 0);
+  CIndent indent;
+  leaf->GetIndent(indent, true);
+  EXPECT_EQ(std::vector<int32_t>({indent.left, indent.firstOffset, indent.secondOffset, indent.right}),
+            std::vector<int32_t>({0x10000, 0x20000, 0x30000, 0x90000}));
+  leaf->GetIndent(indent, false);
+  EXPECT_EQ(std::vector<int32_t>({indent.left, indent.firstOffset, indent.right}),
+            std::vector<int32_t>({0, 0, 0x90000}));
+  CIndentOverride merged;
+  leaf->GetIndentOverride(merged, true);
+  EXPECT_EQ(merged.mask.setHere, CIndentOverride::kLeft | CIndentOverride::kFirstOffset |
+                                     CIndentOverride::kSecondOffset | CIndentOverride::kRight);
+  EXPECT_EQ(merged.right, 0x90000);
+  CAlignmentOverride none;
+  Para(chain[1])->GetAlignmentOverride(none, false);
+  EXPECT_EQ(none.mask.setHere, 0);
+}
+
+TEST_F(TextStyleTest, AnEqualValueKeepsItsPieceAndOneThatSetsNothingClearsIt) {
+  CObjRef style = Make(Kind::kParagraph, "Style");
+  CObjRef other = Make(Kind::kParagraph, "Other");
+  CParagraphStyle* para = Para(style);
+  CAlignmentOverride centred;
+  centred.SetKind(2);
+  CBreaksOverride breaks;
+  breaks.SetFlags(0x1, true);
+  struct Case {
+    const char* what;
+    std::function<void(CParagraphStyle&)> set;
+    std::function<void(CParagraphStyle&)> clear;
+    std::function<CObjectHandle*(CParagraphStyle&)> piece;
+  };
+  for (const Case& c : {
+           Case{"alignment", [&](CParagraphStyle& s) { s.SetAlignment(centred); },
+                [](CParagraphStyle& s) { s.SetAlignment(CAlignmentOverride()); },
+                [](CParagraphStyle& s) { return s.AlignmentPiece(); }},
+           Case{"breaks", [&](CParagraphStyle& s) { s.SetBreaks(breaks); },
+                [](CParagraphStyle& s) { s.SetBreaks(CBreaksOverride()); },
+                [](CParagraphStyle& s) { return s.BreaksPiece(); }},
+       }) {
+    c.set(*para);
+    CObjectHandle* piece = c.piece(*para);
+    ASSERT_NE(piece, nullptr) << c.what;
+    const uint32_t uses = piece->RefCount();
+    c.set(*para);
+    EXPECT_EQ(c.piece(*para), piece) << c.what;
+    EXPECT_EQ(piece->RefCount(), uses) << c.what;
+    c.set(*Para(other));
+    EXPECT_EQ(c.piece(*Para(other)), piece) << c.what;
+    c.clear(*para);
+    EXPECT_EQ(c.piece(*para), nullptr) << c.what;
+    EXPECT_EQ(piece->RefCount(), uses) << c.what;
+  }
+}
+
+TEST_F(TextStyleTest, StylesShareATabRackPieceAndGiveItsUsesBack) {
+  CObjRef rack = foundry.NewTabStop();
+  CTabStop stop;
+  stop.position = 0x240000;
+  CTabRack::Of(rack.Handle())->AddTab(stop);
+  CTabRackOverride value;
+  value.SetRef(rack.Handle());
+  // Unlisted, so that releasing them ends them.
+  CObjRef first = Make(Kind::kParagraph);
+  CObjRef second = Make(Kind::kParagraph);
+  CObjRef child = Make(Kind::kParagraph);
+  Style(child)->SetBasedOn(first.Handle());
+  Para(first)->SetTabRack(value);
+  CObjectHandle* piece = Para(first)->TabRackPiece();
+  ASSERT_NE(piece, nullptr);
+  CObjectHandle* own = CTabRackPiece::Of(piece)->GetValue().RackHandle();
+  const int32_t uses = own->GetObject()->StoredCount();
+  Para(second)->SetTabRack(value);
+  EXPECT_EQ(Para(second)->TabRackPiece(), piece);
+  EXPECT_EQ(own->GetObject()->StoredCount(), uses + 1);
+  Para(second)->SetTabRack(value);
+  EXPECT_EQ(own->GetObject()->StoredCount(), uses + 1);
+  CObjRef resolved;
+  Para(child)->GetTabRack(resolved, true);
+  EXPECT_EQ(resolved.Handle(), own);
+  Para(child)->GetTabRack(resolved, false);
+  EXPECT_TRUE(resolved.IsEmpty());
+  Para(second)->SetTabRack(CTabRackOverride());
+  EXPECT_EQ(Para(second)->TabRackPiece(), nullptr);
+  EXPECT_EQ(own->GetObject()->StoredCount(), uses);
+  // The last holder going takes the piece out of the pool's list.
+  child.Release();
+  second.Release();
+  first.Release();
+  EXPECT_TRUE(foundry.GetPiecePool()->ListPieces(CTabRackPiece::kList).empty());
+}
+
+TEST_F(TextStyleTest, OlderCharacterRecordsReadTheirMarkerReferencesAndExtension) {
+  CObjRef style = Make(Kind::kCharacter, "Old");
+  Style(style)->SetLanguage(Language(0x409));
+  const Bytes written{0x01, 0x00, 0xFF, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes fiveNone(10, 0xFF);
+  struct Case {
+    const char* what;
+    uint16_t format;
+    Bytes tail;
+    uint32_t extension;
+  };
+  for (const Case& c : {
+           Case{"format 5, no marker", 5, Cat({{0xFF, 0xFF}, fiveNone, {0x00, 0x00}}), 0},
+           Case{"marker 2", 10, Cat({{0x02, 0x00, 0xFF, 0xFF}, fiveNone, {0x04, 0x00, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00}}),
+                0x12345678},
+           Case{"extension length 0", 10, {0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00}, 0},
+       }) {
+    ByteStream stream(c.format, &foundry);
+    stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+    ASSERT_EQ(Style(style)->Write(stream, WriteForm::kRecord), kStreamOk);
+    Bytes& body = stream.records.back().body;
+    ASSERT_EQ(Bytes(body.end() - static_cast<std::ptrdiff_t>(written.size()), body.end()), written) << c.what;
+    body.resize(body.size() - written.size());
+    body.insert(body.end(), c.tail.begin(), c.tail.end());
+    CFoundry read;
+    ASSERT_EQ(read.Init(nullptr), FoundryInitStatus::kOk);
+    CObjRef back = ReadBack(stream, read, style.Handle()->Id());
+    ASSERT_NE(Style(back), nullptr) << c.what;
+    EXPECT_EQ(stream.ReadBody().Remaining(), 0u) << c.what;
+    EXPECT_EQ(Style(back)->ExtensionValue(), c.extension) << c.what;
+    if (c.format >= 10) {
+      uint16_t language = 0;
+      Style(back)->GetLanguage(language, false);
+      EXPECT_EQ(language, 0x409) << c.what;
+    }
+    read.SetObjectStream(nullptr);
+  }
+}
+
+TEST_F(TextStyleTest, SettersBeforeTheDocumentIsInitialisedMarkNothing) {
+  CObjRef style = Make(Kind::kParagraph, "Quiet");
+  Style(style)->ClearFlags(CTextStyle::kMarked | CTextStyle::kChanged);
+  Style(style)->SetLanguage(Language(0x409));
+  CAlignmentOverride centred;
+  centred.SetKind(2);
+  Para(style)->SetAlignment(centred);
+  EXPECT_EQ(Style(style)->Flags() & (CTextStyle::kMarked | CTextStyle::kChanged), 0);
+  CAlignment alignment;
+  Para(style)->GetAlignment(alignment, false);
+  EXPECT_EQ(alignment.kind, 2);
+}
+
+TEST(StyleRecountTest, TheRecountExpectsWhatABasedOnLinkHolds) {
+  InitAtomTable();
+  BindObjectLayerCreators();
+  InstallTombstoneFactory();
+  CAppDefaults defaults;
+  CObjRef ref = CDocument::Create();
+  CDocument* doc = CDocument::FromRef(ref);
+  doc->Init();
+  // The document's own records count its reference, as they do once read.
+  for (const CObjRef* record : {&doc->DivOptsRef(), &doc->DivisionInfoRef(), &doc->FootnoteOptionsRef()}) {
+    CPersistentObject* object = record->Handle()->GetObject();
+    if (object->RefCount() == 1) object->SetRefCount(2);
+  }
+  CPersistentObject* stamp = doc->GetStamp()->Handle()->GetObject();
+  if (stamp->RefCount() == 1) stamp->SetRefCount(2);
+  std::string report;
+  ASSERT_EQ(doc->CheckReferences(&report, IntegrityRepair::kReportOnly), 0) << report;
+  CFoundry& foundry = *doc->GetFoundry();
+  for (bool paragraph : {false, true}) {
+    std::vector<CObjRef> pair;
+    for (const char* name : {"Parent", "Child"}) {
+      CObjRef made = paragraph ? foundry.NewParagraphStyle(false) : foundry.NewCharacterStyle();
+      CTextStyle::Of(made.Handle())->SetName((std::string(name) + (paragraph ? " P" : " C")).c_str());
+      CObjRef listed;
+      foundry.RegisterTextStyle(listed, made, false);
+      pair.push_back(listed);
+    }
+    CTextStyle::Of(pair[1].Handle())->SetBasedOn(pair[0].Handle());
+  }
+  report.clear();
+  EXPECT_EQ(doc->CheckReferences(&report, IntegrityRepair::kReportOnly), 0) << report;
+  doc->ReleaseOwnData();
 }
 
 class StyleRecordTest : public TextStyleTest, public ::testing::WithParamInterface<uint16_t> {};
