@@ -142,8 +142,8 @@ int CTextStyle::CheckIntegrity(std::string* report, IntegrityRepair repair) {
   CTextStyle* parent = BasedOnStyle();
   if (!parent) {
     note("based on no style of its kind");
-    // Its counts are the file's, for an object of another kind: forgotten,
-    // never released.
+    // As for a loop: the counts are the file's, for an object of another
+    // kind.
     if (fix) {
       BeforeModify();
       basedOn_.Forget();
@@ -153,10 +153,11 @@ int CTextStyle::CheckIntegrity(std::string* report, IntegrityRepair repair) {
   for (const CTextStyle* at : parent->Ancestry(true)) {
     if (at != this) continue;
     note("based-on chain comes back to the style");
+    // Only a damaged file makes a loop, and its counts are the file's:
+    // forgotten, never released; the reference recount settles them.
     if (fix) {
       BeforeModify();
-      ReleaseParentCounts(parent->Handle());
-      basedOn_.Release();
+      basedOn_.Forget();
     }
     return 1;
   }

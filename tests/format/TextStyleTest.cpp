@@ -20,11 +20,16 @@
 #include "document/divisions/Document.h"
 #include "document/history/DocStamp.h"
 #include "document/foundry/Foundry.h"
+#include "format/BulletSchemeList.h"
+#include "format/CharAttributeSet.h"
 #include "format/CharacterStyle.h"
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
+#include "format/SilverBullet.h"
 #include "format/TabRack.h"
 #include "support/ByteStream.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
@@ -265,6 +270,10 @@ TEST_F(TextStyleTest, ALoopReadFromAFileAnswersEveryGetterAndIsCut) {
       ASSERT_EQ(piece->GetObject()->Write(stream, WriteForm::kRecord), kStreamOk);
     }
 
+    // Each record counts the other's link, as a file that made the loop
+    // whole would.
+    const uint32_t link = 1 + Style(a)->ExtraParentCounts();
+    for (const CObjRef& ref : {a, b}) RecordOf(stream, ref)->header.storedCount += link;
     CFoundry read;
     ASSERT_EQ(read.Init(nullptr), FoundryInitStatus::kOk);
     CObjRef backA = ReadBack(stream, read, a.Handle()->Id());
@@ -411,6 +420,33 @@ TEST_F(TextStyleTest, CounterpartsAreOfTheSameKind) {
   Para(same)->CopyFrom(*Style(plain));
   Para(same)->GetAlignment(alignment, false);
   EXPECT_EQ(alignment.kind, 2);
+}
+
+TEST_F(TextStyleTest, ACopiedBulletNamesTheMatchingSchemeOfItsOwnFoundry) {
+  CFoundry target;
+  ASSERT_EQ(target.Init(nullptr), FoundryInitStatus::kOk);
+  auto scheme = [](CFoundry& where, const char* text) {
+    CObjRef story = where.NewStory();
+    CTextPosition at;
+    at.SetToStoryStart(*CStory::FromHandle(story.Handle()), nullptr);
+    at.InsertText(CCharAttributeSet(), text, 1);
+    CObjRef made = where.BulletSchemes().AddSilverBullet(where, story);
+    CSilverBullet::Of(made.Handle())->SetName("Dash", CNamedTreeObject::Register::kYes);
+    return made;
+  };
+  CObjRef here = scheme(foundry, "-");
+  CObjRef there = scheme(target, "=");
+  CObjRef style = Make(Kind::kParagraph, "Listed");
+  CBulletOverride bullet;
+  bullet.mask.SetBits(CBulletOverride::kScheme, COverrideMask::kOn);
+  bullet.SetBulletCounted(here.Handle(), false);
+  Para(style)->SetBullet(bullet);
+  bullet.ReleaseCounted();
+  EXPECT_EQ(Para(style)->GetBulletOverride().Scheme(), here.Handle());
+  CObjRef copy = Style(style)->GetCounterpartIn(target, false);
+  ASSERT_NE(Style(copy), nullptr);
+  EXPECT_EQ(Para(copy)->GetBulletOverride().Scheme(), there.Handle());
+  EXPECT_EQ(Para(copy)->GetBulletOverride().mask.setHere, CBulletOverride::kScheme);
 }
 
 TEST_F(TextStyleTest, CopyingAChainMakesOrFindsItsParentsInTheTarget) {
@@ -714,6 +750,19 @@ TEST_F(TextStyleTest, OlderCharacterRecordsReadTheirMarkerReferencesAndExtension
     }
     read.SetObjectStream(nullptr);
   }
+}
+
+TEST_F(TextStyleTest, TheNameOfADeletedStyleIsFreeOnceTheFoundryPurges) {
+  CObjRef gone = Make(Kind::kCharacter, "Gone");
+  CObjRef kept = Make(Kind::kCharacter, "Kept");
+  CObjRef renamed = Make(Kind::kCharacter, "Renamed");
+  EXPECT_EQ(Style(renamed)->SetNameIfFree("Kept"), 0);
+  foundry.MarkTextStyle(gone);
+  ASSERT_TRUE(Style(gone)->HasFlag(CTextStyle::kDeleted));
+  gone.Release();
+  EXPECT_EQ(Style(renamed)->SetNameIfFree("Gone"), 1);
+  EXPECT_EQ(Style(renamed)->GetName(), "Gone");
+  EXPECT_EQ(foundry.FindTextStyle("Gone"), renamed);
 }
 
 TEST_F(TextStyleTest, SettersBeforeTheDocumentIsInitialisedMarkNothing) {
