@@ -86,12 +86,12 @@ TEST(BulletSchemeFileTest, SchemesComeBackFromASavedFile) {
     EXPECT_EQ(FactsOf(back), before);
     CDocument::FromRef(read)->ReleaseOwnData();
     read.Release();
-    EndContainerSession();
   }
   user.ReleaseCounted();
   own.Release();
   story.Release();
   CDocument::FromRef(document)->ReleaseOwnData();
+  document.Release();
   EndContainerSession();
   engine.fs.Remove(kPath);
 }
