@@ -7,6 +7,7 @@
 #include "format/AlignmentOverride.h"
 #include "format/AttributeApplier.h"
 #include "format/BreaksOverride.h"
+#include "format/BulletOverride.h"
 #include "format/IndentOverride.h"
 #include "format/KinsokuOverride.h"
 #include "format/NumberingOverride.h"
@@ -76,6 +77,27 @@ class CIndentApplier
 class CKinsokuApplier
     : public CValueParaApplier<CKinsokuOverride, CKinsoku, &CTextPosition::SetKinsoku, &CTextPosition::GetKinsoku> {
   using CValueApplier::CValueApplier;
+};
+
+// Holds its values in the transient form; what it reads of a paragraph is
+// the paragraph's own bullet, in effect and as its own value.
+class CBulletApplier : public CParaAttributeApplier {
+ public:
+  CBulletApplier() = default;
+  explicit CBulletApplier(const CBulletOverride& value) : value_(value), working_(value) {}
+
+  void ApplyAt(CTextPosition& position) override { position.SetBullet(working_); }
+  void ApplyChangesAt(CTextPosition& position) override;
+  void ReadAt(const CTextPosition& position) override;
+
+  const CBulletOverride& Value() const { return value_; }
+  const CBulletOverride& Working() const { return working_; }
+  const CBullet& Resolved() const { return resolved_; }
+
+ private:
+  CBulletOverride value_;
+  CBulletOverride working_;
+  CBullet resolved_;
 };
 
 }  // namespace scx

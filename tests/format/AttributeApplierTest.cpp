@@ -398,6 +398,12 @@ TEST_F(AttributeApplierTest, ParagraphAppliersSetTheirKindOverTheRangeAndChanges
          value.SetKind(2);
          ApplyOver<CAlignmentApplier>(range, value, changes);
        }},
+      {"bullet", PropertyKind("BULL"),
+       [](CTextRange& range, bool changes) {
+         CBulletOverride value;
+         value.mask.SetBits(CBulletOverride::kFlag1, COverrideMask::kOn);
+         ApplyOver<CBulletApplier>(range, value, changes);
+       }},
       {"indent", PropertyKind("INDN"),
        [](CTextRange& range, bool changes) {
          CIndentOverride value;
