@@ -96,20 +96,21 @@ uint16_t CTextPosition::MergeCharBorder(const CCharacterBorderOverride& value) {
 
 void CTextPosition::GetLanguagePair(CTextLanguage& plain, CTextLanguageOverride& own) const {
   plain.Init();
-  if (CTextStyle* style = ParagraphStyleOf(*this)) style->Language().GetValue(plain.language);
+  if (CTextStyle* style = ParagraphStyleOf(*this)) style->GetLanguage(plain.language, true);
   ReadOwn<CTextLanguageOverride, CTextLanguageOverride::kPackedSize>(*this, kLanguageEntry, own);
   own.GetValue(plain.language);
 }
 
 void CTextPosition::GetTextAttributesPair(CTextAttributes& plain, CTextAttributeOverride& own) const {
   plain.Init();
-  if (CTextStyle* style = ParagraphStyleOf(*this)) style->TextAttributes().GetValues(plain);
+  if (CTextStyle* style = ParagraphStyleOf(*this)) style->GetTextAttributes(plain, true);
   ReadOwn<CTextAttributeOverride, CTextAttributeOverride::kPackedSize>(*this, kTextAttributesEntry, own);
   own.GetValues(plain);
 }
 
 void CTextPosition::GetCharBorderPair(CCharacterBorder& plain, CCharacterBorderOverride& own) const {
   plain.Init();
+  if (CTextStyle* style = ParagraphStyleOf(*this)) style->GetCharacterBorder(plain, true);
   uint8_t bytes[kBorderEntrySize];
   own.Init();
   if (GetAttribute(kBorderEntry, bytes, kBorderEntrySize)) UnpackBorder(bytes, own);
@@ -118,6 +119,7 @@ void CTextPosition::GetCharBorderPair(CCharacterBorder& plain, CCharacterBorderO
 
 void CTextPosition::GetAmikakePair(CAmikake& plain, CAmikakeOverride& own) const {
   plain.Init();
+  if (CTextStyle* style = ParagraphStyleOf(*this)) style->GetAmikake(plain, true);
   ReadOwn<CAmikakeOverride, CAmikakeOverride::kPackedSize>(*this, kAmikakeEntry, own);
   own.GetValues(plain);
 }

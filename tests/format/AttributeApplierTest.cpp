@@ -18,6 +18,7 @@
 #include "format/FontTable.h"
 #include "format/ParaAttributeAppliers.h"
 #include "format/ParaProperty.h"
+#include "format/TextStyle.h"
 #include "layout/Content.h"
 #include "layout/FrameLayout.h"
 #include "layout/ListCursor.h"
@@ -179,6 +180,35 @@ TEST_F(AttributeApplierTest, ApplyingChangesEqualToTheTextsOwnValueLeavesItInher
   CTextLanguageApplier changes(english);
   changes.ApplyChangesToRange(second);
   EXPECT_EQ(Text(story), Abcdef(e));
+}
+
+TEST_F(AttributeApplierTest, ReadingGivesTheRecordsOwnValueAndTheValueInEffect) {
+  CStory& story = NewStory("abcdef");
+  CObjRef style = Foundry().NewParagraphStyle(false);
+  CTextLanguageOverride german;
+  german.SetLanguage(0x0407);
+  CTextStyle::Of(style.Handle())->SetLanguage(german);
+  Start(story).SetParagraphStyle(style.Handle());
+  CTextLanguageOverride english;
+  english.SetLanguage(0x0409);
+  CTextRange cd = Chars(story, 2, 4);
+  CTextLanguageApplier(english).ApplyToRange(cd);
+
+  struct Case {
+    int record;
+    uint16_t own;
+    uint16_t inEffect;
+  } cases[] = {{0, 0, 0x0407}, {1, 0x0409, 0x0409}, {2, 0, 0x0407}};
+  for (const Case& c : cases) {
+    CTextPosition at = Start(story);
+    for (int i = 0; i < c.record; ++i) at.NextRecord();
+    CTextLanguageApplier read;
+    read.ReadAt(at);
+    uint16_t own = 0;
+    read.Working().GetValue(own);
+    EXPECT_EQ(own, c.own) << c.record;
+    EXPECT_EQ(read.Resolved().language, c.inEffect) << c.record;
+  }
 }
 
 TEST_F(AttributeApplierTest, EmptyRangesChangeNoAttribute) {
