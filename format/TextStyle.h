@@ -231,7 +231,7 @@ class CTextStyle : public CPropertyCarrier {
   CAtomString description_;
   CTextLanguageOverride language_;
   CTextAttributeOverride attributes_;
-  // Shared pieces of the document's pool; none until the pool keeps them.
+  // Shared pieces of the document's pool; none when the style sets nothing.
   CPinnedObjRef border_;
   CPinnedObjRef amikake_;
   CPinnedObjRef basedOn_;
