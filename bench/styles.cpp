@@ -1,6 +1,7 @@
 // Text styles by name: registering n styles with the name search, finding
 // each by name and copying all of them into a second foundry. The lookups
-// walk the style list, so the cost grows with the square of n.
+// walk the style list, so the cost grows with the square of n. Resolving
+// the font at the leaf of a based-on chain grows with its depth.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
 #include "document/foundry/Foundry.h"
+#include "format/FontTable.h"
 #include "format/TextStyle.h"
 
 namespace scx {
@@ -72,6 +74,31 @@ void BM_CopyAllTextStyles(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_CopyAllTextStyles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_FontOverrideOfAChainsLeaf(benchmark::State& state) {
+  InitAtomTable();
+  CAppDefaults defaults;
+  CFoundry foundry;
+  foundry.Init(nullptr);
+  std::vector<CObjRef> chain;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    chain.push_back(foundry.NewCharacterStyle());
+    CFontOverride font;
+    font.SetSize(static_cast<int32_t>((i + 1) << 16));
+    CTextStyle::Of(chain.back().Handle())->SetFontId(foundry.FontTable()->AddFont(font));
+    if (i > 0) CTextStyle::Of(chain.back().Handle())->SetBasedOn(chain[static_cast<size_t>(i - 1)].Handle());
+  }
+  const CTextStyle* leaf = CTextStyle::Of(chain.back().Handle());
+  for (auto _ : state) {
+    CFontOverride out;
+    leaf->GetFontOverride(out, true);
+    benchmark::DoNotOptimize(out);
+  }
+  // From the leaf: no style goes while a child holds it.
+  while (!chain.empty()) chain.pop_back();
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FontOverrideOfAChainsLeaf)->Arg(1)->Arg(100)->Complexity();
 
 }  // namespace
 }  // namespace scx
