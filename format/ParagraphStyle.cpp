@@ -26,15 +26,12 @@ CParagraphStyle::CParagraphStyle(CObjectStream& stream, CObjectHandle& handle) :
   bool ok = true;
   bool named = false;
   const bool old = stream.FormatVersion() < kFirstCompactFormat;
+  CTabRackOverride oldRack;
   if (old) {
     ok = ReadInlinePiece<CAlignmentPiece>(stream, alignment_) && ReadInlinePiece<CSpacingPiece>(stream, spacing_) &&
          ReadInlinePiece<CIndentPiece>(stream, indent_) && ReadInlinePiece<CParaBorderPiece>(stream, paraBorder_) &&
          ReadInlinePiece<CBreaksPiece>(stream, breaks_) && ReadInlinePiece<CNumberingPiece>(stream, numbering_);
-    // The rack the value names is the piece's now; the value lets it go.
-    CTabRackOverride rack;
-    ok = ok && rack.Read(stream);
-    CPiecePool* pool = GetPiecePool();
-    if (ok && pool) tabRack_.Assign(pool->FindOrCreateTabRackPiece(rack).Handle());
+    ok = ok && oldRack.Read(stream);
   } else {
     ok = ReadPieceRefs(stream, {&alignment_, &spacing_, &indent_, &paraBorder_, &breaks_, &numbering_, &tabRack_});
   }
@@ -50,6 +47,10 @@ CParagraphStyle::CParagraphStyle(CObjectStream& stream, CObjectHandle& handle) :
     ok = ok && stream.SkipRef(named);
   }
   if (ok) stream.SkipExtensionBlocks();
+  // Once the record is read, since the piece copies the rack the value
+  // names: the piece holds that copy, and the value lets the rack go.
+  CPiecePool* pool = GetPiecePool();
+  if (old && ok && pool) tabRack_.Assign(pool->FindOrCreateTabRackPiece(oldRack).Handle());
 }
 
 CParagraphStyle::CParagraphStyle(VersionCopyTag tag, CParagraphStyle& original)

@@ -841,10 +841,20 @@ TEST_P(StyleRecordTest, EveryPieceAndInlineValueSurvivesTheRoundTrip) {
   style->SetIndent(indent);
   style->SetBreaks(breaks);
   style->SetNumbering(numbering);
+  CObjRef rack = foundry.NewTabStop();
+  CTabStop stop;
+  stop.position = 0x240000;
+  CTabRack::Of(rack.Handle())->AddTab(stop);
+  CTabRackOverride tabs;
+  tabs.SetRef(rack.Handle());
+  style->SetTabRack(tabs);
+  ASSERT_NE(style->TabRackPiece(), nullptr);
 
   ByteStream stream(GetParam(), &foundry);
   stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
   for (const CObjRef& ref : {character, paragraph}) ASSERT_EQ(Style(ref)->Write(stream, WriteForm::kRecord), kStreamOk);
+  CObjectHandle* ownRack = CTabRackPiece::Of(style->TabRackPiece())->GetValue().RackHandle();
+  ASSERT_EQ(ownRack->GetObject()->Write(stream, WriteForm::kRecord), kStreamOk);
   for (int list = CPiecePool::kFirstTextList; list < CPiecePool::kListCount; ++list) {
     for (CPiece* piece : foundry.GetPiecePool()->ListPieces(list))
       ASSERT_EQ(piece->Write(stream, WriteForm::kRecord), kStreamOk);
@@ -882,6 +892,13 @@ TEST_P(StyleRecordTest, EveryPieceAndInlineValueSurvivesTheRoundTrip) {
   CNumbering n;
   back->GetNumbering(n, true);
   EXPECT_EQ(n.level, 4);
+  CObjRef backRack;
+  back->GetTabRack(backRack, true);
+  ASSERT_NE(CTabRack::Of(backRack.Handle()), nullptr);
+  CTabStop backStop;
+  ASSERT_TRUE(CTabRack::Of(backRack.Handle())->GetTab(0, backStop));
+  EXPECT_EQ(backStop.position, 0x240000);
+  EXPECT_EQ(backRack.Handle()->Owner(), &read);
   CParaBorderOverride none;
   back->GetParaBorderOverride(none, true);
   EXPECT_EQ(none.mask.setHere, 0);
