@@ -3,6 +3,7 @@
 // the kind's tag.
 #include "format/ParaProperty.h"
 #include "text/Paragraph.h"
+#include "text/Story.h"
 #include "text/TextChange.h"
 #include "text/TextPosition.h"
 
@@ -105,8 +106,39 @@ uint16_t CTextPosition::SetSpacing(const CSpacingOverride& value) {
   return ChangeParagraph(*this, CParaSpacingProperty::kKind, [&](CParagraph& p) { p.SetSpacing(value); });
 }
 
+namespace {
+
+// A bordered paragraph draws its border against its neighbours': those
+// with a border of their own hear of the change too, inside one edit
+// bracket that records nothing.
+void AnnounceBorderedNeighbours(CParagraph& paragraph, CStory* story) {
+  CTextPosition last;
+  bool opened = false;
+  for (CParagraph* neighbour : {paragraph.PreviousParagraph(), paragraph.Next()}) {
+    if (!neighbour) continue;
+    CParaBorder border;
+    CParaBorderOverride local;
+    neighbour->GetBorder(border, local);
+    if (!border.HasBorder()) continue;
+    CTextPosition there;
+    there.SetParagraph(neighbour->Handle());
+    if (!opened && story) {
+      story->BeginEdit(&there, false);
+      opened = true;
+    }
+    CParagraphPropertyChange(there, &there, CParaBorderProperty::kKind).Broadcast();
+    last = there;
+    last.ToLastRecord();
+  }
+  if (opened) story->EndEdit(&last, false);
+}
+
+}  // namespace
+
 uint16_t CTextPosition::SetBorder(const CParaBorderOverride& value) {
-  return ChangeParagraph(*this, CParaBorderProperty::kKind, [&](CParagraph& p) { p.SetBorder(value); });
+  if (!ChangeParagraph(*this, CParaBorderProperty::kKind, [&](CParagraph& p) { p.SetBorder(value); })) return 0;
+  AnnounceBorderedNeighbours(*Paragraph(), Story());
+  return 1;
 }
 
 uint16_t CTextPosition::SetBreaks(const CBreaksOverride& value) {

@@ -260,5 +260,56 @@ TEST_F(ParagraphPropertyTest, PiecesAreSharedAndGoWithTheirLastHolder) {
   EXPECT_EQ(piece.Handle()->RefCount(), 2u);
 }
 
+// The paragraphs that heard a border change, in order.
+int RecordBorder(void* user, void* argument) {
+  auto* change = dynamic_cast<const CParagraphPropertyChange*>(static_cast<const CTextChange*>(argument));
+  if (change && change->tag == PropertyKind("BORD"))
+    static_cast<std::vector<CParagraph*>*>(user)->push_back(change->position.Paragraph());
+  return 0;
+}
+
+TEST_F(ParagraphPropertyTest, ABorderChangeIsHeardByBorderedNeighbours) {
+  CStory& s = *CStory::FromHandle(story.Handle());
+  CCharAttributeSet plain;
+  CTextPosition split = at;
+  ASSERT_EQ(split.SplitParagraph(plain, false), 1);
+  ASSERT_EQ(split.SplitParagraph(plain, false), 1);
+  CParagraph* first = s.FirstParagraph();
+  CParagraph* middle = first->Next();
+  CParagraph* last = middle->Next();
+  ASSERT_NE(last, nullptr);
+  CParaBorderOverride shadowed;
+  CShadowValue shadow;
+  shadow.SetOffsets(0x10000, 0x10000);
+  shadowed.SetShadow(shadow);
+  CParaBorderOverride narrow;
+  narrow.SetValue(0, 5);
+  struct Case {
+    const char* name;
+    bool bordered;
+    std::vector<CParagraph*> heard;
+  };
+  const Case cases[] = {
+      {"unbordered neighbours", false, {middle}},
+      {"bordered neighbours", true, {middle, first, last}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (CParagraph* p : {first, last}) {
+      CTextPosition there;
+      there.SetParagraph(p->Handle());
+      if (c.bordered) there.SetBorder(shadowed);
+      else p->RemoveBorder();
+    }
+    std::vector<CParagraph*> heard;
+    for (CParagraph* p : {first, middle, last}) p->Watchers().Add(RecordBorder, &heard);
+    CTextPosition inMiddle;
+    inMiddle.SetParagraph(middle->Handle());
+    EXPECT_EQ(inMiddle.SetBorder(narrow), 1);
+    for (CParagraph* p : {first, middle, last}) p->Watchers().Remove(RecordBorder, &heard);
+    EXPECT_EQ(heard, c.heard);
+  }
+}
+
 }  // namespace
 }  // namespace scx
