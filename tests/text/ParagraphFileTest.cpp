@@ -81,7 +81,7 @@ class ParagraphFileTest : public testing::MemStorageTest {
     if (IsDone(status)) app.TakeDocumentJustRead(read);
     return read;
   }
-  void SaveAndOpenTwice(const char* format);
+  void SaveAndOpenTwice(const char* format, bool division);
 
   CApplication app;
 };
@@ -171,24 +171,33 @@ void ExpectFormatted(const CTextPosition& at) {
   EXPECT_STREQ(named->List().GetValue("reviewer"), "kim");
 }
 
+// The story's document: the top document, or its first division, whose
+// pieces come from the top document's pool.
+CDocument* StoryDocument(CDocument& top, bool division) { return division ? top.FirstChild() : &top; }
+
 TEST_F(ParagraphFileTest, OwnFormattingSurvivesSavingAndOpening) {
-  for (const char* format : {"", CNativeDocHandler::kOldFormatName}) {
-    SCOPED_TRACE(format);
-    SaveAndOpenTwice(format);
+  for (bool division : {false, true}) {
+    for (const char* format : {"", CNativeDocHandler::kOldFormatName}) {
+      SCOPED_TRACE(format);
+      SCOPED_TRACE(division ? "division" : "top document");
+      SaveAndOpenTwice(format, division);
+    }
   }
 }
 
-void ParagraphFileTest::SaveAndOpenTwice(const char* format) {
+void ParagraphFileTest::SaveAndOpenTwice(const char* format, bool division) {
   CObjRef ref = CDocument::Create();
   CDocument* document = CDocument::FromRef(ref);
   ASSERT_TRUE(document->Init());
-  CObjRef story = document->GetFoundry()->NewStory();
+  CDocument* holder = StoryDocument(*document, division);
+  ASSERT_NE(holder, nullptr);
+  CObjRef story = holder->GetFoundry()->NewStory();
   const CObjectId id = story.Handle()->Id();
   CTextPosition at;
   at.SetToStoryStart(*CStory::FromHandle(story.Handle()), nullptr);
   CCharAttributeSet plain;
   at.InsertText(plain, "formatted", 9);
-  Format(at, *document->GetFoundry());
+  Format(at, *holder->GetFoundry());
   ExpectFormatted(at);
   at = CTextPosition();
   ASSERT_EQ(Save(ref, format), FileStatus::kDone);
@@ -202,7 +211,9 @@ void ParagraphFileTest::SaveAndOpenTwice(const char* format) {
     CObjRef readRef = Open();
     CDocument* read = CDocument::FromRef(readRef);
     ASSERT_NE(read, nullptr);
-    CStory* back = CStory::FromHandle(read->GetFoundry()->GetObjectManager()->FindHandle(id));
+    CDocument* readHolder = StoryDocument(*read, division);
+    ASSERT_NE(readHolder, nullptr);
+    CStory* back = CStory::FromHandle(readHolder->GetFoundry()->GetObjectManager()->FindHandle(id));
     ASSERT_NE(back, nullptr);
     CTextPosition readAt;
     readAt.SetToStoryStart(*back, nullptr);
