@@ -225,13 +225,11 @@ CObjectHandle* CParaBulletProperty::Scheme() const {
 
 void CParaBulletProperty::GetValue(Value& out) const {
   out.mask = value_.mask;
-  out.SetBulletCounted(Scheme(), false);
+  out.SetBullet(Scheme(), false);
 }
 
 std::unique_ptr<CParaProperty> CParaBulletProperty::Clone(CPersistentObject&) const {
-  std::unique_ptr<CParaBulletProperty> copy(new CParaBulletProperty(document_));
-  GetValue(copy->value_);
-  return copy;
+  return std::unique_ptr<CParaBulletProperty>(new CParaBulletProperty(document_, &value_));
 }
 
 std::unique_ptr<CParaProperty> CParaBulletProperty::Borrow(CPersistentObject&) const {
@@ -242,8 +240,7 @@ std::unique_ptr<CParaProperty> CParaBulletProperty::Borrow(CPersistentObject&) c
 
 std::unique_ptr<CParaProperty> CParaBulletProperty::CloneInto(CPersistentObject& target) const {
   CObjectOwner* document = OwnerOf(target);
-  std::unique_ptr<CParaBulletProperty> copy(new CParaBulletProperty(document));
-  GetValue(copy->value_);
+  std::unique_ptr<CParaBulletProperty> copy(new CParaBulletProperty(document, &value_));
   auto* foundry = dynamic_cast<CFoundry*>(document);
   CSilverBullet* scheme = CSilverBullet::Of(copy->value_.Scheme());
   if (document != document_ && scheme && foundry) {

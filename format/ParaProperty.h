@@ -137,7 +137,7 @@ class CParaBulletProperty final : public CParaProperty {
 
   // The scheme held; none when the reference read names no bullet scheme.
   CObjectHandle* Scheme() const;
-  // The value, counted, into out.
+  // The value, in its transient form, into out.
   void GetValue(Value& out) const;
 
  private:

@@ -520,13 +520,12 @@ void CParagraph::SetLocalValue(const typename Entry::Value& value) {
     RemoveKind(Entry::kKind);
 }
 
-// The style's values come from its own overrides for now; the paragraph
-// values it keeps as pieces, with their based-on chain, are the style's.
+// The style's values resolve along its based-on chain.
 bool CParagraph::GetLocalAlignment(CAlignmentOverride& out) { return GetLocalValue<CParaAlignmentProperty>(out); }
 
 void CParagraph::GetAlignment(CAlignment& plain, CAlignmentOverride& local) {
   plain = CAlignment();
-  if (CParagraphStyle* style = StyleObject()) style->GetAlignmentOverride().GetValues(plain);
+  if (CParagraphStyle* style = StyleObject()) style->GetAlignment(plain, true);
   GetLocalAlignment(local);
   local.GetValues(plain);
 }
@@ -537,7 +536,7 @@ bool CParagraph::GetLocalIndent(CIndentOverride& out) { return GetLocalValue<CPa
 
 void CParagraph::GetIndent(CIndent& plain, CIndentOverride& local) {
   plain.Init();
-  if (CParagraphStyle* style = StyleObject()) style->GetIndentOverride().GetValues(plain);
+  if (CParagraphStyle* style = StyleObject()) style->GetIndent(plain, true);
   GetLocalIndent(local);
   local.GetValues(plain);
 }
@@ -548,7 +547,7 @@ bool CParagraph::GetLocalSpacing(CSpacingOverride& out) { return GetLocalValue<C
 
 void CParagraph::GetSpacing(CSpacing& plain, CSpacingOverride& local) {
   plain.Init();
-  if (CParagraphStyle* style = StyleObject()) style->GetSpacingOverride().GetValues(plain);
+  if (CParagraphStyle* style = StyleObject()) style->GetSpacing(plain, true);
   GetLocalSpacing(local);
   local.GetValues(plain);
 }
@@ -559,6 +558,7 @@ bool CParagraph::GetLocalBorder(CParaBorderOverride& out) { return GetLocalValue
 
 void CParagraph::GetBorder(CParaBorder& plain, CParaBorderOverride& local) {
   plain.Init();
+  if (CParagraphStyle* style = StyleObject()) style->GetParaBorder(plain, true);
   GetLocalBorder(local);
   local.ApplyTo(plain);
 }
@@ -569,6 +569,7 @@ bool CParagraph::GetLocalBreaks(CBreaksOverride& out) { return GetLocalValue<CPa
 
 void CParagraph::GetBreaks(CBreaks& plain, CBreaksOverride& local) {
   plain = CBreaks();
+  if (CParagraphStyle* style = StyleObject()) style->GetBreaks(plain, true);
   GetLocalBreaks(local);
   local.GetValues(plain);
 }
@@ -579,6 +580,7 @@ bool CParagraph::GetLocalNumbering(CNumberingOverride& out) { return GetLocalVal
 
 void CParagraph::GetNumbering(CNumbering& plain, CNumberingOverride& local) {
   plain = CNumbering();
+  if (CParagraphStyle* style = StyleObject()) style->GetNumbering(plain, true);
   GetLocalNumbering(local);
   local.ApplyTo(plain);
 }
@@ -589,6 +591,7 @@ bool CParagraph::GetLocalTabRack(CTabRackOverride& out) { return GetLocalValue<C
 
 void CParagraph::GetTabRack(CObjRef& plain, CTabRackOverride& local) {
   plain.Release();
+  if (CParagraphStyle* style = StyleObject()) style->GetTabRack(plain, true);
   GetLocalTabRack(local);
   local.GetValue(plain);
 }
@@ -606,33 +609,16 @@ void CParagraph::GetKinsoku(CKinsoku& plain, CKinsokuOverride& local) {
 
 void CParagraph::SetKinsoku(const CKinsokuOverride& value) { SetLocalValue<CParaKinsokuProperty>(value); }
 
-bool CParagraph::GetLocalBullet(CBulletOverride& out) {
-  DeliverPendingContent();
-  auto* entry = static_cast<CParaBulletProperty*>(FindProperty(nullptr, CParaBulletProperty::kKind));
-  if (!entry) {
-    out.ReleaseCounted();
-    out.mask.Clear();
-    return false;
-  }
-  entry->GetValue(out);
-  return true;
+bool CParagraph::GetLocalBullet(CBulletOverride& out) { return GetLocalValue<CParaBulletProperty>(out); }
+
+void CParagraph::GetBullet(CBullet& plain, CBulletOverride& local) {
+  plain = CBullet();
+  if (CParagraphStyle* style = StyleObject()) style->GetBulletOverride().GetValues(plain);
+  GetLocalBullet(local);
+  local.GetValues(plain);
 }
 
-void CParagraph::SetBullet(const CBulletOverride& value) {
-  CBulletOverride merged;
-  GetLocalBullet(merged);
-  constexpr uint16_t kFields = CBulletOverride::kScheme | CBulletOverride::kOnOffFields;
-  uint16_t copied = MergeMaskBits(value.mask, merged.mask, kFields, CBulletOverride::kOnOffFields);
-  if (copied & CBulletOverride::kScheme)
-    merged.SetBulletCounted(value.Scheme(), false);
-  else if (!(merged.mask.setHere & CBulletOverride::kScheme))
-    merged.SetBulletCounted(nullptr, false);
-  if (merged.mask.setHere)
-    AddProperty(std::make_unique<CParaBulletProperty>(Owner(), &merged), true);
-  else
-    RemoveKind(CParaBulletProperty::kKind);
-  merged.ReleaseCounted();
-}
+void CParagraph::SetBullet(const CBulletOverride& value) { SetLocalValue<CParaBulletProperty>(value); }
 
 uint16_t CParagraph::SetTextLength(uint32_t usedBytes) {
   if (usedBytes >= kTextLimit) return 0;

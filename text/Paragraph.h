@@ -188,9 +188,9 @@ class CParagraph : public CLinkedObject {
   void GetKinsoku(CKinsoku& plain, CKinsokuOverride& local);
   void SetKinsoku(const CKinsokuOverride& value);
   void RemoveKinsoku() { RemoveKind(CParaKinsokuProperty::kKind); }
-  // The bullet comes counted: the caller gives its use of the scheme back
-  // (ReleaseCounted).
+  // The bullet in its transient form.
   bool GetLocalBullet(CBulletOverride& out);
+  void GetBullet(CBullet& plain, CBulletOverride& local);
   void SetBullet(const CBulletOverride& value);
   void RemoveBullet() { RemoveKind(CParaBulletProperty::kKind); }
 

@@ -25,6 +25,7 @@ class CAmikake;
 class CAmikakeOverride;
 class CBreaks;
 class CBreaksOverride;
+class CBullet;
 class CBulletOverride;
 class CCharAttributeSet;
 class CCharacterBorder;
@@ -325,8 +326,7 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   void GetNumbering(CNumbering& plain, CNumberingOverride& local) const;
   void GetTabRack(CObjRef& plain, CTabRackOverride& local) const;
   void GetKinsoku(CKinsoku& plain, CKinsokuOverride& local) const;
-  // Counted: the caller gives the scheme's use back (ReleaseCounted).
-  void GetBullet(CBulletOverride& local) const;
+  void GetBullet(CBullet& plain, CBulletOverride& local) const;
   bool HasLocalTabs() const;
   // Each changes one kind of the paragraph's own properties (the value's
   // touched fields merged into it) and announces it with the kind's tag.

@@ -75,14 +75,10 @@ void CTextPosition::GetKinsoku(CKinsoku& plain, CKinsokuOverride& local) const {
   ReadParagraph(*this, [&](CParagraph& p) { p.GetKinsoku(plain, local); });
 }
 
-void CTextPosition::GetBullet(CBulletOverride& local) const {
-  CParagraph* paragraph = Paragraph();
-  if (paragraph) {
-    paragraph->GetLocalBullet(local);
-    return;
-  }
-  local.ReleaseCounted();
-  local.mask.Clear();
+void CTextPosition::GetBullet(CBullet& plain, CBulletOverride& local) const {
+  plain = CBullet();
+  local = CBulletOverride();
+  ReadParagraph(*this, [&](CParagraph& p) { p.GetBullet(plain, local); });
 }
 
 bool CTextPosition::HasLocalTabs() const {

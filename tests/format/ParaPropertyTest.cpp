@@ -320,8 +320,8 @@ TEST_F(ParaPropertyTest, CopiesIntoAnotherDocumentRehomeRacksAndBulletsAndDropVi
   ASSERT_TRUE(copy->GetLocalBullet(copiedBullet));
   ASSERT_NE(CSilverBullet::Of(copiedBullet.Scheme()), nullptr);
   EXPECT_EQ(copiedBullet.Scheme()->Owner(), target);
-  EXPECT_EQ(CSilverBullet::Of(copiedBullet.Scheme())->UseCount(), 2u);
-  copiedBullet.ReleaseCounted();
+  // The copy's entry is the one use; a value read is not counted.
+  EXPECT_EQ(CSilverBullet::Of(copiedBullet.Scheme())->UseCount(), 1u);
   CObjRef copied;
   CTabRackOverride local;
   copy->GetTabRack(copied, local);

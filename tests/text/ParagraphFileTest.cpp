@@ -162,10 +162,10 @@ void ExpectFormatted(const CTextPosition& at) {
   CKinsokuOverride kinsokuLocal;
   at.GetKinsoku(kinsoku, kinsokuLocal);
   EXPECT_EQ(kinsoku.value, 7);
-  CBulletOverride bullet;
-  at.GetBullet(bullet);
-  EXPECT_EQ(bullet.mask.values & 0x8, 0x8);
-  bullet.ReleaseCounted();
+  CBullet bullet;
+  CBulletOverride bulletLocal;
+  at.GetBullet(bullet, bulletLocal);
+  EXPECT_EQ(bullet.flags & CBullet::kFlag2, CBullet::kFlag2);
   auto* named = static_cast<CParaNamedProperties*>(at.Paragraph()->FindProperty(nullptr, PropertyKind("PROP")));
   ASSERT_NE(named, nullptr);
   EXPECT_STREQ(named->List().GetValue("reviewer"), "kim");

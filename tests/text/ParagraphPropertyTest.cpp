@@ -13,6 +13,7 @@
 #include "document/foundry/Foundry.h"
 #include "format/CharAttributeSet.h"
 #include "format/ParaProperty.h"
+#include "format/ParagraphStyle.h"
 #include "format/SilverBullet.h"
 #include "format/TabRack.h"
 #include "text/Paragraph.h"
@@ -181,11 +182,10 @@ TEST_F(ParagraphPropertyTest, EachSetterKeepsItsKindAndAnnouncesItsTag) {
          return p.SetBullet(v);
        },
        [](const CTextPosition& p) {
+         CBullet plain;
          CBulletOverride local;
-         p.GetBullet(local);
-         bool on = (local.mask.setHere & 0x4) && (local.mask.values & 0x4);
-         local.ReleaseCounted();
-         return on;
+         p.GetBullet(plain, local);
+         return (plain.flags & CBullet::kFlag1) && (local.mask.setHere & CBulletOverride::kFlag1);
        }},
   };
   for (const Case& c : cases) {
@@ -219,6 +219,27 @@ TEST_F(ParagraphPropertyTest, AValueMergesIntoTheOwnOneAndNothingSetLeavesNoEntr
   ASSERT_EQ(at.SetAlignment(inherit), 1);
   EXPECT_EQ(paragraph->FindProperty(nullptr, PropertyKind("ALIN")), nullptr);
   EXPECT_EQ(tags.size(), 3u);
+}
+
+TEST_F(ParagraphPropertyTest, TheValueInEffectIsTheStylesWithTheOwnSetFieldsOver) {
+  CObjRef style = CParagraphStyle::Create();
+  auto* paragraphStyle = static_cast<CParagraphStyle*>(style.Handle()->GetObject());
+  paragraphStyle->Register(foundry);
+  CAlignmentOverride styled;
+  styled.SetKind(3);
+  styled.SetLength(0x20000);
+  paragraphStyle->SetAlignment(styled);
+  paragraph->SetStyle(style.Handle());
+  CAlignmentOverride own;
+  own.SetLength(0x10000);
+  ASSERT_EQ(at.SetAlignment(own), 1);
+  CAlignment plain;
+  CAlignmentOverride local;
+  at.GetAlignment(plain, local);
+  EXPECT_EQ(plain.kind, 3);
+  EXPECT_EQ(plain.length, 0x10000);
+  EXPECT_EQ(local.mask.setHere, CAlignmentOverride::kLength);
+  paragraph->SetStyle(nullptr);
 }
 
 TEST_F(ParagraphPropertyTest, ApplyingChangesOfTheOwnSpacingRemovesIt) {
