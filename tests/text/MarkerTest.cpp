@@ -406,6 +406,24 @@ TEST_F(MarkerTest, ReadReferencesOfTheWrongKindAreNone) {
   }
 }
 
+TEST_F(MarkerTest, AListWhoseHolderIsNoHolderGetsAnEmptyOne) {
+  CObjRef marker = foundry->NewMarker(story, 1);
+  CMarkerList* marks = List(1);
+  ByteStream out;
+  ASSERT_EQ(marks->Write(out, WriteForm::kRecord), kStreamOk);
+  // The holder's id names a marker's record.
+  ASSERT_EQ(M(marker)->Write(out, WriteForm::kRecord), kStreamOk);
+  out.records.back().header.id = marks->Holder()->Id();
+  CMarkerList* back = CMarkerList::Of(ReadBack(out));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->FirstMarker().IsEmpty());
+  back->RepairAfterRead(&reader.owner);
+  ASSERT_NE(back->Holder(), nullptr);
+  EXPECT_NE(dynamic_cast<CRefHolder*>(back->Holder()->GetObject()), nullptr);
+  EXPECT_TRUE(back->FirstMarker().IsEmpty());
+  EXPECT_TRUE(back->FindByName("Here").IsEmpty());
+}
+
 TEST_F(MarkerTest, AStoredChainThatClosesOnItselfIsCut) {
   CObjRef a = foundry->NewMarker(story, 1);
   CObjRef b = foundry->NewMarker(story, 1);
