@@ -100,8 +100,10 @@ CMarkerList::CMarkerList(VersionCopyTag tag, CMarkerList& original)
 CMarkerList::~CMarkerList() {
   if (borrowed_ || StoreIsGoing(*this)) {
     holder_.Forget();
+    hint_.Clear();
     return;
   }
+  hint_.Release();
   flags_ |= kReleasingMarkers;
   // Markers held elsewhere forget the list that goes.
   CObjectHandle* at = Head() ? Head()->Get() : nullptr;
@@ -191,8 +193,8 @@ void CMarkerList::LinkMarker(CMarker& marker) {
     marker.LinkBetweenRef(head, nullptr, CLinkedObject::Of(head->Get()), LinkNotice::kNotify);
     return;
   }
-  CMarker* hint = CMarker::Of(hint_);
-  CObjectHandle* at = hint && hint->List() == Handle() ? hint_ : head->Get();
+  CMarker* hint = CMarker::Of(hint_.Handle());
+  CObjectHandle* at = hint && hint->List() == Handle() ? hint_.Handle() : head->Get();
   CObjectHandle* last = nullptr;
   for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
     if (at == marker.Handle()) return;
@@ -217,9 +219,9 @@ void CMarkerList::RemoveMarker(CMarker& marker) {
 }
 
 void CMarkerList::Unlink(CMarker& marker) {
-  if (hint_ == marker.Handle()) {
+  if (hint_.Handle() == marker.Handle()) {
     BeforeModify();
-    hint_ = nullptr;
+    hint_.Release();
   }
   if (IsLinked(marker)) marker.UnlinkFromRef(Head(), LinkNotice::kNotify);
 }
@@ -229,11 +231,12 @@ void CMarkerList::InsertSorted(CMarker& marker) {
   if (!head) return;
   CObjRef hold(marker.Handle());
   Unlink(marker);
-  CMarker* hint = hint_ && hint_->GetVisibleTarget() ? CMarker::Of(hint_) : nullptr;
+  CObjectHandle* hintHandle = hint_.Handle();
+  CMarker* hint = hintHandle && hintHandle->GetVisibleTarget() ? CMarker::Of(hintHandle) : nullptr;
   if (hint && hint->List() != Handle()) hint = nullptr;
   const CCellPlace place = CellOf(marker.Story());
   CObjectHandle* previous = hint ? hint->PreviousHandle() : nullptr;
-  CObjectHandle* at = hint ? hint_ : head->Get();
+  CObjectHandle* at = hint ? hintHandle : head->Get();
   bool met = false;
   for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
     CMarker* x = CMarker::Of(at);
@@ -244,7 +247,7 @@ void CMarkerList::InsertSorted(CMarker& marker) {
     previous = at;
     at = x->NextHandle();
   }
-  if (hint && (!met || at == hint_)) {
+  if (hint && (!met || at == hintHandle)) {
     // Once more from the first marker, as far as the hint. When nothing
     // there comes after the marker, the first walk's place stands: a
     // marker of no other's story goes last, not after the hint.
@@ -258,14 +261,14 @@ void CMarkerList::InsertSorted(CMarker& marker) {
         at = x;
         break;
       }
-      if (x == hint_) break;
+      if (x == hintHandle) break;
       before = x;
       x = examined->NextHandle();
     }
   }
   marker.LinkBetweenRef(head, CLinkedObject::Of(previous), CLinkedObject::Of(at), LinkNotice::kNotify);
   BeforeModify();
-  hint_ = marker.Handle();
+  hint_.Assign(marker.Handle());
 }
 
 CObjRef CMarkerList::FirstMarker() const {

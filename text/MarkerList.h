@@ -102,8 +102,9 @@ class CMarkerList : public CLinkedObject {
 
   CPinnedObjRef holder_;
   uint16_t flags_ = 0;
-  // The marker InsertSorted placed last; not stored.
-  CObjectHandle* hint_ = nullptr;
+  // The marker InsertSorted placed last, counted so that its handle stays
+  // while it is named here; not stored.
+  CObjRef hint_;
   bool borrowed_ = false;
 };
 
