@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "core/object/ObjectHandle.h"
 #include "document/app/Application.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "layout/Content.h"
 #include "platform/FaultInjection.h"
 #include "routing/CommandEngine.h"
 #include "routing/CommandStack.h"
@@ -238,9 +240,11 @@ TEST_F(FoundryContextTest, ObjectsAreMadeAndListedByType) {
     EXPECT_FALSE(name.empty()) << c.type;
     EXPECT_TRUE(Has(List({S(c.listing)}), name)) << c.type;
   }
-  // A section lists its name and then its text.
+  // A section lists its name and then its text, empty in a new one.
   Names sections = List({S(126)});
-  EXPECT_EQ(sections.size() % 2, 0u);
+  ASSERT_EQ(sections.size(), 4u);
+  EXPECT_EQ(sections[1], "");
+  EXPECT_EQ(sections[3], "");
   // A note without an anchor is not listed.
   const std::string note = Made({S(228), S(3)});
   EXPECT_FALSE(Has(List({S(228)}), note));
@@ -298,6 +302,22 @@ TEST_F(FoundryContextTest, PropertiesOfTheFoundry) {
   EXPECT_EQ(Text(230), "");
   EXPECT_EQ(Text(452), "");
   EXPECT_EQ(Property(639), 0);
+  // The first content in chain order with the flag names itself.
+  CDocument* document = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key());
+  ASSERT_NE(document, nullptr);
+  CFoundry* foundry = document->GetFoundry();
+  const std::string first = Made({S(18)});
+  const std::string second = Made({S(18)});
+  const std::string third = Made({S(18)});
+  auto flag = [&](const std::string& name, uint16_t bits) {
+    CContent::Of(foundry->FindObject(name.c_str()).Handle())->SetContentFlags(bits);
+  };
+  flag(second, 0x4000);
+  flag(third, 0x4000 | 0x2000);
+  EXPECT_EQ(Text(230), second);
+  EXPECT_EQ(Text(452), third);
+  ASSERT_FALSE(foundry->NewOleObject().IsEmpty());
+  EXPECT_EQ(Property(639), 1);
 }
 
 TEST_F(FoundryContextTest, ChildrenOfTheRightFamilyOnly) {
