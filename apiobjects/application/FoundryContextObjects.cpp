@@ -463,7 +463,9 @@ RequestStatus CFoundryContext::CreateStyle(CFoundry& foundry, CRequest& request)
     text->NotifyDocument();
     if (created) {
       CObjRef base = foundry.GetDefaultParagraphStyle();
+      // Based on the default paragraph style, and holding what it inherits.
       if (base.Handle() && base.Handle() != style.Handle()) text->SetBasedOn(base.Handle());
+      text->FlattenInherited();
     }
     request.AddResultString(text->GetName().c_str());
     return RequestStatus::kDone;

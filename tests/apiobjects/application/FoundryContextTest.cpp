@@ -17,6 +17,8 @@
 #include "document/app/Application.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "format/TextLanguageOverride.h"
+#include "format/TextStyle.h"
 #include "layout/Content.h"
 #include "platform/FaultInjection.h"
 #include "routing/CommandEngine.h"
@@ -160,6 +162,23 @@ TEST_F(FoundryContextTest, NamedStylesAreMadeOnceAndListedByKind) {
   EXPECT_TRUE(Has(List({S(651)}), header));
   // A kind that names no style makes nothing and answers one empty text.
   EXPECT_EQ(Create({S(9), T("X"), S(77)}), std::make_pair(1, std::string()));
+}
+
+// A new paragraph style is based on the default paragraph style and holds
+// what it inherits as its own.
+TEST_F(FoundryContextTest, ANewStyleTakesOverWhatItInherits) {
+  CFoundry* foundry = CDocument::FromRef(CCommandEngine::Instance()->StackSet().CurrentStack()->Key())->GetFoundry();
+  CObjRef base = foundry->GetDefaultParagraphStyle();
+  CTextLanguageOverride language;
+  language.SetLanguage(0x409);
+  CTextStyle::Of(base.Handle())->SetLanguage(language);
+  Made({S(9), T("H9"), S(35)});
+  CTextStyle* made = CTextStyle::Of(foundry->FindTextStyle("H9").Handle());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->BasedOn(), base.Handle());
+  uint16_t own = 0;
+  made->GetLanguage(own, false);
+  EXPECT_EQ(own, 0x409);
 }
 
 TEST_F(FoundryContextTest, NameTestsAskTextStylesThenLayoutStyles) {
