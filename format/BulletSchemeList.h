@@ -26,7 +26,8 @@ class CBulletSchemeList {
   void RemoveSilverBullet(const CObjRef& scheme);
   CObjRef FindMatchingSilverBullet(CSilverBullet& scheme) const;
   // A scheme with text gives way to an equal listed one (and leaves the
-  // list); one without text leaves the list and none is answered.
+  // list); one without text leaves the list and none is answered. A scheme
+  // that values use stays listed either way.
   CObjRef MergeDuplicateSilverBullet(const CObjRef& scheme);
   CObjRef FindSilverBulletByName(const char* name) const;
   // The scheme after the current one; for none the first, after both
