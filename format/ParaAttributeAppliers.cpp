@@ -11,11 +11,9 @@ void CBulletApplier::ApplyChangesAt(CTextPosition& position) {
 void CBulletApplier::ReadAt(const CTextPosition& position) {
   // The paragraph hands out its bullet counted; the applier keeps a plain copy.
   CBulletOverride own;
-  position.GetBullet(own);
+  position.GetBullet(resolved_, own);
   working_ = own;
   own.ReleaseCounted();
-  resolved_ = CBullet();
-  working_.GetValues(resolved_);
 }
 
 }  // namespace scx
