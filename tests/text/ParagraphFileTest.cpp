@@ -21,8 +21,8 @@
 #include "format/TabRack.h"
 #include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
-#include "storage/StorageFixtures.h"
 #include "storage/StoredDocument.h"
+#include "support/NativeFileTest.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
@@ -31,59 +31,11 @@ namespace scx {
 namespace {
 
 constexpr char kPath[] = "/docs/formatted.scx";
-constexpr uint32_t kDocRef = 12;
 
-CObjRef& Saved() {
-  static CObjRef* saved = new CObjRef;
-  return *saved;
-}
-
-bool ResolveSaved(uint32_t reference, CObjRef& out) {
-  if (reference != kDocRef || Saved().IsEmpty()) return false;
-  out.AssignFrom(Saved());
-  return true;
-}
-
-class ParagraphFileTest : public testing::MemStorageTest {
+class ParagraphFileTest : public testing::TNativeFileTest<> {
  protected:
-  ParagraphFileTest() {
-    InitAtomTable();
-    BindObjectLayerCreators();
-    BindReadingCreator(CDocument::kClassId, &CDocument::Read);
-    BindReadingCreator(CDivisionTreeNode::kClassId, &CDivisionTreeNode::Read);
-    BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
-    BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
-    BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
-    BindReadingCreator(CDocumentData::kClassId, &CDocumentData::Read);
-    CFoundry::BindReadingCreators();
-    SetDocumentResolver(ResolveSaved);
-    SetProtectionDataReader(&CDocument::ReadProtectionData);
-  }
-  ~ParagraphFileTest() override {
-    Saved().Release();
-    SetDocumentResolver(nullptr);
-    SetProtectionDataReader(nullptr);
-    DeleteNativeDocHandler();
-  }
-  FileStatus Save(const CObjRef& document, const char* format) {
-    Saved().AssignFrom(document);
-    CNamedFileSource source(kPath, format, 0);
-    FileStatus status = source.SaveDocument(2, 0, kDocRef, 0);
-    Saved().Release();
-    return status;
-  }
-  CObjRef Open() {
-    CNamedFileSource source(kPath, "", 0);
-    app.SetProtectionSettings(ProtectionSettings{});
-    CObjRef read;
-    FileStatus status = source.OpenDocument(0, CNativeDocHandler::kOpenRuns, 0, 0, 0, 0);
-    EXPECT_EQ(status, FileStatus::kDone);
-    if (IsDone(status)) app.TakeDocumentJustRead(read);
-    return read;
-  }
+  ParagraphFileTest() : TNativeFileTest(kPath) {}
   void SaveAndOpenTwice(const char* format, bool division);
-
-  CApplication app;
 };
 
 // The values the first paragraph is given, and what reading them checks.
@@ -219,9 +171,7 @@ void ParagraphFileTest::SaveAndOpenTwice(const char* format, bool division) {
     readAt.SetToStoryStart(*back, nullptr);
     ExpectFormatted(readAt);
     readAt = CTextPosition();
-    if (pass == 0) {
-      ASSERT_EQ(Save(readRef, format), FileStatus::kDone);
-    }
+    if (pass == 0) { ASSERT_EQ(Save(readRef, format), FileStatus::kDone); }
     read->ReleaseOwnData();
   }
 }

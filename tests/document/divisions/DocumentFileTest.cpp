@@ -31,6 +31,7 @@
 #include "storage/NativeDocHandler.h"
 #include "storage/StorageFixtures.h"
 #include "storage/StoredDocument.h"
+#include "support/NativeFileTest.h"
 #include "support/StoryText.h"
 #include "text/Marker.h"
 #include "text/MarkerList.h"
@@ -41,18 +42,6 @@ namespace scx {
 namespace {
 
 constexpr char kPath[] = "/docs/new.scx";
-constexpr uint32_t kDocRef = 11;
-
-CObjRef& Saved() {
-  static CObjRef* saved = new CObjRef;
-  return *saved;
-}
-
-bool ResolveSaved(uint32_t reference, CObjRef& out) {
-  if (reference != kDocRef || Saved().IsEmpty()) return false;
-  out.AssignFrom(Saved());
-  return true;
-}
 
 // An application whose saves may write the plain (not packed) stream.
 class PlainWritingApplication : public CApplication {
@@ -61,45 +50,9 @@ class PlainWritingApplication : public CApplication {
   bool plain = false;
 };
 
-class DocumentFileTest : public testing::MemStorageTest {
+class DocumentFileTest : public testing::TNativeFileTest<PlainWritingApplication> {
  protected:
-  DocumentFileTest() {
-    InitAtomTable();
-    BindObjectLayerCreators();
-    BindReadingCreator(CDocument::kClassId, &CDocument::Read);
-    BindReadingCreator(CDivisionTreeNode::kClassId, &CDivisionTreeNode::Read);
-    BindReadingCreator(CDivisionInfo::kClassId, &CDivisionInfo::Read);
-    BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);
-    BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
-    BindReadingCreator(CDocumentData::kClassId, &CDocumentData::Read);
-    CFoundry::BindReadingCreators();
-    SetDocumentResolver(ResolveSaved);
-    SetProtectionDataReader(&CDocument::ReadProtectionData);
-  }
-  ~DocumentFileTest() override {
-    Saved().Release();
-    SetDocumentResolver(nullptr);
-    SetProtectionDataReader(nullptr);
-    DeleteNativeDocHandler();
-  }
-
-  FileStatus Save(const CObjRef& document, const std::string& format = "") {
-    Saved().AssignFrom(document);
-    CNamedFileSource source(kPath, format, 0);
-    FileStatus status = source.SaveDocument(2, 0, kDocRef, 0);
-    Saved().Release();
-    return status;
-  }
-  CObjRef Open() {
-    CNamedFileSource source(kPath, "", 0);
-    // Each open asks for its protection mode anew (a check leaves it at -1).
-    app.SetProtectionSettings(ProtectionSettings{});
-    CObjRef read;
-    FileStatus status = source.OpenDocument(0, CNativeDocHandler::kOpenRuns, 0, 0, 0, 0);
-    EXPECT_EQ(status, FileStatus::kDone);
-    if (IsDone(status)) app.TakeDocumentJustRead(read);
-    return read;
-  }
+  DocumentFileTest() : TNativeFileTest(kPath) {}
 
   // A new document whose first division is named.
   static CObjRef NewDocument(const char* firstName) {
@@ -109,8 +62,6 @@ class DocumentFileTest : public testing::MemStorageTest {
     document->FirstChild()->GetDivisionInfo()->SetName(firstName);
     return ref;
   }
-
-  PlainWritingApplication app;
 };
 
 TEST_F(DocumentFileTest, NewDocumentHasOneDivisionTakingItsData) {
