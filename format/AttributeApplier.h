@@ -73,7 +73,8 @@ class CValueApplier : public Base {
 
   void ApplyAt(CTextPosition& position) override { (position.*Put)(working_); }
   void ApplyChangesAt(CTextPosition& position) override {
-    ReadAt(position);
+    // The text's own value, also where a kind reads something else.
+    CValueApplier::ReadAt(position);
     working_.DropEqual(value_);
     ApplyAt(position);
   }
@@ -82,6 +83,9 @@ class CValueApplier : public Base {
   const Override& Value() const { return value_; }
   const Override& Working() const { return working_; }
   const Plain& Resolved() const { return resolved_; }
+
+ protected:
+  Plain& ResolvedSlot() { return resolved_; }
 
  private:
   Override value_;

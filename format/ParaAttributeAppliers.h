@@ -74,6 +74,22 @@ class CIndentApplier
   using CValueApplier::CValueApplier;
 };
 
+// An indent applier that reads the paragraph's indent in effect as the
+// view shows it, resolved against its outline parent; reading leaves its
+// working value as it was.
+class CRelativeIndentApplier : public CIndentApplier {
+ public:
+  CRelativeIndentApplier() = default;
+  CRelativeIndentApplier(const CIndentOverride& value, const CListCursor* view)
+      : CIndentApplier(value), view_(view) {}
+  explicit CRelativeIndentApplier(const CListCursor* view) : view_(view) {}
+
+  void ReadAt(const CTextPosition& position) override { position.GetEffectiveIndent(view_, ResolvedSlot()); }
+
+ private:
+  const CListCursor* view_ = nullptr;
+};
+
 class CKinsokuApplier
     : public CValueParaApplier<CKinsokuOverride, CKinsoku, &CTextPosition::SetKinsoku, &CTextPosition::GetKinsoku> {
   using CValueApplier::CValueApplier;

@@ -620,6 +620,48 @@ void CParagraph::GetBullet(CBullet& plain, CBulletOverride& local) {
 
 void CParagraph::SetBullet(const CBulletOverride& value) { SetLocalValue<CParaBulletProperty>(value); }
 
+CNamedPropertyList* CParagraph::NamedProperties() const {
+  auto* entry = static_cast<CParaNamedProperties*>(FindProperty(nullptr, CParaNamedProperties::kKind));
+  return entry ? &entry->List() : nullptr;
+}
+
+bool CParagraph::SetNamedProperty(const char* name, const char* value) {
+  if (!name) return false;
+  if (!NamedProperties()) AddProperty(std::make_unique<CParaNamedProperties>(this), false);
+  CNamedPropertyList* list = NamedProperties();
+  if (list && list->Set(name, value)) return true;
+  if (list && list->IsEmpty()) RemoveKind(CParaNamedProperties::kKind);
+  return false;
+}
+
+const char* CParagraph::GetNamedProperty(const char* name) {
+  if (!name) return nullptr;
+  CNamedPropertyList* list = NamedProperties();
+  if (const char* own = list ? list->GetValue(name) : nullptr) return own;
+  CParagraphStyle* style = StyleObject();
+  return style ? style->GetProperty(name) : nullptr;
+}
+
+bool CParagraph::RemoveNamedProperty(const char* name) {
+  CNamedPropertyList* list = NamedProperties();
+  // Without a name the list would empty itself whole.
+  if (!name || !list || !list->Contains(name)) return false;
+  BeforeModify();
+  list->Remove(name);
+  if (list->IsEmpty()) RemoveKind(CParaNamedProperties::kKind);
+  return true;
+}
+
+const char* CParagraph::NextNamedProperty(const char* name) const {
+  CNamedPropertyList* list = NamedProperties();
+  return list ? list->NextName(name) : nullptr;
+}
+
+bool CParagraph::HasNamedProperty(const char* name) const {
+  CNamedPropertyList* list = NamedProperties();
+  return name && list && list->Contains(name);
+}
+
 uint16_t CParagraph::SetTextLength(uint32_t usedBytes) {
   if (usedBytes >= kTextLimit) return 0;
   uint32_t newSize = TextRegionSize(usedBytes);

@@ -20,6 +20,7 @@
 namespace scx {
 
 class CListCursor;
+class CNamedPropertyList;
 class CParagraphStyle;
 struct CReadContext;
 
@@ -194,6 +195,15 @@ class CParagraph : public CLinkedObject {
   void SetBullet(const CBulletOverride& value);
   void RemoveBullet() { RemoveKind(CParaBulletProperty::kKind); }
 
+  // Named properties, kept in a 'PROP' entry made on first use; a name the
+  // paragraph lacks reads its style's. Removing the last one drops the
+  // entry.
+  bool SetNamedProperty(const char* name, const char* value);
+  const char* GetNamedProperty(const char* name);
+  bool RemoveNamedProperty(const char* name);
+  const char* NextNamedProperty(const char* name) const;
+  bool HasNamedProperty(const char* name) const;
+
   // Tracked text positions register here.
   CCallbackList& Watchers() const { return *watchers_.As<CCallbackList>(); }
   // Made on first use and dropped when its lists are empty again.
@@ -221,6 +231,7 @@ class CParagraph : public CLinkedObject {
   void CheckReferences();
   CObjectOwner* Owner() const;
   CParagraphStyle* StyleObject();
+  CNamedPropertyList* NamedProperties() const;
   void RemoveKind(uint32_t kind);
   // Unlinks and deletes the entry, nothing else.
   void UnlinkProperty(CParaProperty* entry);

@@ -31,7 +31,9 @@ class CCharAttributeSet;
 class CCharacterBorder;
 class CCharacterBorderOverride;
 class CCodePage;
+class CDocument;
 class CDynString;
+class CEditor;
 class CFontTable;
 class CIndent;
 class CIndentOverride;
@@ -342,6 +344,61 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t SetNumbering(const CNumberingOverride& value);
   uint16_t SetTabRack(const CTabRackOverride& value);
   uint16_t SetKinsoku(const CKinsokuOverride& value);
+
+  // The values in effect as the view shows them.
+  void GetEffectiveIndent(const CListCursor* view, CIndent& plain) const;
+  void GetEffectiveBorder(const CListCursor* view, CParaBorder& plain) const;
+  void GetEffectiveBullet(const CListCursor* view, CBullet& bullet) const;
+  // The style's numbering with the paragraph's own over it; an explicit
+  // level stands for the level.
+  void GetEffectiveNumbering(const CListCursor* view, CNumbering& plain) const;
+  // 0 without a paragraph.
+  uint16_t GetOutlineLevel() const;
+  bool IsAutoLevel() const;
+  uint16_t GetSchemeLevel() const;
+  bool Admits(const CListCursor* view) const;
+  void CopyPropertiesFrom(const CTextPosition& other);
+  // A next paragraph with a greater outline level.
+  bool HasSubordinate() const;
+  // The document that owns the paragraph's foundry; none outside one.
+  CDocument* GetDocumentOfFoundry() const;
+
+  // Named properties of the paragraph (inside bullet text: of the bullet
+  // text's paragraph). A name the paragraph lacks reads the style's.
+  uint16_t SetNamedProperty(const char* name, const char* value);
+  const char* GetNamedProperty(const char* name) const;
+  uint16_t RemoveNamedProperty(const char* name);
+  const char* NextNamedProperty(const char* name) const;
+  bool HasNamedProperty(const char* name) const;
+  // Every local property entry goes.
+  void ClearParagraphProperties();
+
+  // Character values in effect at the position: paragraph style, then the
+  // record's own; with editor, a deleted record also shows its editor's
+  // text attributes.
+  void GetTextAttributesAt(CTextAttributes& plain, bool withEditor) const;
+  uint16_t GetLanguageAt() const;
+  void GetCharBorderAt(CCharacterBorder& plain) const;
+  void GetAmikakeAt(CAmikake& plain) const;
+  // The editor the record's editor id names; none outside a document.
+  CEditor* RecordEditor() const;
+  // Bits 0 and 1 of the division options of the paragraph's document.
+  bool ShowsHiddenText() const;
+  bool HidesMarkedText() const;
+  // Hidden by the level mask of the paragraph's scheme level, or hidden
+  // text that the division does not show; never at the story end.
+  uint16_t IsHiddenAt() const;
+  // Marked text that the division hides.
+  uint16_t IsHiddenAtSecond() const;
+  bool HasSeparatorAhead() const;
+
+  // Opens (expand) or closes the outline below the paragraph in the view:
+  // one level a call, or every level with all. 1 when a paragraph changed;
+  // first and last then span the paragraphs to bracket.
+  uint16_t ExpandOutline(const CListCursor* view, bool all, CTextPosition& first, CTextPosition& last);
+  uint16_t CollapseOutline(const CListCursor* view, bool all, CTextPosition& first, CTextPosition& last);
+  // The subordinate level the next expand or collapse changes.
+  bool NextOutlineStep(const CListCursor* view, bool expand, uint16_t& level) const;
 
   // Tell everything registered with the paragraph that it, the record or
   // something that moves no text changed.

@@ -1,7 +1,13 @@
 // The paragraph property readers and setters of a text position: each
 // setter changes the paragraph's own value and announces the change with
-// the kind's tag.
+// the kind's tag. Also the values in effect and the named properties.
+#include <vector>
+
+#include "core/object/ObjectOwner.h"
+#include "document/divisions/Document.h"
 #include "format/ParaProperty.h"
+#include "format/ParagraphStyle.h"
+#include "layout/FootnoteOptions.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextChange.h"
@@ -159,6 +165,168 @@ uint16_t CTextPosition::SetTabRack(const CTabRackOverride& value) {
 
 uint16_t CTextPosition::SetKinsoku(const CKinsokuOverride& value) {
   return ChangeParagraph(*this, CParaKinsokuProperty::kKind, [&](CParagraph& p) { p.SetKinsoku(value); });
+}
+
+namespace {
+
+void EffectiveNumberingOf(CParagraph& paragraph, CNumbering& plain) {
+  CNumberingOverride local;
+  paragraph.GetNumbering(plain, local);
+  if (paragraph.Flags() & CParagraph::kExplicitLevel) plain.level = paragraph.OutlineLevel();
+}
+
+uint16_t OutlineLevelOf(CParagraph& paragraph) {
+  CNumbering numbering;
+  EffectiveNumberingOf(paragraph, numbering);
+  return numbering.level;
+}
+
+// The nearest earlier paragraph of a lower level (any nonzero level for a
+// level-0 paragraph); none at level 1.
+CParagraph* OutlineParentOf(CParagraph& paragraph) {
+  uint16_t level = OutlineLevelOf(paragraph);
+  if (level == 1) return nullptr;
+  for (CParagraph* at = paragraph.PreviousParagraph(); at; at = at->PreviousParagraph()) {
+    uint16_t above = OutlineLevelOf(*at);
+    if (level == 0 ? above != 0 : above < level) return at;
+  }
+  return nullptr;
+}
+
+// The style's indent with the paragraph's own merged in.
+CIndentOverride IndentOverrideOf(CParagraph& paragraph) {
+  CIndentOverride value;
+  if (CObjectHandle* handle = paragraph.GetStyle()) {
+    if (auto* style = dynamic_cast<CParagraphStyle*>(handle->GetObject())) style->GetIndentOverride(value, true);
+  }
+  CIndentOverride local;
+  if (paragraph.GetLocalIndent(local)) local.MergeInto(value);
+  return value;
+}
+
+}  // namespace
+
+// A relative indent is resolved against its outline parent's, which may be
+// relative in turn: the chain is resolved from its top down, so that a deep
+// outline needs no deep recursion.
+void CTextPosition::GetEffectiveIndent(const CListCursor*, CIndent& plain) const {
+  plain.Init();
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return;
+  std::vector<std::pair<CParagraph*, CIndentOverride>> chain;
+  CParagraph* parent = nullptr;
+  for (CParagraph* at = paragraph; at; at = parent) {
+    chain.emplace_back(at, IndentOverrideOf(*at));
+    parent = (chain.back().second.mask.values & CIndentOverride::kFlagC) ? OutlineParentOf(*at) : nullptr;
+  }
+  chain.back().second.GetValues(plain);
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    CIndent resolved;
+    chain[i].second.ResolveAgainst(resolved, plain);
+    plain = resolved;
+  }
+}
+
+void CTextPosition::GetEffectiveBorder(const CListCursor*, CParaBorder& plain) const {
+  CParaBorderOverride local;
+  GetBorder(plain, local);
+}
+
+void CTextPosition::GetEffectiveBullet(const CListCursor*, CBullet& bullet) const {
+  bullet = CBullet();
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return;
+  CStory* story = Story();
+  const uint16_t flags = story ? story->ContentFlags() : 0;
+  const bool first = !paragraph->PreviousParagraph();
+  if ((flags & CStory::kOneParagraphStyle) && !first) return;
+  if (flags & CStory::kNoBullets) return;
+  if (flags & CStory::kFootnoteBullets) {
+    CDocument* document = GetDocumentOfFoundry();
+    CDocument* root = document ? document->GetRootDocument() : nullptr;
+    CObjectHandle* handle = root ? root->GetFootnoteOptionsRef().Handle() : nullptr;
+    auto* options = handle ? dynamic_cast<CFootnoteOptions*>(handle->GetObject()) : nullptr;
+    if (!first || !options || !(options->GetFlags() & 1)) return;
+  }
+  CBulletOverride local;
+  paragraph->GetBullet(bullet, local);
+}
+
+CDocument* CTextPosition::GetDocumentOfFoundry() const {
+  CParagraph* paragraph = Paragraph();
+  CObjectHandle* handle = paragraph ? paragraph->Handle() : nullptr;
+  CObjectOwner* owner = handle ? handle->Owner() : nullptr;
+  return owner ? CDocument::FromRef(owner->GetDocumentRef()) : nullptr;
+}
+
+void CTextPosition::GetEffectiveNumbering(const CListCursor*, CNumbering& plain) const {
+  plain = CNumbering();
+  ReadParagraph(*this, [&](CParagraph& p) { EffectiveNumberingOf(p, plain); });
+}
+
+uint16_t CTextPosition::GetOutlineLevel() const {
+  CParagraph* paragraph = Paragraph();
+  return paragraph ? OutlineLevelOf(*paragraph) : 0;
+}
+
+bool CTextPosition::IsAutoLevel() const {
+  CNumbering numbering;
+  GetEffectiveNumbering(nullptr, numbering);
+  return Paragraph() && (numbering.flags & CNumbering::kAutomaticLevel);
+}
+
+uint16_t CTextPosition::GetSchemeLevel() const {
+  CNumbering numbering;
+  GetEffectiveNumbering(nullptr, numbering);
+  return numbering.schemeLevel;
+}
+
+bool CTextPosition::Admits(const CListCursor* view) const {
+  CParagraph* paragraph = Paragraph();
+  return paragraph && paragraph->Admits(view);
+}
+
+void CTextPosition::CopyPropertiesFrom(const CTextPosition& other) {
+  CParagraph* paragraph = Paragraph();
+  CParagraph* source = other.Paragraph();
+  if (paragraph && source && paragraph != source) paragraph->CopyPropertiesFrom(*source);
+}
+
+bool CTextPosition::HasSubordinate() const {
+  CParagraph* paragraph = Paragraph();
+  CParagraph* next = paragraph ? paragraph->Next() : nullptr;
+  return next && OutlineLevelOf(*next) > OutlineLevelOf(*paragraph);
+}
+
+uint16_t CTextPosition::SetNamedProperty(const char* name, const char* value) {
+  CParagraph* paragraph = Paragraph();
+  return paragraph && paragraph->SetNamedProperty(name, value) ? 1 : 0;
+}
+
+const char* CTextPosition::GetNamedProperty(const char* name) const {
+  CParagraph* paragraph = Paragraph();
+  return paragraph ? paragraph->GetNamedProperty(name) : nullptr;
+}
+
+uint16_t CTextPosition::RemoveNamedProperty(const char* name) {
+  CParagraph* paragraph = Paragraph();
+  return paragraph && paragraph->RemoveNamedProperty(name) ? 1 : 0;
+}
+
+const char* CTextPosition::NextNamedProperty(const char* name) const {
+  CParagraph* paragraph = Paragraph();
+  return paragraph ? paragraph->NextNamedProperty(name) : nullptr;
+}
+
+bool CTextPosition::HasNamedProperty(const char* name) const {
+  CParagraph* paragraph = Paragraph();
+  return paragraph && paragraph->HasNamedProperty(name);
+}
+
+void CTextPosition::ClearParagraphProperties() {
+  CParagraph* paragraph = Paragraph();
+  if (!paragraph) return;
+  while (CParaProperty* entry = paragraph->FirstProperty()) paragraph->RemoveProperty(entry);
 }
 
 }  // namespace scx

@@ -1088,10 +1088,22 @@ RequestStatus CStoryContext::Counts(CRequest& request) {
   return RequestStatus::kDone;
 }
 
-// Paragraphs keep no outline levels yet: every one stands at level 1, so
-// none is deeper than the cursor's and nothing is shown or hidden.
-RequestStatus CStoryContext::ShowOutline(uint16_t, CRequest&) {
-  return Position() ? RequestStatus::kDone : RequestStatus::kFailed;
+// The story hears of the shown or hidden paragraphs as one change over
+// their range.
+RequestStatus CStoryContext::ShowOutline(uint16_t operation, CRequest& request) {
+  CTextPosition* position = Position();
+  CStory* story = Story();
+  if (!position || !story) return RequestStatus::kFailed;
+  const bool all = ShortArg(request, 1, 0) != 0;
+  CTextPosition first;
+  CTextPosition last;
+  const uint16_t changed = operation == kOpExpand ? position->ExpandOutline(View(), all, first, last)
+                                                  : position->CollapseOutline(View(), all, first, last);
+  if (changed) {
+    story->BeginEdit(&first, true);
+    story->EndEdit(&last, true);
+  }
+  return RequestStatus::kDone;
 }
 
 }  // namespace scx
