@@ -13,12 +13,18 @@
 namespace scx {
 namespace {
 
-// Item chains read from a file may loop: walks stop after this many.
-constexpr size_t kMaxItems = size_t{1} << 20;
-
 CObjectHandle* NextElement(CObjectHandle* at) {
   CLinkedObject* element = CLinkedObject::Of(at);
   return element ? element->NextHandle() : nullptr;
+}
+
+// The last distinct element of the chain loses its link back, so that
+// every walk along the links ends.
+void CutLoop(CObjectHandle* first) {
+  const size_t length = DistinctRunLength(first, NextElement);
+  CObjectHandle* at = first;
+  for (size_t i = 1; at && i < length; ++i) at = NextElement(at);
+  if (CLinkedObject* last = CLinkedObject::Of(at); last && last->NextHandle()) last->SetNext(nullptr);
 }
 
 }  // namespace
@@ -42,9 +48,15 @@ COutlineSeqItem* COutlineSeqItem::Of(CObjectHandle* handle) {
   return object && object->GetClassId() == kClassId ? static_cast<COutlineSeqItem*>(object) : nullptr;
 }
 
+CObjectHandle* COutlineSeqItem::Style() const {
+  return dynamic_cast<CParagraphStyle*>(CTextStyle::Of(Held())) ? Held() : nullptr;
+}
+
 uint16_t COutlineSeqItem::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
-    CHold::Write(stream, WriteForm::kFields);
+    // The hold part, naming only a paragraph style.
+    CLinkedObject::Write(stream, WriteForm::kFields);
+    stream.WriteRef(Style());
     stream.WriteU16(level_);
     stream.WriteEndOfBlocks();
   });
@@ -130,6 +142,7 @@ CObjRef COutlineSeq::NextItem(const CObjRef& item) const {
   if (item.IsEmpty()) {
     CRefHolder* items = Items();
     next = items ? items->Held() : nullptr;
+    CutLoop(next);
   } else {
     next = NextElement(item.Handle());
   }
@@ -137,16 +150,14 @@ CObjRef COutlineSeq::NextItem(const CObjRef& item) const {
 }
 
 CObjRef COutlineSeq::FindItemForStyle(CObjectHandle* style) const {
-  size_t steps = 0;
-  for (CObjRef at = NextItem(CObjRef()); !at.IsEmpty() && steps < kMaxItems; at = NextItem(at), ++steps) {
-    if (COutlineSeqItem::Of(at.Handle())->Style() == style) return at;
+  for (CObjRef at = NextItem(CObjRef()); !at.IsEmpty(); at = NextItem(at)) {
+    if (style && COutlineSeqItem::Of(at.Handle())->Style() == style) return at;
   }
   return CObjRef();
 }
 
 CObjRef COutlineSeq::FindItemAtLevel(uint16_t level) const {
-  size_t steps = 0;
-  for (CObjRef at = NextItem(CObjRef()); !at.IsEmpty() && steps < kMaxItems; at = NextItem(at), ++steps) {
+  for (CObjRef at = NextItem(CObjRef()); !at.IsEmpty(); at = NextItem(at)) {
     if (COutlineSeqItem::Of(at.Handle())->Level() == level) return at;
   }
   return CObjRef();
@@ -157,7 +168,11 @@ CObjRef COutlineSeq::AddItemForStyle(CObjectHandle* style) {
   COutlineSeqItem* item = COutlineSeqItem::Of(made.Handle());
   if (!item || !items_.Get()) return CObjRef();
   made.Handle()->SetOwner(Handle() ? Handle()->Owner() : nullptr);
-  // The style's own numbering sets no level yet: level 0.
+  if (auto* paragraphStyle = dynamic_cast<CParagraphStyle*>(CTextStyle::Of(style))) {
+    CNumberingOverride own;
+    paragraphStyle->GetNumberingOverride(own, false);
+    if (own.mask.setHere & CNumberingOverride::kLevel) item->SetLevel(own.level);
+  }
   CListHolder::AddItem(CObjRef(items_.Get()), item);
   return made;
 }
@@ -188,7 +203,7 @@ CObjRef COutlineSeq::CopyToFoundry(CFoundry& target, bool replace) const {
   if (!name.empty()) copy->SetName(name.c_str(), Register::kYes);
   // From the last item to the first: front insertion keeps the order.
   std::vector<CObjRef> items;
-  for (CObjRef at = NextItem(CObjRef()); !at.IsEmpty() && items.size() < kMaxItems; at = NextItem(at))
+  for (CObjRef at = NextItem(CObjRef()); !at.IsEmpty(); at = NextItem(at))
     items.push_back(at);
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     COutlineSeqItem* item = COutlineSeqItem::Of(it->Handle());

@@ -18,7 +18,8 @@ class CObjectOwner;
 struct CReadContext;
 
 // One item: the paragraph style (not counted; a dying style takes its items
-// out of every sequence) and its outline level.
+// out of every sequence) and its outline level. A held object that is not a
+// paragraph style (a damaged file) counts as no style.
 class COutlineSeqItem : public CHold {
  public:
   static constexpr uint16_t kClassId = 162;
@@ -36,7 +37,7 @@ class COutlineSeqItem : public CHold {
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
 
-  CObjectHandle* Style() const { return Held(); }
+  CObjectHandle* Style() const;
   uint16_t Level() const { return level_; }
   void SetLevel(uint16_t level);
 
@@ -71,11 +72,14 @@ class COutlineSeq : public CNamedTreeObject {
   uint16_t Setting() const { return setting_; }
   void SetSetting(uint16_t setting);
 
-  // The item after the given one, or the first for none.
+  // The item after the given one, or the first for none. A walk starts
+  // there: a chain read from a file that closes on itself is cut where it
+  // closes.
   CObjRef NextItem(const CObjRef& item) const;
   CObjRef FindItemForStyle(CObjectHandle* style) const;
   CObjRef FindItemAtLevel(uint16_t level) const;
-  // A new item for the style at the front, level 0.
+  // A new item for the style at the front, at the level that the style's
+  // own numbering sets (0 when it sets none).
   CObjRef AddItemForStyle(CObjectHandle* style);
   void RemoveItem(const CObjRef& item);
   void ReleaseItems();

@@ -111,7 +111,8 @@ void CFoundry::RemoveOutlineItemsFor(CObjectHandle* target) {
     CObjRef item = sequence->NextItem(CObjRef());
     while (!item.IsEmpty() && steps++ < kMaxSteps) {
       CObjRef next = sequence->NextItem(item);
-      if (COutlineSeqItem::Of(item.Handle())->Style() == target) sequence->RemoveItem(item);
+      // By the raw reference: the style may be going.
+      if (COutlineSeqItem::Of(item.Handle())->Held() == target) sequence->RemoveItem(item);
       item = next;
     }
   }
