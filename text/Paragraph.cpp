@@ -585,7 +585,6 @@ void CParagraph::GetNumbering(CNumbering& plain, CNumberingOverride& local) {
   local.ApplyTo(plain);
 }
 
-void CParagraph::SetNumbering(const CNumberingOverride& value) { SetLocalValue<CParaNumberingProperty>(value); }
 
 bool CParagraph::GetLocalTabRack(CTabRackOverride& out) { return GetLocalValue<CParaTabsProperty>(out); }
 

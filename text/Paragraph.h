@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/object/CallbackList.h"
@@ -178,8 +179,40 @@ class CParagraph : public CLinkedObject {
   void RemoveBreaks() { RemoveKind(CParaBreaksProperty::kKind); }
   bool GetLocalNumbering(CNumberingOverride& out);
   void GetNumbering(CNumbering& plain, CNumberingOverride& local);
+
+  // Numbering and outline levels (ParagraphNumbering.cpp). The local
+  // numbering keeps its level in the explicit level field (flag 0x0100),
+  // never in the 'NMBR' entry.
+  void GetEffectiveNumbering(CNumbering& out);
+  // The explicit level when there is one, else the numbering's.
+  uint16_t GetOutlineLevel();
+  bool IsAutoLevel();
+  bool HasFirstFlag();
+  // The scheme of the bullet in effect, or none.
+  CObjectHandle* EffectiveScheme();
+  bool HasBullet() { return EffectiveScheme() != nullptr; }
+  // Merges the value into the local numbering; an automatic level that
+  // comes with it is computed from the neighbours.
   void SetNumbering(const CNumberingOverride& value);
-  void RemoveNumbering() { RemoveKind(CParaNumberingProperty::kKind); }
+  void RemoveNumbering(bool relevel);
+  CParagraph* PreviousAtSameLevel();
+  CParagraph* OutlineParent();
+  bool SameNumberingAs(CParagraph& other);
+  bool SameStyleAs(CParagraph& other);
+  // The sequence that the style names and the level of its item for the
+  // style; whether the style names one.
+  bool GetOutlineSequenceLevel(std::string& name, uint16_t& level);
+  // Whether the level should change, and to what.
+  bool ComputeAutomaticLevel(uint16_t& level);
+  void Relevel(bool force);
+  void ShiftFollowing(uint16_t oldLevel);
+  void RelevelFrom(bool firstFlag, uint16_t bound);
+  void ShiftLevels(bool firstFlag, uint16_t oldLevel, uint16_t newLevel, uint16_t bound);
+  // The numbering hint the layouts keep for the paragraph; none yet.
+  CObjectHandle* FindNumberingHint();
+  // The paragraph's number at the scheme level of the scheme (none: the
+  // bullet's), starting from the hint (none: FindNumberingHint's).
+  uint16_t ComputeParagraphNumber(uint16_t schemeLevel, CObjectHandle* scheme, CObjectHandle* hint);
   // The rack in effect into plain (the null reference for none).
   bool GetLocalTabRack(CTabRackOverride& out);
   void GetTabRack(CObjRef& plain, CTabRackOverride& local);

@@ -36,6 +36,7 @@
 #include "platform/Heap.h"
 #include "routing/CommandStack.h"
 #include "routing/EngineRequests.h"
+#include "text/NumberingHint.h"
 #include "text/OutlineSeq.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
@@ -388,6 +389,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CTabRackPiece::kClassId, &CTabRackPiece::CreateFromStream);
   BindReadingCreator(COutlineSeq::kClassId, &COutlineSeq::Read);
   BindReadingCreator(COutlineSeqItem::kClassId, &COutlineSeqItem::Read);
+  BindReadingCreator(CNumberingHint::kClassId, &CNumberingHint::Read);
   // The contents and paragraphs the registry's chain reaches.
   BindReadingCreator(CStory::kClassId, &CStory::Read);
   BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);
