@@ -57,6 +57,21 @@ class CCharFlagApplier : public CCharAttributeApplier {
 };
 
 // The kinds that the record merges into its own entry.
+class CCharStyleApplier : public CCharAttributeApplier {
+ public:
+  CCharStyleApplier() = default;
+  // Without a style the text is left without one.
+  explicit CCharStyleApplier(const CObjRef& style) : style_(style) {}
+
+  bool AppliesInsideFrames() const override { return true; }
+  void ApplyAt(CTextPosition& position) override { position.SetCharStyleRef(style_.Handle()); }
+  void ReadAt(const CTextPosition& position) override { style_ = CObjRef(position.CharStyleHandle()); }
+  CObjectHandle* Style() const { return style_.Handle(); }
+
+ private:
+  CObjRef style_;
+};
+
 template <class Override, class Plain, uint16_t (CTextPosition::*Merge)(const Override&),
           void (CTextPosition::*Read)(Plain&, Override&) const>
 using CMergingCharApplier = CValueApplier<CCharAttributeApplier, Override, Plain, Merge, Read>;

@@ -14,6 +14,7 @@
 #include "format/FontTable.h"
 #include "format/ParagraphStyle.h"
 #include "layout/StoreTeardown.h"
+#include "platform/HandleTable.h"
 
 namespace scx {
 namespace {
@@ -82,6 +83,7 @@ CTextStyle::CTextStyle(VersionCopyTag tag, CTextStyle& original)
 }
 
 CTextStyle::~CTextStyle() {
+  if (recordToken_) platform::HandleTable::Instance().Remove(recordToken_, platform::HandleKind::kObject);
   if (borrowed_ || StoreIsGoing(*this)) {
     border_.Forget();
     amikake_.Forget();
@@ -89,6 +91,18 @@ CTextStyle::~CTextStyle() {
     return;
   }
   if (CFoundry* foundry = Foundry()) foundry->RemoveFromList(CFoundry::kTextStyleList, SelfRef());
+}
+
+uint32_t CTextStyle::RecordToken() {
+  if (!recordToken_ && Handle()) recordToken_ = platform::HandleTable::Instance().Add(Handle(), platform::HandleKind::kObject);
+  return recordToken_;
+}
+
+CObjectHandle* CTextStyle::FromRecordToken(uint32_t token) {
+  auto* handle = token ? platform::HandleTable::Instance().ResolveAs<CObjectHandle>(token, platform::HandleKind::kObject)
+                       : nullptr;
+  CTextStyle* style = Of(handle);
+  return style && style->IsCharacterStyle() ? handle : nullptr;
 }
 
 uint16_t CTextStyle::Write(CObjectStream& stream, WriteForm) {

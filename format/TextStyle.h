@@ -137,6 +137,12 @@ class CTextStyle : public CPropertyCarrier {
   // 1 when the name was free and set (without entering it in the name
   // table); else 0.
   int SetNameIfFree(const char* text);
+  // The word a text record's character-style entry holds: made on first
+  // use and given back with the style, so that a record naming a style
+  // that is gone reads as none.
+  uint32_t RecordToken();
+  // The character style a record's word names, or none.
+  static CObjectHandle* FromRecordToken(uint32_t token);
   int SetNameAtomIfFree(int32_t atom);
 
   // With notify: changed and reported to the document; without: the
@@ -237,6 +243,7 @@ class CTextStyle : public CPropertyCarrier {
   CPinnedObjRef basedOn_;
   bool borrowed_ = false;
   bool readFailed_ = false;
+  uint32_t recordToken_ = 0;
 };
 
 }  // namespace scx

@@ -61,6 +61,8 @@ class CBaseLayout : public CPropertyCarrier {
   // For a layout anchored in text: its anchor kind (2, 3, 4 and 6 matter).
   virtual uint16_t AnchorKind() const { return 0; }
   virtual bool IsRubyLayout() const { return false; }
+  // Only a drop-cap layout answers true.
+  virtual bool IsDropCap() const { return false; }
   // The kind's type name ("Page", "Frame", "Header", "Footer", "DropCap", ...).
   virtual const char* TypeName() const { return "Layout"; }
   // A new layout of this class, not yet set up (the copies' start).

@@ -1,6 +1,9 @@
 #include "text/StoryCursor.h"
 
+#include "core/object/ObjectHandle.h"
 #include "core/strings/CodePage.h"
+#include "format/TextLanguageOverride.h"
+#include "layout/BaseLayout.h"
 #include "text/Story.h"
 #include "text/TextElementKind.h"
 
@@ -41,6 +44,45 @@ uint16_t CStoryCursor::InsertConvertedText(const CCharAttributeSet& attributes, 
   story_->EndEdit(&position_, true);
   ClearMotionState();
   return 1;
+}
+
+uint16_t CStoryCursor::GetLanguage() const {
+  CTextLanguage plain;
+  CTextLanguageOverride own;
+  position_.GetLanguagePair(plain, own);
+  return plain.language;
+}
+
+namespace {
+
+// Whether a record of the position's paragraph passes the test.
+template <class Test>
+bool AnyRecordOfParagraph(const CTextPosition& at, Test test) {
+  if (at.IsEmpty()) return false;
+  CTextPosition record(at);
+  record.SetFlags(CTextPosition::kNoDelivery);
+  record.ToFirstRecord();
+  do {
+    if (test(record)) return true;
+  } while (record.NextRecordInParagraph());
+  return false;
+}
+
+}  // namespace
+
+bool CStoryCursor::ParagraphHasCodePageText() const {
+  return AnyRecordOfParagraph(position_, [](const CTextPosition& record) {
+    return (record.KindFlags() & CTextElementKind::kCodePageText) != 0;
+  });
+}
+
+bool CStoryCursor::ParagraphHasFloatingFrame() const {
+  return AnyRecordOfParagraph(position_, [](const CTextPosition& record) {
+    if (record.Kind()->Code() != CTextElementKind::kAnchoredFrame) return false;
+    CObjectHandle* layout = record.ElementLayout();
+    auto* frame = layout ? dynamic_cast<CBaseLayout*>(layout->GetObject()) : nullptr;
+    return frame && frame->IsDropCap();
+  });
 }
 
 }  // namespace scx

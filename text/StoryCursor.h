@@ -38,6 +38,14 @@ class CStoryCursor {
                                uint16_t count, const uint16_t* wide = nullptr);
   void ClearMotionState();
 
+  // The language at the cursor: the paragraph style's, then the record's
+  // own.
+  uint16_t GetLanguage() const;
+  // Whether a record of the cursor's paragraph is code-page text.
+  bool ParagraphHasCodePageText() const;
+  // Whether the cursor's paragraph anchors a drop-cap frame.
+  bool ParagraphHasFloatingFrame() const;
+
   CStoryCursor* next = nullptr;
   CStoryCursor* previous = nullptr;
   uint16_t goal = 0;

@@ -8,6 +8,7 @@
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
 #include "format/CharAttributeSet.h"
+#include "format/TextStyle.h"
 #include "layout/ListCursor.h"
 #include "platform/HandleTable.h"
 #include "routing/Request.h"
@@ -24,6 +25,13 @@ uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] <
 void WriteU16(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value);
   p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint32_t ReadU32(const uint8_t* p) { return static_cast<uint32_t>(ReadU16(p)) | static_cast<uint32_t>(ReadU16(p + 2)) << 16; }
+
+void WriteU32(uint8_t* p, uint32_t value) {
+  WriteU16(p, static_cast<uint16_t>(value));
+  WriteU16(p + 2, static_cast<uint16_t>(value >> 16));
 }
 
 uint16_t LengthOf(const uint8_t* record) { return ReadU16(record + 2); }
@@ -578,6 +586,35 @@ uint16_t CTextPosition::SetRevision(uint16_t mode, bool notify) {
   return SetAttribute(notify, 2, &value, 1);
 }
 
+// The entry names the style by its record token: the record holds no count,
+// and a style that is gone reads as none.
+uint16_t CTextPosition::AddCharStyleRef(CObjectHandle* style) {
+  CTextStyle* named = CTextStyle::Of(style);
+  uint32_t token = named && named->IsCharacterStyle() ? named->RecordToken() : 0;
+  if (!token) return 1;
+  uint8_t value[4];
+  WriteU32(value, token);
+  return InsertAttribute(false, 3, value, 4);
+}
+
+uint16_t CTextPosition::SetCharStyleRef(CObjectHandle* style) {
+  CTextStyle* named = CTextStyle::Of(style);
+  uint32_t token = named && named->IsCharacterStyle() ? named->RecordToken() : 0;
+  if (!token) {
+    RemoveAttribute(true, 3);
+    return 1;
+  }
+  uint8_t value[4];
+  WriteU32(value, token);
+  return SetAttribute(true, 3, value, 4);
+}
+
+CObjectHandle* CTextPosition::CharStyleHandle() const {
+  uint8_t value[4] = {0, 0, 0, 0};
+  if (!GetAttribute(3, value, 4)) return nullptr;
+  return CTextStyle::FromRecordToken(ReadU32(value));
+}
+
 uint16_t CTextPosition::GetRevision() const {
   uint8_t value = 0;
   if (!GetAttribute(2, &value, 1)) return 0;
@@ -613,6 +650,9 @@ void CTextPosition::GetCharAttributes(CCharAttributeSet& set, bool resetFirst) c
         case 2:
           set.revision = value[0] == 0 ? CCharAttributeSet::kInserted : CCharAttributeSet::kDeleted;
           break;
+        case 3:
+          set.characterStyle = CTextStyle::FromRecordToken(ReadU32(value));
+          break;
         case 4:
           set.textAttributes.Unpack(value);
           break;
@@ -645,6 +685,7 @@ uint16_t CTextPosition::AddCharAttributes(const CCharAttributeSet& attributes) {
     uint8_t mark = revision == CCharAttributeSet::kInserted ? 0 : 1;
     if (!InsertAttribute(false, 2, &mark, 1)) return 0;
   }
+  if (attributes.characterStyle && !AddCharStyleRef(attributes.characterStyle)) return 0;
   if (attributes.textAttributes.mask.setHere) {
     uint8_t value[CTextAttributeOverride::kPackedSize];
     attributes.textAttributes.Pack(value);

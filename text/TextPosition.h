@@ -175,6 +175,11 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   // 0 removes the mark, 1 inserted, 2 deleted, 3 leaves it.
   uint16_t SetRevision(uint16_t mode, bool notify = true);
   uint16_t GetRevision() const;
+  uint16_t AddCharStyleRef(CObjectHandle* style);
+  // A character style sets the entry, anything else removes it.
+  uint16_t SetCharStyleRef(CObjectHandle* style);
+  // The record's character style, or none.
+  CObjectHandle* CharStyleHandle() const;
   uint16_t AddCharSet(uint16_t codePage);
   uint16_t GetCharSet() const;
   // Copies every entry of the record into the set.

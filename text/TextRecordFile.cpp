@@ -12,6 +12,7 @@
 #include "core/strings/CodePageRegistry.h"
 #include "format/CharAttributeSet.h"
 #include "format/FontTable.h"
+#include "format/TextStyle.h"
 #include "text/Paragraph.h"
 #include "text/TextChange.h"
 #include "text/TextPosition.h"
@@ -114,9 +115,11 @@ bool ReadAttributeValue(CObjectStream& stream, uint8_t type, uint8_t length, CCh
       break;
     }
     case 3: {
-      // Character styles are not kept in records yet: the entry reads as none.
-      bool named = false;
-      ok = stream.SkipRef(named);
+      // A reference to anything but a character style reads as none.
+      CObjectHandle* style = nullptr;
+      ok = stream.ReadRef(style);
+      CTextStyle* named = ok ? CTextStyle::Of(style) : nullptr;
+      set.characterStyle = named && named->IsCharacterStyle() ? style : nullptr;
       break;
     }
     case 4:
@@ -239,7 +242,7 @@ void CTextPosition::WriteAttributeList(CObjectStream& stream, CFontTable* fonts)
         stream.WriteU8(value[0]);
         break;
       case 3:
-        stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+        stream.WriteRef(CTextStyle::FromRecordToken(GetU32(value)));
         break;
       case 4: {
         CTextAttributeOverride attributes;

@@ -587,10 +587,20 @@ RequestStatus CStoryContext::Execute(uint16_t operation, CCommandStack& stack, C
       // The foundry keeps no markers by name yet.
       return RequestStatus::kFailed;
     }
-    default:
-      // The properties and the primitives of paragraphs, markers and
-      // revisions are answered further down.
+    case kOpGetProperty:
+    case kOpSetProperty: {
+      int16_t id = 0;
+      if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+      if (operation == kOpGetProperty) return GetProperty(static_cast<uint16_t>(id), stack, request);
+      return SetProperty(static_cast<uint16_t>(id), stack, request);
+    }
+    default: {
+      RequestStatus status = SimpleQuery(operation, request);
+      if (status != RequestStatus::kNotMine) return status;
+      // The primitives of paragraphs, markers and revisions are answered
+      // further down.
       return CContentContext::Execute(operation, stack, request);
+    }
   }
 }
 

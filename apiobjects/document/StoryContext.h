@@ -13,6 +13,7 @@
 
 namespace scx {
 
+class CAttributeApplier;
 class CListCursor;
 class CStory;
 class CStoryCursor;
@@ -84,6 +85,18 @@ class CStoryContext : public CContentContext {
   RequestStatus ApiText(CRequest& request);
   RequestStatus Counts(CRequest& request);
   RequestStatus ShowOutline(uint16_t operation, CRequest& request);
+
+  // Properties and the simple queries.
+  RequestStatus GetProperty(uint16_t id, CCommandStack& stack, CRequest& request);
+  RequestStatus SetProperty(uint16_t id, CCommandStack& stack, CRequest& request);
+  RequestStatus SimpleQuery(uint16_t operation, CRequest& request);
+  RequestStatus SetStyleByName(CCommandStack& stack, const char* name, bool paragraph);
+  // A paragraph style goes to the cursor's paragraph; a character style to
+  // the cursor's record inside a word, and to the typing attributes.
+  void ApplyStyle(CCommandStack& stack, const CObjRef& style);
+  // Applies inside the story's edit bracket, over the paragraph for a
+  // paragraph-level applier.
+  void ApplyAtCursor(CAttributeApplier& applier);
 
   const CListCursor* View() const;
   CTextPosition* Position() const;

@@ -2,6 +2,7 @@
 // into in every encoding, moved through, deleted from and read back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -259,6 +260,8 @@ TEST_F(StoryObjectTest, TheFoundryListsItsStories) {
   SCXFreeStringList(names, count);
 }
 
+// The content base answers what the story does not; the two switches are
+// the story's own, and a story takes no set of them.
 TEST_F(StoryObjectTest, PropertiesFallToTheContentBase) {
   int16_t value = -1;
   ASSERT_EQ(SCXGetProperty(story_, 253, &value, SCX_TYPE_SHORT), 1);
@@ -266,7 +269,7 @@ TEST_F(StoryObjectTest, PropertiesFallToTheContentBase) {
   for (intptr_t property : {684, 685}) {
     ASSERT_EQ(SCXGetProperty(story_, property, &value, SCX_TYPE_SHORT), 1);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(SCXSetProperty(story_, property, 1, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(SCXSetProperty(story_, property, 1, SCX_TYPE_SHORT), 0);
     ASSERT_EQ(SCXGetProperty(story_, property, &value, SCX_TYPE_SHORT), 1);
     EXPECT_EQ(value, 0);
   }
@@ -338,6 +341,187 @@ TEST_F(StoryObjectTest, TextBeyondTheParagraphsRoomIsRefusedWhole) {
     SCXGetError(story_, &error);
     EXPECT_EQ(error, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string StringProperty(SCXREF ref, intptr_t property) {
+  char* value = nullptr;
+  if (SCXGetComplexProperty(ref, property, &value) != 1 || !value) return "<none>";
+  std::string result = value;
+  SCXFreeString(value);
+  return result;
+}
+
+int16_t ShortProperty(SCXREF ref, intptr_t property) {
+  int16_t value = -1;
+  if (SCXGetProperty(ref, property, &value, SCX_TYPE_SHORT) != 1) return -1;
+  return value;
+}
+
+// What the cursor and the story report, in a new story and after typing.
+TEST_F(StoryObjectTest, PropertiesReportTheCursorAndTheStory) {
+  struct Case {
+    intptr_t property;
+    int16_t fresh;
+    int16_t typed;
+  };
+  const Case shorts[] = {
+      {341, 1, 0},  // at the story start
+      {342, 1, 1},  // at the story end
+      {343, 1, 0},  // at the paragraph start
+      {344, 1, 1},  // at a paragraph end
+      {70, 4, 4},   // the context's reported flags
+      {98, 1, 1},   // no local property list
+      {695, 0, 1},  // code-page text in the paragraph
+      {702, 0, 0},  // no drop-cap frame
+      {337, 0, 0},  // content flag 0x40
+      {479, 1, 1},
+      {542, 2, 2},
+  };
+  const struct {
+    intptr_t property;
+    const char* fresh;
+    const char* typed;
+  } texts[] = {
+      {141, "EOP", "EOP"},
+      {109, "Story", "Story"},
+      {9, "Default Text", "Default Text"},
+      {39, "", ""},
+  };
+  for (bool typed : {false, true}) {
+    if (typed) Type("Hello world");
+    for (const Case& c : shorts) EXPECT_EQ(ShortProperty(story_, c.property), typed ? c.typed : c.fresh) << c.property;
+    for (const auto& c : texts) EXPECT_EQ(StringProperty(story_, c.property), typed ? c.typed : c.fresh) << c.property;
+    // No layout shows the story.
+    EXPECT_EQ(StringProperty(story_, 6), "<none>");
+  }
+  // The paragraph's characters, read from its start.
+  int32_t count = -1;
+  ASSERT_EQ(SCXGetProperty(story_, 32897, &count, SCX_TYPE_LONG), 1);
+  EXPECT_EQ(count, 11);
+  EXPECT_EQ(ShortProperty(story_, 341), 1);
+  EXPECT_EQ(StringProperty(story_, 141), "Text");
+}
+
+// Naming a paragraph style that no style has makes one; naming it again
+// finds it, and the paragraph keeps it through a save and an open.
+TEST_F(StoryObjectTest, ParagraphStyleByNameIsMadeOnceAndKept) {
+  Type("Hello world");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(SCXSetProperty(story_, 9, Text("Body"), SCX_TYPE_TEXT), 1);
+    EXPECT_EQ(StringProperty(story_, 9), "Body");
+  }
+  // The next paragraph finds the style made for the first: a second style
+  // could not have taken the name.
+  ASSERT_EQ(SCXPrimitive1(story_, kSplit, 0, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(story_, 9, Text("Default Text"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(StringProperty(story_, 9), "Default Text");
+  ASSERT_EQ(SCXSetProperty(story_, 9, Text("Body"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(StringProperty(story_, 9), "Body");
+  // Without its value the set fails.
+  EXPECT_EQ(SCXSetProperty(story_, 9, 0, SCX_TYPE_SHORT), 0);
+
+  const char* dir = std::getenv("TMPDIR");
+  const std::string target = std::string(dir && *dir ? dir : "/tmp") + "/story-props-" + name_.substr(1) + ".scx";
+  int16_t status = -1;
+  ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
+                                  Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
+            1);
+  SCXRelease(story_);
+  SCXRelease(foundry_);
+  SCXRelease(doc_);
+  story_ = foundry_ = doc_ = nullptr;
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
+  std::remove(target.c_str());
+  doc_ = SCXSelect(root_, kApiDocument);
+  ASSERT_NE(doc_, nullptr);
+  foundry_ = SCXSelect(doc_, kApiFoundry);
+  ASSERT_NE(foundry_, nullptr);
+  story_ = SCXSelect1(foundry_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
+  ASSERT_NE(story_, nullptr);
+  EXPECT_EQ(StringProperty(story_, 9), "Body");
+  Move(kBackward, kUnitStory);
+  EXPECT_EQ(StringProperty(story_, 9), "Body");
+}
+
+// A character style named at the cursor goes with the text typed next,
+// also through a save; the empty name takes it away again.
+TEST_F(StoryObjectTest, CharacterStyleByNameReachesTypedText) {
+  Type("Hello ");
+  ASSERT_EQ(SCXSetProperty(story_, 39, Text("Emph"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(StringProperty(story_, 39), "Emph");
+  Type("world");
+  Move(kBackward, kUnitChar);
+  EXPECT_EQ(ShortProperty(story_, 711), 4);
+  EXPECT_EQ(StringProperty(story_, 39), "Emph");
+  Move(kBackward, kUnitStory);
+  EXPECT_EQ(ShortProperty(story_, 711), 0);
+  EXPECT_EQ(StringProperty(story_, 39), "");
+  Move(kForward, kUnitStory);
+  ASSERT_EQ(SCXSetProperty(story_, 39, Text(""), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(StringProperty(story_, 39), "");
+  Type("!");
+  Move(kBackward, kUnitChar);
+  EXPECT_EQ(ShortProperty(story_, 711), 0);
+}
+
+// The switches of the story and of the text store, as a host sets them.
+TEST_F(StoryObjectTest, StoryFlagsAndTheParagraphMark) {
+  // Content flag 0x40 once set stays.
+  ASSERT_EQ(SCXSetProperty(story_, 337, 1, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(story_, 337, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(ShortProperty(story_, 337), 1);
+  for (intptr_t value : {1, 0}) {
+    ASSERT_EQ(SCXSetProperty(story_, 562, value, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(ShortProperty(story_, 562), value);
+  }
+  // Typing clears the paragraph mark while the switch is on.
+  struct Case {
+    intptr_t clearOnEdit;
+    int16_t markAfterTyping;
+  };
+  for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
+    ASSERT_EQ(SCXSetProperty(story_, 234, c.clearOnEdit, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(ShortProperty(story_, 234), c.clearOnEdit);
+    ASSERT_EQ(SCXSetProperty(story_, 414, 1, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(ShortProperty(story_, 414), 1);
+    Type("x");
+    EXPECT_EQ(ShortProperty(story_, 414), c.markAfterTyping) << c.clearOnEdit;
+  }
+  ASSERT_EQ(SCXSetProperty(story_, 234, 1, SCX_TYPE_SHORT), 1);
+  // A set of a read-only fact is not taken.
+  EXPECT_EQ(SCXSetProperty(story_, 341, 1, SCX_TYPE_SHORT), 0);
+}
+
+TEST_F(StoryObjectTest, SimpleQueries) {
+  struct Case {
+    intptr_t operation;
+    intptr_t argument;  // -1: none
+    int32_t answer;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {178, -1, 1, 15},   // version
+      {58, 9, 1, 0},      // override state of property 9: neither set nor inherited
+      {58, 39, 1, 0},
+      {58, 341, 0, -1},   // an id it does not know
+      {65, 7, 0, -1},     // a unit it does not know
+  };
+  for (const Case& c : cases) {
+    int16_t result = -1;
+    int32_t answer = c.argument < 0 ? SCXPrimitiveWithReturn(story_, c.operation, &result, SCX_TYPE_SHORT)
+                                    : SCXPrimitiveWithReturn1(story_, c.operation, &result, SCX_TYPE_SHORT,
+                                                              c.argument, SCX_TYPE_SHORT);
+    EXPECT_EQ(answer, c.answer) << c.operation << " " << c.argument;
+    if (c.answer) {
+      EXPECT_EQ(result, c.result) << c.operation << " " << c.argument;
+    }
+  }
+  EXPECT_EQ(SCXPrimitive1(story_, 65, 39, SCX_TYPE_SHORT), 1);
 }
 
 }  // namespace

@@ -1,0 +1,425 @@
+// The story object's properties: where the cursor stands, what the text
+// there carries, facts of the story, and the names and switches editing
+// depends on; and the few simple queries that are primitives.
+#include <string>
+
+#include "apiobjects/document/StoryContext.h"
+#include "application/PropertyAnswer.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "document/info/Editor.h"
+#include "format/CharAttributeAppliers.h"
+#include "format/ParaAttributeAppliers.h"
+#include "format/TextStyle.h"
+#include "layout/BaseLayout.h"
+#include "layout/ListCursor.h"
+#include "routing/CommandStack.h"
+#include "text/Paragraph.h"
+#include "text/Story.h"
+#include "text/StoryCursor.h"
+#include "text/TextChange.h"
+
+namespace scx {
+
+namespace {
+
+// Properties.
+enum Property : uint16_t {
+  kPropParagraphStyle = 9,
+  kPropCharacterStyle = 39,
+  kPropContextFlags = 70,
+  kPropElementKind = 141,
+  kPropAttributeMask = 711,
+  kPropView = 227,
+  kPropPendingRevision = 633,
+  kPropApiTypeName = 339,
+  kPropLocalTabs = 93,
+  kPropNextInChain = 249,
+  kPropNextInChainToo = 724,
+  kPropAtStoryStart = 341,
+  kPropAtStoryEnd = 342,
+  kPropAtParagraphStart = 343,
+  kPropAtParagraphEnd = 344,
+  kPropAtRecordStart = 347,
+  kPropAtRecordEnd = 348,
+  kPropInFirstParagraph = 349,
+  kPropInLastParagraph = 350,
+  kPropAtWordStart = 481,
+  kPropAtWordEnd = 480,
+  kPropAlwaysTwo = 542,
+  kPropNoLocalProperties = 98,
+  kPropContentFlag = 337,
+  kPropMainView = 408,
+  kPropRecordEditor = 483,
+  kPropRevisionFlag = 511,
+  kPropLayoutType = 6,
+  kPropKeepsEditing = 562,
+  kPropParagraphMark = 414,
+  kPropBoundedMotion = 37,
+  kPropClearMarkOnEdit = 234,
+  kPropParagraphChars = 32897,
+  kPropAlwaysOne = 361,
+  kPropCursorLanguage = 237,
+  kPropKeepEditorIds = 650,
+  kPropFirstSwitch = 684,
+  kPropSecondSwitch = 685,
+  kPropCodePageText = 695,
+  kPropFloatingFrame = 702,
+  kPropApiTextLength = 364,
+  kPropKind = 479,
+  kPropName = 29,
+  kPropTypeName = 109,
+  kPropEmpty = 411,
+  kPropEmptyOrClickHere = 41,
+};
+
+// Primitives.
+constexpr uint16_t kOpOverrideState = 58;
+constexpr uint16_t kOpNothing = 170;
+constexpr uint16_t kOpVersion = 178;
+constexpr uint16_t kOpToInherited = 65;
+
+constexpr int16_t kVersionAnswer = 15;
+constexpr uint16_t kUnitChar = 39;
+constexpr uint16_t kUnitParagraph = 35;
+
+// The content flag of property 337.
+constexpr uint16_t kContentFlag40 = 0x40;
+constexpr uint16_t kStoryKeepsEditing = 0x0080;
+// The context flag bits property 70 reports.
+constexpr uint16_t kReportedFlags = 0x7;
+// Style flag of a style made by name on the fly.
+constexpr uint16_t kStyleMadeByName = CTextStyle::kDeleted;
+
+// The character class bit of blanks.
+constexpr uint32_t kBlankClass = 0x400;
+
+// The ids primitive 58 answers for.
+constexpr uint16_t kOverrideStateIds[] = {9, 29, 39, 70, 109, 141, 166};
+
+RequestStatus AnswerBool(CRequest& request, bool value) { return AnswerShort(request, value ? 1 : 0); }
+
+RequestStatus AnswerString(CRequest& request, const std::string& text) { return AnswerText(request, text.c_str()); }
+
+std::string StyleName(CObjectHandle* handle) {
+  CTextStyle* style = CTextStyle::Of(handle);
+  return style ? style->GetName() : std::string();
+}
+
+}  // namespace
+
+void CStoryContext::ApplyAtCursor(CAttributeApplier& applier) {
+  CStory* story = Story();
+  CTextPosition* position = Position();
+  if (!story || !position) return;
+  CTextPosition start(*position);
+  CTextPosition end(*position);
+  if (applier.IsParagraphLevel()) {
+    start.ToFirstRecord();
+    end.ToLastRecord();
+  }
+  story->BeginEdit(&start, true);
+  applier.ApplyAt(*position);
+  story->EndEdit(&end, true);
+  cursor_->goal = 0;
+}
+
+void CStoryContext::ApplyStyle(CCommandStack& stack, const CObjRef& style) {
+  CTextStyle* text = CTextStyle::Of(style.Handle());
+  CTextPosition* position = Position();
+  if (!text || !position) return;
+  if (!text->IsCharacterStyle()) {
+    CParaStyleApplier applier(style.Handle());
+    ApplyAtCursor(applier);
+    SyncTypingAttributes(&stack, false);
+    return;
+  }
+  const CListCursor* view = View();
+  bool insideWord = !position->IsAtParagraphStart() && !position->AtParagraphEnd() &&
+                    !position->IsAtWordStart(view) && !position->IsAtWordEnd(view) &&
+                    !(position->ClassAfter(view) & kBlankClass);
+  if (insideWord) {
+    CCharStyleApplier applier(style);
+    ApplyAtCursor(applier);
+  }
+  SetCharacterStyle(style.Handle());
+}
+
+RequestStatus CStoryContext::SetStyleByName(CCommandStack& stack, const char* name, bool paragraph) {
+  CStory* story = Story();
+  CTextPosition* position = Position();
+  auto* foundry = story && story->Handle() ? dynamic_cast<CFoundry*>(story->Handle()->Owner()) : nullptr;
+  if (!position || !foundry) return RequestStatus::kFailed;
+  if (!paragraph && !*name) {
+    CCharStyleApplier applier;
+    ApplyAtCursor(applier);
+    SetCharacterStyle(nullptr);
+    return RequestStatus::kDone;
+  }
+  if (paragraph) {
+    CParaStyleApplier current;
+    current.ReadAt(*position);
+    CTextStyle* style = CTextStyle::Of(current.Style());
+    int32_t currentAtom = style ? style->NameAtom() : kNoAtom;
+    // The paragraph's numbering is refreshed with its levels.
+    if (FindAtom(name) == currentAtom) return RequestStatus::kDone;
+  }
+  CObjRef style = foundry->FindTextStyle(name);
+  if (!style.Handle()) {
+    CObjRef made = paragraph ? foundry->NewParagraphStyle(true) : foundry->NewCharacterStyle();
+    CTextStyle* fresh = CTextStyle::Of(made.Handle());
+    if (!fresh) return RequestStatus::kFailed;
+    fresh->SetNameIfFree(name);
+    fresh->BeforeModify();
+    fresh->SetFlags(kStyleMadeByName);
+    foundry->RegisterTextStyle(style, made, false);
+  }
+  ApplyStyle(stack, style);
+  return RequestStatus::kDone;
+}
+
+RequestStatus CStoryContext::GetProperty(uint16_t id, CCommandStack& stack, CRequest& request) {
+  CStory* story = Story();
+  CTextPosition* position = Position();
+  if (!story || !position) return CContentContext::Execute(kOpGetProperty, stack, request);
+  const CListCursor* view = View();
+  switch (id) {
+    case kPropAtStoryStart:
+      return AnswerBool(request, position->IsAtStoryStart(view));
+    case kPropAtStoryEnd:
+      return AnswerBool(request, position->IsAtStoryEnd(view, true));
+    case kPropAtParagraphStart:
+      return AnswerBool(request, position->IsAtParagraphStart());
+    case kPropAtParagraphEnd:
+      return AnswerBool(request, position->AtParagraphEnd());
+    case kPropAtRecordStart:
+      return AnswerBool(request, position->AtRecordStart());
+    case kPropAtRecordEnd:
+      return AnswerBool(request, position->AtRecordEnd());
+    case kPropInFirstParagraph:
+      return AnswerBool(request, position->IsInFirstParagraph(view));
+    case kPropInLastParagraph:
+      return AnswerBool(request, position->IsInLastParagraph(view));
+    case kPropAtWordStart:
+      return AnswerBool(request, position->IsAtWordStart(view));
+    case kPropAtWordEnd:
+      return AnswerBool(request, position->IsAtWordEnd(view));
+    case kPropElementKind:
+      return AnswerText(request, position->Kind()->Name());
+    case kPropAttributeMask:
+      return AnswerShort(request, static_cast<int16_t>(position->AttributeMask()));
+    case kPropRevisionFlag:
+      return AnswerShort(request, position->GetRevision() != 0 ? 1 : 0);
+    case kPropPendingRevision:
+      return AnswerShort(request, static_cast<int16_t>(position->GetRevision()));
+    case kPropRecordEditor: {
+      CDocument* root = CDocument::FromRef(story->GetRootDocument());
+      uint8_t editor = position->EditorId();
+      const CEditor* who = editor && root ? root->GetEditorById(editor) : nullptr;
+      return AnswerString(request, who ? who->GetName() : std::string());
+    }
+    case kPropCursorLanguage:
+      return AnswerShort(request, static_cast<int16_t>(cursor_->GetLanguage()));
+    case kPropParagraphChars: {
+      position->ToFirstRecord();
+      CTextPosition end(*position);
+      while (!end.AtParagraphEnd() && end.NextRecordInParagraph()) {}
+      uint32_t chars = 0;
+      uint32_t words = 0;
+      position->CountCharsAndWordsTo(view, &end, chars, words);
+      return AnswerLong(request, static_cast<int32_t>(chars));
+    }
+    case kPropParagraphStyle:
+      return AnswerString(request, StyleName(position->ParagraphStyleRef()));
+    case kPropCharacterStyle:
+      return AnswerString(request, StyleName(typing_.characterStyle));
+    case kPropLocalTabs:
+      return AnswerShort(request, position->HasLocalTabs() ? 1 : 0);
+    case kPropNoLocalProperties: {
+      CParagraph* paragraph = position->Paragraph();
+      return AnswerBool(request, !paragraph || !paragraph->FirstProperty());
+    }
+    case kPropParagraphMark:
+      return AnswerBool(request, position->GetParagraphMark());
+    case kPropCodePageText:
+      return AnswerBool(request, cursor_->ParagraphHasCodePageText());
+    case kPropFloatingFrame:
+      return AnswerBool(request, cursor_->ParagraphHasFloatingFrame());
+    case kPropLayoutType: {
+      CObjectHandle* first = story->Layouts().Next(nullptr);
+      auto* layout = first ? dynamic_cast<CBaseLayout*>(first->GetObject()) : nullptr;
+      if (!layout) return RequestStatus::kFailed;
+      return AnswerText(request, layout->TypeName());
+    }
+    case kPropName:
+      return AnswerString(request, story->GetName());
+    case kPropTypeName:
+      return AnswerText(request, "Story");
+    case kPropEmpty:
+      return AnswerBool(request, story->IsEmpty() != 0);
+    case kPropNextInChain:
+    case kPropNextInChainToo: {
+      auto* next = dynamic_cast<CNamedTreeObject*>(story->NextContent() ? story->NextContent()->GetObject() : nullptr);
+      return AnswerString(request, next ? next->GetName() : std::string());
+    }
+    case kPropContentFlag:
+      return AnswerBool(request, (story->ContentFlags() & kContentFlag40) != 0);
+    case kPropKeepsEditing:
+      return AnswerBool(request, (story->StoryFlags() & kStoryKeepsEditing) != 0);
+    case kPropApiTextLength:
+      return AnswerLong(request, static_cast<int32_t>(story->ApiTextLength()));
+    case kPropKind:
+      return AnswerShort(request, 1);
+    case kPropAlwaysTwo:
+      return AnswerShort(request, 2);
+    case kPropAlwaysOne:
+      return AnswerShort(request, 1);
+    case kPropContextFlags:
+      return AnswerShort(request, static_cast<int16_t>(flags_ & kReportedFlags));
+    case kPropFirstSwitch:
+      return AnswerBool(request, (flags_ & 0x1) != 0);
+    case kPropSecondSwitch:
+      return AnswerBool(request, (flags_ & 0x2) != 0);
+    case kPropBoundedMotion:
+      return AnswerBool(request, (flags_ & kFlagBoundedMotion) != 0);
+    case kPropMainView:
+      // The layout model's list cursors are no objects a context can
+      // name yet, so the reference is never the main list cursor.
+      return AnswerBool(request, false);
+    case kPropClearMarkOnEdit:
+      return AnswerBool(request, CTextChange::ClearMarkOnEdit());
+    default:
+      return CContentContext::Execute(kOpGetProperty, stack, request);
+  }
+}
+
+RequestStatus CStoryContext::SetProperty(uint16_t id, CCommandStack& stack, CRequest& request) {
+  CStory* story = Story();
+  if (!story || !Position()) return RequestStatus::kNotMine;
+  switch (id) {
+    case kPropParagraphStyle:
+    case kPropCharacterStyle: {
+      const char* name = nullptr;
+      if (!request.GetArgString(2, &name)) return RequestStatus::kFailed;
+      return SetStyleByName(stack, name, id == kPropParagraphStyle);
+    }
+    case kPropName: {
+      const char* name = nullptr;
+      if (!request.GetArgString(2, &name)) return RequestStatus::kFailed;
+      story->SetName(name, CNamedTreeObject::Register::kYes);
+      return RequestStatus::kDone;
+    }
+    case kPropView: {
+      // Anything but a list cursor counts as no view wherever the text
+      // store reads it.
+      CObjRef view;
+      if (!request.GetArgRef(2, view)) return RequestStatus::kFailed;
+      SetDocumentRef(view);
+      return RequestStatus::kDone;
+    }
+    default:
+      break;
+  }
+  int32_t value = 0;
+  bool known = true;
+  switch (id) {
+    case kPropContentFlag:
+    case kPropKeepsEditing:
+    case kPropParagraphMark:
+    case kPropClearMarkOnEdit:
+    case kPropBoundedMotion:
+    case kPropMainView:
+    case kPropKeepEditorIds:
+    case kPropAlwaysOne:
+      break;
+    default:
+      known = false;
+      break;
+  }
+  if (!known) return RequestStatus::kNotMine;
+  if (!ReadValueArg(request, 2, &value)) return RequestStatus::kFailed;
+  switch (id) {
+    case kPropContentFlag:
+      // Once set the flag stays: a zero changes nothing.
+      if (value && !(story->ContentFlags() & kContentFlag40)) {
+        story->BeforeModify();
+        story->SetContentFlags(kContentFlag40);
+      }
+      return RequestStatus::kDone;
+    case kPropKeepsEditing: {
+      uint16_t flags = story->StoryFlags();
+      uint16_t wanted = value ? static_cast<uint16_t>(flags | kStoryKeepsEditing)
+                              : static_cast<uint16_t>(flags & ~kStoryKeepsEditing);
+      if (wanted != flags) {
+        story->BeforeModify();
+        story->SetStoryFlags(wanted);
+      }
+      return RequestStatus::kDone;
+    }
+    case kPropParagraphMark:
+      Position()->SetParagraphMark(value != 0);
+      return RequestStatus::kDone;
+    case kPropClearMarkOnEdit:
+      CTextChange::SetClearMarkOnEdit(value != 0);
+      return RequestStatus::kDone;
+    case kPropKeepEditorIds:
+      CTextPosition::SetKeepEditorStamps(value != 0);
+      return RequestStatus::kDone;
+    case kPropBoundedMotion:
+      if (value) {
+        flags_ |= kFlagBoundedMotion;
+      } else {
+        flags_ &= static_cast<uint16_t>(~kFlagBoundedMotion);
+        divisionHint_.Release();
+      }
+      return RequestStatus::kDone;
+    case kPropMainView: {
+      // No list cursor can be named yet: the view is the reference of the
+      // context on top of the stack.
+      CObjRef view;
+      if (auto* top = dynamic_cast<CContext*>(stack.GetTop())) view = *top->GetDocumentRefSlot();
+      SetDocumentRef(view);
+      return RequestStatus::kDone;
+    }
+    default:
+      return RequestStatus::kDone;
+  }
+}
+
+RequestStatus CStoryContext::SimpleQuery(uint16_t operation, CRequest& request) {
+  switch (operation) {
+    case kOpOverrideState: {
+      int16_t id = 0;
+      if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+      for (uint16_t known : kOverrideStateIds) {
+        if (known == static_cast<uint16_t>(id)) {
+          request.AddResultShort(1);
+          request.AddResultShort(0);
+          return RequestStatus::kDone;
+        }
+      }
+      return RequestStatus::kNotMine;
+    }
+    case kOpVersion:
+      request.AddResultShort(kVersionAnswer);
+      return RequestStatus::kDone;
+    case kOpToInherited: {
+      int16_t unit = 0;
+      if (!request.GetArgShort(1, &unit)) return RequestStatus::kFailed;
+      if (unit != kUnitChar && unit != kUnitParagraph) return RequestStatus::kNotMine;
+      FinishEditing();
+      typing_.fontId = 0;
+      typing_.language = CTextLanguageOverride();
+      typing_.textAttributes = CTextAttributeOverride();
+      typing_.border = CCharacterBorderOverride();
+      typing_.amikake = CAmikakeOverride();
+      return RequestStatus::kDone;
+    }
+    default:
+      return RequestStatus::kNotMine;
+  }
+}
+
+}  // namespace scx
