@@ -90,6 +90,10 @@ class CStoryContext : public CContentContext {
   RequestStatus GetProperty(uint16_t id, CCommandStack& stack, CRequest& request);
   RequestStatus SetProperty(uint16_t id, CCommandStack& stack, CRequest& request);
   RequestStatus SimpleQuery(uint16_t operation, CRequest& request);
+  // Every character field of the typing attributes becomes inherited.
+  void InheritTypingAttributes();
+  // Every paragraph value of the cursor's paragraph becomes inherited.
+  void InheritParagraphValues();
   RequestStatus SetStyleByName(CCommandStack& stack, const char* name, bool paragraph);
   // A paragraph style goes to the cursor's paragraph; a character style to
   // the cursor's record inside a word, and to the typing attributes.

@@ -11,6 +11,7 @@
 #include "document/foundry/Foundry.h"
 #include "document/info/Editor.h"
 #include "format/CharAttributeAppliers.h"
+#include "format/FontTable.h"
 #include "format/ParaAttributeAppliers.h"
 #include "format/TextStyle.h"
 #include "layout/BaseLayout.h"
@@ -92,6 +93,9 @@ constexpr uint16_t kStoryKeepsEditing = 0x0080;
 constexpr uint16_t kReportedFlags = 0x7;
 // Style flag of a style made by name on the fly.
 constexpr uint16_t kStyleMadeByName = CTextStyle::kDeleted;
+
+// Every field of an override.
+constexpr uint16_t kAllFields = 0xFFFF;
 
 // The character class bit of blanks.
 constexpr uint32_t kBlankClass = 0x400;
@@ -388,6 +392,41 @@ RequestStatus CStoryContext::SetProperty(uint16_t id, CCommandStack& stack, CReq
   }
 }
 
+void CStoryContext::InheritTypingAttributes() {
+  CStory* story = Story();
+  auto* foundry = story && story->Handle() ? dynamic_cast<CFoundry*>(story->Handle()->Owner()) : nullptr;
+  if (CFontTable* fonts = foundry ? foundry->FontTable() : nullptr) {
+    CFontOverride font;
+    font.ClearAll();
+    typing_.fontId = fonts->AddFont(font);
+  }
+  typing_.language.mask.SetBits(kAllFields, COverrideMask::kInherit);
+  typing_.textAttributes.mask.SetBits(kAllFields, COverrideMask::kInherit);
+  typing_.border.mask.SetBits(kAllFields, COverrideMask::kInherit);
+  typing_.amikake.mask.SetBits(kAllFields, COverrideMask::kInherit);
+}
+
+void CStoryContext::InheritParagraphValues() {
+  auto apply = [this](auto&& applier) { ApplyAtCursor(applier); };
+  auto inherited = [](auto value) {
+    value.mask.SetBits(kAllFields, COverrideMask::kInherit);
+    return value;
+  };
+  CSpacingOverride spacing;
+  spacing.ClearAll();
+  CParaBorderOverride border;
+  border.ClearAll();
+  apply(CAlignmentApplier(inherited(CAlignmentOverride())));
+  apply(CIndentApplier(inherited(CIndentOverride())));
+  apply(CSpacingApplier(spacing));
+  apply(CParaBorderApplier(border));
+  apply(CBreaksApplier(inherited(CBreaksOverride())));
+  apply(CBulletApplier(inherited(CBulletOverride())));
+  apply(CNumberingApplier(inherited(CNumberingOverride())));
+  apply(CTabRackApplier(inherited(CTabRackOverride())));
+  apply(CKinsokuApplier(inherited(CKinsokuOverride())));
+}
+
 RequestStatus CStoryContext::SimpleQuery(uint16_t operation, CRequest& request) {
   switch (operation) {
     case kOpOverrideState: {
@@ -410,11 +449,8 @@ RequestStatus CStoryContext::SimpleQuery(uint16_t operation, CRequest& request) 
       if (!request.GetArgShort(1, &unit)) return RequestStatus::kFailed;
       if (unit != kUnitChar && unit != kUnitParagraph) return RequestStatus::kNotMine;
       FinishEditing();
-      typing_.fontId = 0;
-      typing_.language = CTextLanguageOverride();
-      typing_.textAttributes = CTextAttributeOverride();
-      typing_.border = CCharacterBorderOverride();
-      typing_.amikake = CAmikakeOverride();
+      InheritTypingAttributes();
+      if (unit == kUnitParagraph) InheritParagraphValues();
       return RequestStatus::kDone;
     }
     default:

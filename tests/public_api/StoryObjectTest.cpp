@@ -82,6 +82,29 @@ class StoryObjectTest : public ::testing::Test {
     SCXFreeString(text);
     return result;
   }
+  // Saves the document, closes it, opens it again and selects the story
+  // anew.
+  void SaveAndReopen() {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string target = std::string(dir && *dir ? dir : "/tmp") + "/story-" + name_.substr(1) + ".scx";
+    int16_t status = -1;
+    ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
+                                    Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
+              1);
+    SCXRelease(story_);
+    SCXRelease(foundry_);
+    SCXRelease(doc_);
+    story_ = foundry_ = doc_ = nullptr;
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+    ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
+    std::remove(target.c_str());
+    doc_ = SCXSelect(root_, kApiDocument);
+    ASSERT_NE(doc_, nullptr);
+    foundry_ = SCXSelect(doc_, kApiFoundry);
+    ASSERT_NE(foundry_, nullptr);
+    story_ = SCXSelect1(foundry_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
+    ASSERT_NE(story_, nullptr);
+  }
   SCXREF root_ = nullptr;
   SCXREF doc_ = nullptr;
   SCXREF foundry_ = nullptr;
@@ -424,25 +447,7 @@ TEST_F(StoryObjectTest, ParagraphStyleByNameIsMadeOnceAndKept) {
   // Without its value the set fails.
   EXPECT_EQ(SCXSetProperty(story_, 9, 0, SCX_TYPE_SHORT), 0);
 
-  const char* dir = std::getenv("TMPDIR");
-  const std::string target = std::string(dir && *dir ? dir : "/tmp") + "/story-props-" + name_.substr(1) + ".scx";
-  int16_t status = -1;
-  ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
-                                  Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
-            1);
-  SCXRelease(story_);
-  SCXRelease(foundry_);
-  SCXRelease(doc_);
-  story_ = foundry_ = doc_ = nullptr;
-  ASSERT_EQ(SCXCommand(root_, 4), 1);
-  ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
-  std::remove(target.c_str());
-  doc_ = SCXSelect(root_, kApiDocument);
-  ASSERT_NE(doc_, nullptr);
-  foundry_ = SCXSelect(doc_, kApiFoundry);
-  ASSERT_NE(foundry_, nullptr);
-  story_ = SCXSelect1(foundry_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
-  ASSERT_NE(story_, nullptr);
+  SaveAndReopen();
   EXPECT_EQ(StringProperty(story_, 9), "Body");
   Move(kBackward, kUnitStory);
   EXPECT_EQ(StringProperty(story_, 9), "Body");
@@ -461,6 +466,11 @@ TEST_F(StoryObjectTest, CharacterStyleByNameReachesTypedText) {
   Move(kBackward, kUnitStory);
   EXPECT_EQ(ShortProperty(story_, 711), 0);
   EXPECT_EQ(StringProperty(story_, 39), "");
+  SaveAndReopen();
+  Move(kForward, kUnitStory);
+  Move(kBackward, kUnitChar);
+  EXPECT_EQ(ShortProperty(story_, 711), 4);
+  EXPECT_EQ(StringProperty(story_, 39), "Emph");
   Move(kForward, kUnitStory);
   ASSERT_EQ(SCXSetProperty(story_, 39, Text(""), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(StringProperty(story_, 39), "");
@@ -521,7 +531,29 @@ TEST_F(StoryObjectTest, SimpleQueries) {
       EXPECT_EQ(result, c.result) << c.operation << " " << c.argument;
     }
   }
-  EXPECT_EQ(SCXPrimitive1(story_, 65, 39, SCX_TYPE_SHORT), 1);
+}
+
+// Unit 39 gives the typing attributes a font whose every field is
+// inherited, which the next text carries; unit 35 does so too and also
+// takes the paragraph's own values back to inherited.
+TEST_F(StoryObjectTest, FormattingReturnsToInherited) {
+  for (intptr_t unit : {39, 35}) {
+    // Each unit in a story of its own.
+    char* name = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, kApiStory, SCX_TYPE_SHORT), 1);
+    SCXRelease(story_);
+    story_ = SCXSelect1(foundry_, kApiStory, Text(name), SCX_TYPE_TEXT);
+    SCXFreeString(name);
+    ASSERT_NE(story_, nullptr);
+    Type("a");
+    Move(kBackward, kUnitChar);
+    EXPECT_EQ(ShortProperty(story_, 711) & 1, 0) << unit;
+    Move(kForward, kUnitChar);
+    ASSERT_EQ(SCXPrimitive1(story_, 65, unit, SCX_TYPE_SHORT), 1);
+    Type("b");
+    Move(kBackward, kUnitChar);
+    EXPECT_EQ(ShortProperty(story_, 711) & 1, 1) << unit;
+  }
 }
 
 }  // namespace
