@@ -370,9 +370,9 @@ bool CTextPosition::HasRoomFor(uint32_t bytes) const {
   return paragraph->UsedBytes() + bytes < CParagraph::kTextLimit;
 }
 
-// Hidden text is kept from editing only through a document's division
-// options; a paragraph of no document is editable.
-bool CTextPosition::IsEditable() const { return true; }
+// Marked text is kept from editing only where the division hides it; a
+// paragraph of no document is editable.
+bool CTextPosition::IsEditable() const { return (flags_ & kBulkAppend) || !IsHiddenAtSecond(); }
 
 uint16_t CTextPosition::AttributeValueSize(uint8_t type) {
   switch (type) {

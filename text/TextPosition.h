@@ -447,8 +447,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   bool PrevVisibleRecord(const CListCursor* view);
   bool EnsureVisible(const CListCursor* view);
   bool EnsureVisibleBackward(const CListCursor* view);
-  // Hidden records come with the division options' hidden-text tests.
-  bool IsHidden() const { return false; }
+  // A record the moves skip: the hidden-text test of the paragraph.
+  bool IsHidden() const { return IsHiddenAt() != 0; }
   bool NextParagraph(const CListCursor* view);
   bool PrevParagraph(const CListCursor* view);
   bool NextParagraphVisible(const CListCursor* view);

@@ -25,7 +25,8 @@ bool IsSubordinate(uint16_t level, uint16_t heading) { return level == 0 || leve
 
 uint16_t ChangeOutline(CTextPosition& from, const CListCursor* view, bool expand, bool all, CTextPosition& first,
                        CTextPosition& last) {
-  CParagraph* paragraph = from.Paragraph();
+  // Without a view there is nothing to show or hide in.
+  CParagraph* paragraph = view ? from.Paragraph() : nullptr;
   const uint16_t heading = paragraph ? from.GetOutlineLevel() : 0;
   if (heading == 0) return 0;
   uint16_t step = 0;
@@ -60,7 +61,7 @@ uint16_t ChangeOutline(CTextPosition& from, const CListCursor* view, bool expand
 }  // namespace
 
 bool CTextPosition::NextOutlineStep(const CListCursor* view, bool expand, uint16_t& level) const {
-  CParagraph* paragraph = Paragraph();
+  CParagraph* paragraph = view ? Paragraph() : nullptr;
   const uint16_t heading = paragraph ? GetOutlineLevel() : 0;
   const uint16_t none = expand ? kUnleveled + 1 : 1;
   level = none;

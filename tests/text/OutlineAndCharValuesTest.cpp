@@ -10,6 +10,7 @@
 #include "ScxApi.h"
 #include "core/object/ClassRegistry.h"
 #include "core/strings/AtomTable.h"
+#include "core/strings/DynString.h"
 #include "document/divisions/DivOpts.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
@@ -161,18 +162,24 @@ TEST_F(OutlineAndCharValuesTest, AllLevelsAtOnceStopAtTheNextHeadingAndSpanTheCh
   EXPECT_EQ(Shown(view).size(), 6u);
 }
 
-TEST_F(OutlineAndCharValuesTest, NothingChangesBelowALevelZeroParagraphOrALastOne) {
-  MakeOutline({0, 2, 1});
+TEST_F(OutlineAndCharValuesTest, NothingChangesBelowALevelZeroParagraphALastOneOrWithoutAView) {
+  MakeOutline({0, 2, 3, 1});
   CListCursor view;
   CTextPosition first;
   CTextPosition last;
   uint16_t level = 0;
   EXPECT_FALSE(at.NextOutlineStep(&view, false, level));
   EXPECT_EQ(at.CollapseOutline(&view, true, first, last), 0);
+  CParagraph* second = Story().FirstParagraph()->Next();
   CTextPosition end;
-  end.SetParagraph(Story().FirstParagraph()->Next()->Next()->Handle());
+  end.SetParagraph(second->Next()->Next()->Handle());
   EXPECT_EQ(end.CollapseOutline(&view, false, first, last), 0);
-  EXPECT_EQ(Shown(view).size(), 3u);
+  CTextPosition heading;
+  heading.SetParagraph(second->Handle());
+  EXPECT_FALSE(heading.NextOutlineStep(nullptr, false, level));
+  EXPECT_EQ(heading.CollapseOutline(nullptr, true, first, last), 0);
+  EXPECT_EQ(heard.paragraphs.size(), 0u);
+  EXPECT_EQ(Shown(view).size(), 4u);
 }
 
 TEST_F(OutlineAndCharValuesTest, HiddenTextByLevelMaskAndByTheHiddenBit) {
@@ -226,6 +233,34 @@ TEST_F(OutlineAndCharValuesTest, MarkedTextIsHiddenOnlyWhereTheDivisionHidesIt) 
   options->SetValue(0x0002);
   EXPECT_EQ(at.IsHiddenAtSecond(), 1);
   EXPECT_EQ(at.IsHiddenAt(), 0);
+}
+
+TEST_F(OutlineAndCharValuesTest, MovesSkipHiddenTextAndMarkedTextIsKeptFromEditing) {
+  CCharAttributeSet hidden;
+  hidden.textAttributes.SetFlags(0x1 | 0x4, true);
+  // Each goes in before the text already there.
+  CCharAttributeSet plain;
+  ASSERT_EQ(at.InsertText(plain, "cd", 2), 1);
+  ASSERT_EQ(at.InsertText(hidden, "ab", 2), 1);
+  CDivOpts* options = CDocument::FromRef(document)->GetDivOpts();
+  CTextPosition start;
+  start.SetToStoryStart(Story(), nullptr);
+  EXPECT_TRUE(start.EnsureVisible(nullptr));
+  EXPECT_EQ(start.RecordOffset(), 0);
+  options->SetValue(0x0001);
+  EXPECT_TRUE(start.EnsureVisible(nullptr));
+  EXPECT_NE(start.RecordOffset(), 0);
+
+  CTextPosition marked;
+  marked.SetToStoryStart(Story(), nullptr);
+  EXPECT_EQ(marked.InsertText(plain, "x", 1), 1);
+  options->SetValue(0x0002);
+  marked.SetToStoryStart(Story(), nullptr);
+  EXPECT_EQ(marked.InsertText(hidden, "y", 1), 0);
+  CDynString text;
+  marked.SetToStoryStart(Story(), nullptr);
+  marked.AppendPlainText(text, nullptr, false);
+  EXPECT_EQ(std::string(text.GetText(), text.GetLength()), "xabcd");
 }
 
 TEST_F(OutlineAndCharValuesTest, TextAttributesLayTheRecordOverTheStyleAndDeletedTextShowsItsEditor) {
