@@ -21,6 +21,7 @@
 #include "format/ParaProperty.h"
 #include "format/ParagraphStyle.h"
 #include "format/TextAttributeOverride.h"
+#include "layout/FootnoteOptions.h"
 #include "layout/ListCursor.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
@@ -322,6 +323,49 @@ TEST_F(OutlineAndCharValuesTest, NamedPropertiesFallBackToTheStyleAndTheirEntryG
   at.ClearParagraphProperties();
   EXPECT_FALSE(at.Paragraph()->HasProperties());
   at.Paragraph()->SetStyle(nullptr);
+}
+
+TEST_F(OutlineAndCharValuesTest, TheStoryKindDecidesWhichParagraphsShowTheirBullet) {
+  MakeOutline({1, 1});
+  CBulletOverride bullet;
+  bullet.mask.SetBits(CBulletOverride::kFlag1, COverrideMask::kOn);
+  CTextPosition second;
+  second.SetParagraph(Story().FirstParagraph()->Next()->Handle());
+  ASSERT_EQ(at.SetBullet(bullet), 1);
+  ASSERT_EQ(second.SetBullet(bullet), 1);
+  CDocument* root = CDocument::FromRef(document)->GetRootDocument();
+  CObjectHandle* notes = root->GetFootnoteOptionsRef().Handle();
+  ASSERT_NE(notes, nullptr);
+  auto* options = static_cast<CFootnoteOptions*>(notes->GetObject());
+  struct Case {
+    const char* name;
+    uint16_t storyFlags;
+    uint16_t noteFlags;
+    bool first;
+    bool second;
+  };
+  const Case cases[] = {
+      {"plain story", 0, 0, true, true},
+      {"one paragraph style: the first only", CStory::kOneParagraphStyle, 0, true, false},
+      {"no bullets", CStory::kNoBullets, 1, false, false},
+      {"note text, notes without bit 0", CStory::kFootnoteBullets, 0, false, false},
+      {"note text, notes with bit 0: the first only", CStory::kFootnoteBullets, 1, true, false},
+  };
+  CStory& s = Story();
+  const uint16_t kept = s.ContentFlags();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.ClearContentFlags(CStory::kOneParagraphStyle | CStory::kNoBullets | CStory::kFootnoteBullets);
+    s.SetContentFlags(c.storyFlags);
+    options->SetFlags(c.noteFlags);
+    CBullet shown;
+    at.GetEffectiveBullet(nullptr, shown);
+    EXPECT_EQ((shown.flags & CBullet::kFlag1) != 0, c.first);
+    second.GetEffectiveBullet(nullptr, shown);
+    EXPECT_EQ((shown.flags & CBullet::kFlag1) != 0, c.second);
+  }
+  s.ClearContentFlags(0xFFFF);
+  s.SetContentFlags(kept);
 }
 
 TEST_F(OutlineAndCharValuesTest, ARelativeIndentResolvesAgainstItsOutlineParents) {
