@@ -264,6 +264,18 @@ TEST_F(OutlineAndCharValuesTest, MovesSkipHiddenTextAndMarkedTextIsKeptFromEditi
   EXPECT_EQ(std::string(text.GetText(), text.GetLength()), "xabcd");
 }
 
+TEST_F(OutlineAndCharValuesTest, ASeparatorAheadIsFoundOnlyAfterThePosition) {
+  CCharAttributeSet plain;
+  ASSERT_EQ(at.InsertText(plain, "cd", 2), 1);
+  EXPECT_FALSE(at.HasSeparatorAhead());
+  ASSERT_EQ(at.InsertSeparator(plain), 1);
+  ASSERT_EQ(at.InsertText(plain, "ab", 2), 1);
+  at.SetToStoryStart(Story(), nullptr);
+  EXPECT_TRUE(at.HasSeparatorAhead());
+  at.SetToStoryEnd(nullptr);
+  EXPECT_FALSE(at.HasSeparatorAhead());
+}
+
 TEST_F(OutlineAndCharValuesTest, TextAttributesLayTheRecordOverTheStyleAndDeletedTextShowsItsEditor) {
   TypeText();
   CParagraphStyle* style = NewParagraphStyle();
