@@ -382,7 +382,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   // record's own; with editor, a deleted record also shows its editor's
   // text attributes.
   void GetTextAttributesAt(CTextAttributes& plain, bool withEditor) const;
-  uint16_t GetLanguageAt() const;
+  // With default, no language reads as the division's text language.
+  uint16_t GetLanguageAt(bool withDefault) const;
   void GetCharBorderAt(CCharacterBorder& plain) const;
   void GetAmikakeAt(CAmikake& plain) const;
   // The editor the record's editor id names; none outside a document.

@@ -39,11 +39,14 @@ void CTextPosition::GetTextAttributesAt(CTextAttributes& plain, bool withEditor)
   }
 }
 
-uint16_t CTextPosition::GetLanguageAt() const {
+uint16_t CTextPosition::GetLanguageAt(bool withDefault) const {
   CTextLanguage plain;
   CTextLanguageOverride own;
   GetLanguagePair(plain, own);
-  return plain.language;
+  if (plain.language != 0 || !withDefault) return plain.language;
+  CDocument* document = GetDocumentOfFoundry();
+  CDivOpts* options = document ? document->GetDivOpts() : nullptr;
+  return options ? options->GetLanguage().language : 0;
 }
 
 void CTextPosition::GetCharBorderAt(CCharacterBorder& plain) const {

@@ -21,6 +21,7 @@
 #include "format/ParaProperty.h"
 #include "format/ParagraphStyle.h"
 #include "format/TextAttributeOverride.h"
+#include "format/TextLanguageOverride.h"
 #include "layout/FootnoteOptions.h"
 #include "layout/ListCursor.h"
 #include "text/Paragraph.h"
@@ -262,6 +263,17 @@ TEST_F(OutlineAndCharValuesTest, MovesSkipHiddenTextAndMarkedTextIsKeptFromEditi
   marked.SetToStoryStart(Story(), nullptr);
   marked.AppendPlainText(text, nullptr, false);
   EXPECT_EQ(std::string(text.GetText(), text.GetLength()), "xabcd");
+}
+
+TEST_F(OutlineAndCharValuesTest, NoLanguageReadsAsTheDivisionsWhenAsked) {
+  TypeText();
+  CDocument::FromRef(document)->GetDivOpts()->SetLanguage(0x0409);
+  EXPECT_EQ(at.GetLanguageAt(false), 0);
+  EXPECT_EQ(at.GetLanguageAt(true), 0x0409);
+  CTextLanguageOverride own;
+  own.SetLanguage(0x0407);
+  ASSERT_EQ(at.MergeLanguage(own), 1);
+  EXPECT_EQ(at.GetLanguageAt(true), 0x0407);
 }
 
 TEST_F(OutlineAndCharValuesTest, ASeparatorAheadIsFoundOnlyAfterThePosition) {
