@@ -399,8 +399,10 @@ CParagraph* CParagraph::PreviousAdmitted(const CListCursor* view) const {
 void CParagraph::SetViewChoice(uint32_t kind, const CListCursor* view, bool on) {
   if (!view) return;
   CParaProperty* named = nullptr;
-  for (CParaProperty* entry = FindProperty(nullptr, kind); entry; entry = FindProperty(entry->Next(), kind)) {
-    if (static_cast<CParaViewProperty*>(entry)->View() == view->settings) named = entry;
+  // A search from a null start begins at the first entry again: walk the
+  // list once.
+  for (CParaProperty* entry = FirstProperty(); entry; entry = entry->Next()) {
+    if (entry->KindCode() == kind && static_cast<CParaViewProperty*>(entry)->View() == view->settings) named = entry;
   }
   if (on) {
     if (!named) AddProperty(std::make_unique<CParaViewProperty>(Owner(), kind, view), true);
