@@ -169,30 +169,6 @@ uint16_t CTextPosition::SetKinsoku(const CKinsokuOverride& value) {
 
 namespace {
 
-void EffectiveNumberingOf(CParagraph& paragraph, CNumbering& plain) {
-  CNumberingOverride local;
-  paragraph.GetNumbering(plain, local);
-  if (paragraph.Flags() & CParagraph::kExplicitLevel) plain.level = paragraph.OutlineLevel();
-}
-
-uint16_t OutlineLevelOf(CParagraph& paragraph) {
-  CNumbering numbering;
-  EffectiveNumberingOf(paragraph, numbering);
-  return numbering.level;
-}
-
-// The nearest earlier paragraph of a lower level (any nonzero level for a
-// level-0 paragraph); none at level 1.
-CParagraph* OutlineParentOf(CParagraph& paragraph) {
-  uint16_t level = OutlineLevelOf(paragraph);
-  if (level == 1) return nullptr;
-  for (CParagraph* at = paragraph.PreviousParagraph(); at; at = at->PreviousParagraph()) {
-    uint16_t above = OutlineLevelOf(*at);
-    if (level == 0 ? above != 0 : above < level) return at;
-  }
-  return nullptr;
-}
-
 // The style's indent with the paragraph's own merged in.
 CIndentOverride IndentOverrideOf(CParagraph& paragraph) {
   CIndentOverride value;
@@ -217,7 +193,7 @@ void CTextPosition::GetEffectiveIndent(const CListCursor*, CIndent& plain) const
   CParagraph* parent = nullptr;
   for (CParagraph* at = paragraph; at; at = parent) {
     chain.emplace_back(at, IndentOverrideOf(*at));
-    parent = (chain.back().second.mask.values & CIndentOverride::kFlagC) ? OutlineParentOf(*at) : nullptr;
+    parent = (chain.back().second.mask.values & CIndentOverride::kFlagC) ? at->OutlineParent() : nullptr;
   }
   chain.back().second.GetValues(plain);
   for (size_t i = chain.size() - 1; i-- > 0;) {
@@ -261,12 +237,12 @@ CDocument* CTextPosition::GetDocumentOfFoundry() const {
 
 void CTextPosition::GetEffectiveNumbering(const CListCursor*, CNumbering& plain) const {
   plain = CNumbering();
-  ReadParagraph(*this, [&](CParagraph& p) { EffectiveNumberingOf(p, plain); });
+  ReadParagraph(*this, [&](CParagraph& p) { p.GetEffectiveNumbering(plain); });
 }
 
 uint16_t CTextPosition::GetOutlineLevel() const {
   CParagraph* paragraph = Paragraph();
-  return paragraph ? OutlineLevelOf(*paragraph) : 0;
+  return paragraph ? paragraph->GetOutlineLevel() : 0;
 }
 
 bool CTextPosition::IsAutoLevel() const {
@@ -295,7 +271,7 @@ void CTextPosition::CopyPropertiesFrom(const CTextPosition& other) {
 bool CTextPosition::HasSubordinate() const {
   CParagraph* paragraph = Paragraph();
   CParagraph* next = paragraph ? paragraph->Next() : nullptr;
-  return next && OutlineLevelOf(*next) > OutlineLevelOf(*paragraph);
+  return next && next->GetOutlineLevel() > paragraph->GetOutlineLevel();
 }
 
 uint16_t CTextPosition::SetNamedProperty(const char* name, const char* value) {
