@@ -74,6 +74,18 @@ void CCompressedObjectFile::RestoreStream() {
   temp_.reset();
 }
 
+bool CCompressedObjectFile::LetFileGo() {
+  if (!setAside_ || !temp_ || Stream() != temp_.get()) return false;
+  if (setAsideOwned_) delete setAside_;
+  setAside_ = nullptr;
+  setAsideOwned_ = false;
+  // The object file deletes the copy, and the temporary file with it.
+  TakeStream();
+  ReplaceStream(temp_.release(), true);
+  ReleaseStorage();
+  return true;
+}
+
 FileStatus CCompressedObjectFile::BeginWrite() {
   // A stream read through its exploded copy goes back first, so the write
   // can close it.

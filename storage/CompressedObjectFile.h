@@ -22,6 +22,8 @@ class CCompressedObjectFile : public CObjectFile {
 
   bool IsCompressed() const override { return true; }
   FileStatus BeginWrite() override;
+  // The exploded copy becomes the object file's own stream.
+  bool LetFileGo() override;
 
   // Streams of the codec, for the tests: the explode stops past this size
   // because record positions are 32-bit.

@@ -145,6 +145,12 @@ FileStatus CNativeDocHandler::Open(CFileSource& source, uint32_t document, uint3
   CStoredDocument* stored = StoredDocumentOf(read.result);
   if (IsDone(status) && stored) {
     if (!(flags & kKeepReader)) {
+      // A reader of its own copy of the stream stays with the document and
+      // loads each object on first use; the file is let go as before.
+      if (stored->CanKeepObjectReader(*reader) && reader->LetFileGo()) {
+        stored->KeepObjectReader(std::move(reader));
+        return status;
+      }
       // The document keeps the objects it was read into; the reader goes,
       // and the document lets go of it first.
       stored->ReleaseReader(true, true);

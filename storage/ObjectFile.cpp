@@ -1337,6 +1337,14 @@ void CObjectFile::CloseStorageIfOpen() {
   if ((mode_ & kOpenedKeepStorage) && !(mode_ & kWasCompressed)) CloseStorage();
 }
 
+void CObjectFile::ReleaseStorage() {
+  ReleaseObjectStream();
+  if (cached_) cached_->Close(StorageClose::kAbort);
+  // The file is the storage's own.
+  if (cached_ && GetFile() == cached_->GetFile()) SetFile(nullptr, false);
+  cached_.reset();
+}
+
 void CObjectFile::CloseReadStream() {
   if (!objectStream_) return;
   // Every record is read at its own position: nothing of the old place is kept.

@@ -136,6 +136,10 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   FileStatus OpenStorage();
   void CloseStorage();
   void CloseStorageIfOpen();
+  // A reader whose objects come from a copy of its own lets the document
+  // file go (the storage and the file under it): answers whether it reads
+  // from such a copy and has let go.
+  virtual bool LetFileGo() { return false; }
   // The two ends of WriteDocument, for writers of their own records: the
   // header record and the empty index; then the index, the header record
   // naming it, and the close (with the implode of the compressed variant).
@@ -281,6 +285,8 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   void ReplaceStream(CStream* stream, bool owns);
   bool OwnsStream() const { return ownsStream_; }
   CStream* TakeStream();
+  // The storage, its streams and the file under it go.
+  void ReleaseStorage();
   // Closes the stream after flushing what was buffered.
   FileStatus CloseStream();
 

@@ -99,6 +99,11 @@ class CStoredDocument : public CProtectionData {
   // streams can be reached; the document owns it.
   virtual void SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader) = 0;
   virtual CDocumentTranslator* GetSideStreamReader() = 0;
+  // The reader the document was read through can stay with it and load the
+  // objects on first use (from the reader's own copy of the stream); such a
+  // reader serves no side streams, and the document owns it.
+  virtual bool CanKeepObjectReader(const CDocumentTranslator& /*reader*/) const { return false; }
+  virtual void KeepObjectReader(std::unique_ptr<CDocumentTranslator> /*reader*/) {}
   // The manager the document's objects were read into, when the reader that
   // made it goes.
   virtual void AdoptObjectManager(std::unique_ptr<CObjectManager> manager) = 0;

@@ -278,6 +278,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // The reader kept for side streams; the document that keeps its own data
   // owns it, its divisions share it.
   void SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader) override;
+  bool CanKeepObjectReader(const CDocumentTranslator& reader) const override;
+  void KeepObjectReader(std::unique_ptr<CDocumentTranslator> reader) override;
   CDocumentTranslator* GetSideStreamReader() override { return sideStreamReader_; }
   // For the division walk (DivisionWalk.h) alone: a walk of a marking kind
   // enters a document that no walk of its kind is inside.
@@ -514,6 +516,9 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   CDocumentTranslator* reader_ = nullptr;
   CDocumentTranslator* sideStreamReader_ = nullptr;
   std::unique_ptr<CDocumentTranslator> ownedSideStreamReader_;
+  // The reader kept only to load objects on first use; it stays until the
+  // document goes, since it owns the manager of the objects it read.
+  std::unique_ptr<CDocumentTranslator> ownedReader_;
   uint32_t savedCount_ = 0;
   // Managers of readers that went, kept while their objects live.
   std::vector<std::unique_ptr<CObjectManager>> managers_;

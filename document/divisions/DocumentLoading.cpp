@@ -152,6 +152,35 @@ void CDocument::SetSideStreamReader(std::unique_ptr<CDocumentTranslator> reader)
   ShareSideStreamReader(raw);
 }
 
+bool CDocument::CanKeepObjectReader(const CDocumentTranslator& reader) const {
+  if (&reader != reader_ || (flags_ & (kFlagTakesDataFromOwner | kFlagReaderDone)) != 0 || ownedReader_) return false;
+  // Older versions read from the file are let go of once they are loaded,
+  // which merges their states into their neighbours: such a document is
+  // loaded whole as it is read.
+  CVersionManager* history = const_cast<CDocument*>(this)->GetVersionManager();
+  for (CVersionEntry* entry = history ? history->Newest() : nullptr; entry; entry = entry->Older()) {
+    if (entry != history->Current() && entry->Has(CVersionEntry::kReadFromFile)) return false;
+  }
+  return true;
+}
+
+void CDocument::KeepObjectReader(std::unique_ptr<CDocumentTranslator> reader) {
+  // A reader the document owns holds no count on it, or neither would go.
+  if (NamesDocument(*reader, *this)) reader->SetDocument(CObjRef());
+  ownedReader_ = std::move(reader);
+  // Each division is read now, and its foundry takes up what a finished
+  // read gives it (the layout chain, the content chain's ends, holders a
+  // file left out), as a full load would; the rest of its objects load on
+  // first use.
+  WalkDivisionTree(*this, DivisionWalk{.kind = kWalkFinish}, [&](CDocument& at) {
+    if (&at != this && !IsActive(at)) return WalkOn::kPass;
+    if (at.foundry_) at.foundry_->FinishReading();
+    return WalkOn::kDescend;
+  });
+  // Only the current version holds a use of its own read.
+  if (CVersionManager* history = GetVersionManager()) history->ReleaseReadUses();
+}
+
 void CDocument::ShareSideStreamReader(CDocumentTranslator* reader) {
   WalkDivisionTree(*this, DivisionWalk{.loadedOnly = true}, [reader](CDocument& document) {
     document.sideStreamReader_ = reader;

@@ -2,9 +2,11 @@
 // story, saved, the engine ended and started again, the file opened and the
 // same text read back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,34 @@ TEST_F(MainRoadTest, ADocumentWhoseFileIsDeletedReadsAndSavesWhole) {
       });
   EXPECT_TRUE(read == expected);
   EXPECT_TRUE(Read(other, [](SCXREF) {}, [](SCXREF) {}) == expected);
+}
+
+// The engine's own copy of an opened file goes with the document: closed,
+// or left open when the engine ends, it leaves no temporary file behind.
+TEST_F(MainRoadTest, AnOpenedDocumentLeavesNoTemporaryFile) {
+  constexpr int kParagraphs = 300;
+  Write([&](SCXREF story) { TypeParagraphs(story, kParagraphs); });
+  const std::string temporary = dir_.Path("temporary");
+  ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close);
+    const Wide read = Read(
+        file_, [](SCXREF) {},
+        [&](SCXREF root) {
+          if (close) {
+            EXPECT_EQ(SCXCommand(root, 4), 1);
+          }
+        });
+    EXPECT_TRUE(read == ParagraphsTyped(kParagraphs));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+  }
+  if (saved)
+    setenv("TMPDIR", before.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 // The user-interface record goes into the file with its stored flag only:
