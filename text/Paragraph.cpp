@@ -204,6 +204,15 @@ CParagraph* CParagraph::FromHandle(CObjectHandle* handle) {
   return handle ? dynamic_cast<CParagraph*>(handle->GetObject()) : nullptr;
 }
 
+CParagraph* CParagraph::Neighbour(CObjectHandle* handle, bool next) const {
+  CParagraph* paragraph = FromHandle(handle);
+  if (paragraph || !handle) return paragraph;
+  CObjectHandle* storyHandle = const_cast<CParagraph*>(this)->GetStory();
+  auto* story = storyHandle ? dynamic_cast<CStory*>(storyHandle->GetObject()) : nullptr;
+  if (!story || !story->LinkAroundUnreadParagraphs()) return nullptr;
+  return FromHandle(next ? NextHandle() : PreviousHandle());
+}
+
 uint16_t CParagraph::Write(CObjectStream& stream, WriteForm form) {
   DeliverPendingContent();
   if (form == WriteForm::kRecord) {

@@ -108,8 +108,8 @@ class CParagraph : public CLinkedObject {
   // Chain place, style and story.
   uint32_t OrderKey() const { return orderKey_; }
   void SetOrderKey(uint32_t key) { orderKey_ = key; }
-  CParagraph* Next() const { return FromHandle(NextHandle()); }
-  CParagraph* PreviousParagraph() const { return FromHandle(PreviousHandle()); }
+  CParagraph* Next() const { return Neighbour(NextHandle(), true); }
+  CParagraph* PreviousParagraph() const { return Neighbour(PreviousHandle(), false); }
   // References read from a file are checked on first use: one of another
   // class reads as none and flags the paragraph.
   CObjectHandle* GetStyle() {
@@ -245,6 +245,11 @@ class CParagraph : public CLinkedObject {
   void DropEmptyNotifierLists();
 
  private:
+  // The paragraph a link names. A document read on demand meets a link to
+  // a record that could not be read, or to another kind of object, only
+  // when a walk gets there: the story links around it then, as a full read
+  // does at its end.
+  CParagraph* Neighbour(CObjectHandle* handle, bool next) const;
   GlobalHandle block_ = 0;
   uint16_t startUnit_ = 0;
   uint16_t usedBytes_ = 0;

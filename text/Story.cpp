@@ -109,8 +109,7 @@ int CStory::SaveVersionCopy() {
 int CStory::CheckIntegrity(std::string* report, IntegrityRepair repair) {
   int answer = CContent::CheckIntegrity(report, repair);
   size_t guard = 0;
-  for (CParagraph* paragraph = CParagraph::FromHandle(paragraphs_.FirstHandle()); paragraph;
-       paragraph = paragraph->Next()) {
+  for (CParagraph* paragraph = EndParagraph(true); paragraph; paragraph = paragraph->Next()) {
     if (paragraph->GetStory() != Handle()) {
       answer = 1;
       if (report) report->append("paragraph names another story\n");
@@ -129,7 +128,7 @@ void CStory::CountReferences(CRecountWorkList& work) {
 }
 
 int CStory::IsEmpty() {
-  CParagraph* first = CParagraph::FromHandle(paragraphs_.FirstHandle());
+  CParagraph* first = EndParagraph(true);
   if (!first) return 1;
   CTextPosition start;
   start.SetParagraph(first->Handle());
@@ -242,18 +241,27 @@ CParagraph* CStory::MakeFirstParagraph() {
   return CParagraph::FromHandle(paragraphs_.FirstHandle());
 }
 
-void CStory::LinkAroundUnreadParagraphs() {
+bool CStory::LinkAroundUnreadParagraphs() {
   // A link of a damaged file that names another kind of object ends every
   // walk there, as one that names nothing does.
-  paragraphs_.LinkAroundUnreadElements([](CObjectHandle* handle) { return CParagraph::FromHandle(handle) != nullptr; });
+  return paragraphs_.LinkAroundUnreadElements([](CObjectHandle* handle) { return CParagraph::FromHandle(handle) != nullptr; });
+}
+
+CParagraph* CStory::EndParagraph(bool first) {
+  auto end = [&] { return CParagraph::FromHandle(first ? paragraphs_.FirstHandle() : paragraphs_.LastHandle()); };
+  CParagraph* paragraph = end();
+  if (paragraph || paragraphs_.IsEmpty() || !LinkAroundUnreadParagraphs()) return paragraph;
+  return end();
 }
 
 CParagraph* CStory::FirstParagraph() {
+  if (CParagraph* first = EndParagraph(true)) return first;
   if (paragraphs_.IsEmpty()) return MakeFirstParagraph();
-  return CParagraph::FromHandle(paragraphs_.FirstHandle());
+  return nullptr;
 }
 
 CParagraph* CStory::LastParagraph() {
+  if (CParagraph* last = EndParagraph(false)) return last;
   if (paragraphs_.IsEmpty()) MakeFirstParagraph();
   return CParagraph::FromHandle(paragraphs_.LastHandle());
 }
@@ -288,7 +296,7 @@ void CStory::InsertFirst(CParagraph* paragraph) {
 }
 
 void CStory::Append(CParagraph* paragraph) {
-  CParagraph* last = CParagraph::FromHandle(paragraphs_.LastHandle());
+  CParagraph* last = EndParagraph(false);
   if (!last) {
     InsertFirst(paragraph);
     return;
@@ -339,7 +347,7 @@ void CStory::RespaceKeys(CParagraph* from) {
 uint32_t CStory::CountParagraphs() {
   uint32_t count = 0;
   CParagraph* last = nullptr;
-  for (CParagraph* at = CParagraph::FromHandle(paragraphs_.FirstHandle()); at; at = at->Next()) {
+  for (CParagraph* at = EndParagraph(true); at; at = at->Next()) {
     ++count;
     last = at;
     if (count == 0xFFFFFFFFu) break;
@@ -433,7 +441,7 @@ void CStory::ApplyToAll(CAttributeApplier& applier) {
 
 bool CStory::UsesEditorId(uint8_t id) {
   // A question: an empty story is not given its first paragraph here.
-  for (CParagraph* at = CParagraph::FromHandle(paragraphs_.FirstHandle()); at; at = at->Next()) {
+  for (CParagraph* at = EndParagraph(true); at; at = at->Next()) {
     if (!at->UsedBytes()) continue;
     CTextPosition record;
     record.SetParagraph(at->Handle());

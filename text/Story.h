@@ -95,8 +95,8 @@ class CStory : public CContent, public CAnchorStory {
   CObjectList& Paragraphs() { return paragraphs_; }
   // After a read: the readable paragraphs are linked around those whose
   // record could not be read; a story left without any makes an empty one
-  // on first use.
-  void LinkAroundUnreadParagraphs();
+  // on first use. Answers whether a link changed.
+  bool LinkAroundUnreadParagraphs();
   // Keys: the first 0, appended ones 0x100 apart, inserted ones halfway.
   void InsertFirst(CParagraph* paragraph);
   void Append(CParagraph* paragraph);
@@ -143,6 +143,10 @@ class CStory : public CContent, public CAnchorStory {
   CStoryCursor* FirstCursor() const;
 
  private:
+  // The paragraph at an end of the chain; a link there that names no
+  // readable paragraph is linked around first (a document read on demand
+  // meets it here).
+  CParagraph* EndParagraph(bool first);
   CStoryEditState* EnsureEditState();
   void DropEditStateIfUnused();
   // Makes the first paragraph of an empty story, in the story's oldest

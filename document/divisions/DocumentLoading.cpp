@@ -174,7 +174,7 @@ void CDocument::KeepObjectReader(std::unique_ptr<CDocumentTranslator> reader) {
   // first use.
   WalkDivisionTree(*this, DivisionWalk{.kind = kWalkFinish}, [&](CDocument& at) {
     if (&at != this && !IsActive(at)) return WalkOn::kPass;
-    if (at.foundry_) at.foundry_->FinishReading();
+    if (at.foundry_) at.foundry_->FinishReading(true);
     return WalkOn::kDescend;
   });
   // Only the current version holds a use of its own read.

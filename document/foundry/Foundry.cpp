@@ -340,7 +340,7 @@ uint16_t CFoundry::Write(CObjectStream& stream) {
   return kStreamOk;
 }
 
-void CFoundry::FinishReading() {
+void CFoundry::FinishReading(bool onDemand) {
   for (CPinnedObjRef* ref : {&markerListHolder_, &dependencyRecords_, &textStyleList_, &bookmarks_, &uniqueNames_,
                              &dirtBags_, &outlineSequences_})
     EnsurePinnedOf<CRefHolder>(*ref, this);
@@ -356,7 +356,7 @@ void CFoundry::FinishReading() {
   RepairMarkerListsAfterRead();
   // A walk over a story stops at a paragraph whose record could not be
   // read, and a host reading to the story's end would never get there.
-  if (objectManager_) {
+  if (objectManager_ && !onDemand) {
     std::vector<CStory*> stories;
     for (CObjectHandle* at = objectManager_->FirstLoaded(); at; at = objectManager_->NextLoaded(at)) {
       if (auto* story = dynamic_cast<CStory*>(at->Current())) stories.push_back(story);

@@ -106,8 +106,10 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // pool. Answers 0 or a file status (a history that does not fit).
   uint16_t Write(CObjectStream& stream);
   // Once every object of a read document is loaded: each holder that did
-  // not resolve to an object of its class gets a new empty one.
-  void FinishReading();
+  // not resolve to an object of its class gets a new empty one, and each
+  // story links around the paragraphs that could not be read. A document
+  // that goes on loading on demand leaves that to the walks that meet them.
+  void FinishReading(bool onDemand = false);
   // The stream the objects bound to this foundry load from (the document's
   // reader); none once the reader is let go.
   void SetObjectStream(CObjectStream* stream) { objectStream_ = stream; }
