@@ -2,7 +2,9 @@
 // functions only: the bytes are opened with command 1, every story is read
 // to its end through the story object, the document is saved under another
 // name with command 21, closed, opened again from what was saved and closed,
-// and the engine terminates. Nothing may crash or leak, a read of a story
+// and the engine terminates. Before that the bytes are opened once for a
+// stretch of every story alone (an open loads objects on first use), saved
+// so, and what was saved read to its end. Nothing may crash or leak, a read of a story
 // must come to its end, a saved file must open again, and no temporary
 // file may stay behind.
 #include <dirent.h>
@@ -56,10 +58,13 @@ class Selected {
 // characters answers 0 only at the story's end; a story that never gets
 // there within the bound (more paragraphs than the file's bytes can hold)
 // has a read that does not advance.
+// A bound of 0 reads only the story's first paragraphs.
 void ReadToTheEnd(SCXREF story, size_t bound) {
+  constexpr size_t kStretch = 3;
   SCXPrimitive2(story, kPrimitiveBackward, kUnitStory, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT);
   for (size_t steps = 0;; ++steps) {
-    if (steps > bound) std::abort();
+    if (bound == 0 && steps == kStretch) return;
+    if (bound != 0 && steps > bound) std::abort();
     char* text = nullptr;
     const bool read = SCXPrimitiveWithComplexReturn2(story, kPrimitiveReadUnit, &text, kUnitParagraph, SCX_TYPE_SHORT,
                                                      1, SCX_TYPE_SHORT) == 1;
@@ -133,8 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (SCXInitialize() != 1) std::abort();
   SCXREF root = SCXGetRefId();
   if (!root) std::abort();
-  if (SCXCommand1(root, kCommandOpen, Text(kInput), SCX_TYPE_TEXT) == 1) {
-    ReadEveryStory(root, bound);
+  for (const size_t first : {size_t{0}, bound}) {
+    if (SCXCommand1(root, kCommandOpen, Text(kInput), SCX_TYPE_TEXT) != 1) break;
+    ReadEveryStory(root, first);
     int16_t status = -1;
     const bool written = SCXCommandWithReturn3(root, kCommandSave, &status, SCX_TYPE_SHORT, Text(kSaved), SCX_TYPE_TEXT,
                                              Text(kType), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT) == 1;
@@ -145,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadEveryStory(root, bound);
       SCXCommand(root, kCommandClose);
     }
+    std::remove(kSaved);
   }
   SCXRelease(root);
   if (SCXTerminate() != 1) std::abort();
