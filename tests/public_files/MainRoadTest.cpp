@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -179,6 +180,45 @@ TEST_F(MainRoadTest, ADocumentWhoseFileIsDeletedReadsAndSavesWhole) {
       });
   EXPECT_TRUE(read == expected);
   EXPECT_TRUE(Read(other, [](SCXREF) {}, [](SCXREF) {}) == expected);
+}
+
+// An opened document loads its paragraphs from the engine's own copy as
+// they are first read: whatever another program does to the file before
+// any paragraph is read, a save under another name writes every paragraph,
+// and the document still reads whole after it.
+TEST_F(MainRoadTest, AFileChangedUnderADocumentNotYetReadSavesWhole) {
+  constexpr int kParagraphs = 3000;
+  const Wide expected = ParagraphsTyped(kParagraphs);
+  const std::string moved = dir_.Path("moved.sx");
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& file, const std::string& moved);
+  };
+  const Case cases[] = {
+      {"deleted", [](const std::string& file, const std::string&) { ASSERT_EQ(unlink(file.c_str()), 0); }},
+      {"renamed",
+       [](const std::string& file, const std::string& to) { ASSERT_EQ(rename(file.c_str(), to.c_str()), 0); }},
+      {"emptied", [](const std::string& file, const std::string&) { ASSERT_EQ(truncate(file.c_str(), 0), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write([&](SCXREF story) { TypeParagraphs(story, kParagraphs); });
+    const std::string other = dir_.Path("other.sx");
+    const Wide read = Read(
+        file_,
+        [&](SCXREF root) {
+          c.change(file_, moved);
+          int16_t status = -1;
+          ASSERT_EQ(SCXCommandWithReturn3(root, 21, &status, SCX_TYPE_SHORT, Text(other.c_str()), SCX_TYPE_TEXT,
+                                          Text(kType), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
+                    1);
+          EXPECT_EQ(status, 0);
+        },
+        [](SCXREF) {});
+    EXPECT_TRUE(read == expected);
+    EXPECT_TRUE(Read(other, [](SCXREF) {}, [](SCXREF) {}) == expected);
+    for (const std::string& path : {file_, moved, other}) std::remove(path.c_str());
+  }
 }
 
 // The engine's own copy of an opened file goes with the document: closed,
