@@ -206,10 +206,13 @@ CParagraph* CParagraph::FromHandle(CObjectHandle* handle) {
 
 CParagraph* CParagraph::Neighbour(CObjectHandle* handle, bool next) const {
   CParagraph* paragraph = FromHandle(handle);
-  if (paragraph || !handle) return paragraph;
+  // A neighbour that links back is sound; one that does not may close a
+  // loop.
+  if (!handle || (paragraph && (next ? paragraph->PreviousHandle() : paragraph->NextHandle()) == Handle()))
+    return paragraph;
   CObjectHandle* storyHandle = const_cast<CParagraph*>(this)->GetStory();
   auto* story = storyHandle ? dynamic_cast<CStory*>(storyHandle->GetObject()) : nullptr;
-  if (!story || !story->LinkAroundUnreadParagraphs()) return nullptr;
+  if (!story || !story->LinkAroundUnreadParagraphs()) return paragraph;
   return FromHandle(next ? NextHandle() : PreviousHandle());
 }
 

@@ -246,9 +246,9 @@ class CParagraph : public CLinkedObject {
 
  private:
   // The paragraph a link names. A document read on demand meets a link to
-  // a record that could not be read, or to another kind of object, only
-  // when a walk gets there: the story links around it then, as a full read
-  // does at its end.
+  // a record that could not be read, to another kind of object or back into
+  // its own chain only when a walk gets there: the story mends its chain
+  // then, as a full read does at its end.
   CParagraph* Neighbour(CObjectHandle* handle, bool next) const;
   GlobalHandle block_ = 0;
   uint16_t startUnit_ = 0;

@@ -244,7 +244,10 @@ CParagraph* CStory::MakeFirstParagraph() {
 bool CStory::LinkAroundUnreadParagraphs() {
   // A link of a damaged file that names another kind of object ends every
   // walk there, as one that names nothing does.
-  return paragraphs_.LinkAroundUnreadElements([](CObjectHandle* handle) { return CParagraph::FromHandle(handle) != nullptr; });
+  auto paragraph = [](CObjectHandle* handle) { return CParagraph::FromHandle(handle) != nullptr; };
+  const bool linked = paragraphs_.LinkAroundUnreadElements(paragraph);
+  // A chain that closes on itself would be walked for ever.
+  return paragraphs_.CutLoopAndLinkBack(paragraph) || linked;
 }
 
 CParagraph* CStory::EndParagraph(bool first) {

@@ -306,6 +306,38 @@ bool CObjectList::LinkAroundUnreadElements(bool (*belongs)(CObjectHandle*)) {
   return true;
 }
 
+bool CObjectList::CutLoopAndLinkBack(bool (*belongs)(CObjectHandle*)) {
+  if (first_.IsEmpty() || borrowedFirst_) return false;
+  const size_t length = DistinctRunLength(first_.Get(), NextInList);
+  bool changed = false;
+  CLinkedObject* previous = nullptr;
+  CObjectHandle* at = first_.Get();
+  for (size_t i = 0; i < length; ++i) {
+    CLinkedObject* element = belongs && !belongs(at) ? nullptr : CLinkedObject::Of(at);
+    if (!element || element->borrowedLinks_) return changed;
+    if (element->previous_ != HandleOf(previous)) {
+      element->previous_ = HandleOf(previous);
+      changed = true;
+    }
+    previous = element;
+    at = element->NextHandle();
+  }
+  if (!previous) return changed;
+  // Past every distinct element a link names one of them again: the loop
+  // closes there. The link is only forgotten, as one around an unread
+  // element is: a damaged file's counts can make its release free what the
+  // list still holds.
+  if (at) {
+    previous->next_.Forget();
+    changed = true;
+  }
+  if (last_ != previous->Handle()) {
+    last_ = previous->Handle();
+    changed = true;
+  }
+  return changed;
+}
+
 void CObjectList::Write(CObjectStream& stream) const {
   stream.WriteRef(first_);
   // The reader takes the last reference only after a first that names

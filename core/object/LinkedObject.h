@@ -117,6 +117,12 @@ class CObjectList {
   // An element of another kind than `belongs` takes (a damaged link naming
   // another object) counts as unread too. Returns whether the list changed.
   bool LinkAroundUnreadElements(bool (*belongs)(CObjectHandle*) = nullptr);
+  // After a read, once linked around: a run from the first that comes back
+  // on itself is cut where it closes, each element's previous link names
+  // the element before it and the last names the run's end, so that walks
+  // either way end. The run stops at an element `belongs` refuses. Returns
+  // whether the list changed.
+  bool CutLoopAndLinkBack(bool (*belongs)(CObjectHandle*) = nullptr);
 
   // Stored form: first, and last when first is set (always in format 5 and
   // earlier).

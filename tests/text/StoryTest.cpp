@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,57 @@ TEST_F(StoryTest, A256thEqualKeyRespacesTheChain) {
   EXPECT_EQ(first->Next()->OrderKey(), 7u + 0x200u);
   EXPECT_TRUE(first->IsBefore(*last));
   EXPECT_FALSE(last->IsBefore(*first));
+}
+
+// A chain from a damaged file that comes back on itself, or whose links
+// back do not mirror its links forward, is mended where a walk meets it:
+// walks either way pass every paragraph once and end.
+TEST_F(StoryTest, AChainThatComesBackOnItselfIsMendedWhereAWalkMeetsIt) {
+  struct Case {
+    const char* what;
+    int from;
+    int to;
+    bool next;  // the damaged link: from's next, or else its previous
+  };
+  const Case cases[] = {
+      {"the last links to the first", 3, 0, true},
+      {"the last links to the middle", 3, 1, true},
+      {"a link back skips one", 2, 0, false},
+      {"a link back names the last", 1, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CStory& s = NewStory();
+    std::vector<CObjRef> held;
+    std::vector<CParagraph*> chain;
+    for (int i = 0; i < 4; ++i) {
+      held.push_back(CParagraph::Create());
+      chain.push_back(CParagraph::FromHandle(held.back().Handle()));
+      s.Append(chain.back());
+    }
+    if (c.next)
+      chain[c.from]->SetNext(chain[c.to]->Handle());
+    else
+      chain[c.from]->SetPrevious(chain[c.to]->Handle());
+    auto walk = [&](CParagraph* at, bool forward) {
+      std::string order;
+      for (; at && order.size() < 8; at = forward ? at->Next() : at->PreviousParagraph())
+        order += static_cast<char>('a' + (std::find(chain.begin(), chain.end(), at) - chain.begin()));
+      return order;
+    };
+    EXPECT_EQ(walk(s.LastParagraph(), false), "dcba");
+    EXPECT_EQ(walk(s.FirstParagraph(), true), "abcd");
+    EXPECT_EQ(s.LastParagraph(), chain[3]);
+    // The counts the damaged link took, which a recount would put right.
+    if (c.next) {
+      CPinnedObjRef damaged;
+      damaged.SetStored(chain[c.to]->Handle());
+      damaged.Release();
+    }
+    held.clear();
+    story = CObjRef();
+    document = CObjRef();
+  }
 }
 
 TEST_F(StoryTest, SharedCursorIsOneAndOthersJoinTheEnd) {
