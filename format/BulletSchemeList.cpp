@@ -172,9 +172,8 @@ CObjRef CBulletSchemeList::FindSilverBulletByName(const char* name) const {
   if (!name || !name[0]) return CObjRef();
   if (name[0] == kObjectIdTextMark)
     return FindScheme(holder_, [&](CSilverBullet& scheme) { return !scheme.HasName() && scheme.GetName() == name; });
-  int32_t atom = FindAtom(name);
-  if (atom == kNoAtom) return CObjRef();
-  return FindScheme(holder_, [&](CSilverBullet& scheme) { return scheme.NameAtom() == atom; });
+  int32_t atom = kNoAtom;
+  return FindScheme(holder_, [&](CSilverBullet& scheme) { return NameAtomIs(scheme.NameAtom(), name, atom); });
 }
 
 CObjRef CBulletSchemeList::NextSilverBullet(CFoundry& foundry, const CObjRef& current) {

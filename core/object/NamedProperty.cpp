@@ -108,13 +108,12 @@ void CNamedPropertyList::CountReferences(CRecountWorkList& work) const { CountPi
 
 CNamedProperty* CNamedPropertyList::FindEntry(const char* name) const {
   if (!name) return nullptr;
-  // Names compare as atoms: the first atom of the entry's name pair. A name
-  // the atom table does not hold is no entry's, so a lookup adds no atom.
-  int32_t atom = FindAtom(name);
-  if (atom == kNoAtom) return nullptr;
+  // Names compare as atoms: the first atom of the entry's name pair. A lookup
+  // adds no atom; an entry not yet loaded brings its name's when it loads.
+  int32_t atom = kNoAtom;
   CObjectHandle* found = FindInRun(first_.Get(), NextEntry, [&](CObjectHandle* handle) {
     auto* entry = dynamic_cast<CNamedProperty*>(CLinkedObject::Of(handle));
-    return entry && entry->Name().GetAtom() == atom;
+    return entry && NameAtomIs(entry->Name().GetAtom(), name, atom);
   });
   return found ? dynamic_cast<CNamedProperty*>(CLinkedObject::Of(found)) : nullptr;
 }

@@ -107,12 +107,12 @@ CObjectHandle* CNamedTreeObject::FindChildByName(const char* text) {
     if (id.id.IsNull()) return nullptr;
     return each([&](CObjectHandle* handle, CChainedObject*) { return handle->Id() == id.id; });
   }
-  // Looking a name up takes no use of it; a text that is no atom names no child.
-  int32_t atom = FindAtom(text);
-  if (atom == kNoAtom) return nullptr;
+  // Looking a name up takes no use of it; a child not yet loaded brings its
+  // name's atom when it loads.
+  int32_t atom = kNoAtom;
   return each([&](CObjectHandle*, CChainedObject* element) {
     auto* named = dynamic_cast<CNamedTreeObject*>(element);
-    return named && named->NameAtom() == atom;
+    return named && NameAtomIs(named->NameAtom(), text, atom);
   });
 }
 

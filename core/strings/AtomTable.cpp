@@ -319,6 +319,12 @@ int32_t FindAtom(const char* text) {
   return d ? Handle(index, d->slot) : kNoAtom;
 }
 
+bool NameAtomIs(int32_t name, const char* text, int32_t& known) {
+  if (name == kNoAtom) return false;
+  if (known == kNoAtom) known = FindAtom(text);
+  return known != kNoAtom && known == name;
+}
+
 int32_t AddRefAtom(int32_t atom) {
   Slot* slot = nullptr;
   if (Resolve(atom, &slot) && slot->uses != kPinnedUses) ++slot->uses;

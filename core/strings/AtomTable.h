@@ -28,6 +28,11 @@ int32_t InternAtom(const char* text);
 int32_t InternAtomWithLength(const void* bytes, size_t length);
 // The handle without adding a use; -1 when absent.
 int32_t FindAtom(const char* text);
+// Whether a name's atom is the text's. A text that is no atom yet may become
+// one when an object that names it loads on first use, so an absent atom is
+// looked up again at each name met; known keeps what was found. No atom is
+// added and no use taken.
+bool NameAtomIs(int32_t name, const char* text, int32_t& known);
 int32_t AddRefAtom(int32_t atom);
 // True when a use was removed.
 bool ReleaseAtom(int32_t atom);

@@ -707,16 +707,14 @@ void CFoundry::RemoveNamedObject(CNamedTreeObject& object) { RemoveNamedObject(o
 CObjRef CFoundry::FindHeldObjectByName(const char* name) const {
   auto* holder = holdList_.Get() ? dynamic_cast<CListHolder*>(holdList_.Get()->GetObject()) : nullptr;
   if (!holder) return CObjRef();
-  // A name the atom table does not hold is no object's: the lookup adds no
-  // atom. No name finds the first unnamed object.
-  int32_t atom = name ? FindAtom(name) : kNoAtom;
-  if (name && atom == kNoAtom) return CObjRef();
+  // The lookup adds no atom. No name finds the first unnamed object.
+  int32_t atom = kNoAtom;
   CObjectHandle* found = FindInRun(holder->List().FirstHandle(), NextElement, [&](CObjectHandle* at) {
     auto* hold = dynamic_cast<CHoldBase*>(CLinkedObject::Of(at));
     if (!hold || !hold->Held()) return false;
     auto* named = dynamic_cast<CNamedTreeObject*>(hold->Held()->GetObject());
     int32_t held = named ? named->NameAtom() : kNoAtom;
-    return held == atom;
+    return name ? NameAtomIs(held, name, atom) : held == kNoAtom;
   });
   auto* hold = found ? dynamic_cast<CHoldBase*>(CLinkedObject::Of(found)) : nullptr;
   return CObjRef(hold ? hold->Held() : nullptr);

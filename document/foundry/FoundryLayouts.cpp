@@ -327,13 +327,12 @@ void CFoundry::DiscardLayoutStyleIfUnused(LayoutStyleKind kind, const CObjRef& s
 CObjRef CFoundry::FindLayoutStyle(LayoutStyleKind kind, const char* name) const {
   KindInfo info = InfoOf(kind);
   if (!name) return CObjRef();
-  int32_t atom = FindAtom(name);
-  if (atom == kNoAtom) return CObjRef();
+  int32_t atom = kNoAtom;
   CObjectHandle* at = EndChild(RootOf(styleLists_[static_cast<size_t>(info.list)]), info.type, true);
   // From the first of the kind on, over every following sibling.
   for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
     CBaseLayout* style = CBaseLayout::Of(at);
-    if (style && style->NameAtom() == atom) return CObjRef(at);
+    if (style && NameAtomIs(style->NameAtom(), name, atom)) return CObjRef(at);
     at = NextSibling(at);
   }
   return CObjRef();

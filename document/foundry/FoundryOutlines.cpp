@@ -56,12 +56,12 @@ void CFoundry::RemoveOutlineSeq(const CObjRef& sequence) {
 }
 
 CObjRef CFoundry::FindOutlineSeq(const char* name) {
-  int32_t atom = name && name[0] ? FindAtom(name) : kNoAtom;
-  if (atom == kNoAtom) return CObjRef();
+  if (!name || !name[0]) return CObjRef();
+  int32_t atom = kNoAtom;
   size_t steps = 0;
   for (CObjRef at = NextOutlineSeq(CObjRef(), false); !at.IsEmpty() && steps < kMaxSteps;
        at = NextOutlineSeq(at, false), ++steps) {
-    if (COutlineSeq::Of(at.Handle())->NameAtom() == atom) return at;
+    if (NameAtomIs(COutlineSeq::Of(at.Handle())->NameAtom(), name, atom)) return at;
   }
   return CObjRef();
 }

@@ -80,11 +80,11 @@ void CFoundry::RemoveDirtBag(const CObjRef& bag) {
 }
 
 CObjRef CFoundry::FindDirtBag(const char* name) const {
-  int32_t atom = name ? FindAtom(name) : kNoAtom;
-  if (atom == kNoAtom) return CObjRef();
+  if (!name) return CObjRef();
+  int32_t atom = kNoAtom;
   size_t steps = 0;
   for (CObjRef at = NextDirtBag(CObjRef()); !at.IsEmpty() && steps < kMaxSteps; at = NextDirtBag(at), ++steps) {
-    if (BagOf(at.Handle())->NameAtom() == atom) return at;
+    if (NameAtomIs(BagOf(at.Handle())->NameAtom(), name, atom)) return at;
   }
   return CObjRef();
 }

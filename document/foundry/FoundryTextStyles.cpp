@@ -49,9 +49,9 @@ CRefHolder* HolderOf(const CPinnedObjRef& ref) {
 CTextStyle* StyleOf(const CObjRef& ref) { return CTextStyle::Of(ref.Handle()); }
 
 // The style's name as a text, or the text form of its id when unnamed.
-bool NameMatches(CTextStyle& style, const char* name, int32_t atom) {
+bool NameMatches(CTextStyle& style, const char* name, int32_t& atom) {
   if (name[0] == kObjectIdTextMark) return !style.HasName() && style.GetName() == name;
-  return atom != kNoAtom && style.NameAtom() == atom;
+  return NameAtomIs(style.NameAtom(), name, atom);
 }
 
 template <typename Kind>
@@ -136,9 +136,8 @@ CObjRef CFoundry::FindTextStyle(const char* name) {
   CObjRef def = GetDefaultParagraphStyle();
   if (CTextStyle* style = StyleOf(def); style && style->GetName() == text) return def;
   if (!text[0]) return CObjRef();
-  // A text that is no atom names no style; the lookup adds none.
-  int32_t atom = text[0] == kObjectIdTextMark ? kNoAtom : FindAtom(text);
-  if (text[0] != kObjectIdTextMark && atom == kNoAtom) return CObjRef();
+  // The lookup adds no atom; a style not yet loaded brings its name's.
+  int32_t atom = kNoAtom;
   CRefHolder* list = HolderOf(textStyleList_);
   CObjectHandle* at = list ? list->Held() : nullptr;
   for (size_t steps = 0; at && steps < kMaxStyles; ++steps) {

@@ -14,15 +14,21 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/DivisionTreeNode.h"
 #include "document/divisions/Document.h"
+#include "document/foundry/DirtBag.h"
 #include "document/foundry/Foundry.h"
 #include "document/history/DocStamp.h"
 #include "document/info/DocumentData.h"
+#include "format/BulletSchemeList.h"
 #include "format/CharAttributeSet.h"
+#include "format/SilverBullet.h"
 #include "format/TabRack.h"
+#include "format/TextStyle.h"
+#include "layout/BaseLayout.h"
 #include "storage/FileSource.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/StoredDocument.h"
 #include "support/NativeFileTest.h"
+#include "text/OutlineSeq.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
@@ -34,7 +40,7 @@ constexpr char kPath[] = "/docs/formatted.scx";
 
 class ParagraphFileTest : public testing::TNativeFileTest<> {
  protected:
-  ParagraphFileTest() : TNativeFileTest(kPath) {}
+  ParagraphFileTest() : TNativeFileTest(kPath) { BindReadingCreator(CDirtBag::kClassId, &CDirtBag::Read); }
   void SaveAndOpenTwice(const char* format, bool division);
 };
 
@@ -172,6 +178,67 @@ void ParagraphFileTest::SaveAndOpenTwice(const char* format, bool division) {
     ExpectFormatted(readAt);
     readAt = CTextPosition();
     if (pass == 0) { ASSERT_EQ(Save(readRef, format), FileStatus::kDone); }
+    read->ReleaseOwnData();
+  }
+}
+
+void Name(const CObjRef& made, const char* text) {
+  dynamic_cast<CNamedTreeObject*>(made.Handle()->GetObject())->SetName(text, CNamedTreeObject::Register::kYes);
+}
+
+// Named objects of the foundry, found by name in a document just opened:
+// none of them is loaded yet, and no other object holds its name.
+TEST_F(ParagraphFileTest, NamedObjectsAreFoundBeforeTheyLoad) {
+  struct Case {
+    const char* name;
+    void (*make)(CFoundry&, const char*);
+    CObjRef (*find)(CFoundry&, const char*);
+  };
+  const Case cases[] = {
+      {"Kept Body",
+       [](CFoundry& foundry, const char* text) {
+         CObjRef made = foundry.NewParagraphStyle(false);
+         CTextStyle::Of(made.Handle())->SetName(text);
+         CObjRef registered;
+         foundry.RegisterTextStyle(registered, made, false);
+       },
+       [](CFoundry& foundry, const char* text) { return foundry.FindParagraphStyle(text); }},
+      {"Kept Page", [](CFoundry& foundry, const char* text) { Name(foundry.NewPageStyle(1), text); },
+       [](CFoundry& foundry, const char* text) { return foundry.FindPageStyle(text); }},
+      {"Kept Bag", [](CFoundry& foundry, const char* text) { Name(foundry.NewDirtBag(), text); },
+       [](CFoundry& foundry, const char* text) { return foundry.FindDirtBag(text); }},
+      {"Kept Heads", [](CFoundry& foundry, const char* text) { Name(foundry.NewOutlineSeq(), text); },
+       [](CFoundry& foundry, const char* text) { return foundry.FindOutlineSeq(text); }},
+      {"Kept Bullets",
+       [](CFoundry& foundry, const char* text) {
+         Name(foundry.BulletSchemes().NextSilverBullet(foundry, CObjRef()), text);
+       },
+       [](CFoundry& foundry, const char* text) { return foundry.BulletSchemes().FindSilverBulletByName(text); }},
+  };
+  for (bool division : {false, true}) {
+    SCOPED_TRACE(division ? "division" : "top document");
+    CObjRef ref = CDocument::Create();
+    CDocument* document = CDocument::FromRef(ref);
+    ASSERT_TRUE(document->Init());
+    CDocument* holder = StoryDocument(*document, division);
+    ASSERT_NE(holder, nullptr);
+    for (const Case& c : cases) c.make(*holder->GetFoundry(), c.name);
+    ASSERT_EQ(Save(ref, ""), FileStatus::kDone);
+    document->ReleaseOwnData();
+    ref.Release();
+    for (const Case& c : cases) ASSERT_EQ(FindAtom(c.name), kNoAtom) << c.name;
+
+    CObjRef readRef = Open();
+    CDocument* read = CDocument::FromRef(readRef);
+    ASSERT_NE(read, nullptr);
+    CDocument* readHolder = StoryDocument(*read, division);
+    ASSERT_NE(readHolder, nullptr);
+    for (const Case& c : cases) {
+      CObjRef found = c.find(*readHolder->GetFoundry(), c.name);
+      auto* named = found.IsEmpty() ? nullptr : dynamic_cast<CNamedTreeObject*>(found.Handle()->GetObject());
+      EXPECT_EQ(named ? named->GetName() : "", c.name);
+      EXPECT_TRUE(c.find(*readHolder->GetFoundry(), "Never Named").IsEmpty()) << c.name;
+    }
     read->ReleaseOwnData();
   }
 }
