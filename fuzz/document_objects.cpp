@@ -8,7 +8,8 @@
 // again, and no temporary file may be left behind. Seeds:
 // fuzz/corpus/document_objects/ (formats 15, 10, 11, packed 15, markers of
 // every list kind at 15 and 10, documents with bullet schemes in both save
-// formats, and inputs of damaged-file faults mended since).
+// formats, and inputs of damaged-file faults mended since). Names are looked
+// up and marker lists walked before everything is loaded, and again after.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "format/BulletSchemeList.h"
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/ProtectionCheck.h"
@@ -82,7 +84,27 @@ void WalkMarkerLists(CFoundry& foundry) {
   foundry.FindMarkerByName("Here");
 }
 
+// Looks names up as a host does before it has walked anything, so that an
+// object named may not be loaded yet.
+void LookUpNames(CFoundry& foundry) {
+  foundry.FindParagraphStyle("Normal");
+  foundry.FindCharacterStyle("Emphasis");
+  foundry.FindPageStyle("Page");
+  foundry.FindOutlineSeq("Default Headings");
+  foundry.FindDirtBag("Dirt");
+  foundry.FindHeldObjectByName("Held");
+  foundry.BulletSchemes().FindSilverBulletByName("Default Outline");
+  foundry.FindMarkerByName("Here");
+}
+
 void LookAtEveryObject(CDocument& top) {
+  // First as a host reading on demand meets the objects, then all loaded.
+  for (CDocument* document : TreeOf(top)) {
+    if (CFoundry* foundry = document->GetFoundry()) {
+      LookUpNames(*foundry);
+      WalkMarkerLists(*foundry);
+    }
+  }
   top.LoadAllObjects(true);
   for (CDocument* document : TreeOf(top)) {
     if (CDivisionInfo* info = document->GetDivisionInfo()) {
