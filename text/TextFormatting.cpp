@@ -1,4 +1,5 @@
-// A paragraph's style as a position changes and reads it.
+// A paragraph's style and bullet text as a position changes and reads them.
+#include "format/BulletOverride.h"
 #include "text/Paragraph.h"
 #include "text/TextPosition.h"
 
@@ -19,5 +20,27 @@ void CTextPosition::SetParagraphStyle(CObjectHandle* style) {
   // Positions in the paragraph leave its bullet text.
   NotifyParagraphChanged();
 }
+
+bool CTextPosition::HasTextBullet(const CListCursor*) const {
+  CBullet plain;
+  CBulletOverride own;
+  GetBullet(plain, own);
+  return (plain.flags & CBullet::kFlag2) != 0;
+}
+
+bool CTextPosition::HasSeparatorAhead() const {
+  if (IsEmpty()) return false;
+  CTextPosition at(*this);
+  at.SetFlags(kNoDelivery);
+  do {
+    if (at.Kind()->Code() == CTextElementKind::kSeparator) return true;
+  } while (!at.AtParagraphEnd() && at.NextRecord());
+  return false;
+}
+
+// Turning a bullet into text and back comes with the paragraph's bullet
+// text; until then nothing changes.
+uint16_t CTextPosition::BulletToText(const CListCursor*) { return 0; }
+uint16_t CTextPosition::TextToBullet(const CListCursor*) { return 0; }
 
 }  // namespace scx

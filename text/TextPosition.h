@@ -211,6 +211,14 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   // The paragraph's style, its pending content delivered first unless the
   // position asks not to.
   CObjectHandle* ParagraphStyleRef() const;
+  // Whether the paragraph's bullet in effect shows as text.
+  bool HasTextBullet(const CListCursor* view) const;
+  // Whether a separator element lies at or after the position in its
+  // paragraph.
+  bool HasSeparatorAhead() const;
+  // The paragraph's bullet into text followed by a separator, and back.
+  uint16_t BulletToText(const CListCursor* view);
+  uint16_t TextToBullet(const CListCursor* view);
   // Gives the paragraph another style and tells the paragraph's listeners;
   // the paragraph's numbering and bullet are not adjusted here.
   void SetParagraphStyle(CObjectHandle* style);

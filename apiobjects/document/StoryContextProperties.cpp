@@ -70,6 +70,7 @@ enum Property : uint16_t {
   kPropFloatingFrame = 702,
   kPropApiTextLength = 364,
   kPropKind = 479,
+  kPropBulletText = 355,
   kPropName = 29,
   kPropTypeName = 109,
   kPropEmpty = 411,
@@ -247,6 +248,8 @@ RequestStatus CStoryContext::GetProperty(uint16_t id, CCommandStack& stack, CReq
     }
     case kPropParagraphMark:
       return AnswerBool(request, position->GetParagraphMark());
+    case kPropBulletText:
+      return AnswerBool(request, position->HasTextBullet(view) && position->HasSeparatorAhead());
     case kPropCodePageText:
       return AnswerBool(request, cursor_->ParagraphHasCodePageText());
     case kPropFloatingFrame:
@@ -332,6 +335,7 @@ RequestStatus CStoryContext::SetProperty(uint16_t id, CCommandStack& stack, CReq
     case kPropContentFlag:
     case kPropKeepsEditing:
     case kPropParagraphMark:
+    case kPropBulletText:
     case kPropClearMarkOnEdit:
     case kPropBoundedMotion:
     case kPropMainView:
@@ -365,6 +369,15 @@ RequestStatus CStoryContext::SetProperty(uint16_t id, CCommandStack& stack, CReq
     case kPropParagraphMark:
       Position()->SetParagraphMark(value != 0);
       return RequestStatus::kDone;
+    case kPropBulletText: {
+      CTextPosition* position = Position();
+      uint16_t changed = value ? position->BulletToText(View()) : position->TextToBullet(View());
+      if (changed) {
+        position->ToFirstRecord();
+        SyncTypingAttributes(&stack, false);
+      }
+      return RequestStatus::kDone;
+    }
     case kPropClearMarkOnEdit:
       CTextChange::SetClearMarkOnEdit(value != 0);
       return RequestStatus::kDone;

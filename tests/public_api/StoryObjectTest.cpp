@@ -401,6 +401,11 @@ TEST_F(StoryObjectTest, PropertiesReportTheCursorAndTheStory) {
       {695, 0, 1},  // code-page text in the paragraph
       {702, 0, 0},  // no drop-cap frame
       {337, 0, 0},  // content flag 0x40
+      {349, 1, 1},  // in the first paragraph
+      {350, 1, 1},  // in the last paragraph
+      {411, 1, 0},  // the story is empty
+      {93, 0, 0},   // no local tab rack
+      {355, 0, 0},  // no bullet shown as text
       {479, 1, 1},
       {542, 2, 2},
   };
