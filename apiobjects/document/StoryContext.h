@@ -90,6 +90,8 @@ class CStoryContext : public CContentContext {
   RequestStatus GetProperty(uint16_t id, CCommandStack& stack, CRequest& request);
   RequestStatus SetProperty(uint16_t id, CCommandStack& stack, CRequest& request);
   RequestStatus SimpleQuery(uint16_t operation, CRequest& request);
+  // Which kinds of formatting are set locally at the cursor.
+  uint32_t LocalFormattingMask() const;
   // Every character field of the typing attributes becomes inherited.
   void InheritTypingAttributes();
   // Every paragraph value of the cursor's paragraph becomes inherited.

@@ -70,6 +70,8 @@ enum Property : uint16_t {
   kPropFloatingFrame = 702,
   kPropApiTextLength = 364,
   kPropKind = 479,
+  kPropLocalFormatting = 22,
+  kPropHasLocalFormatting = 634,
   kPropBulletText = 355,
   kPropName = 29,
   kPropTypeName = 109,
@@ -185,6 +187,55 @@ RequestStatus CStoryContext::SetStyleByName(CCommandStack& stack, const char* na
   return RequestStatus::kDone;
 }
 
+namespace {
+
+// The applier's own value at the position has a field set.
+template <class Applier>
+bool SetAt(const CTextPosition& position) {
+  Applier applier;
+  applier.ReadAt(position);
+  return applier.Working().mask.setHere != 0;
+}
+
+}  // namespace
+
+uint32_t CStoryContext::LocalFormattingMask() const {
+  CTextPosition* position = Position();
+  if (!position) return 0;
+  uint32_t mask = 0;
+  CFontOverride font;
+  if (CFontTable* fonts = position->FontTable(); fonts && typing_.fontId) fonts->GetFont(typing_.fontId, font);
+  const CFontPart part = font.FontPart();
+  const CFontAttributePart attributes = font.AttributePart();
+  if (part.set & CFontOverride::kFaceName) mask |= 0x1;
+  if (part.set & CFontOverride::kSize) mask |= 0x2;
+  CTextLanguage language;
+  CTextLanguageOverride ownLanguage;
+  position->GetLanguagePair(language, ownLanguage);
+  CTextAttributes text;
+  CTextAttributeOverride ownText;
+  position->GetTextAttributesPair(text, ownText);
+  if (attributes.set || attributes.selectorA || ownLanguage.mask.setHere || ownText.mask.setHere ||
+      typing_.language.mask.setHere || typing_.textAttributes.mask.setHere) {
+    mask |= 0x4;
+  }
+  if (part.set & (CFontOverride::kFirstColor | CFontOverride::kFieldB | CFontOverride::kSecondColor)) mask |= 0x8;
+  if (SetAt<CAlignmentApplier>(*position)) mask |= 0x10;
+  if (SetAt<CIndentApplier>(*position)) mask |= 0x20;
+  CSpacingApplier spacing;
+  spacing.ReadAt(*position);
+  if (spacing.Working().HasOverrides()) mask |= 0x40;
+  if (SetAt<CParaBorderApplier>(*position)) mask |= 0x80;
+  if (SetAt<CBreaksApplier>(*position)) mask |= 0x100;
+  if (SetAt<CBulletApplier>(*position)) mask |= 0x200;
+  if (SetAt<CNumberingApplier>(*position)) mask |= 0x400;
+  if (SetAt<CTabRackApplier>(*position)) mask |= 0x800;
+  if (SetAt<CKinsokuApplier>(*position)) mask |= 0x1000;
+  if (SetAt<CCharacterBorderApplier>(*position)) mask |= 0x2000;
+  if (SetAt<CAmikakeApplier>(*position)) mask |= 0x4000;
+  return mask;
+}
+
 RequestStatus CStoryContext::GetProperty(uint16_t id, CCommandStack& stack, CRequest& request) {
   CStory* story = Story();
   CTextPosition* position = Position();
@@ -248,6 +299,10 @@ RequestStatus CStoryContext::GetProperty(uint16_t id, CCommandStack& stack, CReq
     }
     case kPropParagraphMark:
       return AnswerBool(request, position->GetParagraphMark());
+    case kPropLocalFormatting:
+      return AnswerLong(request, static_cast<int32_t>(LocalFormattingMask()));
+    case kPropHasLocalFormatting:
+      return AnswerBool(request, LocalFormattingMask() != 0);
     case kPropBulletText:
       return AnswerBool(request, position->HasTextBullet(view) && position->HasSeparatorAhead());
     case kPropCodePageText:

@@ -406,6 +406,7 @@ TEST_F(StoryObjectTest, PropertiesReportTheCursorAndTheStory) {
       {411, 1, 0},  // the story is empty
       {93, 0, 0},   // no local tab rack
       {355, 0, 0},  // no bullet shown as text
+      {634, 0, 0},  // no formatting set locally
       {479, 1, 1},
       {542, 2, 2},
   };
