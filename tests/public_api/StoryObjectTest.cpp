@@ -2,12 +2,13 @@
 // into in every encoding, moved through, deleted from and read back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ScxApi.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
@@ -85,8 +86,10 @@ class StoryObjectTest : public ::testing::Test {
   // Saves the document, closes it, opens it again and selects the story
   // anew.
   void SaveAndReopen() {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string target = std::string(dir && *dir ? dir : "/tmp") + "/story-" + name_.substr(1) + ".scx";
+    // The directory stays while the document opened from it is open.
+    saved_.emplace("scx-story");
+    ASSERT_TRUE(saved_->Made());
+    const std::string target = saved_->Path("story.scx");
     int16_t status = -1;
     ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
                                     Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
@@ -97,7 +100,6 @@ class StoryObjectTest : public ::testing::Test {
     story_ = foundry_ = doc_ = nullptr;
     ASSERT_EQ(SCXCommand(root_, 4), 1);
     ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
-    std::remove(target.c_str());
     doc_ = SCXSelect(root_, kApiDocument);
     ASSERT_NE(doc_, nullptr);
     foundry_ = SCXSelect(doc_, kApiFoundry);
@@ -105,6 +107,7 @@ class StoryObjectTest : public ::testing::Test {
     story_ = SCXSelect1(foundry_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
   }
+  std::optional<scx::testing::ScratchDirectory> saved_;
   SCXREF root_ = nullptr;
   SCXREF doc_ = nullptr;
   SCXREF foundry_ = nullptr;
