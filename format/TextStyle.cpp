@@ -94,13 +94,15 @@ CTextStyle::~CTextStyle() {
 }
 
 uint32_t CTextStyle::RecordToken() {
-  if (!recordToken_ && Handle()) recordToken_ = platform::HandleTable::Instance().Add(Handle(), platform::HandleKind::kObject);
+  if (!recordToken_ && Handle())
+    recordToken_ = platform::HandleTable::Instance().Add(Handle(), platform::HandleKind::kObject);
   return recordToken_;
 }
 
 CObjectHandle* CTextStyle::FromRecordToken(uint32_t token) {
-  auto* handle = token ? platform::HandleTable::Instance().ResolveAs<CObjectHandle>(token, platform::HandleKind::kObject)
-                       : nullptr;
+  auto* handle = token
+                     ? platform::HandleTable::Instance().ResolveAs<CObjectHandle>(token, platform::HandleKind::kObject)
+                     : nullptr;
   CTextStyle* style = Of(handle);
   return style && style->IsCharacterStyle() ? handle : nullptr;
 }

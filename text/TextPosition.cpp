@@ -27,7 +27,9 @@ void WriteU16(uint8_t* p, uint16_t value) {
   p[1] = static_cast<uint8_t>(value >> 8);
 }
 
-uint32_t ReadU32(const uint8_t* p) { return static_cast<uint32_t>(ReadU16(p)) | static_cast<uint32_t>(ReadU16(p + 2)) << 16; }
+uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(ReadU16(p)) | static_cast<uint32_t>(ReadU16(p + 2)) << 16;
+}
 
 void WriteU32(uint8_t* p, uint32_t value) {
   WriteU16(p, static_cast<uint16_t>(value));

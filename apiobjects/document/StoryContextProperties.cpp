@@ -144,9 +144,8 @@ void CStoryContext::ApplyStyle(CCommandStack& stack, const CObjRef& style) {
     return;
   }
   const CListCursor* view = View();
-  bool insideWord = !position->IsAtParagraphStart() && !position->AtParagraphEnd() &&
-                    !position->IsAtWordStart(view) && !position->IsAtWordEnd(view) &&
-                    !(position->ClassAfter(view) & kBlankClass);
+  bool insideWord = !position->IsAtParagraphStart() && !position->AtParagraphEnd() && !position->IsAtWordStart(view) &&
+                    !position->IsAtWordEnd(view) && !(position->ClassAfter(view) & kBlankClass);
   if (insideWord) {
     CCharStyleApplier applier(style);
     ApplyAtCursor(applier);

@@ -410,8 +410,7 @@ TEST_F(StoryObjectTest, PropertiesReportTheCursorAndTheStory) {
       {93, 0, 0},   // no local tab rack
       {355, 0, 0},  // no bullet shown as text
       {634, 0, 0},  // no formatting set locally
-      {479, 1, 1},
-      {542, 2, 2},
+      {479, 1, 1}, {542, 2, 2},
   };
   const struct {
     intptr_t property;
@@ -524,21 +523,18 @@ TEST_F(StoryObjectTest, SimpleQueries) {
     int16_t result;
   };
   const Case cases[] = {
-      {178, -1, 1, 15},   // version
-      {58, 9, 1, 0},      // override state of property 9: neither set nor inherited
-      {58, 39, 1, 0},
-      {58, 341, 0, -1},   // an id it does not know
-      {65, 7, 0, -1},     // a unit it does not know
+      {178, -1, 1, 15},                    // version
+      {58, 9, 1, 0},                       // override state of property 9: neither set nor inherited
+      {58, 39, 1, 0},   {58, 341, 0, -1},  // an id it does not know
+      {65, 7, 0, -1},                      // a unit it does not know
   };
   for (const Case& c : cases) {
     int16_t result = -1;
     int32_t answer = c.argument < 0 ? SCXPrimitiveWithReturn(story_, c.operation, &result, SCX_TYPE_SHORT)
-                                    : SCXPrimitiveWithReturn1(story_, c.operation, &result, SCX_TYPE_SHORT,
-                                                              c.argument, SCX_TYPE_SHORT);
+                                    : SCXPrimitiveWithReturn1(story_, c.operation, &result, SCX_TYPE_SHORT, c.argument,
+                                                              SCX_TYPE_SHORT);
     EXPECT_EQ(answer, c.answer) << c.operation << " " << c.argument;
-    if (c.answer) {
-      EXPECT_EQ(result, c.result) << c.operation << " " << c.argument;
-    }
+    if (c.answer) { EXPECT_EQ(result, c.result) << c.operation << " " << c.argument; }
   }
 }
 
