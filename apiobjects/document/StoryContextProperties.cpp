@@ -81,7 +81,6 @@ enum Property : uint16_t {
 
 // Primitives.
 constexpr uint16_t kOpOverrideState = 58;
-constexpr uint16_t kOpNothing = 170;
 constexpr uint16_t kOpVersion = 178;
 constexpr uint16_t kOpToInherited = 65;
 
