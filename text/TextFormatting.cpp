@@ -28,16 +28,6 @@ bool CTextPosition::HasTextBullet(const CListCursor*) const {
   return (plain.flags & CBullet::kFlag2) != 0;
 }
 
-bool CTextPosition::HasSeparatorAhead() const {
-  if (IsEmpty()) return false;
-  CTextPosition at(*this);
-  at.SetFlags(kNoDelivery);
-  do {
-    if (at.Kind()->Code() == CTextElementKind::kSeparator) return true;
-  } while (!at.AtParagraphEnd() && at.NextRecord());
-  return false;
-}
-
 // Turning a bullet into text and back comes with the paragraph's bullet
 // text; until then nothing changes.
 uint16_t CTextPosition::BulletToText(const CListCursor*) { return 0; }

@@ -213,9 +213,6 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   CObjectHandle* ParagraphStyleRef() const;
   // Whether the paragraph's bullet in effect shows as text.
   bool HasTextBullet(const CListCursor* view) const;
-  // Whether a separator element lies at or after the position in its
-  // paragraph.
-  bool HasSeparatorAhead() const;
   // The paragraph's bullet into text followed by a separator, and back.
   uint16_t BulletToText(const CListCursor* view);
   uint16_t TextToBullet(const CListCursor* view);
@@ -404,6 +401,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t IsHiddenAt() const;
   // Marked text that the division hides.
   uint16_t IsHiddenAtSecond() const;
+  // Whether a separator element lies at or after the position in its
+  // paragraph.
   bool HasSeparatorAhead() const;
 
   // Opens (expand) or closes the outline below the paragraph in the view:
