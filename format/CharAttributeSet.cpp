@@ -39,6 +39,10 @@ void CCharAttributeSet::ApplyTo(CContent& target, bool clearFont) const {
     CCharFlagApplier flag(static_cast<uint8_t>(revision));
     target.ApplyToAll(flag);
   }
+  if (characterStyle) {
+    CCharStyleApplier style{CObjRef(characterStyle)};
+    target.ApplyToAll(style);
+  }
   CFontOverride font;
   CObjectOwner* owner = target.Handle() ? target.Handle()->Owner() : nullptr;
   auto* fonts = owner ? dynamic_cast<CFontTable*>(owner->GetFontTable()) : nullptr;

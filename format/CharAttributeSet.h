@@ -32,8 +32,8 @@ class CCharAttributeSet {
   bool Equals(const CCharAttributeSet& other) const;
   // The revision state new text takes: 3 becomes 1 under a recording view.
   uint32_t EffectiveRevision() const;
-  // Applies the revision state, the font and the set language and text
-  // attributes to the whole text of the content, one applier each; with
+  // Applies the revision state, the character style, the font and the set
+  // language and text attributes to the whole text of the content, one applier each; with
   // clearFont a set without a font makes every font field inherited.
   void ApplyTo(CContent& target, bool clearFont) const;
 

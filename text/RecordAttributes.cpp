@@ -138,6 +138,7 @@ void CTextPosition::GetFontHandles(FontHandles& out) const {
   CTextPosition at(*this);
   CParagraph* paragraph = Paragraph();
   if (at.AtParagraphEnd() && at.RecordOffset() != 0 && paragraph && !paragraph->Next()) at.PrevRecord();
+  if (CTextStyle* style = CTextStyle::Of(at.CharStyleHandle())) out.ids[1] = style->GetEffectiveFontId();
   at.GetFontId(out.ids[2]);
 }
 

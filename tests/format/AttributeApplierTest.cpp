@@ -211,6 +211,62 @@ TEST_F(AttributeApplierTest, ReadingGivesTheRecordsOwnValueAndTheValueInEffect) 
   }
 }
 
+TEST_F(AttributeApplierTest, ACharacterStyleMarksItsRecordsAndItsFontLiesBetweenParagraphStyleAndRecord) {
+  CStory& story = NewStory("abcdef");
+  CObjRef paragraphStyle = Foundry().NewParagraphStyle(false);
+  CFontOverride paragraphFont;
+  paragraphFont.SetFaceName("Para");
+  paragraphFont.SetSize(10);
+  CTextStyle::Of(paragraphStyle.Handle())->SetFont(paragraphFont);
+  Start(story).SetParagraphStyle(paragraphStyle.Handle());
+  CObjRef characterStyle = Foundry().NewCharacterStyle();
+  CFontOverride styleFont;
+  styleFont.SetFaceName("Styled");
+  styleFont.SetSize(20);
+  CTextStyle::Of(characterStyle.Handle())->SetFont(styleFont);
+
+  CTextRange cd = Chars(story, 2, 4);
+  CCharStyleApplier(characterStyle).ApplyToRange(cd);
+  EXPECT_FALSE(cd.end.IsTracked());
+  CTextRange second;
+  second.start = Start(story);
+  second.start.NextRecord();
+  second.end = second.start;
+  second.end.NextRecord();
+  CFontOverride own;
+  own.SetSize(30);
+  CFontApplier(own).ApplyToRange(second);
+
+  struct Case {
+    int record;
+    CObjectHandle* style;
+    const char* face;
+    int32_t size;
+  } cases[] = {{0, nullptr, "Para", 10}, {1, characterStyle.Handle(), "Styled", 30}, {2, nullptr, "Para", 10}};
+  for (const Case& c : cases) {
+    CTextPosition at = Start(story);
+    for (int i = 0; i < c.record; ++i) at.NextRecord();
+    CCharStyleApplier readStyle(characterStyle);
+    readStyle.ReadAt(at);
+    EXPECT_EQ(readStyle.Style(), c.style) << c.record;
+    CFontApplier readFont;
+    readFont.ReadAt(at);
+    EXPECT_STREQ(readFont.Resolved().faceName, c.face) << c.record;
+    EXPECT_EQ(readFont.Resolved().size, c.size) << c.record;
+  }
+
+  CTextRange all;
+  all.start = Start(story);
+  all.end = Start(story);
+  all.end.NextRecord();
+  all.end.NextRecord();
+  all.end.ToRecordEnd();
+  CCharStyleApplier().ApplyToRange(all);
+  CTextPosition at = Start(story);
+  at.NextRecord();
+  EXPECT_EQ(at.CharStyleHandle(), nullptr);
+}
+
 TEST_F(AttributeApplierTest, EmptyRangesChangeNoAttribute) {
   struct Case {
     const char* name;
@@ -512,6 +568,8 @@ class RecordingContent : public CContent {
   void ApplyToAll(CAttributeApplier& applier) override {
     if (auto* flag = dynamic_cast<CCharFlagApplier*>(&applier)) {
       got.push_back("flag " + std::to_string(flag->Mode()));
+    } else if (auto* style = dynamic_cast<CCharStyleApplier*>(&applier)) {
+      got.push_back(style->Style() == expectedStyle ? "style" : "other style");
     } else if (auto* font = dynamic_cast<CFontApplier*>(&applier)) {
       CFontOverride cleared;
       cleared.ClearAll();
@@ -526,20 +584,23 @@ class RecordingContent : public CContent {
     }
   }
   std::vector<std::string> got;
+  const CObjectHandle* expectedStyle = nullptr;
 };
 
-TEST(CharAttributeSetTest, ApplyToGivesTheContentOneApplierAStep) {
+TEST_F(AttributeApplierTest, ApplyToGivesTheContentOneApplierAStep) {
+  CObjRef style = Foundry().NewCharacterStyle();
   struct Case {
     const char* name;
-    void (*fill)(CCharAttributeSet&);
+    void (*fill)(CCharAttributeSet&, CObjectHandle* style);
     bool clearFont;
     std::vector<std::string> want;
   } cases[] = {
-      {"reset", [](CCharAttributeSet&) {}, false, {"font empty"}},
-      {"reset, font cleared", [](CCharAttributeSet&) {}, true, {"font cleared"}},
+      {"reset", [](CCharAttributeSet&, CObjectHandle*) {}, false, {"font empty"}},
+      {"reset, font cleared", [](CCharAttributeSet&, CObjectHandle*) {}, true, {"font cleared"}},
       {"every applied field",
-       [](CCharAttributeSet& s) {
+       [](CCharAttributeSet& s, CObjectHandle* named) {
          s.revision = CCharAttributeSet::kDeleted;
+         s.characterStyle = named;
          s.language.SetLanguage(0x0407);
          s.textAttributes.SetFlags(1, true);
          s.border.mask.setHere = 1;
@@ -547,16 +608,17 @@ TEST(CharAttributeSetTest, ApplyToGivesTheContentOneApplierAStep) {
          s.characterSet = 932;
        },
        false,
-       {"flag 2", "font empty", "language 1031", "text attributes"}},
+       {"flag 2", "style", "font empty", "language 1031", "text attributes"}},
       {"inserted",
-       [](CCharAttributeSet& s) { s.revision = CCharAttributeSet::kInserted; },
+       [](CCharAttributeSet& s, CObjectHandle*) { s.revision = CCharAttributeSet::kInserted; },
        false,
        {"flag 1", "font empty"}},
   };
   for (const Case& c : cases) {
     CCharAttributeSet set;
-    c.fill(set);
+    c.fill(set, style.Handle());
     RecordingContent content;
+    content.expectedStyle = style.Handle();
     set.ApplyTo(content, c.clearFont);
     EXPECT_EQ(content.got, c.want) << c.name;
   }
