@@ -220,6 +220,14 @@ void CParagraphStyle::GetKinsoku(CKinsoku& out, bool inherit) const {
   }
 }
 
+void CParagraphStyle::GetBullet(CBullet& out, bool inherit) const {
+  std::vector<const CParagraphStyle*> chain = Chain(inherit);
+  out.SetFromOverride(chain.back()->bullet_);
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    if (chain[i]->bullet_.mask.setHere) chain[i]->bullet_.GetValues(out);
+  }
+}
+
 template <class P>
 void CParagraphStyle::MergeChain(CPinnedObjRef CParagraphStyle::*held, bool inherit,
                                  typename P::Value& out) const {

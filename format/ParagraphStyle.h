@@ -63,6 +63,7 @@ class CParagraphStyle : public CTextStyle {
   void GetNumbering(CNumbering& out, bool inherit) const;
   void GetTabRack(CObjRef& out, bool inherit) const;
   void GetKinsoku(CKinsoku& out, bool inherit) const;
+  void GetBullet(CBullet& out, bool inherit) const;
 
   // The overrides of the chain merged, the root first (with inherit), over
   // a cleared value.

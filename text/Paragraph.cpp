@@ -626,7 +626,7 @@ bool CParagraph::GetLocalBullet(CBulletOverride& out) { return GetLocalValue<CPa
 
 void CParagraph::GetBullet(CBullet& plain, CBulletOverride& local) {
   plain = CBullet();
-  if (CParagraphStyle* style = StyleObject()) style->GetBulletOverride().GetValues(plain);
+  if (CParagraphStyle* style = StyleObject()) style->GetBullet(plain, true);
   GetLocalBullet(local);
   local.GetValues(plain);
 }

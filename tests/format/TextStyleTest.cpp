@@ -639,6 +639,31 @@ TEST_F(TextStyleTest, AParagraphChainResolvesTheRootsValuesUnderTheLeafs) {
   EXPECT_EQ(none.mask.setHere, 0);
 }
 
+TEST_F(TextStyleTest, ABulletResolvesAlongTheChainOrFromTheStylesOwnFlags) {
+  std::vector<CObjRef> chain = Chain(Kind::kParagraph, 3, foundry);
+  CBulletOverride both;
+  both.mask.SetBits(CBulletOverride::kFlag1 | CBulletOverride::kFlag2, COverrideMask::kOn);
+  Para(chain[0])->SetBullet(both);
+  CBulletOverride second;
+  second.mask.SetBits(CBulletOverride::kFlag2, COverrideMask::kOff);
+  Para(chain[2])->SetBullet(second);
+  struct Case {
+    int style;
+    bool inherit;
+    uint16_t flags;
+  } cases[] = {
+      {2, true, CBullet::kFlag1}, {2, false, 0},   {1, true, CBullet::kFlag1 | CBullet::kFlag2},
+      {1, false, 0},              {0, false, CBullet::kFlag1 | CBullet::kFlag2},
+  };
+  for (const Case& c : cases) {
+    CBullet bullet;
+    bullet.flags = 0xFFFF;
+    Para(chain[c.style])->GetBullet(bullet, c.inherit);
+    EXPECT_EQ(bullet.flags, c.flags) << c.style << " " << c.inherit;
+    EXPECT_EQ(bullet.scheme, nullptr) << c.style << " " << c.inherit;
+  }
+}
+
 TEST_F(TextStyleTest, AnEqualValueKeepsItsPieceAndOneThatSetsNothingClearsIt) {
   CObjRef style = Make(Kind::kParagraph, "Style");
   CObjRef other = Make(Kind::kParagraph, "Other");
