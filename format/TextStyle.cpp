@@ -480,6 +480,7 @@ int CTextStyle::SetNameAtomIfFree(int32_t atom) {
 void CTextStyle::MarkChanged(bool notify) {
   CDocument* root = CDocument::FromRef(GetRootDocument());
   if (!root || !root->HasFlag(CDocument::kFlagInitialised)) return;
+  BeforeModify();
   if (notify) {
     SetFlags(kChanged);
     NotifyDocument();
@@ -488,7 +489,12 @@ void CTextStyle::MarkChanged(bool notify) {
   }
 }
 
-void CTextStyle::NotifyDocument() { SetFlags(kMarked); }
+// Reported once: later changes leave the document's marks alone.
+void CTextStyle::NotifyDocument() {
+  if (flags_ & kMarked) return;
+  SetFlags(kMarked);
+  if (CDocument* document = CDocument::FromRef(GetDocument())) document->SetMarkFlagUpward(true);
+}
 
 CObjRef CTextStyle::FindSameKindIn(CFoundry& foundry, const std::string& name) const {
   return IsCharacterStyle() ? foundry.FindCharacterStyle(name.c_str()) : foundry.FindParagraphStyle(name.c_str());

@@ -28,6 +28,7 @@
 #include "format/SilverBullet.h"
 #include "format/TabRack.h"
 #include "support/ByteStream.h"
+#include "support/ObjectDoubles.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 #include "text/TombstoneObject.h"
@@ -834,6 +835,84 @@ TEST(StyleRecountTest, TheRecountExpectsWhatABasedOnLinkHolds) {
   }
   report.clear();
   EXPECT_EQ(doc->CheckReferences(&report, IntegrityRepair::kReportOnly), 0) << report;
+  doc->ReleaseOwnData();
+}
+
+// Counts the before-modify hooks: it keeps no copy, so the style stays in
+// an older history entry and every hook asks for one again.
+template <class Style>
+class HookCountingStyle : public Style {
+ public:
+  int SaveVersionCopy() override {
+    ++hooks;
+    return 1;
+  }
+  int hooks = 0;
+};
+
+TEST(StyleHookTest, AnEqualValueKeepsItsPieceAfterOneBeforeModify) {
+  InitAtomTable();
+  BindObjectLayerCreators();
+  InstallTombstoneFactory();
+  CAppDefaults defaults;
+  testing::RecordingHistory history;
+  CObjRef ref = CDocument::Create();
+  CDocument* doc = CDocument::FromRef(ref);
+  ASSERT_TRUE(doc->Init());
+  CFoundry& foundry = *doc->GetFoundry();
+  auto* para = new HookCountingStyle<CParagraphStyle>;
+  CObjRef paraRef;
+  paraRef.AttachPointer(para->Handle());
+  para->Register(&foundry);
+  auto* character = new HookCountingStyle<CCharacterStyle>;
+  CObjRef characterRef;
+  characterRef.AttachPointer(character->Handle());
+  characterRef.Handle()->SetOwner(&foundry);
+
+  CAlignmentOverride centred;
+  centred.SetKind(2);
+  CAlignmentOverride right;
+  right.SetKind(1);
+  CCharacterBorderOverride wide;
+  wide.SetFirstExtra(0x20000);
+  CCharacterBorderOverride narrow;
+  narrow.SetFirstExtra(0x10000);
+  // Reported once, so that later changes do not report again.
+  para->SetAlignment(centred);
+  character->SetCharacterBorder(wide);
+  history.AddEntry();
+  para->JoinEntry(history.Entry(1), CHistoryEntry::List::kNone);
+  character->JoinEntry(history.Entry(1), CHistoryEntry::List::kNone);
+
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::function<CObjectHandle*()> piece;
+    int* hooks;
+    bool samePiece;
+    int want;
+  };
+  auto alignment = [&] { return para->AlignmentPiece(); };
+  auto border = [&] { return character->CharacterBorderPiece(); };
+  for (const Case& c : {
+           Case{"equal alignment", [&] { para->SetAlignment(centred); }, alignment, &para->hooks, true, 1},
+           Case{"other alignment", [&] { para->SetAlignment(right); }, alignment, &para->hooks, false, 2},
+           Case{"no alignment", [&] { para->SetAlignment(CAlignmentOverride()); }, alignment, &para->hooks, false, 2},
+           Case{"no alignment again", [&] { para->SetAlignment(CAlignmentOverride()); }, alignment, &para->hooks,
+                true, 1},
+           Case{"equal border", [&] { character->SetCharacterBorder(wide); }, border, &character->hooks, true, 1},
+           Case{"other border", [&] { character->SetCharacterBorder(narrow); }, border, &character->hooks, false, 2},
+       }) {
+    CObjectHandle* before = c.piece();
+    *c.hooks = 0;
+    c.set();
+    EXPECT_EQ(c.piece() == before, c.samePiece) << c.what;
+    EXPECT_EQ(*c.hooks, c.want) << c.what;
+  }
+  para->LeaveEntry();
+  character->LeaveEntry();
+  paraRef = CObjRef();
+  characterRef = CObjRef();
   doc->ReleaseOwnData();
 }
 
