@@ -4,6 +4,7 @@
 #include "core/strings/CodePage.h"
 #include "format/TextLanguageOverride.h"
 #include "layout/BaseLayout.h"
+#include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextElementKind.h"
 
@@ -44,6 +45,32 @@ uint16_t CStoryCursor::InsertConvertedText(const CCharAttributeSet& attributes, 
   story_->EndEdit(&position_, true);
   ClearMotionState();
   return 1;
+}
+
+uint16_t CStoryCursor::Promote(bool shiftFollowing, bool withIndent) {
+  const uint16_t changed = position_.Promote(shiftFollowing, withIndent);
+  if (changed) TouchParagraph();
+  return changed;
+}
+
+uint16_t CStoryCursor::Demote(bool shiftFollowing, bool withIndent) {
+  const uint16_t changed = position_.Demote(shiftFollowing, withIndent);
+  if (changed) TouchParagraph();
+  return changed;
+}
+
+void CStoryCursor::TouchParagraph() {
+  if (!position_.Paragraph()) return;
+  CTextPosition first(position_);
+  first.ToFirstRecord();
+  CTextPosition last(position_);
+  last.ToLastRecord();
+  story_->BeginEdit(&first, true);
+  story_->EndEdit(&last, true);
+}
+
+void CStoryCursor::RenumberToEnd() {
+  for (CParagraph* at = position_.Paragraph(); at; at = at->Next()) at->Relevel(true);
 }
 
 uint16_t CStoryCursor::GetLanguage() const {

@@ -38,6 +38,15 @@ class CStoryCursor {
                                uint16_t count, const uint16_t* wide = nullptr);
   void ClearMotionState();
 
+  // The outline moves of the cursor's paragraph; a change touches it.
+  uint16_t Promote(bool shiftFollowing, bool withIndent);
+  uint16_t Demote(bool shiftFollowing, bool withIndent);
+  // An empty edit bracket over the cursor's paragraph, so that the story's
+  // end of edit runs for it.
+  void TouchParagraph();
+  // Renumbers the cursor's paragraph and every one after it.
+  void RenumberToEnd();
+
   // The language at the cursor: the paragraph style's, then the record's
   // own.
   uint16_t GetLanguage() const;

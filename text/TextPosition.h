@@ -352,6 +352,7 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t SetBullet(const CBulletOverride& value);
   uint16_t RemoveBullet();
   uint16_t SetNumbering(const CNumberingOverride& value);
+  uint16_t RemoveNumbering(bool relevel);
   uint16_t SetTabRack(const CTabRackOverride& value);
   uint16_t SetKinsoku(const CKinsokuOverride& value);
 
@@ -404,6 +405,23 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   // Whether a separator element lies at or after the position in its
   // paragraph.
   bool HasSeparatorAhead() const;
+
+  // Moves the paragraph one step up (promote) or down (demote) the
+  // outline: by its outline parent, its style's outline sequence, its
+  // bullet scheme's levels or its neighbours; with shift following the
+  // paragraphs below it move along, with indent the indent comes too. 1
+  // when something changed.
+  uint16_t Promote(bool shiftFollowing, bool withIndent);
+  uint16_t Demote(bool shiftFollowing, bool withIndent);
+  // The target takes the source paragraph's own numbering (its explicit
+  // level included), indent or bullet, or loses its own when the source
+  // has none; a bullet's scheme becomes its counterpart in the target's
+  // foundry.
+  static void CopyNumberingFrom(const CTextPosition& source, CTextPosition& target);
+  static void CopyIndentFrom(const CTextPosition& source, CTextPosition& target);
+  static void CopyBulletFrom(const CTextPosition& source, CTextPosition& target);
+  // The paragraph's number at the scheme level.
+  uint16_t ParagraphNumber(uint16_t level) const;
 
   // Opens (expand) or closes the outline below the paragraph in the view:
   // one level a call, or every level with all. 1 when a paragraph changed;

@@ -159,6 +159,10 @@ uint16_t CTextPosition::SetNumbering(const CNumberingOverride& value) {
   return ChangeParagraph(*this, CParaNumberingProperty::kKind, [&](CParagraph& p) { p.SetNumbering(value); });
 }
 
+uint16_t CTextPosition::RemoveNumbering(bool relevel) {
+  return ChangeParagraph(*this, CParaNumberingProperty::kKind, [&](CParagraph& p) { p.RemoveNumbering(relevel); });
+}
+
 uint16_t CTextPosition::SetTabRack(const CTabRackOverride& value) {
   return ChangeParagraph(*this, CParaTabsProperty::kKind, [&](CParagraph& p) { p.SetTabRack(value); });
 }

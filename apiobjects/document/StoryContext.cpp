@@ -105,6 +105,11 @@ constexpr uint16_t kOpToMarker = 44;
 constexpr uint16_t kOpCounts = 134;
 constexpr uint16_t kOpExpand = 49;
 constexpr uint16_t kOpCollapse = 50;
+constexpr uint16_t kOpPromote = 51;
+constexpr uint16_t kOpDemote = 52;
+constexpr uint16_t kOpParagraphNumber = 133;
+constexpr uint16_t kOpRenumber = 239;
+constexpr uint16_t kOpRenumberToo = 301;
 constexpr uint16_t kOpPaste = 19;
 constexpr uint16_t kOpNoFormula = 177;
 
@@ -575,6 +580,12 @@ RequestStatus CStoryContext::Execute(uint16_t operation, CCommandStack& stack, C
     case kOpExpand:
     case kOpCollapse:
       return ShowOutline(operation, request);
+    case kOpPromote:
+    case kOpDemote:
+    case kOpParagraphNumber:
+    case kOpRenumber:
+    case kOpRenumberToo:
+      return MoveInOutline(operation, request);
     case kOpAnchor: {
       const char* name = nullptr;
       if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
@@ -1112,6 +1123,30 @@ RequestStatus CStoryContext::ShowOutline(uint16_t operation, CRequest& request) 
   if (changed) {
     story->BeginEdit(&first, true);
     story->EndEdit(&last, true);
+  }
+  return RequestStatus::kDone;
+}
+
+RequestStatus CStoryContext::MoveInOutline(uint16_t operation, CRequest& request) {
+  CStoryCursor* cursor = Cursor();
+  if (!cursor || !Story()) return RequestStatus::kFailed;
+  switch (operation) {
+    case kOpPromote:
+      cursor->Promote(true, true);
+      break;
+    case kOpDemote:
+      cursor->Demote(true, true);
+      break;
+    case kOpParagraphNumber: {
+      int16_t level = 0;
+      if (!request.GetArgShort(1, &level)) return RequestStatus::kFailed;
+      request.AddResultShort(static_cast<int16_t>(cursor->Position().ParagraphNumber(static_cast<uint16_t>(level))));
+      break;
+    }
+    default:
+      cursor->RenumberToEnd();
+      request.AddResultShort(1);
+      break;
   }
   return RequestStatus::kDone;
 }

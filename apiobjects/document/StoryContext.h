@@ -85,6 +85,8 @@ class CStoryContext : public CContentContext {
   RequestStatus ApiText(CRequest& request);
   RequestStatus Counts(CRequest& request);
   RequestStatus ShowOutline(uint16_t operation, CRequest& request);
+  // Promote, demote, a paragraph's number and renumbering.
+  RequestStatus MoveInOutline(uint16_t operation, CRequest& request);
 
   // Properties and the simple queries.
   RequestStatus GetProperty(uint16_t id, CCommandStack& stack, CRequest& request);

@@ -1,7 +1,7 @@
 // Paragraph numbering: explicit and automatic outline levels, outline
 // parents and previous paragraphs at a level, the numbers a bullet scheme
-// gives, and numbering hints: their record, damaged forms and entries whose
-// paragraph is gone.
+// gives, numbering hints (their record, damaged forms and entries whose
+// paragraph is gone), and promoting and demoting in the outline.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +21,7 @@
 #include "format/SilverBullet.h"
 #include "support/ByteStream.h"
 #include "text/NumberingHint.h"
+#include "text/OutlineSeq.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
@@ -409,6 +410,111 @@ TEST_F(NumberingHintRecordTest, ReferencesToOtherObjectsReadAsNoParagraph) {
   uint16_t schemeLevel = 0;
   back->Entry(0).GetLevelValues(level, schemeLevel);
   EXPECT_EQ(level, 0xFFFF);
+}
+
+// The outline moves: by the outline parent, by a sequence's items and by
+// the neighbours' levels.
+TEST_F(ParagraphNumberingTest, PromoteAndDemote) {
+  struct Setup {
+    std::vector<CParagraph*> ps;
+    std::vector<CObjRef> held;
+    CObjectHandle* style = nullptr;   // the moved paragraph's style afterwards
+    CObjectHandle* scheme = nullptr;  // and its scheme
+    CObjectHandle* Style(ParagraphNumberingTest& t, const std::string& name) {
+      held.push_back(t.NamedStyle(name.c_str()));
+      return held.back().Handle();
+    }
+    // Items giving the styles levels 1, 2, ...; a null style leaves its
+    // level out.
+    void Sequence(ParagraphNumberingTest& t, const std::vector<CObjectHandle*>& styles) {
+      held.push_back(t.foundry->NewOutlineSeq());
+      COutlineSeq* sequence = COutlineSeq::Of(held.back().Handle());
+      sequence->SetName("Steps", CNamedTreeObject::Register::kYes);
+      for (size_t i = 0; i < styles.size(); ++i) {
+        if (!styles[i]) continue;
+        CObjRef item = sequence->AddItemForStyle(styles[i]);
+        COutlineSeqItem::Of(item.Handle())->SetLevel(static_cast<uint16_t>(i + 1));
+      }
+    }
+  };
+  struct Case {
+    const char* name;
+    size_t paragraphs;
+    void (*arrange)(ParagraphNumberingTest& t, Setup& s);
+    bool demote;
+    uint16_t answer;
+    uint16_t level;  // of the last paragraph, the one moved
+  };
+  const Case cases[] = {
+      {"a level-1 paragraph after another stays", 2, [](auto&, auto&) {}, false, 0, 1},
+      {"level 3 under a level-2 parent takes its style, numbering and bullet", 3,
+       [](ParagraphNumberingTest& t, Setup& s) {
+         s.style = s.Style(t, "Parent");
+         s.held.push_back(t.Scheme("*"));
+         s.scheme = s.held.back().Handle();
+         s.ps[1]->SetStyle(s.style);
+         SetLevel(*s.ps[1], 2);
+         SetBullet(*s.ps[1], s.scheme);
+         SetLevel(*s.ps[2], 3);
+       },
+       false, 1, 2},
+      {"level 3 under a level-1 parent steps up one", 2, [](auto&, Setup& s) { SetLevel(*s.ps[1], 3); }, false, 1,
+       2},
+      {"a sequence promotes to the item one level up", 1,
+       [](ParagraphNumberingTest& t, Setup& s) {
+         s.style = s.Style(t, "One");
+         CObjectHandle* two = s.Style(t, "Two");
+         s.Sequence(t, {s.style, two});
+         s.ps[0]->SetStyle(two);
+       },
+       false, 1, 1},
+      {"a sequence demotes past a missing level", 1,
+       [](ParagraphNumberingTest& t, Setup& s) {
+         CObjectHandle* one = s.Style(t, "One");
+         s.style = s.Style(t, "Three");
+         s.Sequence(t, {one, nullptr, s.style});
+         s.ps[0]->SetStyle(one);
+       },
+       true, 1, 1},
+      {"a sequence demotes to level 10 at most", 1,
+       [](ParagraphNumberingTest& t, Setup& s) {
+         std::vector<CObjectHandle*> styles;
+         for (int i = 1; i <= 11; ++i) styles.push_back(s.Style(t, "Level " + std::to_string(i)));
+         s.Sequence(t, styles);
+         s.style = styles[9];
+         s.ps[0]->SetStyle(s.style);
+       },
+       true, 0, 1},
+      {"a level-1 paragraph after a deeper one takes the shallowest below it", 4,
+       [](ParagraphNumberingTest& t, Setup& s) {
+         s.style = s.Style(t, "Middle");
+         SetLevel(*s.ps[1], 2);
+         s.ps[1]->SetStyle(s.style);
+         SetLevel(*s.ps[2], 3);
+       },
+       true, 1, 2},
+      {"a level beside an equal one steps down", 2, [](auto&, Setup& s) { SetLevel(*s.ps[1], 1); }, true, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Setup s;
+    s.ps = Paragraphs(c.paragraphs);
+    c.arrange(*this, s);
+    CParagraph* moved = s.ps.back();
+    CTextPosition at;
+    at.SetParagraph(moved->Handle());
+    EXPECT_EQ(c.demote ? at.Demote(true, true) : at.Promote(true, true), c.answer);
+    EXPECT_EQ(moved->GetOutlineLevel(), c.level);
+    if (s.style) {
+      EXPECT_EQ(moved->GetStyle(), s.style);
+    }
+    if (s.scheme) {
+      CBullet bullet;
+      CBulletOverride local;
+      moved->GetBullet(bullet, local);
+      EXPECT_EQ(bullet.scheme, s.scheme);
+    }
+  }
 }
 
 }  // namespace
