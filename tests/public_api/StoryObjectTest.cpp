@@ -561,4 +561,31 @@ TEST_F(StoryObjectTest, FormattingReturnsToInherited) {
   }
 }
 
+
+// "A", "B" and "C" in three paragraphs: the outline primitives reach the
+// cursor's paragraph and a demoted paragraph survives a save and an open.
+TEST_F(StoryObjectTest, OutlinePrimitivesAnswerAtTheCursor) {
+  Type("A");
+  ASSERT_EQ(SCXPrimitive(story_, kSplit), 1);
+  Type("B");
+  ASSERT_EQ(SCXPrimitive(story_, kSplit), 1);
+  Type("C");
+  Move(kBackward, kUnitStory);
+  Move(kForward, kUnitParagraph);
+  ASSERT_EQ(SCXPrimitive(story_, 52), 1);
+  // A paragraph without a scheme has no number; renumbering answers 1.
+  int16_t number = -1;
+  ASSERT_EQ(SCXPrimitiveWithReturn1(story_, 133, &number, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(number, 0);
+  for (intptr_t renumber : {239, 301}) {
+    int16_t answer = -1;
+    ASSERT_EQ(SCXPrimitiveWithReturn(story_, renumber, &answer, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(answer, 1);
+  }
+  SaveAndReopen();
+  Move(kForward, kUnitParagraph);
+  EXPECT_EQ(ReadUnit(kUnitParagraph, 0).substr(0, 1), "B");
+  ASSERT_EQ(SCXPrimitive(story_, 51), 1);
+}
+
 }  // namespace

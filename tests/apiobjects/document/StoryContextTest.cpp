@@ -18,6 +18,7 @@
 #include "document/foundry/Foundry.h"
 #include "document/info/Editor.h"
 #include "routing/CommandStack.h"
+#include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
 
@@ -299,6 +300,27 @@ TEST(StoryContextTablesTest, DeclareEveryEntry) {
   EXPECT_EQ(CountEntries(story.PrimitiveTable(), kTablePrimitive), 106u);
   EXPECT_EQ(CountEntries(story.PropertyTable(), kTableProperty), 82u);
   EXPECT_EQ(story.GetApiType(), 18);
+}
+
+// Demote and promote move the cursor's paragraph down and back up the
+// outline beside its neighbours.
+TEST_F(StoryContextTest, DemoteAndPromoteTheCursorsParagraph) {
+  Type("A");
+  ASSERT_EQ(Run(35, {}), RequestStatus::kDone);
+  Type("B");
+  ASSERT_EQ(Run(35, {}), RequestStatus::kDone);
+  Type("C");
+  CParagraph* a = context_->Story()->FirstParagraph();
+  auto levels = [&] {
+    std::vector<uint16_t> out;
+    for (CParagraph* p = a; p; p = p->Next()) out.push_back(p->GetOutlineLevel());
+    return out;
+  };
+  Cursor().SetParagraph(a->Next()->Handle());
+  ASSERT_EQ(Run(52, {}), RequestStatus::kDone);
+  EXPECT_EQ(levels(), (std::vector<uint16_t>{1, 2, 1}));
+  ASSERT_EQ(Run(51, {}), RequestStatus::kDone);
+  EXPECT_EQ(levels(), (std::vector<uint16_t>{1, 1, 1}));
 }
 
 }  // namespace
