@@ -77,6 +77,10 @@ enum Property : uint16_t {
   kPropTypeName = 109,
   kPropEmpty = 411,
   kPropEmptyOrClickHere = 41,
+  kPropHasSubordinate = 88,
+  kPropNextContainerEntry = 126,
+  kPropHidden = 444,
+  kPropHiddenToo = 725,
 };
 
 // Primitives.
@@ -297,6 +301,16 @@ RequestStatus CStoryContext::GetProperty(uint16_t id, CCommandStack& stack, CReq
     }
     case kPropParagraphMark:
       return AnswerBool(request, position->GetParagraphMark());
+    case kPropHasSubordinate:
+      return AnswerBool(request, position->HasSubordinate());
+    case kPropHidden:
+    case kPropHiddenToo:
+      return AnswerBool(request, position->IsHiddenAt() != 0);
+    case kPropNextContainerEntry:
+      // Notes and sections are kept in creation order until they are filed
+      // by their containers: no container list names an entry after the
+      // cursor yet.
+      return AnswerString(request, std::string());
     case kPropLocalFormatting:
       return AnswerLong(request, static_cast<int32_t>(LocalFormattingMask()));
     case kPropHasLocalFormatting:

@@ -410,6 +410,9 @@ TEST_F(StoryObjectTest, PropertiesReportTheCursorAndTheStory) {
       {93, 0, 0},   // no local tab rack
       {355, 0, 0},  // no bullet shown as text
       {634, 0, 0},  // no formatting set locally
+      {88, 0, 0},   // no deeper paragraph follows
+      {444, 0, 0},  // nothing hidden
+      {725, 0, 0},
       {479, 1, 1}, {542, 2, 2},
   };
   const struct {
@@ -421,6 +424,7 @@ TEST_F(StoryObjectTest, PropertiesReportTheCursorAndTheStory) {
       {109, "Story", "Story"},
       {9, "Default Text", "Default Text"},
       {39, "", ""},
+      {126, "", ""},  // no note or section after the cursor
   };
   for (bool typed : {false, true}) {
     if (typed) Type("Hello world");

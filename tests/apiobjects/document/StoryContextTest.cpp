@@ -8,16 +8,21 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "ScxApi.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/DynString.h"
+#include "document/divisions/DivOpts.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/info/Editor.h"
+#include "format/NumberingOverride.h"
+#include "format/TextAttributeOverride.h"
 #include "routing/CommandStack.h"
+#include "routing/ProtocolIds.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
@@ -263,6 +268,70 @@ TEST_F(StoryContextTest, SelectionsCarryTheCursorPosition) {
   // Anything but a text selection changes nothing.
   context_->ApplySelection(stack_, story_);
   EXPECT_TRUE(Cursor().Equals(there));
+}
+
+// The outline and hidden-text facts at the cursor, read as properties of
+// two typed paragraphs.
+TEST_F(StoryContextTest, OutlineAndHiddenTextAtTheCursor) {
+  auto property = [this](int16_t id) {
+    CRequest request(kRequestPrimitive);
+    EXPECT_EQ(Run(kOpGetProperty, {id}, &request), RequestStatus::kDone) << id;
+    int16_t flag = 0;
+    int16_t value = -1;
+    EXPECT_TRUE(request.GetResultShort(0, &flag) && flag == 1) << id;
+    request.GetResultShort(1, &value);
+    return value;
+  };
+  ASSERT_EQ(Run(5, {"ab", int16_t{1}}), RequestStatus::kDone);
+  Type("cd");
+  CDivOpts* options = CDocument::FromRef(document_)->GetDivOpts();
+  ASSERT_NE(options, nullptr);
+  struct Case {
+    const char* what;
+    uint16_t first;
+    uint16_t second;
+    bool inSecond;
+    bool hiddenBit;
+    uint16_t divisionOptions;
+    int16_t subordinate;
+    int16_t hidden;
+  };
+  const Case cases[] = {
+      {"a deeper paragraph follows", 1, 2, false, false, 0, 1, 0},
+      {"a shallower paragraph follows", 2, 1, false, false, 0, 0, 0},
+      {"an equal paragraph follows", 2, 2, false, false, 0, 0, 0},
+      {"the last paragraph", 1, 2, true, false, 0, 0, 0},
+      {"hidden text the division hides", 1, 1, false, true, 0x0001, 0, 1},
+      {"hidden text the division shows", 1, 1, false, true, 0, 0, 0},
+      {"plain text, hidden text hidden", 1, 1, false, false, 0x0001, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CParagraph* first = context_->Story()->FirstParagraph();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->Next(), nullptr);
+    for (auto [paragraph, level] : {std::pair{first, c.first}, std::pair{first->Next(), c.second}}) {
+      CTextPosition there;
+      there.SetParagraph(paragraph->Handle());
+      CNumberingOverride numbering;
+      numbering.SetLevel(level);
+      ASSERT_EQ(there.SetNumbering(numbering), 1);
+    }
+    Cursor().SetToStoryStart(*context_->Story(), nullptr);
+    if (c.inSecond) {
+      ASSERT_EQ(Run(38, {int16_t{35}, int16_t{1}}), RequestStatus::kDone);
+    }
+    CTextAttributeOverride attributes;
+    attributes.SetFlags(0x1, c.hiddenBit);
+    ASSERT_EQ(Cursor().MergeTextAttributes(attributes), 1);
+    options->SetValue(c.divisionOptions);
+    EXPECT_EQ(property(88), c.subordinate);
+    EXPECT_EQ(property(444), c.hidden);
+    EXPECT_EQ(property(725), c.hidden);
+  }
+  // The story end is never hidden.
+  Cursor().SetToStoryEnd(nullptr);
+  EXPECT_EQ(property(444), 0);
 }
 
 TEST_F(StoryContextTest, WithoutAStoryEveryPrimitiveAnswersZero) {
