@@ -1,7 +1,8 @@
 // Names of styles, properties and fields are interned in the atom table and
 // looked up again on every read; word and sentence tests classify every byte
 // of a story; markers are kept in text order. These measure each as the
-// number of names, the text and the markers grow.
+// number of names, the text and the markers grow; the foundry's listing of
+// its styles as their number grows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apiobjects/application/FoundryContext.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
@@ -18,6 +20,9 @@
 #include "document/foundry/Foundry.h"
 #include "format/BulletSchemeList.h"
 #include "format/CharAttributeSet.h"
+#include "format/TextStyle.h"
+#include "routing/CommandStack.h"
+#include "routing/Request.h"
 #include "support/StartMarker.h"
 #include "text/Marker.h"
 #include "text/MarkerList.h"
@@ -312,6 +317,37 @@ void BM_InsertMarkersInRandomOrder(benchmark::State& state) { InsertMarkers(stat
 BENCHMARK(BM_InsertMarkersInRandomOrder)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Fresh foundries made before the timing, one for each round.
+// A host's listing of a foundry's paragraph styles (primitive 32 over API
+// type 9): one pass over the styles, so the cost per style stays flat.
+void BM_ListParagraphStyles(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  InitAtomTable();
+  CObjRef document = CDocument::Create();
+  CDocument::FromRef(document)->Init();
+  CFoundry* foundry = CDocument::FromRef(document)->GetFoundry();
+  for (const std::string& name : DistinctNames(count)) {
+    CObjRef style = foundry->NewParagraphStyle(true);
+    CTextStyle::Of(style.Handle())->SetNameIfFree(name.c_str());
+    CObjRef registered;
+    foundry->RegisterTextStyle(registered, style, false);
+  }
+  CFoundryContext context(foundry);
+  CCommandStack stack;
+  size_t listed = 0;
+  for (auto _ : state) {
+    CRequest request(kRequestPrimitive);
+    request.AddArgShort(32);
+    request.AddArgShort(9);
+    context.Handle(32, stack, request);
+    listed = request.GetResultCount();
+    benchmark::DoNotOptimize(listed);
+  }
+  if (listed < count) state.SkipWithError("not every style was listed");
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+  CDocument::FromRef(document)->ReleaseOwnData();
+}
+BENCHMARK(BM_ListParagraphStyles)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 constexpr int64_t kFoundryRounds = 2000;
 std::vector<CFoundry*> FreshFoundries() {
   std::vector<CFoundry*> foundries;
