@@ -20,6 +20,8 @@
 #include "document/info/DocumentData.h"
 #include "format/BulletSchemeList.h"
 #include "format/CharAttributeSet.h"
+#include "format/Piece.h"
+#include "format/PiecePool.h"
 #include "format/SilverBullet.h"
 #include "format/TabRack.h"
 #include "format/TextStyle.h"
@@ -177,6 +179,17 @@ void ParagraphFileTest::SaveAndOpenTwice(const char* format, bool division) {
     readAt.SetToStoryStart(*back, nullptr);
     ExpectFormatted(readAt);
     readAt = CTextPosition();
+    // An equal value interned now finds the piece the file stored.
+    CAlignmentOverride centred;
+    centred.SetKind(2);
+    CPiecePool* pool = readHolder->GetFoundry()->GetPiecePool();
+    ASSERT_NE(pool, nullptr);
+    const size_t listed = pool->ListPieces(CAlignmentPiece::kList).size();
+    CObjRef stored = pool->FindEqual<CAlignmentPiece>(centred);
+    EXPECT_FALSE(stored.IsEmpty());
+    EXPECT_EQ(pool->FindOrCreatePiece<CAlignmentPiece>(centred).Handle(), stored.Handle());
+    EXPECT_EQ(pool->ListPieces(CAlignmentPiece::kList).size(), listed);
+    stored.Release();
     if (pass == 0) { ASSERT_EQ(Save(readRef, format), FileStatus::kDone); }
     read->ReleaseOwnData();
   }
