@@ -8,7 +8,9 @@
 // again, and no temporary file may be left behind. Seeds:
 // fuzz/corpus/document_objects/ (formats 15, 10, 11, packed 15, markers of
 // every list kind at 15 and 10, documents with bullet schemes in both save
-// formats, and inputs of damaged-file faults mended since). Names are looked
+// formats, documents with an outline sequence, a numbering hint and a
+// paragraph's own bullet and numbering in both save formats, and inputs of
+// damaged-file faults mended since). Names are looked
 // up and marker lists walked before everything is loaded, and again after.
 #include <cstdint>
 #include <cstdio>
