@@ -47,7 +47,9 @@ class CCharAttributeSet {
   CCharacterBorderOverride border;
   CAmikakeOverride amikake;
   uint16_t characterSet = 0;
-  uint8_t stateByte = 0;
+  // The story object's word (its property 570); the file reader keeps a
+  // record's editor byte here.
+  uint16_t stateByte = 0;
 };
 
 }  // namespace scx

@@ -382,11 +382,10 @@ bool CParagraph::Admits(const CListCursor* view) const {
     if (choice->KindCode() == CParaViewProperty::kShown) return true;
     if (choice->KindCode() == CParaViewProperty::kHidden) return false;
   }
-  // Numbering levels come with paragraph numbering; only an explicit level
-  // is held against the limit.
-  uint16_t level = (flags_ & kExplicitLevel) ? outlineLevel_ : 0;
   uint8_t limit = view->settings ? view->settings->levelLimit : CListCursor::kNoLevelLimit;
-  return limit == CListCursor::kNoLevelLimit || level <= limit;
+  if (limit == CListCursor::kNoLevelLimit) return true;
+  // Reading the level resolves the style's numbering; it changes nothing.
+  return const_cast<CParagraph*>(this)->GetOutlineLevel() <= limit;
 }
 
 CParagraph* CParagraph::NextAdmitted(const CListCursor* view, bool resolve) const {

@@ -13,6 +13,7 @@
 #include "text/Paragraph.h"
 #include "text/StoryCursor.h"
 #include "text/TextChange.h"
+#include "text/TextElementKind.h"
 #include "text/TextRange.h"
 
 namespace scx {
@@ -133,6 +134,17 @@ int CStory::IsEmpty() {
   CTextPosition start;
   start.SetParagraph(first->Handle());
   return !first->Next() && start.AtParagraphEnd() && !first->HasProperties() ? 1 : 0;
+}
+
+int CStory::IsEmptyOrClickHereOnly() {
+  if (IsEmpty()) return 1;
+  CTextPosition at;
+  at.SetToStoryStart(*this, nullptr);
+  // A click-here block's two ends and nothing after them.
+  for (int end = 0; end < 2; ++end) {
+    if (at.Kind()->Code() != CTextElementKind::kClickHereBlock || !at.NextRecord(nullptr)) return 0;
+  }
+  return at.IsAtStoryEnd(nullptr, false) ? 1 : 0;
 }
 
 void CStory::ResetContentState() { ResetEditState(); }

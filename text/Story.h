@@ -71,6 +71,8 @@ class CStory : public CContent, public CAnchorStory {
   int IsStory() const override { return 1; }
   int HoldsText() const override { return 1; }
   int IsEmpty() override;
+  // Empty, or holding nothing but the two ends of a click-here block.
+  int IsEmptyOrClickHereOnly();
   void ResetContentState() override;
 
   // The edit bracket. Unless recording is kept, the document's edit

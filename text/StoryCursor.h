@@ -25,6 +25,7 @@ class CStoryCursor {
 
   CStory& Story() const { return *story_; }
   const CListCursor* View() const { return view_; }
+  void SetView(const CListCursor* view) { view_ = view; }
   CTextPosition& Position() { return position_; }
 
   // Forward by count characters through the view: with characterKindsOnly

@@ -397,9 +397,14 @@ CStoryContext::~CStoryContext() {
 
 CStory* CStoryContext::Story() const { return CStory::FromHandle(story_.Handle()); }
 
-// The layout model's list cursors are not objects a context can name yet,
-// so no view filters or records revisions.
-const CListCursor* CStoryContext::View() const { return nullptr; }
+// Only the main list cursor can be named as the view: a reference to any
+// other object is no view.
+const CListCursor* CStoryContext::View() const {
+  if (!mainView_) return nullptr;
+  CStory* story = Story();
+  CDocument* root = story ? CDocument::FromRef(story->GetRootDocument()) : nullptr;
+  return root ? root->GetMainListCursor() : nullptr;
+}
 
 CTextPosition* CStoryContext::Position() const { return cursor_ ? &cursor_->Position() : nullptr; }
 
@@ -464,7 +469,16 @@ CContext* CStoryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t
 
 void CStoryContext::SetDocumentRef(const CObjRef& document) {
   CContext::SetDocumentRef(document);
+  mainView_ = false;
   typing_.view = View();
+  if (cursor_) cursor_->SetView(typing_.view);
+}
+
+void CStoryContext::SetMainView(bool on) {
+  CContext::SetDocumentRef(NullObjRef());
+  mainView_ = on;
+  typing_.view = View();
+  if (cursor_) cursor_->SetView(typing_.view);
 }
 
 const CObjRef& CStoryContext::MakeSelection() {
@@ -511,7 +525,7 @@ void CStoryContext::SyncTypingAttributes(CCommandStack* stack, bool force) {
   if (!current) return;
   if (!(flags_ & kFlagTypingFrozen)) {
     uint32_t revision = typing_.revision;
-    uint8_t state = typing_.stateByte;
+    uint16_t state = typing_.stateByte;
     position->GetCharAttributes(typing_, true);
     typing_.revision = revision;
     typing_.stateByte = state;

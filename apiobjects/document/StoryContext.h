@@ -46,6 +46,9 @@ class CStoryContext : public CContentContext {
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
   void SetDocumentRef(const CObjRef& document) override;
+  // Names the root document's main list cursor as the view, or no view.
+  void SetMainView(bool on);
+  bool HasMainView() const { return mainView_ && View(); }
   const CObjRef& MakeSelection() override;
   void ApplySelection(CCommandStack& stack, const CObjRef& selection) override;
   RequestStatus Execute(uint16_t operation, CCommandStack& stack, CRequest& request) override;
@@ -122,6 +125,10 @@ class CStoryContext : public CContentContext {
   CObjRef divisionHint_;
   // The last selection made, held while it is handed on.
   CObjRef selection_;
+  // The document reference names the root document's main list cursor,
+  // which is no counted object: it is found again through the story each
+  // time, so the context never holds it past its document.
+  bool mainView_ = false;
 };
 
 }  // namespace scx

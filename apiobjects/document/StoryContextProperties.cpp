@@ -73,6 +73,8 @@ enum Property : uint16_t {
   kPropLocalFormatting = 22,
   kPropHasLocalFormatting = 634,
   kPropBulletText = 355,
+  kPropEmptyOrClickHereOnly = 41,
+  kPropTypingState = 570,
   kPropName = 29,
   kPropTypeName = 109,
   kPropEmpty = 411,
@@ -333,6 +335,10 @@ RequestStatus CStoryContext::GetProperty(uint16_t id, CCommandStack& stack, CReq
       return AnswerText(request, "Story");
     case kPropEmpty:
       return AnswerBool(request, story->IsEmpty() != 0);
+    case kPropEmptyOrClickHereOnly:
+      return AnswerBool(request, story->IsEmptyOrClickHereOnly() != 0);
+    case kPropTypingState:
+      return AnswerShort(request, static_cast<int16_t>(typing_.stateByte));
     case kPropNextInChain:
     case kPropNextInChainToo: {
       auto* next = dynamic_cast<CNamedTreeObject*>(story->NextContent() ? story->NextContent()->GetObject() : nullptr);
@@ -359,9 +365,7 @@ RequestStatus CStoryContext::GetProperty(uint16_t id, CCommandStack& stack, CReq
     case kPropBoundedMotion:
       return AnswerBool(request, (flags_ & kFlagBoundedMotion) != 0);
     case kPropMainView:
-      // The layout model's list cursors are no objects a context can
-      // name yet, so the reference is never the main list cursor.
-      return AnswerBool(request, false);
+      return AnswerBool(request, HasMainView());
     case kPropClearMarkOnEdit:
       return AnswerBool(request, CTextChange::ClearMarkOnEdit());
     default:
@@ -408,6 +412,7 @@ RequestStatus CStoryContext::SetProperty(uint16_t id, CCommandStack& stack, CReq
     case kPropMainView:
     case kPropKeepEditorIds:
     case kPropAlwaysOne:
+    case kPropTypingState:
       break;
     default:
       known = false;
@@ -451,6 +456,9 @@ RequestStatus CStoryContext::SetProperty(uint16_t id, CCommandStack& stack, CReq
     case kPropKeepEditorIds:
       CTextPosition::SetKeepEditorStamps(value != 0);
       return RequestStatus::kDone;
+    case kPropTypingState:
+      typing_.stateByte = static_cast<uint16_t>(value);
+      return RequestStatus::kDone;
     case kPropBoundedMotion:
       if (value) {
         flags_ |= kFlagBoundedMotion;
@@ -460,11 +468,19 @@ RequestStatus CStoryContext::SetProperty(uint16_t id, CCommandStack& stack, CReq
       }
       return RequestStatus::kDone;
     case kPropMainView: {
-      // No list cursor can be named yet: the view is the reference of the
-      // context on top of the stack.
-      CObjRef view;
-      if (auto* top = dynamic_cast<CContext*>(stack.GetTop())) view = *top->GetDocumentRefSlot();
-      SetDocumentRef(view);
+      CDocument* document = CDocument::FromRef(story->GetRootDocument());
+      if (value && document && document->GetMainListCursor()) {
+        SetMainView(true);
+        return RequestStatus::kDone;
+      }
+      // Otherwise the view is the one of the context on top of the stack.
+      auto* top = dynamic_cast<CCommandStackElement*>(stack.GetTop());
+      if (auto* other = dynamic_cast<CStoryContext*>(top); other && other->mainView_) {
+        SetMainView(true);
+      } else {
+        CObjRef* slot = top ? top->GetDocumentRefSlot() : nullptr;
+        SetDocumentRef(slot ? *slot : NullObjRef());
+      }
       return RequestStatus::kDone;
     }
     default:

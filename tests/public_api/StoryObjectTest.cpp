@@ -407,6 +407,7 @@ TEST_F(StoryObjectTest, PropertiesReportTheCursorAndTheStory) {
       {349, 1, 1},  // in the first paragraph
       {350, 1, 1},  // in the last paragraph
       {411, 1, 0},  // the story is empty
+      {41, 1, 0},   // empty, or a click-here block only
       {93, 0, 0},   // no local tab rack
       {355, 0, 0},  // no bullet shown as text
       {634, 0, 0},  // no formatting set locally
@@ -515,6 +516,12 @@ TEST_F(StoryObjectTest, StoryFlagsAndTheParagraphMark) {
     EXPECT_EQ(ShortProperty(story_, 414), c.markAfterTyping) << c.clearOnEdit;
   }
   ASSERT_EQ(SCXSetProperty(story_, 234, 1, SCX_TYPE_SHORT), 1);
+  // The typing attributes' word is the host's: moving and typing keep it.
+  EXPECT_EQ(ShortProperty(story_, 570), 0);
+  ASSERT_EQ(SCXSetProperty(story_, 570, 300, SCX_TYPE_SHORT), 1);
+  Type("y");
+  Move(kBackward, kUnitChar);
+  EXPECT_EQ(ShortProperty(story_, 570), 300);
   // A set of a read-only fact is not taken.
   EXPECT_EQ(SCXSetProperty(story_, 341, 1, SCX_TYPE_SHORT), 0);
 }
@@ -567,16 +574,50 @@ TEST_F(StoryObjectTest, FormattingReturnsToInherited) {
 
 
 // "A", "B" and "C" in three paragraphs: the outline primitives reach the
-// cursor's paragraph and a demoted paragraph survives a save and an open.
+// cursor's paragraph, the main view hides and shows what lies under A, and
+// a demoted paragraph keeps its level through a save and an open.
 TEST_F(StoryObjectTest, OutlinePrimitivesAnswerAtTheCursor) {
+  constexpr intptr_t kExpand = 49, kCollapse = 50, kPromote = 51, kDemote = 52;
+  constexpr intptr_t kDeeperFollows = 88, kMainView = 408;
   Type("A");
   ASSERT_EQ(SCXPrimitive(story_, kSplit), 1);
   Type("B");
   ASSERT_EQ(SCXPrimitive(story_, kSplit), 1);
   Type("C");
-  Move(kBackward, kUnitStory);
+  auto toA = [&] { Move(kBackward, kUnitStory); };
+  auto toB = [&] {
+    toA();
+    Move(kForward, kUnitParagraph);
+  };
+  toB();
+  ASSERT_EQ(SCXPrimitive(story_, kDemote), 1);
+  toA();
+  EXPECT_EQ(ShortProperty(story_, kDeeperFollows), 1);
+
+  // Without a view nothing can be hidden.
+  EXPECT_EQ(ShortProperty(story_, kMainView), 0);
+  ASSERT_EQ(SCXPrimitive(story_, kCollapse), 1);
   Move(kForward, kUnitParagraph);
-  ASSERT_EQ(SCXPrimitive(story_, 52), 1);
+  EXPECT_EQ(ReadUnit(kUnitParagraph, 0).substr(0, 1), "B");
+  ASSERT_EQ(SCXSetProperty(story_, kMainView, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(ShortProperty(story_, kMainView), 1);
+  struct Step {
+    intptr_t operation;
+    const char* afterA;  // the paragraph a move from A reaches
+  };
+  for (const Step& step : {Step{kCollapse, "C"}, Step{kExpand, "B"}}) {
+    toA();
+    ASSERT_EQ(SCXPrimitive(story_, step.operation), 1);
+    Move(kForward, kUnitParagraph);
+    EXPECT_EQ(ReadUnit(kUnitParagraph, 0).substr(0, 1), step.afterA) << step.operation;
+  }
+  ASSERT_EQ(SCXSetProperty(story_, kMainView, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(ShortProperty(story_, kMainView), 0);
+
+  toB();
+  ASSERT_EQ(SCXPrimitive(story_, kPromote), 1);
+  toA();
+  EXPECT_EQ(ShortProperty(story_, kDeeperFollows), 0);
   // A paragraph without a scheme has no number; renumbering answers 1.
   int16_t number = -1;
   ASSERT_EQ(SCXPrimitiveWithReturn1(story_, 133, &number, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
@@ -586,10 +627,16 @@ TEST_F(StoryObjectTest, OutlinePrimitivesAnswerAtTheCursor) {
     ASSERT_EQ(SCXPrimitiveWithReturn(story_, renumber, &answer, SCX_TYPE_SHORT), 1);
     EXPECT_EQ(answer, 1);
   }
+
+  toB();
+  ASSERT_EQ(SCXPrimitive(story_, kDemote), 1);
   SaveAndReopen();
+  EXPECT_EQ(ShortProperty(story_, kDeeperFollows), 1);
   Move(kForward, kUnitParagraph);
   EXPECT_EQ(ReadUnit(kUnitParagraph, 0).substr(0, 1), "B");
-  ASSERT_EQ(SCXPrimitive(story_, 51), 1);
+  ASSERT_EQ(SCXPrimitive(story_, kPromote), 1);
+  toA();
+  EXPECT_EQ(ShortProperty(story_, kDeeperFollows), 0);
 }
 
 }  // namespace

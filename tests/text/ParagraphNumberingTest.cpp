@@ -19,6 +19,7 @@
 #include "format/ParaProperty.h"
 #include "format/ParagraphStyle.h"
 #include "format/SilverBullet.h"
+#include "layout/ListCursor.h"
 #include "support/ByteStream.h"
 #include "text/NumberingHint.h"
 #include "text/OutlineSeq.h"
@@ -175,6 +176,30 @@ TEST_F(ParagraphNumberingTest, AnAutomaticFirstParagraphIsAtLevel1) {
   SetAutomatic(*ps[0]);
   EXPECT_TRUE(ps[0]->IsAutoLevel());
   EXPECT_EQ(ps[0]->GetOutlineLevel(), 1);
+}
+
+// A view's level limit holds each paragraph's outline level against it,
+// whether the level is the paragraph's own or its style's; a paragraph shown
+// in the view passes whatever its level.
+TEST_F(ParagraphNumberingTest, AViewAdmitsByTheOutlineLevel) {
+  std::vector<CParagraph*> ps = Paragraphs(5);
+  CObjRef deep = NamedStyle("Deep");
+  CNumberingOverride three;
+  three.SetLevel(3);
+  dynamic_cast<CParagraphStyle*>(CTextStyle::Of(deep.Handle()))->SetNumbering(three);
+  SetLevel(*ps[1], 3);
+  ps[2]->SetStyle(deep.Handle());
+  ps[3]->SetStyle(deep.Handle());
+  SetLevel(*ps[3], 2);
+  ps[4]->SetStyle(deep.Handle());
+  CListCursor view;
+  view.levelLimit = 2;
+  ps[4]->ShowInView(&view, true);
+  std::vector<bool> admitted;
+  for (CParagraph* p : ps) admitted.push_back(p->Admits(&view));
+  EXPECT_EQ(admitted, (std::vector<bool>{true, false, false, true, true}));
+  view.levelLimit = CListCursor::kNoLevelLimit;
+  for (CParagraph* p : ps) EXPECT_TRUE(p->Admits(&view));
 }
 
 TEST_F(ParagraphNumberingTest, OutlineParentsAndPreviousAtTheSameLevel) {

@@ -280,6 +280,27 @@ TEST_F(FoundryContextTest, ObjectsAreMadeAndListedByType) {
   EXPECT_FALSE(Has(List({S(106), T("Graphic")}), stories[0]));
 }
 
+// A new document lists both default bullet schemes and the default outline
+// sequence; a scheme a host makes is named by its id and not listed with
+// the named ones.
+TEST_F(FoundryContextTest, DefaultSchemesAndSequenceAreListed) {
+  const Names schemes = List({S(491)});
+  EXPECT_EQ(schemes.size(), 2u);
+  EXPECT_TRUE(Has(schemes, "Default Outline"));
+  EXPECT_TRUE(Has(schemes, "Legal Numbering"));
+  EXPECT_EQ(List({S(616)}), Names{"Default Headings"});
+  const std::string scheme = Made({S(491)});
+  EXPECT_EQ(scheme.size(), 13u);
+  EXPECT_EQ(List({S(491)}), schemes);
+}
+
+// A sequence made before any listing is the foundry's only one: no default
+// is made beside it.
+TEST_F(FoundryContextTest, ASequenceMadeFirstIsTheOnlyOne) {
+  const std::string sequence = Made({S(616)});
+  EXPECT_EQ(List({S(616)}), Names{sequence});
+}
+
 TEST_F(FoundryContextTest, ClickHereBlocksAreNumberedByTheFoundry) {
   EXPECT_EQ(Made({S(608)}), "ClickHere1");
   EXPECT_EQ(Made({S(608)}), "ClickHere2");
