@@ -1,7 +1,8 @@
 // The API object of the file-protection settings (API type 557), over the
 // top record of the application's settings stack. The open path pushes a
 // fresh record (220), reads the protection stored with the file (24), sets
-// what the check needs and pops the record again (221).
+// what the check needs and pops the record again (221). Hosts also read a
+// file's protection texts unopened (61).
 #ifndef SCX_APIOBJECTS_APPLICATION_FILEPROTECTCONTEXT_H
 #define SCX_APIOBJECTS_APPLICATION_FILEPROTECTCONTEXT_H
 
@@ -26,7 +27,7 @@ class CFileProtectContext : public CTransientContext {
   CApplication* Application() const { return application_; }
 
  private:
-  RequestStatus ReadProtection(CRequest& request);
+  RequestStatus ReadProtection(uint16_t operation, CRequest& request);
   RequestStatus SetProperty(CFileProtectSettings& settings, CRequest& request);
   RequestStatus GetProperty(CFileProtectSettings& settings, CRequest& request);
 
