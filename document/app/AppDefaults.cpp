@@ -155,7 +155,9 @@ const CAtomString& CAppDefaults::Name(NameSlot slot) {
   return name;
 }
 
-void CAppDefaults::SetDefaultOutlineName(const char* text) { names_[kDefaultOutline].SetText(text ? text : ""); }
+void CAppDefaults::SetDefaultOutlineName(const char* text) { SetDefaultName(kDefaultOutline, text); }
+
+void CAppDefaults::SetDefaultName(NameSlot slot, const char* text) { names_[slot].SetText(text ? text : ""); }
 
 CEditorMarkup& CAppDefaults::GetMarkupRecord() {
   if (!markup_.record) {

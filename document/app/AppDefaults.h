@@ -89,6 +89,44 @@ class CAppDefaults {
   static constexpr int32_t kSmallSize = 0x60000;
   static constexpr int32_t kDefaultSize = 0xC0000;
 
+  // The default names, one slot each.
+  enum NameSlot : uint8_t {
+    kPrimary,
+    kSecondary,
+    kSeparator,
+    kDefaultText,
+    kDefaultTextStyle,
+    kDefaultPage,
+    kDefaultPageAux,
+    kDefaultFrame,
+    kDefaultHeader,
+    kDefaultFooter,
+    kDefaultDropCap,
+    kDefaultFrameAux,
+    kDefaultHeaderAux,
+    kDefaultFooterAux,
+    kDefaultDropCapAux,
+    kDefaultTable,
+    kDefaultTableAux,
+    kDefaultCell,
+    kDefaultCellAux,
+    kDefaultColumn,
+    kDefaultLeftColumn,
+    kDefaultRightColumn,
+    kNoteInitials,
+    kNoteDate,
+    kDefaultOutline,
+    kLegalNumbering,
+    kFootnoteStyle,
+    kEndnoteStyle,
+    kClickHere,
+    kNoteFont,
+    kDefaultFont,
+    kDefaultRubyTextAux,
+    kDefaultRubyText,
+    kNameSlotCount
+  };
+
   CAppDefaults();
   explicit CAppDefaults(StringLoader loader);
   ~CAppDefaults();
@@ -140,6 +178,9 @@ class CAppDefaults {
   const char* GetDefaultFontName() { return Text(kDefaultFont); }
   const char* GetDefaultRubyTextAuxName() { return Text(kDefaultRubyTextAux); }
   const char* GetDefaultRubyTextName() { return Text(kDefaultRubyText); }
+  // Any default name by its slot; a set replaces the loaded text.
+  const char* GetDefaultName(NameSlot slot) { return Text(slot); }
+  void SetDefaultName(NameSlot slot, const char* text);
 
   CCodePage* GetCodePage() const { return codePage_; }
   uint16_t GetTextFlags() const { return textFlags_; }
@@ -158,6 +199,11 @@ class CAppDefaults {
   int32_t GetSmallSize() const { return smallSize_; }
   int32_t GetDefaultSize() const { return defaultSize_; }
   int32_t GetRubySize() const { return rubySize_; }
+  void SetDefaultSize(int32_t size) { defaultSize_ = size; }
+  // A 16-bit word, 1 when made; the command layer sets it to 1 after every
+  // open.
+  uint16_t GetOpenMark() const { return openMark_; }
+  void SetOpenMark(uint16_t mark) { openMark_ = mark; }
 
   CShortPrefItem& Pref134() { return pref134_; }
   CTextPrefItem& UserName() { return userName_; }
@@ -177,43 +223,6 @@ class CAppDefaults {
   static CAppDefaults* Current();
 
  private:
-  enum NameSlot : uint8_t {
-    kPrimary,
-    kSecondary,
-    kSeparator,
-    kDefaultText,
-    kDefaultTextStyle,
-    kDefaultPage,
-    kDefaultPageAux,
-    kDefaultFrame,
-    kDefaultHeader,
-    kDefaultFooter,
-    kDefaultDropCap,
-    kDefaultFrameAux,
-    kDefaultHeaderAux,
-    kDefaultFooterAux,
-    kDefaultDropCapAux,
-    kDefaultTable,
-    kDefaultTableAux,
-    kDefaultCell,
-    kDefaultCellAux,
-    kDefaultColumn,
-    kDefaultLeftColumn,
-    kDefaultRightColumn,
-    kNoteInitials,
-    kNoteDate,
-    kDefaultOutline,
-    kLegalNumbering,
-    kFootnoteStyle,
-    kEndnoteStyle,
-    kClickHere,
-    kNoteFont,
-    kDefaultFont,
-    kDefaultRubyTextAux,
-    kDefaultRubyText,
-    kNameSlotCount
-  };
-
   const CAtomString& Name(NameSlot slot);
   const char* Text(NameSlot slot) { return Name(slot).GetText(); }
   int32_t Atom(NameSlot slot) { return Name(slot).GetAtom(); }
@@ -232,6 +241,7 @@ class CAppDefaults {
   std::array<CAtomString, kNameSlotCount> names_;
   CMarkupGroup markup_;
   CCodePage* codePage_ = nullptr;
+  uint16_t openMark_ = 1;
   uint16_t textFlags_ = 0;
   CTextPrefItem pref112_{112};
   CTextPrefItem pref113_{113};
