@@ -58,6 +58,9 @@ class CRequestValueList {
   static constexpr size_t kFirstOffsetEntries = 6;
   // The most one value may take: what a new list can hold beside its first buffer.
   static constexpr size_t kMaxValueBytes = kMaxBufferBytes - kFirstBufferBytes;
+  // The longest text one value may hold: its type word, length word and
+  // terminator take the rest, rounded up to an even size.
+  static constexpr size_t kMaxTextBytes = kMaxValueBytes - 5;
 
   CRequestValueList();
   ~CRequestValueList();

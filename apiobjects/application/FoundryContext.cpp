@@ -5,6 +5,7 @@
 
 #include "apiobjects/application/FoundryContextKinds.h"
 #include "apiobjects/document/ContentContext.h"
+#include "apiobjects/document/DirtBagContext.h"
 #include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/LayoutContext.h"
 #include "application/PropertyAnswer.h"
@@ -255,9 +256,13 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
     // The other contents' API objects come with their classes.
     return nullptr;
   }
+  if (childType == CDirtBagContext::kApiType) {
+    CObjRef bag = foundry->FindDirtBag(name);
+    return bag.IsEmpty() ? nullptr : new (std::nothrow) CDirtBagContext(bag);
+  }
   // Markers, sections, notes, the font table, bookmarks, cell engines,
-  // bullet schemes, dirt bags and outline sequences: their API objects come
-  // with their classes.
+  // bullet schemes and outline sequences: their API objects come with their
+  // classes.
   return nullptr;
 }
 

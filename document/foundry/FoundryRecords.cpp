@@ -83,8 +83,12 @@ CObjRef CFoundry::FindDirtBag(const char* name) const {
   if (!name) return CObjRef();
   int32_t atom = kNoAtom;
   size_t steps = 0;
+  // A name in the text form of an object id names a bag without a name of
+  // its own, as its maker answered it.
+  const bool byId = name[0] == 1;
   for (CObjRef at = NextDirtBag(CObjRef()); !at.IsEmpty() && steps < kMaxSteps; at = NextDirtBag(at), ++steps) {
-    if (NameAtomIs(BagOf(at.Handle())->NameAtom(), name, atom)) return at;
+    CDirtBag* bag = BagOf(at.Handle());
+    if (byId ? !bag->HasName() && bag->GetName() == name : NameAtomIs(bag->NameAtom(), name, atom)) return at;
   }
   return CObjRef();
 }
