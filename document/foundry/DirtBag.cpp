@@ -84,6 +84,11 @@ void CDirtBag::CopyInto(CDirtBag& copy) const {
 
 bool CDirtBag::Append(const void* bytes, uint32_t count) {
   BeforeModify();
+  // Hosts append in many small pieces: the buffer grows by what it holds, so
+  // that filling it costs the same per byte at any size. When that much
+  // cannot be had, the buffer grows only by what is asked.
+  const uint32_t used = bytes_.GetUsed();
+  if (count > bytes_.GetCapacity() - used && used > count) bytes_.Reserve(used);
   return bytes_.Append(bytes, count);
 }
 
