@@ -119,12 +119,12 @@ struct NameProperty {
 };
 
 constexpr NameProperty kNameProperties[] = {
-    {4, Slot::kDefaultTextStyle},     {7, Slot::kDefaultPage},         {8, Slot::kDefaultFrame},
-    {9, Slot::kDefaultText},          {23, Slot::kDefaultTable},       {25, Slot::kDefaultCell},
-    {28, Slot::kDefaultFont},         {43, Slot::kDefaultColumn},      {151, Slot::kDefaultOutline},
-    {152, Slot::kDefaultCellAux},     {153, Slot::kDefaultFrameAux},   {156, Slot::kDefaultTableAux},
-    {229, Slot::kSeparator},          {239, Slot::kPrimary},           {339, Slot::kSecondary},
-    {491, Slot::kDefaultPageAux},     {577, Slot::kDefaultLeftColumn}, {578, Slot::kDefaultRightColumn},
+    {4, Slot::kDefaultTextStyle}, {7, Slot::kDefaultPage},         {8, Slot::kDefaultFrame},
+    {9, Slot::kDefaultText},      {23, Slot::kDefaultTable},       {25, Slot::kDefaultCell},
+    {28, Slot::kDefaultFont},     {43, Slot::kDefaultColumn},      {151, Slot::kDefaultOutline},
+    {152, Slot::kDefaultCellAux}, {153, Slot::kDefaultFrameAux},   {156, Slot::kDefaultTableAux},
+    {229, Slot::kSeparator},      {239, Slot::kPrimary},           {339, Slot::kSecondary},
+    {491, Slot::kDefaultPageAux}, {577, Slot::kDefaultLeftColumn}, {578, Slot::kDefaultRightColumn},
 };
 
 const NameProperty* FindNameProperty(uint16_t id) {
@@ -169,7 +169,8 @@ RequestStatus CAppPrefContext::Handle(uint16_t operation, CCommandStack&, CReque
 }
 
 RequestStatus CAppPrefContext::GetProperty(uint16_t id, CRequest& request) {
-  if (const NameProperty* name = FindNameProperty(id)) return AnswerText(request, defaults_->GetDefaultName(name->slot));
+  if (const NameProperty* name = FindNameProperty(id))
+    return AnswerText(request, defaults_->GetDefaultName(name->slot));
   if (CTextPrefItem* item = TextPreference(*defaults_, id)) return AnswerText(request, item->Get());
   switch (id) {
     case kPropDefaultSize:

@@ -91,8 +91,8 @@ RequestStatus CDirtBagContext::Read(CDirtBag& bag, CRequest& request) {
   if (static_cast<uint32_t>(count) < n) n = static_cast<uint32_t>(count);
   if (n > kMaxReadBytes) n = kMaxReadBytes;
   // A length of 0 would have the list measure the bytes as a terminated text.
-  const bool added = n ? request.AddResultString(reinterpret_cast<const char*>(bag.GetReadPointer()), n)
-                       : request.AddResultString("");
+  const bool added =
+      n ? request.AddResultString(reinterpret_cast<const char*>(bag.GetReadPointer()), n) : request.AddResultString("");
   if (!added) return RequestStatus::kFailed;
   bag.Advance(n);
   return RequestStatus::kDone;

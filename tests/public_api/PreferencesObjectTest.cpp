@@ -59,24 +59,15 @@ TEST_F(PreferencesObjectTest, DefaultNamesReadTheirTextsAndTakeNewOnes) {
     const char* text;
   };
   const Case cases[] = {
-      {4, "Default Text Style"},
-      {7, "Default Page"},
-      {8, "Default Frame"},
-      {9, "Default Text"},
-      {23, "Default Table"},
-      {25, "Default Cell"},
-      {28, "Times New Roman"},
-      {43, "Default Column"},
-      {151, "Default Outline"},
-      {152, "Default Table Cell Style"},
-      {153, "Default Frame Style"},
-      {156, "Default Table Style"},
-      {229, "Separator"},
-      {239, "Primary"},
-      {339, "Secondary"},
-      {491, "Default Page Style"},
-      {577, "Default Left Column"},
-      {578, "Default Right Column"},
+      {4, "Default Text Style"},    {7, "Default Page"},
+      {8, "Default Frame"},         {9, "Default Text"},
+      {23, "Default Table"},        {25, "Default Cell"},
+      {28, "Times New Roman"},      {43, "Default Column"},
+      {151, "Default Outline"},     {152, "Default Table Cell Style"},
+      {153, "Default Frame Style"}, {156, "Default Table Style"},
+      {229, "Separator"},           {239, "Primary"},
+      {339, "Secondary"},           {491, "Default Page Style"},
+      {577, "Default Left Column"}, {578, "Default Right Column"},
   };
   for (const Case& c : cases) EXPECT_EQ(TextProperty(c.property), c.text) << c.property;
   for (const Case& c : cases) {
