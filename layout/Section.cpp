@@ -12,4 +12,6 @@ CSection* CSection::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<CSection*>(handle->GetObject()) : nullptr;
 }
 
+CSection* CSection::FindHolding(const CAnchorPosition&) { return nullptr; }
+
 }  // namespace scx

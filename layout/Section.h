@@ -14,6 +14,8 @@
 
 namespace scx {
 
+class CAnchorPosition;
+
 class CSection : public CElementBase, public CHeapAllocated {
  public:
   static constexpr uint16_t kClassId = 136;
@@ -33,6 +35,9 @@ class CSection : public CElementBase, public CHeapAllocated {
   const CAtomString& GetText() const { return text_; }
 
   static CSection* Of(CObjectHandle* handle);
+  // The section in which a text position stands, through the foundry's
+  // section list; none until sections keep the text they start.
+  static CSection* FindHolding(const CAnchorPosition& position);
 
  protected:
   explicit CSection(uint16_t flags = 0) : flags_(flags) {}

@@ -23,6 +23,7 @@ constexpr StringEntry kStrings[] = {
     {6041, "UNIVERSAL_TEMPLARCH_EDITOR"},
     {6042, "Templarch"},
     {6043, "Templarch"},
+    {6053, "Untitled"},
     // Date picture tokens.
     {6059, "D"},
     {6060, "DD"},
@@ -58,6 +59,7 @@ constexpr StringEntry kStrings[] = {
     {6552, "YYYY/MM/DD HH:mm:SS"},
     {6553, "ISOTime1"},
     {6554, "HH:mm:SS"},
+    {10027, "(not shown)"},
     {10079, "Orvel Scrivex Templarch"},
     {10188, "1-9999"},
     {10284, "Footnote"},

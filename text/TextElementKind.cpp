@@ -12,6 +12,7 @@
 #include "layout/BaseLayout.h"
 #include "platform/HandleTable.h"
 #include "routing/Request.h"
+#include "text/DocVariable.h"
 #include "text/Paragraph.h"
 #include "text/TextPosition.h"
 
@@ -185,6 +186,35 @@ class CAtomElementKind : public CTextElementKind {
   uint16_t pairs_;
 };
 
+// The document variable: its value is read whenever its text is.
+class CDocVariableKind : public CAtomElementKind {
+ public:
+  using CAtomElementKind::CAtomElementKind;
+  void AppendPlainText(const CTextPosition& position, CDynString& out) const override {
+    CDynString value;
+    FormatDocVariable(position, value);
+    if (value.GetLength()) out.AppendBytes(value.GetText(), value.GetLength());
+  }
+  // The code, then the name; the short form is one block of both.
+  void PutApiData(const CTextPosition& position, CRequest& request, bool, uint16_t, bool shortForm) const override {
+    const uint8_t* record = position.LockRecord();
+    if (!record) return;
+    uint16_t code = DocVariableCode(record);
+    std::string name = DocVariableName(record);
+    position.UnlockRecord();
+    if (!shortForm) {
+      request.AddResultShort(static_cast<int16_t>(code));
+      if (!name.empty()) request.AddResultString(name.c_str());
+      return;
+    }
+    auto length = static_cast<uint16_t>(std::min<size_t>(name.size(), 0xFFFF - 4));
+    std::string block = {static_cast<char>(code), static_cast<char>(code >> 8), static_cast<char>(length),
+                         static_cast<char>(length >> 8)};
+    block.append(name, 0, length);
+    request.AddResultString(block.data(), block.size());
+  }
+};
+
 // Elements whose fixed part the interface reads as values.
 class CValueElementKind : public CTextElementKind {
  public:
@@ -344,7 +374,7 @@ const CTextElementKind* CTextElementKind::Get(uint8_t code) {
   static const CCharElementKind specialTab(kSpecialTab, "SpecialTab", 13, 0x4408D, 9, 9);
   static const CAtomElementKind pageNumber(kPageNumber, "PageNumber", 28, 0x4018D, 6, 2);
   static const CLayoutElementKind note(kNoteElement, "Note", 8, 0x94E);
-  static const CAtomElementKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D, 6, 1);
+  static const CDocVariableKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D, 6, 1);
   static const CMarkerElementKind bookMark(kBookMark, "BookMark", 9, 0x890E);
   static const CMarkerElementKind dde(kDde, "DDE", 9, 0x890E);
   static const CFieldElementKind field(kPowerField, "PowerField", 9, 0x890E);

@@ -7,6 +7,7 @@
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
+#include "document/divisions/Document.h"
 #include "format/CharAttributeSet.h"
 #include "format/TextStyle.h"
 #include "layout/ListCursor.h"
@@ -356,7 +357,10 @@ void CTextPosition::SetEditorId(uint8_t id) {
 
 // The current editor comes from the paragraph's document; a paragraph of
 // no document has none.
-uint8_t CTextPosition::CurrentEditorId() const { return 0; }
+uint8_t CTextPosition::CurrentEditorId() const {
+  CDocument* document = GetDocumentOfFoundry();
+  return static_cast<uint8_t>(document ? document->RegisterCurrentEditor() : 0);
+}
 
 void CTextPosition::StampEditor() {
   if ((flags_ & kBulkAppend) || gKeepEditorStamps) return;
@@ -1107,6 +1111,21 @@ bool CTextPosition::GetTombstoneData(uint8_t& editor, uint16_t& value1, uint16_t
   }
   UnlockRecord();
   return record != nullptr;
+}
+
+bool CTextPosition::FindTombstone(uint8_t& editor, uint16_t& value1, uint16_t& value2) {
+  CObjectHandle* paragraph = paragraph_;
+  if (!paragraph) return false;
+  CTextPosition at;
+  at.SetParagraph(paragraph);
+  for (;;) {
+    if (at.Kind()->Code() == CTextElementKind::kTombstone) {
+      if (!at.GetTombstoneData(editor, value1, value2)) return false;
+      Assign(at);
+      return true;
+    }
+    if (!at.NextRecord()) return false;
+  }
 }
 
 bool CTextPosition::GetParagraphMark() const {

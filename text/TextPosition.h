@@ -296,6 +296,9 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   bool GetParaNumberValue(uint16_t& value) const;
   // The editor byte and the two values of a tombstone element.
   bool GetTombstoneData(uint8_t& editor, uint16_t& value1, uint16_t& value2) const;
+  // Moves to the paragraph's first tombstone element and reads it; false,
+  // the position unmoved, when the paragraph has none.
+  bool FindTombstone(uint8_t& editor, uint16_t& value1, uint16_t& value2);
   // The paragraph's mark flag.
   bool GetParagraphMark() const;
   void SetParagraphMark(bool on);

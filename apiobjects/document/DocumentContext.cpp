@@ -505,11 +505,10 @@ RequestStatus CDocumentContext::Handle(uint16_t operation, CCommandStack& stack,
     case kOpGiveToEditor:
       return document ? RequestStatus::kDone : RequestStatus::kFailed;
     case kOpEditorHasChanges: {
-      // No record carries an editor's id until stories keep editors.
       const char* name = nullptr;
       if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
       if (!document) return RequestStatus::kFailed;
-      request.AddResultShort(0);
+      request.AddResultShort(document->HasEditorText(name) ? 1 : 0);
       return RequestStatus::kDone;
     }
     case kOpDropPending:

@@ -349,6 +349,10 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // 0 for a missing name, the catch-all editor or an editor in use.
   int RemoveEditor(const char* name);
   bool IsEditorInUse(const char* name);
+  // Whether a record or layout of this document's foundry, or of a direct
+  // child division that is not kept apart, carries the named editor's id;
+  // false for an unknown editor.
+  bool HasEditorText(const char* name);
   // Shows field codes (or results) in this document and every division
   // below that keeps its own options.
   void SetFieldOption(bool on);

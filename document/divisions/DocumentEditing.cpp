@@ -114,6 +114,18 @@ bool CDocument::IsEditorInUse(const char* name) {
   return used;
 }
 
+bool CDocument::HasEditorText(const char* name) {
+  CEditor* editor = FindEditorByName(name);
+  const auto id = static_cast<uint8_t>(editor ? editor->GetId() : 0);
+  if (id == 0) return false;
+  if (CFoundry* foundry = GetFoundry(); foundry && foundry->IsEditorIdUsed(id)) return true;
+  for (CDocument* child = FirstChild(); child; child = child->NextSibling()) {
+    if (child->HasBaseFlag(kBaseChildrenApart)) continue;
+    if (CFoundry* foundry = child->GetFoundry(); foundry && foundry->IsEditorIdUsed(id)) return true;
+  }
+  return false;
+}
+
 void CDocument::SetFieldOption(bool on) {
   WalkDivisions(this, [on](CDocument& at) {
     if (at.TakesDataFromOwner()) return true;
