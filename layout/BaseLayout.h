@@ -31,6 +31,8 @@ class CBaseLayout : public CPropertyCarrier {
   static constexpr uint32_t kOptionLowBit0 = 1u << 0;
   static constexpr uint32_t kOptionLowBit1 = 1u << 1;
   static constexpr uint32_t kOptionBit3 = 1u << 3;
+  // The element that anchors the layout may not be deleted.
+  static constexpr uint32_t kKeepAnchor = 1u << 12;
   // The two-bit field at bits 4 and 5.
   static constexpr int kField45Shift = 4;
   static constexpr uint32_t kField45Mask = 3u << kField45Shift;
@@ -63,6 +65,9 @@ class CBaseLayout : public CPropertyCarrier {
   virtual bool IsRubyLayout() const { return false; }
   // Only a drop-cap layout answers true.
   virtual bool IsDropCap() const { return false; }
+  // Whether the layout refuses to have its anchor element deleted now;
+  // the plain layouts never do.
+  virtual bool RefusesDeletion() const { return false; }
   // The kind's type name ("Page", "Frame", "Header", "Footer", "DropCap", ...).
   virtual const char* TypeName() const { return "Layout"; }
   // A new layout of this class, not yet set up (the copies' start).

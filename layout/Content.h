@@ -57,6 +57,7 @@ class CContent : public CNamedTreeObject {
   virtual int HoldsText() const { return 0; }
   virtual int IsGraphic() const { return 0; }
   virtual int IsOleObject() const { return 0; }
+  bool IsPicture() const { return IsGraphic() || IsOleObject(); }
   virtual int32_t GetStyleName() const { return kNoAtom; }
   // What the content keeps only while it is edited; the base keeps nothing.
   virtual void ResetContentState() {}

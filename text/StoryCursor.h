@@ -45,11 +45,25 @@ class CStoryCursor {
   // An empty edit bracket over the cursor's paragraph, so that the story's
   // end of edit runs for it.
   void TouchParagraph();
-  // Renumbers the cursor's paragraph and every one after it.
+  // Renumbers the cursor's paragraph; with ToEnd every one after it too.
+  void Renumber();
   void RenumberToEnd();
 
-  // The language at the cursor: the paragraph style's, then the record's
-  // own.
+  // Accepts or rejects the revisions of the story from the cursor's
+  // paragraph on: an empty or absent name handles every editor's, a name
+  // of no editor none. Runs counts the runs handled (a change of mark or
+  // of editor, or an unmarked record, starts a new one). The story's edit
+  // bracket spans the revised records.
+  void ApplyRevisions(bool accept, const char* editorName, uint32_t& runs);
+  // Deletes the first tombstone of the cursor's paragraph, with the whole
+  // paragraph when asked (the story's last paragraph keeps its end); the
+  // cursor moves to the tombstone first. Nothing without one.
+  void RemoveTombstone(bool wholeParagraph);
+  // Turns text attribute 0x8 off in every record of the story.
+  void ClearStoryTextAttribute();
+
+  // The language at the cursor: the paragraph style's, the character
+  // style's, then the record's own; none reads as the division's.
   uint16_t GetLanguage() const;
   // Whether a record of the cursor's paragraph is code-page text.
   bool ParagraphHasCodePageText() const;

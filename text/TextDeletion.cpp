@@ -123,13 +123,9 @@ uint16_t CTextPosition::DeleteElementAt(const CListCursor* view, bool detach, bo
     return 1;
   }
   if (AtParagraphEnd()) return JoinParagraphs(view, false, false);
-  CParagraph* paragraph = Paragraph();
-  bool last = IsLastRecord();
-  if (!RemoveRecord()) {
+  // A refused element is passed over: deletion goes on after it.
+  if (!kind_->ConfirmDelete(*this) || !RemoveRecord()) {
     if (advance && paragraph_) NextRecord(view);
-  } else if (last && paragraph_) {
-    // The last record went: the position stands at the end of the one before.
-    (void)paragraph;
   }
   return 1;
 }
@@ -273,6 +269,16 @@ uint16_t CTextPosition::JoinParagraphs(const CListCursor* view, bool keepPropert
   return 1;
 }
 
+uint16_t CTextPosition::DeleteRevisedRecord() {
+  // An element that refuses deletion stays, unmarked, so that a walk over
+  // the revisions goes on past it instead of meeting it again.
+  if (!kind_->ConfirmDelete(*this) || !DeleteElementAt(nullptr, true, false)) {
+    SetRevision(0);
+    return 0;
+  }
+  return 1;
+}
+
 uint16_t CTextPosition::AcceptRevision() {
   uint16_t mark = GetRevision();
   if (mark == 0 || !IsEditable()) return 0;
@@ -280,8 +286,7 @@ uint16_t CTextPosition::AcceptRevision() {
     SetRevision(0);
     return 0;
   }
-  if (!DeleteElementAt(nullptr, true, false)) SetRevision(0);
-  return 1;
+  return DeleteRevisedRecord();
 }
 
 uint16_t CTextPosition::RejectRevision() {
@@ -291,8 +296,7 @@ uint16_t CTextPosition::RejectRevision() {
     SetRevision(0);
     return 0;
   }
-  if (!DeleteElementAt(nullptr, true, false)) SetRevision(0);
-  return 1;
+  return DeleteRevisedRecord();
 }
 
 uint16_t CTextPosition::RemoveParagraphs(const CTextPosition& last) {

@@ -113,6 +113,14 @@ class CLayoutElementKind : public CObjectElementKind {
     if (ruby) flags &= ~(kCursorStop | kAnchorKind3);
     return flags;
   }
+  // A layout that keeps its anchor, by its flag or by its own test, holds
+  // the element in the text.
+  bool ConfirmDelete(const CTextPosition& position) const override {
+    CObjectHandle* handle = ObjectAt(position);
+    auto* layout = handle ? dynamic_cast<CBaseLayout*>(handle->GetObject()) : nullptr;
+    if (!layout) return true;
+    return !layout->HasFlags(CBaseLayout::kSecondFlags, CBaseLayout::kKeepAnchor) && !layout->RefusesDeletion();
+  }
 };
 
 // Marker ends: the marker's reference, then the side byte.
@@ -326,6 +334,8 @@ class CTextRunKind : public CTextElementKind {
 
 uint32_t CTextElementKind::Flags(const CTextPosition*) const { return flags_; }
 void CTextElementKind::OnRemove(CTextPosition&) const {}
+
+bool CTextElementKind::ConfirmDelete(const CTextPosition&) const { return true; }
 void CTextElementKind::OnCopy(CTextPosition&) const {}
 uint16_t CTextElementKind::CharCodeAt(const uint8_t*) const { return 0; }
 void CTextElementKind::AppendPlainText(const CTextPosition&, CDynString&) const {}

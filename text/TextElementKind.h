@@ -85,6 +85,8 @@ class CTextElementKind {
   const char* Name() const { return name_; }
   // The element leaves the text: a pinned reference goes with it.
   virtual void OnRemove(CTextPosition& position) const;
+  // Whether the element may be deleted now; most kinds always may.
+  virtual bool ConfirmDelete(const CTextPosition& position) const;
   // The record was copied into another paragraph: the copy takes counts of
   // its own on what the element holds.
   virtual void OnCopy(CTextPosition& position) const;

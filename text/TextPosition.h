@@ -528,6 +528,14 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   void GetWordText(const CListCursor* view, CDynString& out, bool move);
   void GetSentenceText(const CListCursor* view, CDynString& out, bool move, bool stopAtParagraphEnd);
   void GetParagraphText(const CListCursor* view, CDynString& out, bool move);
+  // The word, space-separated word or sentence around the position is
+  // typed over by the text; the position ends after the new text.
+  uint16_t ReplaceWord(const CListCursor* view, const char* text, uint16_t length);
+  uint16_t ReplaceSpaceWord(const CListCursor* view, const char* text, uint16_t length);
+  uint16_t ReplaceSentence(const CListCursor* view, const char* text, uint16_t length);
+  // Writes the bytes over the record's next ones and moves past them; 0
+  // when nothing was written.
+  uint16_t OverwriteBytes(const char* bytes, uint16_t count);
   void CountCharsAndWords(const CListCursor* view, uint32_t& chars, uint32_t& words) const;
   void CountCharsAndWordsTo(const CListCursor* view, const CTextPosition* end, uint32_t& chars, uint32_t& words) const;
 
@@ -545,6 +553,9 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t MergeWithPrevious();
   uint16_t SplitParagraph(const CCharAttributeSet& attributes, bool copyProperties);
   uint16_t JoinParagraphs(const CListCursor* view, bool keepProperties, bool force);
+  // A record marked inserted keeps its text (accept) or loses it (reject),
+  // one marked deleted the reverse. 1 when the record was deleted; 0 when
+  // only its mark went, also when its element refused deletion.
   uint16_t AcceptRevision();
   uint16_t RejectRevision();
   // The position's paragraph and the ones up to last's leave the story.
@@ -598,6 +609,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   void WriteAttributeList(CObjectStream& stream, CFontTable* fonts);
   uint16_t RecordUnit() const { return kind_->IsTwoByte() ? 2 : 1; }
   uint16_t DeleteParagraphEnd(const CListCursor* view);
+  uint16_t DeleteRevisedRecord();
+  uint16_t ReplaceUnit(const CListCursor* view, CTextPosition& end, const char* text, uint16_t length);
 
   CObjectHandle* paragraph_ = nullptr;
   // Set only for a position reading a version copy's own records.

@@ -1,8 +1,68 @@
 #include "text/TextRange.h"
 
+#include "document/divisions/Document.h"
+#include "document/info/Editor.h"
 #include "layout/ListCursor.h"
+#include "text/Story.h"
 
 namespace scx {
+
+CRevisionReview::CRevisionReview(const CTextPosition& at, const char* editorName) {
+  if (!editorName || !*editorName) return;
+  CStory* story = at.Story();
+  CDocument* document = story ? CDocument::OfObject(*story) : nullptr;
+  CDocument* root = document ? document->GetRootDocument() : nullptr;
+  const CEditor* editor = root ? root->FindEditorByName(editorName) : nullptr;
+  if (!editor) {
+    none_ = true;
+    return;
+  }
+  editor_ = static_cast<uint8_t>(editor->GetId());
+  every_ = editor_ == 0;
+}
+
+void CRevisionReview::Note(uint16_t mark, uint8_t editor) {
+  if (!inRun_ || mark != runMark_ || editor != runEditor_) ++runs_;
+  inRun_ = true;
+  runMark_ = mark;
+  runEditor_ = editor;
+}
+
+void CTextRange::ReviewRevisions(const char* editorName, uint32_t& count, bool accept, const CListCursor* view) {
+  (void)view;
+  count = 0;
+  if (start.IsEmpty() || end.IsEmpty()) return;
+  CRevisionReview review(start, editorName);
+  if (review.HandlesNone()) return;
+  if (!(end.KindFlags() & CTextElementKind::kClickHere)) end.ToRecordStart();
+  // Both ends follow the deletions; what was tracked before stays so.
+  const bool startTracked = start.IsTracked();
+  const bool endTracked = end.IsTracked();
+  start.Track(true);
+  end.Track(false);
+  CTextPosition at(start);
+  for (;;) {
+    const bool atEnd = at.ParagraphHandle() == end.ParagraphHandle() && at.RecordOffset() == end.RecordOffset();
+    const uint16_t mark = at.GetRevision();
+    if (mark == 0) {
+      review.EndRun();
+    } else if (const uint8_t editor = at.EditorId(); review.Handles(editor)) {
+      review.Note(mark, editor);
+      const bool removing = accept ? mark == 2 : mark == 1;
+      if (removing && at.Kind()->Code() == CTextElementKind::kBookMark) {
+        at.ClearRevision();
+      } else if ((accept ? at.AcceptRevision() : at.RejectRevision()) == 1) {
+        // The record went: what followed it is looked at next.
+        if (atEnd || at.IsEmpty()) break;
+        continue;
+      }
+    }
+    if (atEnd || !at.NextRecord(nullptr)) break;
+  }
+  count = review.Runs();
+  if (!startTracked) start.Untrack();
+  if (!endTracked) end.Untrack();
+}
 
 void CTextRange::InitEmpty() {
   start.Clear();

@@ -12,6 +12,32 @@ namespace scx {
 
 class CListCursor;
 
+// Whose revisions a review handles, and the runs it meets: a run starts at
+// the first handled record, at every switch between inserted and deleted
+// and at every change of editor; an unmarked record ends it.
+class CRevisionReview {
+ public:
+  // Every editor's for an empty or absent name (or an editor of id 0),
+  // that editor's for the name of an editor of the story's document, and
+  // nobody's for a name that names none.
+  CRevisionReview(const CTextPosition& at, const char* editorName);
+  bool HandlesNone() const { return none_; }
+  bool Handles(uint8_t editor) const { return !none_ && (every_ || editor == editor_); }
+  // A handled record with its mark; an unmarked one.
+  void Note(uint16_t mark, uint8_t editor);
+  void EndRun() { inRun_ = false; }
+  uint32_t Runs() const { return runs_; }
+
+ private:
+  bool none_ = false;
+  bool every_ = true;
+  uint8_t editor_ = 0;
+  bool inRun_ = false;
+  uint16_t runMark_ = 0;
+  uint8_t runEditor_ = 0;
+  uint32_t runs_ = 0;
+};
+
 class CTextRange {
  public:
   void InitEmpty();
@@ -25,6 +51,11 @@ class CTextRange {
   // the view records revisions); paragraph ends inside it join their
   // paragraphs. 0 when a step was refused.
   uint16_t Delete(const CListCursor* view);
+  // Accepts or rejects the revisions of the range (the end's record
+  // included) for the named editor (see CRevisionReview) and counts their
+  // runs. A bookmark element that the review would delete stays, unmarked,
+  // for its bookmark to keep.
+  void ReviewRevisions(const char* editorName, uint32_t& count, bool accept, const CListCursor* view);
 
   CTextPosition start;
   CTextPosition end;

@@ -1,5 +1,6 @@
 #include "apiobjects/document/StoryContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -1034,7 +1035,25 @@ RequestStatus CStoryContext::ReplaceUnitText(CRequest& request) {
   int16_t unit = 0;
   const char* text = nullptr;
   if (!request.GetArgShort(1, &unit) || !request.GetArgString(2, &text)) return RequestStatus::kFailed;
-  // Typing over a unit comes with the element kinds' type-over.
+  CTextPosition* position = Position();
+  if (!position) return RequestStatus::kFailed;
+  const CListCursor* view = View();
+  auto length = static_cast<uint16_t>(std::min<size_t>(std::strlen(text), UINT16_MAX));
+  switch (static_cast<uint16_t>(unit)) {
+    case kUnitSentence:
+      position->ReplaceSentence(view, text, length);
+      break;
+    case kUnitWord:
+      position->ReplaceWord(view, text, length);
+      break;
+    case kUnitSpaceWord:
+      position->ReplaceSpaceWord(view, text, length);
+      break;
+    default:
+      return RequestStatus::kDone;
+  }
+  cursor_->goal = 0;
+  cursor_->motion[kDirection] = 0;
   return RequestStatus::kDone;
 }
 

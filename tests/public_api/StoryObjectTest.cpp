@@ -33,6 +33,12 @@ constexpr intptr_t kReadUnit = 24;
 constexpr intptr_t kDescribeUnit = 61;
 constexpr intptr_t kApiText = 303;
 constexpr intptr_t kCounts = 134;
+constexpr intptr_t kBreak = 59;
+constexpr intptr_t kReplaceUnit = 60;
+
+// Break kinds of primitive 59.
+constexpr intptr_t kSoftHyphen = 38;
+constexpr intptr_t kColumnBreak = 43;
 
 intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
 
@@ -64,6 +70,16 @@ class StoryObjectTest : public ::testing::Test {
     SCXTerminate();
   }
 
+  // A further story of the document, which the test edits from now on.
+  void NewStory() {
+    char* name = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, kApiStory, SCX_TYPE_SHORT), 1);
+    ASSERT_NE(name, nullptr);
+    SCXRelease(story_);
+    story_ = SCXSelect1(foundry_, kApiStory, Text(name), SCX_TYPE_TEXT);
+    SCXFreeString(name);
+    ASSERT_NE(story_, nullptr);
+  }
   void Type(const char* text, intptr_t encoding = 1) {
     ASSERT_EQ(
         SCXPrimitive3(story_, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, encoding, SCX_TYPE_SHORT), 1);
@@ -637,6 +653,46 @@ TEST_F(StoryObjectTest, OutlinePrimitivesAnswerAtTheCursor) {
   ASSERT_EQ(SCXPrimitive(story_, kPromote), 1);
   toA();
   EXPECT_EQ(ShortProperty(story_, kDeeperFollows), 0);
+}
+
+TEST_F(StoryObjectTest, ForwardCharacterMovesCountElementsByTheirFlags) {
+  struct Case {
+    intptr_t element;
+    intptr_t stops;
+    intptr_t charsOnly;
+    const char* text;
+  } cases[] = {
+      {kColumnBreak, 0, 0, "abXcd"}, {kColumnBreak, 1, 0, "abcXd"}, {kColumnBreak, 0, 1, "abcXd"},
+      {kSoftHyphen, 0, 0, "abXcd"},  {kSoftHyphen, 1, 0, "abXcd"},  {kSoftHyphen, 0, 1, "abcXd"},
+      {kSoftHyphen, 1, 1, "abcXd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.element << " " << c.stops << "," << c.charsOnly);
+    NewStory();
+    Type("ab");
+    ASSERT_EQ(SCXPrimitive1(story_, kBreak, c.element, SCX_TYPE_SHORT), 1);
+    Type("cd");
+    Move(kBackward, kUnitStory);
+    int16_t moved = -1;
+    ASSERT_EQ(SCXPrimitiveWithReturn4(story_, kForward, &moved, SCX_TYPE_SHORT, kUnitChar, SCX_TYPE_SHORT, 3,
+                                      SCX_TYPE_SHORT, c.stops, SCX_TYPE_SHORT, c.charsOnly, SCX_TYPE_SHORT),
+              1);
+    EXPECT_EQ(moved, 1);
+    Type("X");
+    EXPECT_EQ(ReadUnit(kUnitParagraph, 0), c.text);
+  }
+}
+
+TEST_F(StoryObjectTest, ReplacingTheWordAtTheCursorKeepsTheRest) {
+  Type("a small cat");
+  Move(kBackward, kUnitStory);
+  Move(kForward, kUnitChar, 4);
+  ASSERT_EQ(SCXPrimitive2(story_, kReplaceUnit, kUnitWord, SCX_TYPE_SHORT, Text("big"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(ReadUnit(kUnitParagraph, 0), "a big cat");
+  // The cursor stands after the new word; another unit changes nothing.
+  Type("!");
+  ASSERT_EQ(SCXPrimitive2(story_, kReplaceUnit, kUnitParagraph, SCX_TYPE_SHORT, Text("x"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(ReadUnit(kUnitParagraph, 0), "a big! cat");
 }
 
 }  // namespace

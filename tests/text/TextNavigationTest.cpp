@@ -11,7 +11,9 @@
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
 #include "format/CharAttributeSet.h"
+#include "layout/ListCursor.h"
 #include "routing/Request.h"
+#include "support/StoryText.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
@@ -220,6 +222,66 @@ TEST_F(TextNavigationTest, CountsOfAMixedParagraph) {
   At(0).CountCharsAndWords(nullptr, chars, words);
   EXPECT_EQ(chars, 11u);
   EXPECT_EQ(words, 1u);
+}
+
+TEST_F(TextNavigationTest, ReplacingTheUnitAroundAPosition) {
+  enum class Unit { kWord, kSpaceWord, kSentenceUnit };
+  struct Case {
+    Unit unit;
+    const char* text;
+    int at;
+    const char* replacement;
+    const char* result;
+    int after;
+  } cases[] = {
+      {Unit::kWord, "a small cat", 4, "big", "a big cat\n", 5},
+      {Unit::kWord, "a small cat", 2, "enormous", "a enormous cat\n", 10},
+      {Unit::kWord, "a small cat", 7, "s", "a s cat\n", 3},
+      {Unit::kSpaceWord, "a small cat", 3, "big ", "a big cat\n", 6},
+      {Unit::kSentenceUnit, "One. Two three. Four.", 6, "Yes.", "One. Yes. Four.\n", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    CObjRef own = CStory::Create();
+    CStory& other = *CStory::FromHandle(own.Handle());
+    CTextPosition at;
+    at.SetToStoryStart(other, nullptr);
+    ASSERT_EQ(at.InsertText(CCharAttributeSet(), c.text, static_cast<uint16_t>(std::strlen(c.text))), 1);
+    ASSERT_EQ(at.MoveByChars(nullptr, c.at, 0), 1);
+    auto length = static_cast<uint16_t>(std::strlen(c.replacement));
+    switch (c.unit) {
+      case Unit::kWord:
+        EXPECT_EQ(at.ReplaceWord(nullptr, c.replacement, length), 1);
+        break;
+      case Unit::kSpaceWord:
+        EXPECT_EQ(at.ReplaceSpaceWord(nullptr, c.replacement, length), 1);
+        break;
+      case Unit::kSentenceUnit:
+        EXPECT_EQ(at.ReplaceSentence(nullptr, c.replacement, length), 1);
+        break;
+    }
+    EXPECT_EQ(testing::TextOf(other), c.result);
+    // The position ends after the new text.
+    CTextPosition expected;
+    expected.SetToStoryStart(other, nullptr);
+    expected.MoveByChars(nullptr, c.after, 0);
+    EXPECT_TRUE(Settled(at).Equals(Settled(expected)));
+  }
+}
+
+TEST_F(TextNavigationTest, ReplacingAWordWhileRevisionsAreRecordedKeepsTheOldAsADeletion) {
+  CListCursor recording;
+  recording.flags = CListCursor::kRecordRevisions;
+  Paragraphs({"a small cat"});
+  CTextPosition at = At(3);
+  EXPECT_EQ(at.ReplaceWord(&recording, "big", 3), 1);
+  EXPECT_EQ(testing::TextOf(story), "a smallbig cat\n");
+  std::string marks;
+  for (CTextPosition record = At(0);;) {
+    marks += std::to_string(record.GetRevision());
+    if (!record.NextRecord()) break;
+  }
+  EXPECT_EQ(marks, "02100");
 }
 
 }  // namespace
