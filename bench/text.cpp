@@ -2,7 +2,8 @@
 // looked up again on every read; word and sentence tests classify every byte
 // of a story; markers are kept in text order. These measure each as the
 // number of names, the text and the markers grow; the foundry's listing of
-// its styles as their number grows.
+// its styles as their number grows; accepting a story's revisions as the
+// story grows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -270,6 +271,39 @@ void BM_TypeStory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chars));
 }
 BENCHMARK(BM_TypeStory)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Accepting every revision of a story whose paragraphs each hold one
+// inserted run: the walk visits each record once, so the time per
+// paragraph stays flat as the story grows.
+void BM_AcceptAllRevisions(benchmark::State& state) {
+  const auto paragraphs = static_cast<size_t>(state.range(0));
+  CCharAttributeSet plain;
+  CCharAttributeSet inserted;
+  inserted.revision = CCharAttributeSet::kInserted;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CObjRef ref = CStory::Create();
+    CStory& story = *CStory::FromHandle(ref.Handle());
+    CStoryCursor* cursor = story.GetCursor(nullptr, true);
+    CTextPosition& at = cursor->Position();
+    for (size_t i = 0; i < paragraphs; ++i) {
+      if (i) at.SplitParagraph(plain, false);
+      at.InsertText(inserted, "inserted", 8);
+      at.ToRecordEnd();
+    }
+    at.ToStoryStart(nullptr);
+    uint32_t runs = 0;
+    state.ResumeTiming();
+    cursor->ApplyRevisions(true, "", runs);
+    state.PauseTiming();
+    if (runs != paragraphs) state.SkipWithError("a run was missed");
+    story.DeleteAllCursors();
+    ref.Release();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paragraphs));
+}
+BENCHMARK(BM_AcceptAllRevisions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Markers filed in a bookmark list and put in text order, one story's
 // starts one character apart: in text order each walk starts at the marker
