@@ -1,18 +1,22 @@
 // What a host pays per call: one property read on the current reference,
 // and switching between two references, where the walk deselects one chain
-// and replays the other.
+// and replays the other; and what a listing of a large division tree costs.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "ScxApi.h"
+#include "apiobjects/document/DocumentContext.h"
 #include "application/UIDocContext.h"
 #include "document/app/UIDocData.h"
+#include "document/divisions/Document.h"
 #include "platform/HandleTable.h"
 #include "routing/CommandEngine.h"
+#include "routing/CommandStackSet.h"
 #include "routing/ObjectPath.h"
 #include "routing/ProtocolIds.h"
+#include "routing/Request.h"
 #include "routing/RequestCall.h"
 #include "routing/RoutingStamp.h"
 #include "support/ApiDoubles.h"
@@ -256,3 +260,34 @@ void BM_TypeCharactersWithParagraphEnds(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TypeCharactersWithParagraphEnds)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The document object's listing of its division tree (522: names; 131: names
+// with flags, colour, kind and sections) over N divisions: the time per
+// division must stay the same as N grows.
+void BM_DescribeDivisions(benchmark::State& state) {
+  const auto kind = static_cast<int16_t>(state.range(0));
+  SCXInitialize();
+  SCXREF root = SCXGetRefId();
+  SCXPrimitive(root, 21);
+  auto* stack = scx::CCommandEngine::Instance()->StackSet().CurrentStack();
+  scx::CDocument* document = scx::CDocument::FromRef(stack->Key());
+  for (int64_t i = 0; i < state.range(1); ++i) {
+    document->CreateDivision(("D" + std::to_string(i)).c_str(), "Body", nullptr, false, true);
+  }
+  scx::CDocumentContext context(document->SelfRef());
+  for (auto _ : state) {
+    scx::CRequest request(2);
+    request.AddArgShort(32);
+    request.AddArgShort(kind);
+    benchmark::DoNotOptimize(context.Handle(32, *stack, request));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(1));
+  SCXRelease(root);
+  SCXTerminate();
+}
+BENCHMARK(BM_DescribeDivisions)
+    ->Args({522, 100})
+    ->Args({522, 10000})
+    ->Args({131, 100})
+    ->Args({131, 10000})
+    ->Unit(benchmark::kMicrosecond);

@@ -177,4 +177,11 @@ typedef struct SCXStreamCallbacks {
  * can read the file can read the text; the engine never logs or shows it.
  * Protect documents that need it with the file system's own access rights. */
 
+/* The same holds for the document control object (API type 502): its texts
+ * 2 and 3 (properties 525 and 527, the second being the protection text) are
+ * stored scrambled, not encrypted. The scrambling is a fixed, published
+ * transformation with its seed stored beside the bytes, so anyone who can
+ * read the file can read both texts back; they are hidden from a glance at
+ * the bytes, nothing more. The engine never writes them to its trace. */
+
 #endif

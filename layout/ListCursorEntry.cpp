@@ -5,6 +5,13 @@
 
 namespace scx {
 
+namespace {
+const CListItemPlaces* itemPlaces = nullptr;
+}  // namespace
+
+const CListItemPlaces* GetListItemPlaces() { return itemPlaces; }
+void SetListItemPlaces(const CListItemPlaces* places) { itemPlaces = places; }
+
 std::unique_ptr<CListCursorEntry> CListCursorEntry::Create(const CListCursor* cursor, CObjectHandle* division) {
   return std::unique_ptr<CListCursorEntry>(new CListCursorEntry(cursor, division));
 }

@@ -14,7 +14,25 @@
 namespace scx {
 
 class CListCursor;
+class CListCursorEntry;
 class CObjectHandle;
+class CTextPosition;
+
+// Where a division's list items stand in its story. An item learns its
+// place from the layout hint its paragraph keeps; until those hints are
+// kept no item has one, and a test puts in a double.
+class CListItemPlaces {
+ public:
+  virtual ~CListItemPlaces() = default;
+  // The place of the entry's item at that index; false when its hint is
+  // no longer valid.
+  virtual bool PlaceOf(const CListCursorEntry& entry, uint16_t item, CTextPosition& place) const = 0;
+};
+
+// The places in use (none: no item has a place); the caller keeps the
+// object alive while it is set.
+const CListItemPlaces* GetListItemPlaces();
+void SetListItemPlaces(const CListItemPlaces* places);
 
 class CListCursorEntry : public CHeapAllocated {
  public:

@@ -15,7 +15,6 @@
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
-#include "layout/StyledLayout.h"
 
 namespace scx {
 
@@ -117,10 +116,6 @@ bool SameFields(const CColor& a, const CColor& b) {
 
 // The content the division's page layout shows; none when the page layout
 // shows none or is of a kind that shows no content.
-CObjectHandle* PageContent(const CDivisionInfo& info) {
-  auto* shown = dynamic_cast<CStyledLayout*>(CBaseLayout::Of(info.PageLayout().Get()));
-  return shown ? shown->GetContent() : nullptr;
-}
 
 }  // namespace
 
@@ -148,7 +143,7 @@ CContext* CDivisionInfoContext::CreateChild(CCommandStack&, CRequest&, uint16_t 
     case kChildStory: {
       // The story the division's page layout shows; none for another content.
       CDivisionInfo* info = Info();
-      CObjectHandle* shown = info ? PageContent(*info) : nullptr;
+      CObjectHandle* shown = info ? info->GetPageContent() : nullptr;
       CContent* content = CContent::Of(shown);
       return content && content->IsStory() ? new (std::nothrow) CStoryContext(CObjRef(shown)) : nullptr;
     }
@@ -191,7 +186,7 @@ RequestStatus CDivisionInfoContext::GetProperty(CDivisionInfo& info, uint16_t pr
     case kPropName:
       return AnswerText(request, info.GetName().GetText());
     case kPropContentName:
-      return AnswerText(request, NameOf(PageContent(info)).c_str());
+      return AnswerText(request, NameOf(info.GetPageContent()).c_str());
     case kPropKind:
       return AnswerText(request, info.GetKind().GetText());
     case kPropFileText:

@@ -1,5 +1,6 @@
 // The API object of a document's information (API type 210): its texts,
-// author, times and edit minutes, and the editors who revised it.
+// author, times and edit minutes, its cached counts, the authors who revised
+// it, and which of the standard information items the document offers.
 #ifndef SCX_APIOBJECTS_DOCUMENT_DOCINFOCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_DOCINFOCONTEXT_H
 
@@ -26,6 +27,9 @@ class CDocInfoContext : public CTransientContext {
   RequestStatus GetProperty(uint16_t property, CRequest& request);
   RequestStatus SetProperty(uint16_t property, CRequest& request);
   RequestStatus Authors(uint16_t operation, CRequest& request);
+  RequestStatus RefreshCounts(CRequest& request);
+  // The document-information items a host chooses: 201, 202 and 249.
+  RequestStatus Items(uint16_t operation, CRequest& request);
 
   CDocInfo* info_;
   CObjRef document_;

@@ -33,6 +33,11 @@ CDocInfoFieldContext::CDocInfoFieldContext(const CObjRef& document, const char* 
   if (CDocInfoFieldList* list = List()) field_ = name && *name ? list->FindByName(name) : list->First();
 }
 
+CDocInfoField* CDocInfoFieldContext::Field() const {
+  CDocInfoFieldList* list = field_ ? List() : nullptr;
+  return list && list->Holds(field_) ? field_ : nullptr;
+}
+
 CDocInfoFieldList* CDocInfoFieldContext::List() const { return CDocInfoFieldManagerContext::FieldListOf(document_); }
 
 void CDocInfoFieldContext::GetDebugName(char* buffer, size_t size) {
@@ -59,14 +64,15 @@ RequestStatus CDocInfoFieldContext::Handle(uint16_t operation, CCommandStack&, C
 
 RequestStatus CDocInfoFieldContext::GetProperty(CRequest& request) {
   int16_t id = 0;
-  if (!request.GetArgShort(1, &id) || !field_) return RequestStatus::kFailed;
+  CDocInfoField* field = Field();
+  if (!request.GetArgShort(1, &id) || !field) return RequestStatus::kFailed;
   switch (id) {
     case kPropName:
-      return AnswerText(request, field_->GetName());
+      return AnswerText(request, field->GetName());
     case kPropValue:
-      return AnswerText(request, field_->GetValue());
+      return AnswerText(request, field->GetValue());
     case kPropKind:
-      return AnswerShort(request, static_cast<int16_t>(field_->GetKind()));
+      return AnswerShort(request, static_cast<int16_t>(field->GetKind()));
     default:
       return RequestStatus::kNotMine;
   }
@@ -74,9 +80,9 @@ RequestStatus CDocInfoFieldContext::GetProperty(CRequest& request) {
 
 RequestStatus CDocInfoFieldContext::SetProperty(CRequest& request) {
   int16_t id = 0;
-  if (!request.GetArgShort(1, &id) || !field_) return RequestStatus::kFailed;
+  CDocInfoField* field = Field();
+  if (!request.GetArgShort(1, &id) || !field) return RequestStatus::kFailed;
   CDocInfoFieldList* list = List();
-  if (!list) return RequestStatus::kFailed;
   const char* text = nullptr;
   int16_t kind = 0;
   // The list is versioned: its old state is kept before a field changes.
@@ -84,17 +90,17 @@ RequestStatus CDocInfoFieldContext::SetProperty(CRequest& request) {
     case kPropName:
       if (!request.GetArgString(2, &text)) return RequestStatus::kFailed;
       list->BeforeModify();
-      field_->SetName(text);
+      field->SetName(text);
       return RequestStatus::kDone;
     case kPropValue:
       if (!request.GetArgString(2, &text)) return RequestStatus::kFailed;
       list->BeforeModify();
-      field_->SetValue(text);
+      field->SetValue(text);
       return RequestStatus::kDone;
     case kPropKind:
       if (!request.GetArgShort(2, &kind)) return RequestStatus::kFailed;
       list->BeforeModify();
-      field_->SetKind(static_cast<uint16_t>(kind));
+      field->SetKind(static_cast<uint16_t>(kind));
       return RequestStatus::kDone;
     default:
       return RequestStatus::kNotMine;

@@ -25,7 +25,9 @@ class CDocInfoFieldContext : public CTransientContext {
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
-  CDocInfoField* Field() const { return field_; }
+  // The field shown while its list still holds it; none once it was
+  // removed (the list deletes a field it removes).
+  CDocInfoField* Field() const;
 
  private:
   CDocInfoFieldList* List() const;

@@ -23,6 +23,7 @@
 #include "routing/CommandEngine.h"
 #include "routing/CommandStackSet.h"
 #include "routing/EngineRequests.h"
+#include "storage/StorageEvents.h"
 
 namespace scx {
 
@@ -431,8 +432,9 @@ CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest& request, uint1
     case kApiTypeVersionManager: {
       // The history the document's steps go to: its data owner's.
       CDocument* root = document->GetRootDocument();
-      CVersionManager* history = (root ? root : document)->GetVersionManager();
-      return history ? new (std::nothrow) CVersionManagerContext(history) : nullptr;
+      CDocument* owner = root ? root : document;
+      CVersionManager* history = owner->GetVersionManager();
+      return history ? new (std::nothrow) CVersionManagerContext(history, owner->SelfRef()) : nullptr;
     }
     case CDocOptionsContext::kApiType:
       return new (std::nothrow) CDocOptionsContext(document_);
@@ -713,12 +715,15 @@ RequestStatus CDocumentContext::GetProperty(CRequest& request) {
     case kPropStateBit:
       return AnswerShort(request, document->HasBaseFlag(CDocument::kBaseChildrenApart) ? 1 : 0);
     case kPropStyleValue:
-    case kPropEntriesBefore:
+      return AnswerShort(request, static_cast<int16_t>(document->ReservedValue()));
     case kPropPreview:
-    case kPropTableOfContents:
+      // The file the top document was read from holds the preview.
+      return AnswerShort(request, HasPreviewStream(*root) ? 1 : 0);
     case kPropReaderHeader:
-      // Values of parts a new document does not have yet: no layouts, no
-      // reader.
+      return AnswerShort(request, root->GetReaderHeaderFlag() ? 1 : 0);
+    case kPropEntriesBefore:
+    case kPropTableOfContents:
+      // Values of parts a new document does not have yet: no layouts.
       return AnswerShort(request, 0);
     case kPropChangeCounter:
       return AnswerLong(request, static_cast<int32_t>(document->ChangeCounter()));

@@ -9,13 +9,17 @@
 #include "apiobjects/document/DocumentContext.h"
 #include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/DynString.h"
 #include "document/app/Application.h"
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "layout/ListCursorEntry.h"
 #include "layout/Section.h"
 #include "routing/CommandStack.h"
 #include "routing/EngineRequests.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 
@@ -149,6 +153,65 @@ class Describer {
   std::unordered_set<CDocument*> seen_;
 };
 
+// The texts of list entries from the first asked for: each runs from the
+// place of the entry before it in its division's story (the story's start
+// for a division's first) to its own. Entries carry over from one division
+// to the next in tree order.
+class ListEntryTexts {
+ public:
+  ListEntryTexts(CRequest& request, const CListCursor* view, int32_t first, int32_t count)
+      : request_(request), view_(view), first_(first), count_(count) {}
+
+  void Children(CDocument& parent, int depth) {
+    if (depth > kMostDepth || !seen_.insert(&parent).second) return;
+    std::unordered_set<CDocument*> siblings;
+    for (CDocument* child = parent.FirstChild();
+         child && count_ > 0 && siblings.insert(child).second && seen_.size() < kMostDivisions;
+         child = child->NextSibling()) {
+      const uint16_t flags = InfoFlags(*child);
+      if (!(flags & CDivisionInfo::kFlagFlow)) continue;
+      if (flags & CDivisionInfo::kFlagGroup) {
+        Division(*child);
+      } else {
+        Children(*child, depth + 1);
+      }
+    }
+  }
+
+ private:
+  void Division(CDocument& division) {
+    CDivisionInfo* info = division.GetDivisionInfo();
+    const CListCursorEntry* entry = info ? info->FindCursorEntry(view_) : nullptr;
+    CStory* story = info ? CStory::FromHandle(info->GetPageContent()) : nullptr;
+    const CListItemPlaces* places = GetListItemPlaces();
+    if (!entry || !story) return;
+    CTextPosition previous;
+    previous.SetToStoryStart(*story, view_);
+    for (uint16_t item = 0; item < entry->Count() && count_ > 0; ++item) {
+      CTextPosition place;
+      // An entry whose hint went ends its division.
+      if (!places || !places->PlaceOf(*entry, item, place)) return;
+      if (first_ > 1) {
+        --first_;
+      } else {
+        --count_;
+        CDynString text;
+        // An entry not after the one before it, or in another story, has
+        // no text: the walk would run to the story's end.
+        if (previous.IsBefore(place)) previous.AppendPlainText(text, &place, true);
+        request_.AddResultString(text.GetText() ? text.GetText() : "");
+      }
+      previous = place;
+    }
+  }
+
+  CRequest& request_;
+  const CListCursor* view_;
+  int32_t first_;
+  int32_t count_;
+  std::unordered_set<CDocument*> seen_;
+};
+
 // The document the application just read, taken from it (its hold
 // cleared), loaded whole and marked; none when there is none.
 CObjRef TakeDocumentJustRead() {
@@ -211,21 +274,31 @@ RequestStatus CDocumentContext::InsertDocumentJustRead(CDocument& document) {
   }
   // The copies go after this division, each after the one before it.
   CDocument* previous = document.GetParentDocument() == parent ? &document : parent->LastChild();
+  // A clone that fails stops the insertion there: what went in stays, and
+  // the status says that not everything did.
+  bool inserted = false;
+  RequestStatus status = RequestStatus::kDone;
   for (const CObjRef& source : sources) {
     CDocument* at = CDocument::FromRef(source);
     CObjRef copy = at ? at->Clone(parent->GetFoundry(), parent->SelfRef(), true) : CObjRef();
     CDocument* made = CDocument::FromRef(copy);
-    if (!made) continue;
+    if (!made) {
+      status = RequestStatus::kFailed;
+      break;
+    }
     parent->InsertDivisionAt(made, previous, false);
     previous = made;
+    inserted = true;
   }
-  // An empty division gives its place to what was inserted.
-  if (empty && document.GetParentDocument() && !sources.empty()) {
+  // An empty division gives its place to what was inserted, and only then.
+  if (empty && inserted && document.GetParentDocument()) {
     document.GetParentDocument()->RemoveDivision(true, &document, false);
   }
   // As after an adoption, the reader still reading is told.
-  if (CDocument* owner = document.GetDataOwner()) owner->NotifyReader();
-  return RequestStatus::kDone;
+  if (status == RequestStatus::kDone) {
+    if (CDocument* owner = document.GetDataOwner()) owner->NotifyReader();
+  }
+  return status;
 }
 
 RequestStatus CDocumentContext::PasteDocumentJustRead() {
@@ -294,9 +367,8 @@ RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest&
       document->SweepUnmarked();
       return RequestStatus::kDone;
     case kOpKeepFirstChild:
-      // Answers 0 although the work is done, as hosts of this object expect.
       document->CollapseToFirstChild();
-      return RequestStatus::kFailed;
+      return RequestStatus::kDone;
     case kOpNameAtListPosition: {
       int32_t position = 0;
       if (!ReadValueArg(request, 1, &position) || position < 1) return RequestStatus::kFailed;
@@ -306,15 +378,14 @@ RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest&
       return RequestStatus::kDone;
     }
     case kOpListEntryTexts: {
-      // The first entry (1 when absent) and the count (10): the texts of the
-      // list entries from there on, each from the place of the entry before
-      // it in its division's story to its own. List items keep no place in
-      // the text yet (they come with layout hints), and an entry without a
-      // valid place ends its division: no text is given.
-      int32_t value = 0;
-      for (size_t index : {size_t{1}, size_t{2}}) {
-        if (request.GetArgCount() > index && !ReadValueArg(request, index, &value)) return RequestStatus::kFailed;
-      }
+      // The first entry (1 when absent) and the count (10). List items keep
+      // no place in the text until their layout hints do, and an entry
+      // without a valid place ends its division: a host sees no texts yet.
+      int32_t first = 1;
+      int32_t count = 10;
+      if (request.GetArgCount() > 1 && !ReadValueArg(request, 1, &first)) return RequestStatus::kFailed;
+      if (request.GetArgCount() > 2 && !ReadValueArg(request, 2, &count)) return RequestStatus::kFailed;
+      ListEntryTexts(request, view, first, count).Children(*document, 0);
       request.AddResultShort(1);
       return RequestStatus::kDone;
     }

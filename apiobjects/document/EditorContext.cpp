@@ -1,5 +1,10 @@
 #include "apiobjects/document/EditorContext.h"
 
+#include <new>
+
+#include "apiobjects/format/ColorContext.h"
+#include "apiobjects/format/FontContext.h"
+#include "apiobjects/format/TextAttributeContext.h"
 #include "application/PropertyAnswer.h"
 #include "document/divisions/Document.h"
 #include "document/info/Editor.h"
@@ -21,10 +26,10 @@ constexpr uint16_t kTypeSecondValue = 0xA341;
 constexpr uint16_t kTypeThirdValue = 0xA351;
 
 // The font, text-attribute and colour objects over the markup.
-constexpr uint16_t kChildInsertionMarkup = 28;
-constexpr uint16_t kChildDeletionMarkup = 215;
-constexpr uint16_t kChildTextAttributes = 463;
-constexpr uint16_t kChildColor = 53;
+constexpr uint16_t kChildInsertionMarkup = CFontContext::kApiType;
+constexpr uint16_t kChildDeletionMarkup = CFontContext2::kApiType;
+constexpr uint16_t kChildTextAttributes = CTextAttributeContext::kApiType;
+constexpr uint16_t kChildColor = CColorContext::kApiType;
 
 // clang-format off
 constexpr uint16_t kClassTable[] = {
@@ -61,6 +66,39 @@ uint16_t* SettingOf(CEditor& editor, uint16_t property) {
   }
 }
 
+// The font description a markup font object starts from: both colours
+// at their defaults, then what the markup sets.
+CFontInfo MarkupFontInfo(const CFontOverride& markup) {
+  CFontInfo info;
+  info.color = CColor(0, 0, 0, CColor::kBlack);
+  info.secondColor = CColor(0, 0, 0, CColor::kShadowDefault);
+  markup.GetFontInfo(info);
+  return info;
+}
+
+// What a child edited goes into one editor: the markup font, colour or
+// text attributes it was made over.
+void TakeBack(CEditor& editor, CCommandStackElement* child, uint16_t childType) {
+  switch (childType) {
+    case kChildInsertionMarkup:
+    case kChildDeletionMarkup:
+      if (auto* font = dynamic_cast<CFontBaseContext*>(child)) {
+        (childType == kChildInsertionMarkup ? editor.InsertionMarkup() : editor.DeletionMarkup()) =
+            font->FoundOverride();
+      }
+      break;
+    case kChildColor:
+      if (auto* color = dynamic_cast<CBaseColorContext*>(child)) editor.Color() = color->GetColor();
+      break;
+    case kChildTextAttributes:
+      if (auto* attributes = dynamic_cast<CTextAttributeBaseContext*>(child))
+        editor.TextAttributes() = attributes->GetValue();
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 CEditorContext::CEditorContext(const CObjRef& document, const char* name) : document_(document) {
@@ -78,10 +116,51 @@ const uint16_t* CEditorContext::ClassTable() { return kClassTable; }
 const uint16_t* CEditorContext::PrimitiveTable() { return kPrimitiveTable; }
 const uint16_t* CEditorContext::PropertyTable() { return kPropertyTable; }
 
+CEditor* CEditorContext::Editor() const {
+  CDocument* document = editor_ ? CDocument::FromRef(document_) : nullptr;
+  if (!document) return nullptr;
+  if (editor_ == document->GetCurrentEditor()) return editor_;
+  for (CEditor* listed = document->GetEditorList(); listed; listed = listed->NextEditor()) {
+    if (listed == editor_) return editor_;
+  }
+  return nullptr;
+}
+
 CContext* CEditorContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  // The font, text-attribute and colour objects of the markup are not part
-  // of this library yet.
-  return childType == kApiType ? this : nullptr;
+  if (childType == kApiType) return this;
+  CEditor* editor = Editor();
+  if (!editor) return nullptr;
+  switch (childType) {
+    case kChildInsertionMarkup:
+      return new (std::nothrow) CFontContext(MarkupFontInfo(editor->InsertionMarkup()), &editor->InsertionMarkup());
+    case kChildDeletionMarkup:
+      return new (std::nothrow) CFontContext2(MarkupFontInfo(editor->DeletionMarkup()), &editor->DeletionMarkup());
+    case kChildColor:
+      return new (std::nothrow) CColorContext(editor->Color(), 0);
+    case kChildTextAttributes:
+      return new (std::nothrow) CTextAttributeContext(editor->TextAttributes());
+    default:
+      return nullptr;
+  }
+}
+
+bool CEditorContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (child == this) return true;
+  // The editor may have gone while the child was selected.
+  CEditor* editor = Editor();
+  if (!editor) return true;
+  TakeBack(*editor, child, childType);
+  CDocument* document = CDocument::FromRef(document_);
+  CEditor* current = document->GetCurrentEditor();
+  if (current && editor == current) {
+    // The list is what is stored: the current editor's entry takes it too.
+    const uint16_t currentId = document->RegisterCurrentEditor();
+    CEditor* listed = currentId ? document->GetEditorById(currentId) : nullptr;
+    if (listed && listed != current) TakeBack(*listed, child, childType);
+  } else if (current && current->HasId(editor->GetId())) {
+    TakeBack(*current, child, childType);
+  }
+  return true;
 }
 
 RequestStatus CEditorContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
@@ -97,32 +176,33 @@ RequestStatus CEditorContext::Handle(uint16_t operation, CCommandStack&, CReques
 
 RequestStatus CEditorContext::GetProperty(CRequest& request) {
   int16_t id = 0;
-  if (!request.GetArgShort(1, &id) || !editor_) return RequestStatus::kFailed;
+  CEditor* editor = Editor();
+  if (!request.GetArgShort(1, &id) || !editor) return RequestStatus::kFailed;
   auto property = static_cast<uint16_t>(id);
   switch (property) {
     case kPropName:
-      return AnswerText(request, editor_->GetName());
+      return AnswerText(request, editor->GetName());
     case kPropInitials:
-      return AnswerText(request, editor_->GetInitials());
+      return AnswerText(request, editor->GetInitials());
     default:
-      if (uint16_t* setting = SettingOf(*editor_, property))
-        return AnswerShort(request, static_cast<int16_t>(*setting));
+      if (uint16_t* setting = SettingOf(*editor, property)) return AnswerShort(request, static_cast<int16_t>(*setting));
       return RequestStatus::kNotMine;
   }
 }
 
 RequestStatus CEditorContext::SetProperty(CRequest& request) {
   int16_t id = 0;
-  if (!request.GetArgShort(1, &id) || !editor_) return RequestStatus::kFailed;
+  CEditor* editor = Editor();
+  if (!request.GetArgShort(1, &id) || !editor) return RequestStatus::kFailed;
   auto property = static_cast<uint16_t>(id);
-  uint16_t* setting = SettingOf(*editor_, property);
+  uint16_t* setting = SettingOf(*editor, property);
   if (!setting) return RequestStatus::kNotMine;
   int16_t value = 0;
   if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
   *setting = static_cast<uint16_t>(value);
   CDocument* document = CDocument::FromRef(document_);
   CEditor* current = document ? document->GetCurrentEditor() : nullptr;
-  if (current && editor_ == current) {
+  if (current && editor == current) {
     // Only the list is stored with the document: a setting of the current
     // editor goes to its entry too, which is made for it when missing.
     const uint16_t currentId = document->RegisterCurrentEditor();
@@ -130,7 +210,7 @@ RequestStatus CEditorContext::SetProperty(CRequest& request) {
     if (listed && listed != current && listed->HasId(currentId))
       *SettingOf(*listed, property) = static_cast<uint16_t>(value);
   }
-  if (current && current->HasId(editor_->GetId())) {
+  if (current && current->HasId(editor->GetId())) {
     *SettingOf(*current, property) = static_cast<uint16_t>(value);
     // Hiding the current editor's marks locks the document.
     if (property == kPropShowValue && value == 0) document->RaiseLock();

@@ -1,6 +1,8 @@
-// The API object of one editor (API type 501): its name and initials, and
-// the three markup settings a host may change. A change to the editor whose
-// id the document's current editor has reaches the current editor too.
+// The API object of one editor (API type 501): its name and initials, the
+// three markup settings a host may change, and the objects over its markup
+// fonts, text attributes and colour, which it takes back when they are
+// deselected. A change to the editor whose id the document's current editor
+// has reaches the current editor too.
 #ifndef SCX_APIOBJECTS_DOCUMENT_EDITORCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_EDITORCONTEXT_H
 
@@ -26,9 +28,12 @@ class CEditorContext : public CTransientContext {
   const uint16_t* PrimitiveTable() override;
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
-  CEditor* Editor() const { return editor_; }
+  // The editor shown while the document's list or its current copy is it;
+  // none once it was removed (the list deletes an editor it removes).
+  CEditor* Editor() const;
 
  private:
   RequestStatus GetProperty(CRequest& request);

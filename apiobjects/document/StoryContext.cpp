@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apiobjects/document/RevisionContext.h"
 #include "core/object/ObjectHandle.h"
 #include "core/runtime/Resources.h"
 #include "core/strings/AtomString.h"
@@ -15,6 +16,7 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Selection.h"
 #include "document/info/Editor.h"
+#include "format/CharAttributeAppliers.h"
 #include "routing/CommandStack.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
@@ -459,6 +461,7 @@ const uint16_t* CStoryContext::PrimitiveTable() { return kPrimitiveTable; }
 const uint16_t* CStoryContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CStoryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {
+  if (childType == CRevisionContext::kApiType) return MakeRevisionChild();
   if (childType != kApiType && childType != CContentContext::kApiType) return nullptr;
   const char* name = nullptr;
   if (request.GetArgString(2, &name)) {
@@ -466,6 +469,26 @@ CContext* CStoryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t
     if (!story || story->GetName() != name) return nullptr;
   }
   return this;
+}
+
+// The typing attributes' revision mode, or the text's at the cursor when
+// they state none.
+CContext* CStoryContext::MakeRevisionChild() {
+  uint32_t mode = typing_.revision;
+  CTextPosition* position = Position();
+  if (mode == CCharFlagApplier::kLeaveMark && position) {
+    CCharFlagApplier read;
+    read.ReadAt(*position);
+    mode = read.Mode();
+  }
+  return new (std::nothrow) CRevisionContext(mode);
+}
+
+bool CStoryContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (childType == CRevisionContext::kApiType && child != this) {
+    if (auto* revision = dynamic_cast<CRevisionContext*>(child)) typing_.revision = revision->Mode();
+  }
+  return true;
 }
 
 void CStoryContext::SetDocumentRef(const CObjRef& document) {

@@ -45,6 +45,8 @@ class CStoryContext : public CContentContext {
   const uint16_t* PrimitiveTable() override;
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  // The revision mode object hands its mode back to the typing attributes.
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
   void SetDocumentRef(const CObjRef& document) override;
   // Names the root document's main list cursor as the view, or no view.
   void SetMainView(bool on);
@@ -109,6 +111,7 @@ class CStoryContext : public CContentContext {
   // paragraph-level applier.
   void ApplyAtCursor(CAttributeApplier& applier);
 
+  CContext* MakeRevisionChild();
   const CListCursor* View() const;
   CTextPosition* Position() const;
   // Takes a count on the character style the typing attributes name, so

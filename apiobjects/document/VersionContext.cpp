@@ -28,7 +28,7 @@ constexpr int16_t kDescribeEditors = 515;
 constexpr int16_t kDescribeInitials = 610;
 
 constexpr uint16_t kPropName = 29;
-constexpr uint16_t kPropNotLatest = 53;
+constexpr uint16_t kPropLatest = 53;
 constexpr uint16_t kPropRevisionCount = 196;
 constexpr uint16_t kPropCreationDate = 200;
 constexpr uint16_t kPropRevisionDate = 201;
@@ -57,7 +57,7 @@ constexpr uint16_t kPrimitiveTable[] = {
 constexpr uint16_t kPropertyTable[] = {
     CVersionContext::kApiType,
     kPropName, kText, kAccessReadWrite, 0, 22218,
-    kPropNotLatest, kShort, kAccessRead, 0, 22221,
+    kPropLatest, kShort, kAccessRead, 0, 22221,
     kPropRevisionCount, kLong, kAccessRead, 0, 22111,
     kPropRevisionCount, kLong, kAccessWrite, 0, 22111,
     kPropCreationDate, kText, kAccessRead, 0, 22378,
@@ -83,6 +83,22 @@ RequestStatus AnswerDate(CRequest& request, const CStoredVersion& version, DateT
 
 }  // namespace
 
+CVersionContext::CVersionContext(CVersionManager* history, CStoredVersion* version, const CObjRef& document)
+    : document_(document), history_(history), version_(history ? version : nullptr) {
+  if (version_) history_->AddEntryUse(*version_);
+}
+
+CVersionContext::~CVersionContext() {
+  // A history that let its entries go freed this one with them.
+  if (version_ && history_->HoldsEntry(version_)) history_->ReleaseEntryUse(*version_, 0);
+}
+
+CStoredVersion* CVersionContext::Version() const {
+  if (!version_ || !history_->HoldsEntry(version_)) return nullptr;
+  if (!version_->IsPresentVersion() || version_->Has(CVersionEntry::kDead)) return nullptr;
+  return version_;
+}
+
 void CVersionContext::GetDebugName(char* buffer, size_t size) { CopyDebugName("CVersionContext", buffer, size); }
 
 const uint16_t* CVersionContext::ClassTable() { return kClassTable; }
@@ -90,7 +106,7 @@ const uint16_t* CVersionContext::PrimitiveTable() { return kPrimitiveTable; }
 const uint16_t* CVersionContext::PropertyTable() { return kPropertyTable; }
 
 RequestStatus CVersionContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
-  if (!version_) return RequestStatus::kFailed;
+  if (!Version()) return RequestStatus::kFailed;
   switch (operation) {
     case kOpAddEditor:
       return AddEditor(request);
@@ -172,8 +188,8 @@ RequestStatus CVersionContext::GetProperty(CRequest& request) {
   switch (static_cast<uint16_t>(id)) {
     case kPropName:
       return AnswerText(request, version_->GetName());
-    case kPropNotLatest:
-      return AnswerShort(request, history_ && history_->GetLatestVersion() != version_ ? 1 : 0);
+    case kPropLatest:
+      return AnswerShort(request, history_->GetLatestVersion() == version_ ? 1 : 0);
     case kPropRevisionCount:
       return AnswerLong(request, static_cast<int32_t>(version_->revisionCount));
     case kPropCreationDate:

@@ -129,7 +129,7 @@ CContext* CVersionManagerContext::CreateChild(CCommandStack&, CRequest& request,
     version = history_->FindVersionAt(static_cast<uint32_t>(number));
   }
   if (!version) return nullptr;
-  return new (std::nothrow) CVersionContext(history_, version);
+  return new (std::nothrow) CVersionContext(history_, version, document_);
 }
 
 void CVersionManagerContext::OnDeselected(CCommandStack& stack, CRequest& request) {
@@ -256,11 +256,14 @@ RequestStatus CVersionManagerContext::GetProperty(CRequest& request) {
     case kPropRedoText:
       return AnswerText(request, FillDescription(kRedoFrameCode, history_->GetRedoDescription()).c_str());
     case kPropCurrentVersion:
-      return AnswerLong(request, NumberOf(history_->GetCurrentVersion()));
+    case kPropLatestVersion: {
+      // A history with no version has no number to give.
+      CStoredVersion* version =
+          id == kPropCurrentVersion ? history_->GetCurrentVersion() : history_->GetLatestVersion();
+      return version ? AnswerLong(request, NumberOf(version)) : RequestStatus::kFailed;
+    }
     case kPropCounter:
       return AnswerLong(request, static_cast<int32_t>(history_->VersionCounter()));
-    case kPropLatestVersion:
-      return AnswerLong(request, NumberOf(history_->GetLatestVersion()));
     default:
       return RequestStatus::kNotMine;
   }

@@ -5,6 +5,7 @@
 #ifndef SCX_APIOBJECTS_DOCUMENT_VERSIONMANAGERCONTEXT_H
 #define SCX_APIOBJECTS_DOCUMENT_VERSIONMANAGERCONTEXT_H
 
+#include "core/object/ObjRef.h"
 #include "routing/Context.h"
 
 namespace scx {
@@ -18,8 +19,10 @@ class CVersionManagerContext : public CTransientContext {
   static constexpr uint16_t kChildVersionByNumber = 492;
   static constexpr uint16_t kChildCurrentVersion = 493;
 
-  // The history belongs to the document; this object only points at it.
-  explicit CVersionManagerContext(CVersionManager* history) : history_(history) {}
+  // The history belongs to the document, which the reference keeps while
+  // this object or a version object made by it lives.
+  explicit CVersionManagerContext(CVersionManager* history, const CObjRef& document = CObjRef())
+      : document_(document), history_(history) {}
 
   void GetDebugName(char* buffer, size_t size) override;
   const uint16_t* ClassTable() override;
@@ -47,6 +50,7 @@ class CVersionManagerContext : public CTransientContext {
   CStoredVersion* Latest() const;
   CStoredVersion* Neighbour(bool newer) const;
 
+  CObjRef document_;
   CVersionManager* history_;
   bool running_ = false;
   bool deselectedWhileRunning_ = false;

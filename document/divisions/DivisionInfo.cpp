@@ -402,6 +402,11 @@ void CDivisionInfo::SetFirstText(const char* text) {
   firstText_.SetTextOrNone(text);
 }
 
+CObjectHandle* CDivisionInfo::GetPageContent() const {
+  auto* page = dynamic_cast<CStyledLayout*>(CBaseLayout::Of(pageLayout_.Get()));
+  return page ? page->GetContent() : nullptr;
+}
+
 void CDivisionInfo::GiveNewStoryToPageLayout() {
   auto* page = dynamic_cast<CStyledLayout*>(CBaseLayout::Of(pageLayout_.Get()));
   CFoundry* foundry = GetFoundry();

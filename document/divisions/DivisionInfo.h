@@ -109,6 +109,9 @@ class CDivisionInfo : public CPersistentObject {
   // layout, or whether the page layout and every layout below it are plain.
   bool IsSimple() const;
   const CPinnedObjRef& PageLayout() const { return pageLayout_; }
+  // The content the page layout shows (the division's story); none without
+  // a page layout that shows one.
+  CObjectHandle* GetPageContent() const;
   // The page layout shows a new story of the foundry with the default
   // paragraph style; nothing without a page layout that shows contents.
   void GiveNewStoryToPageLayout();

@@ -297,6 +297,9 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   void ReleaseReader(bool load, bool finish) override;
   int ReloadFromReader(intptr_t a, intptr_t b);
   bool ReadsFromTemporaryCopy() const;
+  // Whether the file the reader has open was stored compressed; false
+  // without a reader.
+  bool GetReaderHeaderFlag() const;
   void NotifyReader();
   void GiveBackToReader();
   int OnStorageEvent(int event) override;

@@ -338,6 +338,11 @@ bool CDocument::ReadsFromTemporaryCopy() const {
   return file && (file->ModeFlagsWord() & kReadsTemporaryCopy) != 0;
 }
 
+bool CDocument::GetReaderHeaderFlag() const {
+  const auto* file = reader_ && reader_->IsNativeFormat() ? dynamic_cast<const CObjectFile*>(reader_) : nullptr;
+  return file && (file->ModeFlagsWord() & CObjectFile::kWasCompressed) != 0;
+}
+
 void CDocument::NotifyReader() {
   if (HasFlag(kFlagReaderDone) || !reader_) return;
   WithDocument(*reader_, *this, [&] { reader_->FirstReaderHook(); });

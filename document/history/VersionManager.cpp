@@ -424,6 +424,14 @@ void CVersionManager::DropOldestStep() {
 
 // --- Entries going ---
 
+bool CVersionManager::HoldsEntry(const CVersionEntry* entry) const {
+  if (!entry) return false;
+  for (const CVersionEntry* e = newest_; e; e = e->Older()) {
+    if (e == entry) return true;
+  }
+  return false;
+}
+
 void CVersionManager::ReleaseEntryUse(CVersionEntry& entry, int code) {
   if (entry.useCount) --entry.useCount;
   if (entry.useCount || &entry == current_) return;

@@ -182,6 +182,11 @@ class CVersionManager : public CVersionHistory {
   // Used by the entries.
   void TellCopies(CVersionEntry& entry, int savedCode, int inEffectCode);
   void ReleaseEntryUse(CVersionEntry& entry, int code);
+  // A use held from outside the history (an API object showing a version),
+  // given back with ReleaseEntryUse.
+  void AddEntryUse(CVersionEntry& entry) { Take(&entry); }
+  // Whether the entry is still one of this history's.
+  bool HoldsEntry(const CVersionEntry* entry) const;
   CVersionEntry* Newest() const { return newest_; }
   CVersionEntry* Current() const { return current_; }
   bool LockRaised() { return (First()->flags_ & kLockRaised) != 0; }

@@ -43,15 +43,17 @@ class CDocControl {
   // one steps the state and answers the next output.
   static int32_t NextRandom(int32_t value);
 
+  // Beside each field: the property that reaches it and, where the rest of
+  // the engine gives the field a use, that use.
   CAtomString text1;  // 514
   uint16_t flags = kNewFlags;
-  uint16_t valueA = 0;      // 524
+  uint16_t valueA = 0;      // 524, the kind of user name
   CAtomString text2;        // 525, stored scrambled
-  uint16_t valueB = 0;      // 526
-  CAtomString text3;        // 527, stored scrambled
-  uint16_t valueC = 0;      // 528
-  CAtomString text4;        // 483
-  uint16_t protection = 0;  // 429
+  uint16_t valueB = 0;      // 526, the protection word
+  CAtomString text3;        // 527, the protection text, stored scrambled
+  uint16_t valueC = 0;      // 528, the version-on-open mode
+  CAtomString text4;        // 483, the name text
+  uint16_t protection = 0;  // 429, protection level and the name's source
 };
 
 }  // namespace scx

@@ -125,12 +125,24 @@ void CDocInfoFieldList::SetItem(uint16_t itemIndex, bool on) {
   mask_ = on ? mask_ | (1u << bit) : mask_ & ~(1u << bit);
 }
 
+void CDocInfoFieldList::SetAllItems(bool on) {
+  BeforeModify();
+  mask_ = on ? mask_ | kNewMask : mask_ & ~kNewMask;
+}
+
 CDocInfoField* CDocInfoFieldList::FindByName(const char* text) const {
   if (!text || !First()) return nullptr;
   // Interned only for the comparison; the atom goes with it.
   CAtomString name;
   name.SetText(text);
   return static_cast<CDocInfoField*>(First()->FindByAtom(name.GetAtom()));
+}
+
+bool CDocInfoFieldList::Holds(const CDocInfoField* field) const {
+  for (CListNode* at = fields_.First(); field && at; at = at->GetNext()) {
+    if (at == field) return true;
+  }
+  return false;
 }
 
 CDocInfoField* CDocInfoFieldList::AddField(const char* name, const char* value, uint16_t kind) {

@@ -53,11 +53,15 @@ class CDocInfoFieldList : public CPersistentObject {
   uint16_t GetItem(uint16_t itemIndex) const;
   // Before-modify hook, then the bit; an index without a bit changes nothing.
   void SetItem(uint16_t itemIndex, bool on);
+  // Before-modify hook, then every item bit on or off; bit 31 stays.
+  void SetAllItems(bool on);
 
   uint16_t Count() const { return fields_.Count(); }
   CDocInfoField* First() const { return static_cast<CDocInfoField*>(fields_.First()); }
   CDocInfoField* FieldAt(uint16_t position) const { return static_cast<CDocInfoField*>(fields_.GetAt(position)); }
   CDocInfoField* FindByName(const char* text) const;
+  // Whether the field is one of this list's.
+  bool Holds(const CDocInfoField* field) const;
   CDocInfoField* AddField(const char* name, const char* value, uint16_t kind);
   // 1 when a field of that name was removed; nothing is touched otherwise.
   int RemoveField(const char* name);

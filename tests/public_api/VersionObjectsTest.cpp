@@ -105,7 +105,7 @@ TEST_F(VersionObjectsTest, OneVersionByNumberAndTheVersionShown) {
   ASSERT_NE(draft, nullptr);
   EXPECT_EQ(String(draft, 29), "Draft");
   EXPECT_EQ(Long(draft, 454), 3);
-  EXPECT_EQ(Short(draft, 53), 0);  // the latest
+  EXPECT_EQ(Short(draft, 53), 1);  // the latest
   EXPECT_EQ(SCXSetProperty(draft, 29, Text("Second draft"), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(String(draft, 29), "Second draft");
   EXPECT_EQ(SCXSetProperty(draft, 211, 1234, SCX_TYPE_LONG), 1);
@@ -126,7 +126,7 @@ TEST_F(VersionObjectsTest, OneVersionByNumberAndTheVersionShown) {
   SCXREF original = SCXSelect1(history_, kApiVersion, 2, SCX_TYPE_LONG);
   ASSERT_NE(original, nullptr);
   EXPECT_EQ(String(original, 29), "Original Version");
-  EXPECT_EQ(Short(original, 53), 1);
+  EXPECT_EQ(Short(original, 53), 0);
   SCXRelease(original);
 
   SCXREF shown = SCXSelect(history_, kApiShownVersion);

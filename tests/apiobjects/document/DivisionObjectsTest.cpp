@@ -3,6 +3,7 @@
 // behind them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,20 @@
 #include "document/app/UIDocData.h"
 #include "document/divisions/DivOpts.h"
 #include "document/divisions/DivisionInfo.h"
+#include "document/divisions/DivisionWalk.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/info/SortOptions.h"
+#include "format/CharAttributeSet.h"
+#include "layout/ListCursorEntry.h"
 #include "layout/Section.h"
 #include "routing/CommandEngine.h"
 #include "routing/CommandStack.h"
 #include "routing/CommandStackSet.h"
 #include "routing/EngineRequests.h"
 #include "table/GeneratedTable.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 namespace {
@@ -545,13 +551,13 @@ TEST_F(DivisionTreeTest, KeepsTheFirstChildSweepsUnmarkedAndNamesByListPosition)
   first_->SetFlags(first_->GetFlags() | CDocument::kFlagMarked);
   EXPECT_EQ(SCXPrimitive(root_, 47), 1);
   EXPECT_EQ(Order(document_), (std::vector<std::string>{FirstInfoName(), "B"}));
-  // Keeping the first child answers 0, its work done: the child's page
-  // layout shows a new empty story.
+  // Keeping the first child answers 1: the child's page layout shows a new
+  // empty story.
   SCXREF division = SelectDivision(root_, firstName_);
   SCXREF info = SCXSelect(division, kInfo);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(String(info, 106), "");
-  EXPECT_EQ(SCXPrimitive(root_, 62), 0);
+  EXPECT_EQ(SCXPrimitive(root_, 62), 1);
   EXPECT_EQ(Order(document_), (std::vector<std::string>{FirstInfoName()}));
   const std::string story = String(info, 106);
   EXPECT_NE(story, "");
@@ -954,6 +960,122 @@ TEST_F(DivisionTreeTest, ListEntryTextsAnswerTheEndMarkAndRefuseTextArguments) {
     // No list item has a place in the text yet: the end mark alone.
     if (status == 1) { EXPECT_EQ(answer, 1); }
   }
+}
+
+TEST_F(DivisionTreeTest, AFailedCloneStopsTheInsertionAndOnlyAnInsertedOneTakesTheEmptyDivisionsPlace) {
+  // The read document's divisions, first to last, and the one whose clone
+  // fails first (a clone of a division being cloned already is refused).
+  struct FailCase {
+    size_t failing;
+    int32_t status;
+    std::vector<std::string> order;
+  };
+  for (const FailCase& c : {FailCase{0, 0, {FirstInfoName()}}, FailCase{1, 0, {""}}}) {
+    CObjRef made = CDocument::Create();
+    CDocument* read = CDocument::FromRef(made);
+    ASSERT_TRUE(read && read->Init());
+    for (const char* name : {"R1", "R2"}) read->CreateDivision(name, nullptr);
+    std::vector<CDocument*> divisions;
+    for (CDocument* at = read->FirstChild(); at; at = at->NextSibling()) divisions.push_back(at);
+    ASSERT_EQ(divisions.size(), 3u);
+    std::vector<std::unique_ptr<CDivisionWalkMark>> busy;
+    for (size_t i = c.failing; i < divisions.size(); ++i) {
+      busy.push_back(std::make_unique<CDivisionWalkMark>(*divisions[i], kWalkClone));
+    }
+    GetApplication()->SetDocumentJustRead(made);
+    SCXREF division = SelectDivision(root_, firstName_);
+    ASSERT_NE(division, nullptr);
+    EXPECT_EQ(SCXPrimitive(division, 5), c.status) << c.failing;
+    SCXRelease(division);
+    EXPECT_EQ(Order(document_), c.order) << c.failing;
+    // The empty division stays unless something took its place.
+    EXPECT_EQ(document_->FindDivisionByName(firstName_.c_str(), true) != nullptr, c.failing == 0) << c.failing;
+  }
+}
+
+// Places of list items that layout hints would give: for each division, the
+// character offset of each item in its story (-1: the hint went).
+class FakeItemPlaces : public CListItemPlaces {
+ public:
+  bool PlaceOf(const CListCursorEntry& entry, uint16_t item, CTextPosition& place) const override {
+    auto found = offsets.find(entry.Division());
+    if (found == offsets.end() || item >= found->second.size() || found->second[item] < 0) return false;
+    CDocument* division = CDocument::FromHandle(entry.Division());
+    CStory* story = CStory::FromHandle(division->GetDivisionInfo()->GetPageContent());
+    place.SetToStoryStart(*story, nullptr);
+    place.MoveByChars(found->second[item]);
+    return true;
+  }
+
+  std::map<CObjectHandle*, std::vector<int>> offsets;
+};
+
+TEST_F(DivisionTreeTest, ListEntryTextsRunFromEachEntrysPlaceToTheNextAcrossDivisions) {
+  const CListCursor* view = document_->GetMainListCursor();
+  ASSERT_NE(view, nullptr);
+  // Two flow divisions of two entries each, their stories "abcdef" and
+  // "ghijkl".
+  std::vector<CDocument*> divisions;
+  for (const char* text : {"abcdef", "ghijkl"}) {
+    CDocument* division = CDocument::FromRef(document_->CreateDivision(nullptr, nullptr, nullptr, false, true));
+    ASSERT_NE(division, nullptr);
+    CDivisionInfo* info = division->GetDivisionInfo();
+    info->SetFlowFlag(true);
+    info->SetGroupFlag(true);
+    if (!info->GetPageContent()) info->GiveNewStoryToPageLayout();
+    CStory* story = CStory::FromHandle(info->GetPageContent());
+    ASSERT_NE(story, nullptr);
+    CTextPosition at;
+    at.SetToStoryStart(*story, nullptr);
+    ASSERT_EQ(at.InsertText(CCharAttributeSet(), text, 6), 1);
+    CListCursorEntry* entry = info->FindCursorEntry(view);
+    if (!entry) entry = info->AddCursorEntry(view);
+    ASSERT_NE(entry, nullptr);
+    entry->Clear();
+    for (int item = 0; item < 2; ++item) entry->AddItem(division);
+    divisions.push_back(division);
+  }
+  // Without places no entry gives a text.
+  auto texts = [&](intptr_t first, intptr_t count) {
+    char** list = nullptr;
+    int16_t n = 16;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturnList2(root_, 157, &list, &n, first, SCX_TYPE_SHORT, count, SCX_TYPE_SHORT),
+              1);
+    std::vector<std::string> answered;
+    // The last result is the 16-bit end mark, handed out as null.
+    for (int16_t i = 0; i + 1 < n; ++i) answered.emplace_back(list[i] ? list[i] : "<null>");
+    EXPECT_GT(n, 0);
+    if (n > 0) { EXPECT_EQ(list[n - 1], nullptr); }
+    SCXFreeStringList(list, n);
+    return answered;
+  };
+  EXPECT_EQ(texts(1, 10), std::vector<std::string>{});
+
+  FakeItemPlaces places;
+  SetListItemPlaces(&places);
+  struct PlaceCase {
+    std::vector<int> first;
+    std::vector<int> second;
+    intptr_t from;
+    intptr_t count;
+    std::vector<std::string> texts;
+  };
+  const PlaceCase cases[] = {
+      // The entries carry over: 3 is the second division's first.
+      {{2, 4}, {2, 4}, 3, 2, {"gh", "ij"}},
+      {{2, 4}, {2, 4}, 1, 3, {"ab", "cd", "gh"}},
+      // An entry not after the one before it has no text, and the walk
+      // stops at the last entry instead of the story's end.
+      {{2, 4}, {4, 2}, 3, 3, {"ghij", ""}},
+      // A hint gone ends its division.
+      {{-1, 4}, {2, 4}, 1, 2, {"gh", "ij"}},
+      {{2, -1}, {3, 4}, 2, 1, {"ghi"}},
+  };
+  for (const PlaceCase& c : cases) {
+    places.offsets = {{divisions[0]->Handle(), c.first}, {divisions[1]->Handle(), c.second}};
+    EXPECT_EQ(texts(c.from, c.count), c.texts) << c.from << " " << c.count;
+  }
+  SetListItemPlaces(nullptr);
 }
 
 TEST_F(DivisionTreeTest, CopiesStylesFromThePreviousGroupDivision) {

@@ -195,6 +195,49 @@ TEST_F(DocumentDataObjectsTest, CurrentEditorsSettingsReachItsCopyAndHidingItLoc
   SCXRelease(editors);
 }
 
+TEST_F(DocumentDataObjectsTest, MarkupObjectsHandTheirValueBackToTheEditorAndItsCurrentCopy) {
+  document_->RegisterCurrentEditor();
+  CEditor* current = document_->GetCurrentEditor();
+  CEditor* listed = document_->GetEditorById(current->GetId());
+  ASSERT_NE(listed, nullptr);
+  ASSERT_NE(listed, current);
+  SCXREF editors = SCXSelect(root_, kEditors);
+  SCXREF editor = SCXSelect1(editors, kEditor, Text(current->GetName()), SCX_TYPE_TEXT);
+  ASSERT_NE(editor, nullptr);
+  // Each child is made over the listed editor's value, which is then
+  // changed behind its back: the deselect puts the child's copy back into
+  // the entry and into the current editor's copy.
+  struct MarkupCase {
+    intptr_t child;
+    void (*set)(CEditor&);
+    void (*clear)(CEditor&);
+    bool (*holds)(CEditor&);
+  };
+  const MarkupCase cases[] = {
+      {28, [](CEditor& e) { e.InsertionMarkup().SetSize(12 << 16); }, [](CEditor& e) { e.InsertionMarkup().Init(); },
+       [](CEditor& e) { return e.InsertionMarkup().Size() == (12 << 16); }},
+      {215, [](CEditor& e) { e.DeletionMarkup().SetFaceName("Serif"); }, [](CEditor& e) { e.DeletionMarkup().Init(); },
+       [](CEditor& e) {
+         const char* face = e.DeletionMarkup().FaceName().GetText();
+         return face && std::string(face) == "Serif";
+       }},
+      {463, [](CEditor& e) { e.TextAttributes().SetNumber(5); }, [](CEditor& e) { e.TextAttributes().Init(); },
+       [](CEditor& e) { return e.TextAttributes().number == 5 && (e.TextAttributes().mask.setHere & 0x10); }},
+  };
+  for (const MarkupCase& c : cases) {
+    c.set(*listed);
+    SCXREF child = SCXSelect(editor, c.child);
+    ASSERT_NE(child, nullptr) << c.child;
+    c.clear(*listed);
+    c.clear(*current);
+    SCXRelease(child);
+    EXPECT_TRUE(c.holds(*listed)) << c.child;
+    EXPECT_TRUE(c.holds(*current)) << c.child;
+  }
+  SCXRelease(editor);
+  SCXRelease(editors);
+}
+
 TEST_F(DocumentDataObjectsTest, AnotherEditorsSettingsLeaveTheCurrentEditorAndTheLock) {
   SCXREF editors = SCXSelect(root_, kEditors);
   ASSERT_EQ(SCXPrimitive2(editors, 7, Text("Bob"), SCX_TYPE_TEXT, Text("B"), SCX_TYPE_TEXT), 1);
