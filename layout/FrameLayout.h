@@ -88,6 +88,13 @@ class CRubyLayout : public CFrameLayout, public CHeapAllocated {
   uint16_t GetClassId() const override { return kClassId; }
   bool IsRubyLayout() const override { return true; }
   CObjRef NewOfSameClass() const override { return Create(); }
+  // The ruby marker whose text the frame shows: a back link the marker
+  // sets and clears, not counted.
+  CObjectHandle* RubyMarker() const { return rubyMarker_; }
+  void SetRubyMarker(CObjectHandle* marker) { rubyMarker_ = marker; }
+
+ private:
+  CObjectHandle* rubyMarker_ = nullptr;
 };
 
 }  // namespace scx

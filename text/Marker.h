@@ -69,8 +69,8 @@ class CMarker : public CPropertyCarrier {
   virtual CObjRef CreateSelection() const;
   // Tells the list that the marker goes, then unlinks it.
   void RemoveFromList();
-  void RegisterForChanges();
-  void UnregisterForChanges();
+  virtual void RegisterForChanges();
+  virtual void UnregisterForChanges();
   virtual uint8_t FirstColumn() const { return 0; }
   virtual uint16_t FirstRow() const { return 0; }
   virtual uint8_t ColumnCount() const { return 0; }
@@ -134,6 +134,9 @@ class CMarker : public CPropertyCarrier {
   }
   void ReadFields(CObjectStream& stream);
   void WriteFields(CObjectStream& stream);
+  // The list as read, its references not checked (a record being read
+  // loads nothing).
+  CObjectHandle* ListAsRead() const { return list_; }
   // Copies what the marker keeps beyond its properties into a clone.
   virtual void CopyInto(CMarker& clone) const;
   // Whether the story reference names the right kind of object.

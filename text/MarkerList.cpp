@@ -10,7 +10,11 @@
 #include "layout/StoreTeardown.h"
 #include "layout/TableStyleLayouts.h"
 #include "table/TableLayout.h"
+#include "core/runtime/Resources.h"
+#include "core/strings/DynString.h"
+#include "text/BookMark.h"
 #include "text/Marker.h"
+#include "text/StoryMarker.h"
 #include "text/TextPosition.h"
 
 namespace scx {
@@ -19,6 +23,7 @@ namespace {
 // Lists read from a file may loop until repaired: walks stop after this many.
 constexpr size_t kMaxSteps = size_t{1} << 24;
 constexpr size_t kMaxDepth = 64;
+constexpr uint32_t kNamelessBookmarkString = 10194;
 
 template <typename T>
 CObjRef Made() {
@@ -147,6 +152,52 @@ uint16_t CKindMarkerList<ClassId, Tag, Kind, ElementKind>::InsertElement(CTextPo
                                                                          CObjectHandle* marker, uint8_t side) {
   position.InsertMarkerElement(attributes, marker, side, ElementKind);
   return 1;
+}
+
+CPersistentObject* CBookMarkMarkerList::Read(CReadContext& context) {
+  return CreateFromStreamOf<CBookMarkMarkerList>(context);
+}
+
+void CBookMarkMarkerList::OnAdded(CMarker& marker, const CMarker& source) {
+  auto* target = marker.Handle() ? dynamic_cast<CFoundry*>(marker.Handle()->Owner()) : nullptr;
+  if (!target) return;
+  auto* from = source.Handle() ? dynamic_cast<CFoundry*>(source.Handle()->Owner()) : nullptr;
+  std::string sourceName;
+  CObjRef sourceBookmark;
+  if (from && source.HasName()) sourceBookmark = FindBookmarkByMarkerName(*from, source.GetName().c_str(), &sourceName);
+  // The name is tested in the document that gets the bookmark.
+  const bool taken = HasBookmarks(*target);
+  std::string name;
+  if (marker.HasName()) {
+    if (source.IsInStyle() || !taken || IsBookmarkNameFree(*target, sourceName.c_str()))
+      name = sourceName;
+    else
+      name = MakeUniqueBookmarkName(*target, sourceName.c_str());
+  } else {
+    CDynString text;
+    const char* loaded = LoadResourceString(kNamelessBookmarkString, text);
+    name = loaded ? loaded : "";
+    if (taken) name = MakeUniqueBookmarkName(*target, name.c_str());
+  }
+  CObjRef made = target->NewBookMark();
+  CBookMark* bookmark = CBookMark::Of(made.Handle());
+  if (!bookmark) return;
+  bookmark->SetName(name.c_str(), CNamedTreeObject::Register::kYes);
+  // Only a story marker: a style or a story of that name is none.
+  CObjRef found = target->FindMarkerByName(marker.GetName().c_str());
+  bookmark->SetMarker(CStoryMarker::Of(found.Handle()) ? found.Handle() : nullptr);
+  if (CBookMark* original = CBookMark::Of(sourceBookmark.Handle()); original && name == sourceName)
+    bookmark->SetOptions(static_cast<uint16_t>(bookmark->Options() | (original->Options() & CBookMark::kOption1)));
+  CListHolder::AddItem(CObjRef(target->BookmarkTable().Get()), bookmark);
+}
+
+void CBookMarkMarkerList::OnRemoved(CMarker& marker) {
+  marker.SetRegistered(false);
+  auto* foundry = marker.Handle() ? dynamic_cast<CFoundry*>(marker.Handle()->Owner()) : nullptr;
+  if (!foundry || !HasBookmarks(*foundry)) return;
+  CObjRef found = FindBookmarkByMarkerName(*foundry, marker.GetName().c_str());
+  if (CBookMark* bookmark = CBookMark::Of(found.Handle()))
+    CListHolder::RemoveItem(CObjRef(foundry->BookmarkTable().Get()), bookmark);
 }
 
 CPersistentObject* CDDEMarkerList::Read(CReadContext& context) { return CreateFromStreamOf<CDDEMarkerList>(context); }
@@ -316,6 +367,9 @@ void CDDEMarkerList::ReleaseMarkerLink(CMarker& marker) {
 void BindMarkerReadingCreators() {
   BindReadingCreator(CMarker::kClassId, &CMarker::Read);
   BindReadingCreator(CTextMarker::kClassId, &CTextMarker::Read);
+  BindReadingCreator(CStoryMarker::kClassId, &CStoryMarker::Read);
+  BindReadingCreator(CRubyMarker::kClassId, &CRubyMarker::Read);
+  BindBookMarkReadingCreator();
   BindReadingCreator(CMarkerList::kClassId, &CMarkerList::Read);
   BindReadingCreator(CBookMarkMarkerList::kClassId, &CBookMarkMarkerList::Read);
   BindReadingCreator(CDDEMarkerList::kClassId, &CDDEMarkerList::Read);

@@ -139,7 +139,20 @@ class CKindMarkerList : public CMarkerList {
   uint16_t KindCode() const override { return Kind; }
 };
 
-using CBookMarkMarkerList = CKindMarkerList<210, RecordTag("BMLt"), 1, 23>;
+// Keeps the bookmark table with the markers: a marker that joins gets its
+// bookmark under a name free in its document, one that leaves takes its
+// bookmark along.
+class CBookMarkMarkerList : public CKindMarkerList<210, RecordTag("BMLt"), 1, 23> {
+ public:
+  using CKindMarkerList::CKindMarkerList;
+  static CPersistentObject* Read(CReadContext& context);
+  int SaveVersionCopy() override {
+    new CBookMarkMarkerList(VersionCopyTag{}, *this);
+    return 1;
+  }
+  void OnAdded(CMarker& marker, const CMarker& source) override;
+  void OnRemoved(CMarker& marker) override;
+};
 class CDDEMarkerList : public CKindMarkerList<213, RecordTag("DMLt"), 2, 24> {
  public:
   using CKindMarkerList::CKindMarkerList;

@@ -27,13 +27,6 @@ bool GatesChanges(CDocument* document) {
   return root && root->LiveUpdateWord() != 0;
 }
 
-// The change range of an edit bracket, as its dependents hear of it.
-struct CChangeRangeNotice : CParagraphTouchedChange {
-  CChangeRangeNotice(const CTextPosition& start, const CTextPosition& last)
-      : CParagraphTouchedChange(start, nullptr), end(last) {}
-  CTextPosition end;
-};
-
 }  // namespace
 
 CStoryEditState::~CStoryEditState() {

@@ -166,6 +166,13 @@ struct CParagraphTouchedChange : CTextChange {
   int AdjustPosition(CTextPosition& target) const override;
 };
 
+// The change range of a story's edit bracket, as its dependents hear of it.
+struct CChangeRangeNotice : CParagraphTouchedChange {
+  CChangeRangeNotice(const CTextPosition& start, const CTextPosition& last)
+      : CParagraphTouchedChange(start, nullptr), end(last) {}
+  CTextPosition end;
+};
+
 // A paragraph property changed; the tag is the property's kind code.
 struct CParagraphPropertyChange : CParagraphTouchedChange {
   CParagraphPropertyChange(const CTextPosition& at, const CTextPosition* origin, uint32_t t)

@@ -14,6 +14,7 @@
 #include "routing/Request.h"
 #include "text/DocVariable.h"
 #include "text/Paragraph.h"
+#include "text/StoryMarker.h"
 #include "text/TextPosition.h"
 
 namespace scx {
@@ -127,6 +128,19 @@ class CLayoutElementKind : public CObjectElementKind {
 class CMarkerElementKind : public CObjectElementKind {
  public:
   using CObjectElementKind::CObjectElementKind;
+  // The marker stops tracking the side whose element goes, then the
+  // element lets go of the marker.
+  void OnRemove(CTextPosition& position) const override {
+    if (CStoryMarker* marker = CStoryMarker::Of(ResolveElementObject(position))) {
+      CObjRef keep(marker->Handle());
+      if (Code() == kRubyMarker) {
+        if (auto* ruby = dynamic_cast<CRubyMarker*>(marker)) ruby->ClearFrameLink();
+      }
+      const uint16_t side = position.MarkerSide();
+      if (side <= CStoryMarker::kEndSide) marker->OnElementRemoved(position, static_cast<uint8_t>(side));
+    }
+    CObjectElementKind::OnRemove(position);
+  }
 };
 
 // A field element without a field marker is a plain character.

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "apiobjects/application/FoundryContextKinds.h"
+#include "apiobjects/document/BookMarkManagerContext.h"
 #include "apiobjects/document/ContentContext.h"
 #include "apiobjects/document/DirtBagContext.h"
 #include "apiobjects/document/StoryContext.h"
@@ -55,8 +56,8 @@ constexpr uint16_t kContinuedFromStory = 0x4000;
 constexpr uint16_t kContinuedOnStory = 0x2000;
 
 // clang-format off
-// Every child is selected by its name, except 313, 311 and 381 (none) and
-// 94 (a marker API type).
+// Every child is selected by its name, except 313 (the bookmarks), 311 and
+// 381 (none) and 94 (a marker API type).
 constexpr uint16_t kClassTable[] = {
     CFoundryContext::kApiType,
     601, 1, kText, 21579,
@@ -236,6 +237,7 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
   CFoundry* foundry = Foundry();
   if (!foundry) return nullptr;
   if (childType == kApiType) return this;
+  if (childType == CBookMarkManagerContext::kApiType) return new (std::nothrow) CBookMarkManagerContext(foundry);
   const char* name = nullptr;
   if (!request.GetArgString(2, &name)) return nullptr;
   // The requested type does not restrict the kind of object found.

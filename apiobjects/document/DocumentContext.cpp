@@ -4,6 +4,7 @@
 #include <string>
 
 #include "apiobjects/application/FoundryContext.h"
+#include "apiobjects/document/BookMarkManagerContext.h"
 #include "apiobjects/document/DivisionInfoContext.h"
 #include "apiobjects/document/DocControlContext.h"
 #include "apiobjects/document/DocInfoContext.h"
@@ -440,6 +441,8 @@ CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest& request, uint1
       return new (std::nothrow) CDocOptionsContext(document_);
     case CEditorManagerContext::kApiType:
       return new (std::nothrow) CEditorManagerContext(document_);
+    case CBookMarkManagerContext::kApiType:
+      return document->GetFoundry() ? new (std::nothrow) CBookMarkManagerContext(document->GetFoundry()) : nullptr;
     case CDocInfoContext::kApiType:
       return document->GetDocInfo() ? new (std::nothrow) CDocInfoContext(document->GetDocInfo(), document_) : nullptr;
     case CDocControlContext::kApiType:

@@ -105,6 +105,7 @@ constexpr uint16_t kOpDescribeUnit = 61;
 constexpr uint16_t kOpFindKind = 93;
 constexpr uint16_t kOpApiText = 303;
 constexpr uint16_t kOpToMarker = 44;
+constexpr uint16_t kOpStoryMarker = 68;
 constexpr uint16_t kOpCounts = 134;
 constexpr uint16_t kOpExpand = 49;
 constexpr uint16_t kOpCollapse = 50;
@@ -166,7 +167,7 @@ constexpr uint16_t kPrimitiveTable[] = {
     38, 4, kEnum, kShort, kBool, kBool, 0, 0,
     39, 4, kEnum, kShort, kBool, kBool, 0, 0,
     116, 0, 0, 0,
-    68, 3, kEnum, kText, kEnum, 0, 0,
+    kOpStoryMarker, 3, kEnum, kText, kEnum, 0, 0,
     44, 1, kText, kLocked, 0,
     305, 0, 0, 0,
     72, 1, kEnum, 0, 0,
@@ -630,12 +631,10 @@ RequestStatus CStoryContext::Execute(uint16_t operation, CCommandStack& stack, C
       // No anchorable object has a name a story can find yet.
       return RequestStatus::kDone;
     }
-    case kOpToMarker: {
-      const char* name = nullptr;
-      if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
-      // The foundry keeps no markers by name yet.
-      return RequestStatus::kFailed;
-    }
+    case kOpToMarker:
+      return MoveToMarker(stack, request);
+    case kOpStoryMarker:
+      return PlaceStoryMarker(request);
     case kOpGetProperty:
     case kOpSetProperty: {
       int16_t id = 0;

@@ -112,6 +112,12 @@ class CStoryContext : public CContentContext {
   void ApplyAtCursor(CAttributeApplier& applier);
 
   CContext* MakeRevisionChild();
+
+  // Makes or moves a story marker at the cursor (68); moves the cursor to
+  // a marker of this story (44).
+  RequestStatus PlaceStoryMarker(CRequest& request);
+  RequestStatus MoveToMarker(CCommandStack& stack, CRequest& request);
+
   const CListCursor* View() const;
   CTextPosition* Position() const;
   // Takes a count on the character style the typing attributes name, so

@@ -393,6 +393,10 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewTableMarker(const CObjRef& owner, uint16_t kind);
   // Numbered by the click-here counter and named "ClickHere" and the number.
   CObjRef NewClickHereMarker(const CObjRef& owner, uint16_t kind);
+  // A story marker for the story, filed in the kind's list, without a range.
+  CObjRef NewStoryMarker(const CObjRef& owner, uint16_t kind);
+  // An empty bookmark owned here, in no table yet.
+  CObjRef NewBookMark();
   uint32_t NextClickHereNumber() { return ++clickHereCounter_; }
 
   // The built-in note styles: always a new style (in the note font, sizes
@@ -488,6 +492,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   const CPinnedObjRef& DefaultHolder(int which) const { return defaultHolders_[static_cast<size_t>(which)]; }
   const CPinnedObjRef& MarkerListHolder() const { return markerListHolder_; }
   const CPinnedObjRef& BookmarkTable() const { return bookmarks_; }
+  // The bookmark manager's two texts, set and read by hosts, not stored.
+  CDynString& BookmarkManagerText(size_t index) { return bookmarkWork_[index & 1]; }
   const CPinnedObjRef& UniqueNameTable() const { return uniqueNames_; }
   const CPinnedObjRef& DirtBagList() const { return dirtBags_; }
   const CPinnedObjRef& OutlineSequenceList() const { return outlineSequences_; }

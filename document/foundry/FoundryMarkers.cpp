@@ -9,8 +9,10 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "table/CellRange.h"
+#include "text/BookMark.h"
 #include "text/Marker.h"
 #include "text/MarkerList.h"
+#include "text/StoryMarker.h"
 
 namespace scx {
 namespace {
@@ -267,6 +269,19 @@ CObjRef CFoundry::NewTableMarker(const CObjRef& owner, uint16_t kind) {
   CObjRef made = CTextMarker::Create();
   if (made.IsEmpty()) return made;
   AddToMarkerList(made, owner, kind);
+  return made;
+}
+
+CObjRef CFoundry::NewStoryMarker(const CObjRef& owner, uint16_t kind) {
+  CObjRef made = CStoryMarker::Create();
+  if (made.IsEmpty()) return made;
+  AddToMarkerList(made, owner, kind);
+  return made;
+}
+
+CObjRef CFoundry::NewBookMark() {
+  CObjRef made = CBookMark::Create();
+  if (CObjectHandle* handle = made.Handle()) handle->SetOwner(this);
   return made;
 }
 

@@ -1,0 +1,341 @@
+// Story markers: the elements a range puts into the text, sticky ends,
+// elements deleted with the text, moving one end past the other, the
+// record and its reading, the integrity repair; and bookmarks: their record
+// and the names a copied marker's bookmark takes.
+#include "text/StoryMarker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/Holders.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "core/strings/CodePageRegistry.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "format/CharAttributeSet.h"
+#include "support/ByteStream.h"
+#include "support/RecordReadBack.h"
+#include "text/BookMark.h"
+#include "text/MarkerList.h"
+#include "text/Paragraph.h"
+#include "text/Story.h"
+#include "text/StoryCursor.h"
+#include "text/TextRange.h"
+
+namespace scx {
+namespace {
+
+using testing::ByteStream;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kBookMarkElement = 0x17;
+
+class StoryMarkerTest : public ::testing::Test {
+ protected:
+  StoryMarkerTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    BindStoryCreators();
+    CFoundry::BindReadingCreators();
+    document = CDocument::Create();
+    EXPECT_TRUE(CDocument::FromRef(document)->Init());
+    foundry = CDocument::FromRef(document)->GetFoundry();
+    story = NewStory("abcdefgh");
+  }
+  ~StoryMarkerTest() override {
+    reader.Reset();
+    markers.clear();
+    story = CObjRef();
+    document = CObjRef();
+  }
+  CObjRef NewStory(const char* text) {
+    CObjRef made = foundry->NewStory(nullptr);
+    CStory* s = CStory::FromHandle(made.Handle());
+    s->GetCursor(nullptr, true)->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), text,
+                                                     static_cast<uint16_t>(std::strlen(text)));
+    return made;
+  }
+  CStory& S() { return *CStory::FromHandle(story.Handle()); }
+  // The position that many characters into the story.
+  CTextPosition At(uint16_t chars) {
+    CTextPosition at;
+    at.SetToStoryStart(S(), nullptr);
+    at.MoveByChars(nullptr, chars, 0);
+    return at;
+  }
+  CStoryMarker& NewMarker(uint16_t kind, uint16_t from, uint16_t to) {
+    markers.push_back(foundry->NewStoryMarker(story, kind));
+    CStoryMarker& marker = *CStoryMarker::Of(markers.back().Handle());
+    CTextRange range;
+    range.start = At(from);
+    range.end = At(to);
+    marker.SetRange(CCharAttributeSet(), range, true);
+    return marker;
+  }
+  // The text as it stands: "S" and "E" the bookmark elements, "|" the
+  // paragraph end.
+  std::string Records() {
+    std::string shape;
+    CTextPosition at;
+    at.SetToStoryStart(S(), nullptr);
+    do {
+      const uint8_t kind = at.Kind()->Code();
+      if (kind == kBookMarkElement)
+        shape += at.MarkerSide() == 0 ? "S" : "E";
+      else if (at.AtParagraphEnd())
+        shape += "|";
+      else {
+        const uint8_t* record = at.LockRecord();
+        const uint16_t from = at.ByteOffset();
+        shape += std::string(reinterpret_cast<const char*>(record + from), at.PayloadEnd() - from);
+        at.UnlockRecord();
+      }
+    } while (at.NextRecord());
+    return shape;
+  }
+  CMarkerList& Bookmarks() { return *CMarkerList::Of(foundry->GetMarkerList(1).Handle()); }
+  size_t ListLength(uint16_t kind) {
+    size_t n = 0;
+    CObjRef first = CMarkerList::Of(foundry->GetMarkerList(kind).Handle())->FirstMarker();
+    for (CObjectHandle* at = first.Handle(); at && n < 10; at = CMarker::Of(at)->NextHandle()) ++n;
+    return n;
+  }
+
+  CObjRef document;
+  CFoundry* foundry = nullptr;
+  CObjRef story;
+  std::vector<CObjRef> markers;
+  testing::RecordReadBack reader;
+};
+
+TEST_F(StoryMarkerTest, RangesPutTheirElementsInTextOrder) {
+  const struct {
+    uint16_t from, to;
+    const char* records;
+  } cases[] = {
+      {2, 2, "abSEcdefgh|"},
+      {2, 6, "abScdefEgh|"},
+      {0, 8, "SabcdefghE|"},
+  };
+  for (const auto& c : cases) {
+    story = NewStory("abcdefgh");
+    CStoryMarker& marker = NewMarker(1, c.from, c.to);
+    EXPECT_EQ(Records(), c.records) << c.from << "-" << c.to;
+    EXPECT_TRUE(marker.HasBothElements());
+    EXPECT_TRUE(marker.IsEditable());
+    EXPECT_EQ(marker.StartPosition()->MarkerSide(), 0);
+    EXPECT_EQ(marker.EndPosition().MarkerSide(), 1);
+    EXPECT_TRUE(marker.StartPosition()->IsBefore(marker.EndPosition()));
+    EXPECT_EQ(marker.Story(), story.Handle());
+  }
+  // A plain list puts nothing into the text and still tracks both ends.
+  story = NewStory("abcdefgh");
+  CStoryMarker& plain = NewMarker(9, 2, 4);
+  EXPECT_EQ(Records(), "abcdefgh|");
+  EXPECT_TRUE(plain.HasBothElements());
+}
+
+TEST_F(StoryMarkerTest, EndsFollowTypingAndAStickyStartStaysBeforeIt) {
+  for (bool sticky : {false, true}) {
+    story = NewStory("abcdefgh");
+    CStoryMarker& marker = NewMarker(9, 2, 6);
+    marker.SetStartSticky(sticky);
+    // Re-registered with its sticky bit.
+    marker.UntrackSide(CStoryMarker::kStartSide);
+    marker.TrackSide(CStoryMarker::kStartSide);
+    CTextPosition typing(*marker.StartPosition());
+    ASSERT_EQ(typing.InsertText(CCharAttributeSet(), "XY", 2), 1);
+    CDynString before;
+    CTextPosition from;
+    from.SetToStoryStart(S(), nullptr);
+    from.AppendPlainText(before, marker.StartPosition(), false);
+    EXPECT_STREQ(before.GetText(), sticky ? "ab" : "abXY") << sticky;
+    CDynString inside;
+    marker.StartPosition()->AppendPlainText(inside, &marker.EndPosition(), false);
+    EXPECT_STREQ(inside.GetText(), sticky ? "XYcdef" : "cdef") << sticky;
+  }
+}
+
+TEST_F(StoryMarkerTest, DeletingTheElementsUntracksTheirSidesAndEmptiesTheList) {
+  CStoryMarker& marker = NewMarker(1, 2, 4);
+  ASSERT_EQ(ListLength(1), 1u);
+  // "ab" S "cd" E: delete the start element alone.
+  CTextPosition start(*marker.StartPosition());
+  ASSERT_EQ(start.Kind()->Code(), kBookMarkElement);
+  ASSERT_EQ(start.DeleteChars(nullptr, 1, false), 1);
+  EXPECT_EQ(Records(), "abcdEefgh|");
+  EXPECT_EQ(marker.RangeFlags() & 3, CStoryMarker::kEndTracked);
+  EXPECT_FALSE(marker.IsEditable());
+  EXPECT_EQ(ListLength(1), 1u);
+  // Typing before the end still moves it.
+  CTextPosition typing = At(0);
+  ASSERT_EQ(typing.InsertText(CCharAttributeSet(), "Z", 1), 1);
+  EXPECT_EQ(marker.EndPosition().Kind()->Code(), kBookMarkElement);
+  CTextPosition end = marker.EndPosition();
+  ASSERT_EQ(end.DeleteChars(nullptr, 1, false), 1);
+  EXPECT_EQ(Records(), "Zabcdefgh|");
+  EXPECT_EQ(ListLength(1), 0u);
+}
+
+TEST_F(StoryMarkerTest, MovingOneEndPastTheOtherCollapsesTheRangeThere) {
+  const struct {
+    bool start;
+    uint16_t to;
+    const char* records;
+  } cases[] = {
+      // Ordinary moves keep the other end.
+      {true, 1, "aSbcdEefgh|"},
+      {false, 7, "abScdefgEh|"},
+      // A start past the end, an end before the start.
+      {true, 8, "abcdefghSE|"},
+      {false, 0, "SEabcdefgh|"},
+  };
+  for (const auto& c : cases) {
+    story = NewStory("abcdefgh");
+    CStoryMarker& marker = NewMarker(1, 2, 4);
+    // Counted on the text with the elements.
+    CTextPosition to = At(c.to + (c.to > 2) + (c.to > 4));
+    if (c.start)
+      marker.SetStart(to, true);
+    else
+      marker.SetEnd(to, true);
+    EXPECT_EQ(Records(), c.records) << c.start << " " << c.to;
+    EXPECT_TRUE(marker.HasBothElements());
+    EXPECT_FALSE(marker.EndPosition().IsBefore(*marker.StartPosition()));
+    // Clearing the range deletes nothing outside it.
+    marker.ClearText(nullptr);
+  }
+}
+
+TEST_F(StoryMarkerTest, RecordStoresFlagsAndBothAnchors) {
+  CStoryMarker& marker = NewMarker(1, 2, 4);
+  ByteStream out;
+  ASSERT_EQ(marker.Write(out, WriteForm::kRecord), kStreamOk);
+  ByteStream paragraph;
+  paragraph.WriteRef(marker.StartPosition()->ParagraphHandle());
+  const Bytes ref = paragraph.WriteBody();
+  Bytes tail = {0x03, 0x00};
+  tail.insert(tail.end(), ref.begin(), ref.end());
+  tail.insert(tail.end(), ref.begin(), ref.end());
+  tail.insert(tail.end(), {0x00, 0x00});
+  const Bytes& body = out.LastBody();
+  ASSERT_GE(body.size(), tail.size());
+  EXPECT_EQ(Bytes(body.end() - static_cast<long>(tail.size()), body.end()), tail);
+  // Read where its list does not resolve, as from a plain list: the
+  // positions are taken as they are and neither end is tracked.
+  CStoryMarker* back = CStoryMarker::Of(reader.Read(out));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->RangeFlags() & 3, 0);
+  EXPECT_FALSE(back->IsEditable());
+}
+
+TEST_F(StoryMarkerTest, RepairEmptiesASideWhoseElementIsGone) {
+  CStoryMarker& marker = NewMarker(1, 2, 4);
+  EXPECT_EQ(marker.CheckIntegrity(nullptr, IntegrityRepair::kRepair), 0);
+  EXPECT_TRUE(marker.HasBothElements());
+  // The start element's reference is cleared behind the marker's back.
+  CTextPosition start(*marker.StartPosition());
+  uint8_t* record = start.LockRecord();
+  CObjectHandle* held = start.ElementObject();
+  std::memset(record + 4, 0, 4);
+  start.UnlockRecord();
+  ASSERT_EQ(held, marker.Handle());
+  marker.CheckIntegrity(nullptr, IntegrityRepair::kReportOnly);
+  EXPECT_TRUE(marker.HasBothElements());
+  marker.CheckIntegrity(nullptr, IntegrityRepair::kRepair);
+  EXPECT_EQ(marker.RangeFlags() & 3, CStoryMarker::kEndTracked);
+  EXPECT_TRUE(marker.StartPosition()->IsEmpty());
+  held->ReleaseRef();
+}
+
+TEST_F(StoryMarkerTest, BookmarkRecordKeepsItsOptionsAndOldFilesTheirWord) {
+  CObjRef made = foundry->NewBookMark();
+  CBookMark* bookmark = CBookMark::Of(made.Handle());
+  CStoryMarker& marker = NewMarker(1, 2, 4);
+  bookmark->SetMarker(marker.Handle());
+  bookmark->SetOptions(CBookMark::kOption1 | CBookMark::kOption2);
+  bookmark->SetTransient(7);
+  ByteStream markerRef;
+  markerRef.WriteRef(marker.Handle());
+  const Bytes ref = markerRef.WriteBody();
+  for (uint16_t format : {uint16_t{15}, uint16_t{7}}) {
+    ByteStream out(format);
+    ASSERT_EQ(bookmark->Write(out, WriteForm::kRecord), kStreamOk);
+    Bytes tail = ref;
+    tail.insert(tail.end(), {0x03, 0x00, 0x00, 0x00});
+    const Bytes& body = out.LastBody();
+    if (format == 15) {
+      EXPECT_EQ(Bytes(body.end() - static_cast<long>(tail.size()), body.end()), tail);
+    }
+    CBookMark* back = CBookMark::Of(reader.Read(out));
+    ASSERT_NE(back, nullptr);
+    // A format-7 word of 3 stands for the first option alone.
+    EXPECT_EQ(back->Options(), format == 15 ? 3 : 1) << format;
+    EXPECT_EQ(back->Transient(), 0);
+    // The marker does not resolve here: none, never a wrong object.
+    EXPECT_EQ(back->Marker(), nullptr);
+  }
+}
+
+TEST_F(StoryMarkerTest, CopiedMarkersGetBookmarksUnderFreeNames) {
+  CObjRef target = CDocument::Create();
+  ASSERT_TRUE(CDocument::FromRef(target)->Init());
+  CFoundry& other = *CDocument::FromRef(target)->GetFoundry();
+  CStoryMarker& named = NewMarker(1, 2, 4);
+  named.SetName("M", CNamedTreeObject::Register::kYes);
+  CObjRef made = foundry->NewBookMark();
+  CBookMark::Of(made.Handle())->SetName("Intro", CNamedTreeObject::Register::kYes);
+  CBookMark::Of(made.Handle())->SetMarker(named.Handle());
+  CBookMark::Of(made.Handle())->SetOptions(CBookMark::kOption1);
+  CListHolder::AddItem(CObjRef(foundry->BookmarkTable().Get()), CBookMark::Of(made.Handle()));
+  CStoryMarker& nameless = NewMarker(1, 5, 6);
+
+  std::vector<CObjRef> copies;
+  auto copy = [&](const CStoryMarker& source) {
+    copies.push_back(Bookmarks().CreateMarker(other, source));
+    std::string own;
+    FindBookmarkByMarkerName(other, CMarker::Of(copies.back().Handle())->GetName().c_str(), &own);
+    return own;
+  };
+  // Into a document without bookmarks the names come as they are.
+  EXPECT_EQ(copy(nameless), "Bookmark");
+  EXPECT_EQ(copy(named), "Intro");
+  EXPECT_EQ(CBookMark::Of(FindBookmarkByName(other, "Intro").Handle())->Options(), CBookMark::kOption1);
+  // Then each is made free in the target, whichever document is current.
+  EXPECT_EQ(copy(named), "Intro1");
+  EXPECT_EQ(copy(named), "Intro2");
+  EXPECT_EQ(copy(nameless), "Bookmark1");
+  EXPECT_EQ(CBookMark::Of(FindBookmarkByName(other, "Intro1").Handle())->Options(), 0);
+  // Exact bytes: another case finds nothing.
+  EXPECT_TRUE(FindBookmarkByName(other, "intro").IsEmpty());
+  // The bookmark names the clone, a story marker of the target.
+  CBookMark* first = CBookMark::Of(FindBookmarkByName(other, "Intro").Handle());
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(CStoryMarker::Of(first->Marker()), nullptr);
+  EXPECT_EQ(first->Marker()->Owner(), &other);
+  // Leaving the list takes the bookmark along.
+  CMarker::Of(copies.back().Handle())->RemoveFromList();
+  EXPECT_TRUE(FindBookmarkByName(other, "Bookmark1").IsEmpty());
+  copies.clear();
+  target = CObjRef();
+}
+
+TEST_F(StoryMarkerTest, UniqueNamesCountOnFromTrailingDigits) {
+  for (const char* taken : {"Part12", "2024", "Intro"}) {
+    CObjRef made = foundry->NewBookMark();
+    CBookMark::Of(made.Handle())->SetName(taken, CNamedTreeObject::Register::kYes);
+    markers.push_back(made);
+  }
+  EXPECT_EQ(MakeUniqueBookmarkName(*foundry, "Part12"), "Part13");
+  EXPECT_EQ(MakeUniqueBookmarkName(*foundry, "2024"), "2025");
+  EXPECT_EQ(MakeUniqueBookmarkName(*foundry, "Intro"), "Intro1");
+  EXPECT_EQ(MakeUniqueBookmarkName(*foundry, "Free"), "Free1");
+}
+
+}  // namespace
+}  // namespace scx
