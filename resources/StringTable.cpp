@@ -94,6 +94,8 @@ constexpr StringEntry kStrings[] = {
     {11004, "Typing \"^0...\""},
     {11011, "New Version \"^0\""},
     {11207, "Delete Version \"^0\""},
+    // The font classification database file, beside the library.
+    {12210, "\\scxapipn.dat"},
     {13646, "(None),Body,Memo,Letter"},
     {13694, "E-mail login"},
     {13695, "OS login"},

@@ -190,7 +190,7 @@ TEST(PanoseTest, StoredAsTenBytesAndUnknownFacesHaveNone) {
 
   CPanose face{};
   EXPECT_TRUE(IsPanoseUnclassified(face));
-  EXPECT_TRUE(GetPanoseForFace("Times New Roman", face));
+  EXPECT_TRUE(GetPanoseForFace("NoSuchFace", face));
   EXPECT_TRUE(IsPanoseWithoutClassification(face));
   EXPECT_FALSE(IsPanoseUnclassified(face));
 }
