@@ -168,10 +168,11 @@ TEST_F(DocumentRecordObjectsTest, InformationCountsAuthorsAndItems) {
 TEST_F(DocumentRecordObjectsTest, AnEditorsColourAndMarkupObjectsGoBackToTheListAndTheCurrentCopy) {
   SCXREF editors = SCXSelect(doc_, kApiEditors);
   ASSERT_NE(editors, nullptr);
-  // Typed text carries no editor yet: Ann is listed once her own object
-  // hands a change back.
+  // Typed text carries its editor, so Ann is listed after the edit.
   TypeAnEdit();
-  EXPECT_EQ(SCXSelect1(editors, kApiEditor, Text("Ann"), SCX_TYPE_TEXT), nullptr);
+  SCXREF listed = SCXSelect1(editors, kApiEditor, Text("Ann"), SCX_TYPE_TEXT);
+  EXPECT_NE(listed, nullptr);
+  SCXRelease(listed);
   auto setRed = [](SCXREF editor, intptr_t red) {
     SCXREF color = SCXSelect(editor, kApiColor);
     ASSERT_NE(color, nullptr);
