@@ -107,6 +107,14 @@ class CStory : public CContent, public CAnchorStory {
   // Cuts first..last out and releases the run.
   void UnlinkParagraphs(CParagraph* first, CParagraph* last);
   void RespaceKeys(CParagraph* from);
+  // Moves every paragraph of the other story after `after` (none: at the
+  // end), keys counting up from after's so that no paragraph of this
+  // story is respaced; the other story is left without paragraphs.
+  void InsertChainAfter(CStory& from, CParagraph* after);
+  // The other story's cursors become this story's.
+  void MoveCursorsTo(CStory& target);
+  // Ends every open edit bracket and empties the paragraph list.
+  void DetachParagraphs();
   // Paragraphs, not counting a last one that holds only its end.
   uint32_t CountParagraphs();
   bool HasSeveralParagraphs();

@@ -77,6 +77,8 @@ class CStoryCursor {
   uint16_t pendingColumn = 0;
 
  private:
+  // A pasted story hands its cursors over.
+  friend class CStory;
   CStory* story_;
   const CListCursor* view_;
   CTextPosition position_;

@@ -78,6 +78,12 @@ class CObjectElementKind : public CTextElementKind {
       for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(copy >> (8 * i));
     position.UnlockRecord();
   }
+  // Two elements must never share one frame, note, section or marker, and
+  // a copy into another document must not name this one's objects: until
+  // the object is copied along, an element that names one stays behind.
+  bool IsWhollyInRange(const CTextPosition& position, const CTextRange&) const override {
+    return ObjectAt(position) == nullptr;
+  }
 };
 
 // Tables, page breaks, frames, notes and ruby frames: the object is a
@@ -351,6 +357,11 @@ void CTextElementKind::OnRemove(CTextPosition&) const {}
 
 bool CTextElementKind::ConfirmDelete(const CTextPosition&) const { return true; }
 void CTextElementKind::OnCopy(CTextPosition&) const {}
+bool CTextElementKind::IsWhollyInRange(const CTextPosition&, const CTextRange&) const { return true; }
+bool CTextElementKind::CloneObjectInto(const CTextPosition&, CTextPosition& copy) const {
+  OnCopy(copy);
+  return true;
+}
 uint16_t CTextElementKind::CharCodeAt(const uint8_t*) const { return 0; }
 void CTextElementKind::AppendPlainText(const CTextPosition&, CDynString&) const {}
 CObjectHandle* CTextElementKind::ObjectAt(const CTextPosition&) const { return nullptr; }

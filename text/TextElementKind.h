@@ -13,6 +13,7 @@ class CDynString;
 class CRequest;
 class CObjectHandle;
 class CTextPosition;
+class CTextRange;
 
 class CTextElementKind {
  public:
@@ -90,6 +91,12 @@ class CTextElementKind {
   // The record was copied into another paragraph: the copy takes counts of
   // its own on what the element holds.
   virtual void OnCopy(CTextPosition& position) const;
+  // Whether a copy of the range takes the element along.
+  virtual bool IsWhollyInRange(const CTextPosition& position, const CTextRange& range) const;
+  // The element was copied from source to copy, maybe into another
+  // document: the copy takes what the element holds as its own. False when
+  // that cannot be done; the copy is then taken out again.
+  virtual bool CloneObjectInto(const CTextPosition& source, CTextPosition& copy) const;
   // The document's objects go all at once: what the element holds is let
   // go of without counting down objects that may be gone already.
   virtual void OnTeardown(CTextPosition& position) const { OnRemove(position); }

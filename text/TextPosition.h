@@ -34,6 +34,8 @@ class CCodePage;
 class CDocument;
 class CDynString;
 class CEditor;
+class CFontOverride;
+class CFoundry;
 class CFontTable;
 class CIndent;
 class CIndentOverride;
@@ -216,9 +218,12 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   // The paragraph's bullet into text followed by a separator, and back.
   uint16_t BulletToText(const CListCursor* view);
   uint16_t TextToBullet(const CListCursor* view);
-  // Gives the paragraph another style and tells the paragraph's listeners;
-  // the paragraph's numbering and bullet are not adjusted here.
-  void SetParagraphStyle(CObjectHandle* style);
+  // Gives the paragraph another style: a style of another first-numbering
+  // flag, or one whose bullet names a scheme, takes the local bullet and
+  // indent away; every change makes the scheme level inherited (and the
+  // level, when the automatic-level flags differ). With resolve the
+  // automatic level is computed again. The paragraph's listeners are told.
+  void SetParagraphStyle(CObjectHandle* style, bool resolve = false);
   // Adds the set's attributes to the current record, without notices.
   uint16_t AddCharAttributes(const CCharAttributeSet& attributes);
 
@@ -376,6 +381,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   bool HasSubordinate() const;
   // The document that owns the paragraph's foundry; none outside one.
   CDocument* GetDocumentOfFoundry() const;
+  // The foundry that made the paragraph; none for a loose one.
+  CFoundry* GetFoundry() const;
 
   // Named properties of the paragraph (inside bullet text: of the bullet
   // text's paragraph). A name the paragraph lacks reads the style's.
@@ -538,6 +545,27 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t OverwriteBytes(const char* bytes, uint16_t count);
   void CountCharsAndWords(const CListCursor* view, uint32_t& chars, uint32_t& words) const;
   void CountCharsAndWordsTo(const CListCursor* view, const CTextPosition* end, uint32_t& chars, uint32_t& words) const;
+
+  // Moves every paragraph of the source story into this story at the
+  // position, which ends after the inserted text. With joinTail the last
+  // inserted paragraph takes the rest of the position's paragraph; else
+  // that rest stays a paragraph of its own, and keepFinalEnd leaves the
+  // position after the inserted text's last paragraph end. The source is
+  // left empty. 0 with nothing changed when the text is not editable or
+  // has no room to split.
+  uint16_t InsertStory(const CCharAttributeSet& attributes, CStory& source, bool keepFinalEnd, bool joinTail);
+  // Copies the record at the position, or its part inside the range, to
+  // the end of the target paragraph (made in the target story first when
+  // there is none). Editor ids, fonts and character styles are translated
+  // into the target's document; without keepRevisions the copy carries no
+  // revision mark. 1 when something was copied.
+  uint16_t CopyRecordTo(CFoundry* sourceFoundry, CFoundry& targetFoundry, const CTextRange& range,
+                        CObjRef& targetParagraph, CStory& targetStory, bool keepEditors, uint32_t skipMask,
+                        bool keepRevisions) const;
+  // The attribute values of the copy that name things of this position's
+  // document, translated into the target's; 0 without room.
+  uint16_t CopyAttributesTo(CFoundry* sourceFoundry, CFoundry& targetFoundry, CTextPosition& copy,
+                            bool keepRevisions) const;
 
   // Deleting, splitting and joining. Revisions are recorded when the view
   // asks for it.

@@ -10,6 +10,10 @@
 
 namespace scx {
 
+class CAttributeApplier;
+class CCharAttributeSet;
+class CFontOverride;
+class CFoundry;
 class CListCursor;
 
 // Whose revisions a review handles, and the runs it meets: a run starts at
@@ -56,6 +60,23 @@ class CTextRange {
   // runs. A bookmark element that the review would delete stays, unmarked,
   // for its bookmark to keep.
   void ReviewRevisions(const char* editorName, uint32_t& count, bool accept, const CListCursor* view);
+  // A new story of the target foundry holding a copy of the range, ending
+  // with a paragraph end when asked; kinds with a flag of the skip mask
+  // stay out. None for an empty range or when nothing was copied: the
+  // story leaves the foundry again.
+  CObjRef CopyToNewStory(const CListCursor* view, CFoundry& target, bool withParagraphEnd, bool keepEditors,
+                         uint32_t skipMask, bool keepRevisions) const;
+  // The anchored objects of the range's elements are told before and
+  // after their anchors change; after, the records are marked inserted
+  // when the attributes ask for it.
+  void BeforeAnchorChange() const;
+  void AfterAnchorChange(const CCharAttributeSet& attributes);
+  // Merges the font override into the font of every record of the range
+  // and/or gives each the character style; the applier reaches content
+  // embedded in the elements. Records are split at the ends and merged
+  // again where they match. 0 when a record had no room.
+  uint16_t ApplyCharAttributes(const CFontOverride* font, CObjectHandle* characterStyle,
+                               CAttributeApplier* applier);
 
   CTextPosition start;
   CTextPosition end;
