@@ -1,6 +1,8 @@
 // A paragraph's style and bullet text as a position changes and reads them:
 // a new style adjusts the paragraph's own numbering and bullet, and a
 // bullet turns into ordinary text before a separator and back.
+#include <vector>
+
 #include "core/object/TreeObject.h"
 #include "document/foundry/Foundry.h"
 #include "format/BulletOverride.h"
@@ -11,6 +13,7 @@
 #include "format/TextAttributeOverride.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
+#include "text/TextChange.h"
 #include "text/TextElementKind.h"
 #include "text/TextPosition.h"
 #include "text/TextRange.h"
@@ -45,6 +48,33 @@ uint16_t DeleteUpToSeparator(const CTextPosition& in) {
   range.end = separator;
   range.end.ToRecordEnd();
   return range.Delete(nullptr);
+}
+
+// The records of a paragraph (up to its end) go in front of the position's
+// paragraph in one step, so that a failure leaves the text as it was.
+uint16_t InsertRecordsAtStart(const CTextPosition& in, CParagraph& source) {
+  CTextPosition record;
+  record.SetFlags(CTextPosition::kNoDelivery);
+  record.SetParagraphObject(&source);
+  uint32_t size = 0;
+  do {
+    if (record.AtParagraphEnd()) break;
+    size += record.RecordSize();
+  } while (record.NextRecord());
+  if (size == 0) return 1;
+  if (!in.HasRoomFor(size)) return 0;
+  CParagraph* paragraph = in.Paragraph();
+  const std::vector<uint8_t> bytes = source.CopyText();
+  if (!paragraph->InsertBytes(0, size, false, bytes.data())) return 0;
+  CTextPosition first;
+  first.SetParagraph(in.ParagraphHandle());
+  CRecordOpenedChange(first, &first, static_cast<uint16_t>(size), bytes[0], 0).Broadcast();
+  // The inserted elements hold counts of their own on what they name.
+  CTextPosition at(first);
+  do at.Kind()->OnCopy(at);
+  while (at.NextRecord() && at.RecordOffset() < size);
+  paragraph->MarkChanged();
+  return 1;
 }
 
 bool FirstRecordIsEndOrSeparator(CStory& story) {
@@ -128,8 +158,13 @@ uint16_t CTextPosition::BulletToText(const CListCursor* view) {
   uint16_t answer = 1;
   if (CStory* pasted = CStory::FromHandle(copy.Handle())) {
     story->BeginEdit(this, false);
-    const uint32_t paragraphs = story->CountParagraphs();
-    if (!InsertStory(reset, *pasted, false, true) || story->CountParagraphs() != paragraphs) answer = 0;
+    // Text of one paragraph, as bullets have, goes in whole; more
+    // paragraphs are pasted.
+    CParagraph* only = pasted->FirstParagraph();
+    if (only && !only->Next())
+      answer = InsertRecordsAtStart(*this, *only);
+    else
+      answer = InsertStory(reset, *pasted, false, true);
     story->EndEdit(this, false);
     Discard(copy);
   }

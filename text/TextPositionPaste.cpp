@@ -66,16 +66,18 @@ uint16_t CTextPosition::InsertStory(const CCharAttributeSet& attributes, CStory&
       end.NextParagraph(view);
     }
   } else {
+    // A join takes away the paragraph end: a last paragraph without one
+    // (a copy made without it) gets one first, so that no text goes.
     CTextPosition join(end);
-    if (!join.JoinParagraphs(view, paragraphWasEmpty, true)) {
-      CCharAttributeSet reset;
-      join.EnsureParagraphEnd(reset);
-    }
+    CCharAttributeSet reset;
+    if (!join.AtParagraphEnd()) join.EnsureParagraphEnd(reset);
+    if (!join.AtParagraphEnd() || !join.JoinParagraphs(view, paragraphWasEmpty, true)) join.EnsureParagraphEnd(reset);
   }
 
   CTextPosition head;
   head.SetParagraph(firstHalf->Handle());
-  head.JoinParagraphs(view, false, true);
+  // The position's paragraph keeps its own formatting.
+  head.JoinParagraphs(view, true, true);
   if (keptStyle) {
     CTextPosition at(inserted.start);
     for (size_t guard = 0; guard < 0xFFFFFF; ++guard) {

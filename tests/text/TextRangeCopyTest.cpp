@@ -17,7 +17,13 @@
 #include "document/info/Editor.h"
 #include "format/CharAttributeSet.h"
 #include "format/FontOverride.h"
+#include "format/BulletOverride.h"
+#include "format/BulletSchemeList.h"
 #include "format/FontTable.h"
+#include "format/IndentOverride.h"
+#include "format/NumberingOverride.h"
+#include "format/ParagraphStyle.h"
+#include "format/SilverBullet.h"
 #include "format/TextStyle.h"
 #include "platform/FaultInjection.h"
 #include "support/StoryText.h"
@@ -324,6 +330,200 @@ TEST_F(TextRangeCopyTest, ACharacterStyleOverARangeReachesEveryRecordInIt) {
   // The first paragraph's end lies inside the range too.
   EXPECT_EQ(styled, "bc||de|");
   EXPECT_EQ(TextOf(story), "abc\ndef\n");
+}
+
+class ParagraphStyleChangeTest : public TextRangeCopyTest {
+ protected:
+  // A paragraph with a local bullet, a local indent and a local scheme
+  // level 3, in a style with the first-numbering flag on.
+  CTextPosition LocallyFormatted(CStory& story) {
+    CTextPosition at;
+    at.SetToStoryStart(story, nullptr);
+    at.SetParagraphStyle(Style(true, false, false), false);
+    CBulletOverride bullet;
+    bullet.mask.SetBits(CBulletOverride::kFlag1, COverrideMask::kOn);
+    at.SetBullet(bullet);
+    CIndentOverride indent;
+    indent.SetLeft(0x90000);
+    at.SetIndent(indent);
+    CNumberingOverride numbering;
+    numbering.SetSchemeLevel(3);
+    numbering.SetLevel(4);
+    at.SetNumbering(numbering);
+    return at;
+  }
+  CObjectHandle* Style(bool firstFlag, bool automatic, bool withScheme) {
+    held.push_back(Foundry(a).NewParagraphStyle(false));
+    auto* style = dynamic_cast<CParagraphStyle*>(CTextStyle::Of(held.back().Handle()));
+    CNumberingOverride numbering;
+    numbering.SetFlag(CNumberingOverride::kFirstNumbering, firstFlag);
+    numbering.SetFlag(CNumberingOverride::kAutomaticLevel, automatic);
+    style->SetNumbering(numbering);
+    if (withScheme) {
+      held.push_back(Foundry(a).NewStory(nullptr));
+      CTextPosition text;
+      text.SetToStoryStart(*CStory::FromHandle(held.back().Handle()), nullptr);
+      text.InsertText(CCharAttributeSet(), "*", 1);
+      CObjRef scheme = Foundry(a).BulletSchemes().AddSilverBullet(Foundry(a), held.back());
+      CBulletOverride bullet;
+      bullet.SetBullet(scheme.Handle(), false);
+      bullet.mask.SetBits(CBulletOverride::kScheme, COverrideMask::kOn);
+      style->SetBullet(bullet);
+    }
+    return style->Handle();
+  }
+};
+
+TEST_F(ParagraphStyleChangeTest, ANewStyleTakesTheLocalBulletAndIndentOnlyWhenItsNumberingOrBulletSaysSo) {
+  struct Case {
+    const char* name;
+    bool firstFlag;
+    bool automatic;
+    bool withScheme;
+    bool keepsBulletAndIndent;
+    bool keepsLevel;
+  };
+  const Case cases[] = {
+      {"same first flag", true, false, false, true, true},
+      {"other first flag", false, false, false, false, true},
+      {"bullet with a scheme", true, false, true, false, true},
+      {"other automatic flag", true, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStory& story = StoryOf(a, {"text"});
+    CTextPosition at = LocallyFormatted(story);
+    CParagraph& paragraph = *at.Paragraph();
+    CNumberingOverride own;
+    ASSERT_TRUE(paragraph.GetLocalNumbering(own));
+    ASSERT_EQ(paragraph.GetOutlineLevel(), 4);
+    at.SetParagraphStyle(Style(c.firstFlag, c.automatic, c.withScheme), false);
+    CBulletOverride bullet;
+    CIndentOverride indent;
+    EXPECT_EQ(paragraph.GetLocalBullet(bullet), c.keepsBulletAndIndent);
+    EXPECT_EQ(paragraph.GetLocalIndent(indent), c.keepsBulletAndIndent);
+    // The scheme level is the style's after every change.
+    CNumberingOverride after;
+    paragraph.GetLocalNumbering(after);
+    EXPECT_FALSE(after.mask.setHere & CNumberingOverride::kSchemeLevel);
+    EXPECT_EQ(paragraph.GetOutlineLevel() == 4, c.keepsLevel);
+  }
+}
+
+TEST_F(ParagraphStyleChangeTest, TheSameStyleAgainChangesNothing) {
+  CStory& story = StoryOf(a, {"text"});
+  CTextPosition at = LocallyFormatted(story);
+  at.SetParagraphStyle(at.Paragraph()->GetStyle(), false);
+  CNumberingOverride own;
+  ASSERT_TRUE(at.Paragraph()->GetLocalNumbering(own));
+  EXPECT_EQ(own.schemeLevel, 3);
+  CBulletOverride bullet;
+  EXPECT_TRUE(at.Paragraph()->GetLocalBullet(bullet));
+}
+
+class BulletTextTest : public ParagraphStyleChangeTest {
+ protected:
+  // The story's paragraph gets a bullet scheme that shows the text.
+  CTextPosition Bulleted(CStory& story, const std::string& shown = "1.") {
+    held.push_back(Foundry(a).NewStory(nullptr));
+    CTextPosition text;
+    text.SetToStoryStart(*CStory::FromHandle(held.back().Handle()), nullptr);
+    text.InsertText(CCharAttributeSet(), shown.data(), static_cast<uint16_t>(shown.size()));
+    CObjRef scheme = Foundry(a).BulletSchemes().AddSilverBullet(Foundry(a), held.back());
+    CTextPosition at;
+    at.SetToStoryStart(story, nullptr);
+    CBulletOverride bullet;
+    bullet.SetBullet(scheme.Handle(), false);
+    bullet.mask.SetBits(CBulletOverride::kScheme, COverrideMask::kOn);
+    at.SetBullet(bullet);
+    return at;
+  }
+  static CObjectHandle* SchemeOf(const CTextPosition& at) {
+    CBullet bullet;
+    at.GetEffectiveBullet(nullptr, bullet);
+    return bullet.scheme;
+  }
+};
+
+TEST_F(BulletTextTest, ABulletTurnedIntoTextAndBackRestoresTheParagraph) {
+  CStory& story = StoryOf(a, {"text"});
+  CTextPosition at = Bulleted(story);
+  const Bytes before = FirstParagraphBytes(story);
+  ASSERT_EQ(at.BulletToText(nullptr), 1);
+  EXPECT_EQ(TextOf(story), "1.text\n");
+  EXPECT_TRUE(at.HasTextBullet(nullptr));
+  EXPECT_EQ(SchemeOf(at), nullptr);
+  // Once text, the bullet does not turn into text again.
+  EXPECT_EQ(at.BulletToText(nullptr), 0);
+
+  ASSERT_EQ(at.TextToBullet(nullptr), 1);
+  EXPECT_EQ(TextOf(story), "text\n");
+  EXPECT_EQ(FirstParagraphBytes(story), before);
+  EXPECT_FALSE(at.HasTextBullet(nullptr));
+  CSilverBullet* scheme = CSilverBullet::Of(SchemeOf(at));
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(TextOf(*CStory::FromHandle(scheme->Story())), "1.\n");
+  EXPECT_EQ(at.TextToBullet(nullptr), 0);
+}
+
+TEST_F(BulletTextTest, EachFailedAllocationAnswersZeroWithTheTextUnchanged) {
+  // Each direction meets at least one allocation it can fail.
+  uint64_t failedToText = 0;
+  uint64_t failedToBullet = 0;
+  // Texts long enough that the paragraphs' memory must grow.
+  const std::string long1(20000, 'q');
+  const std::string long2(20000, 'x');
+  // A failure that the operation gets past may still end in success,
+  // but then whole.
+  for (uint64_t nth = 1; nth < 200; ++nth) {
+    SCOPED_TRACE(nth);
+    CStory& story = StoryOf(a, {long1});
+    CTextPosition at = Bulleted(story, long2);
+    const std::string text = TextOf(story);
+    uint16_t answer = 0;
+    bool hit = false;
+    {
+      platform::ScopedFault fault(platform::Fault::kAllocation, nth);
+      answer = at.BulletToText(nullptr);
+      hit = platform::FaultHitCount(platform::Fault::kAllocation) != 0;
+    }
+    if (answer) {
+      EXPECT_TRUE(TextOf(story) == long2 + text);
+      EXPECT_EQ(SchemeOf(at), nullptr);
+    } else {
+      ++failedToText;
+      EXPECT_TRUE(TextOf(story) == text);
+      EXPECT_NE(SchemeOf(at), nullptr);
+    }
+    if (!hit) break;
+  }
+  for (uint64_t nth = 1; nth < 200; ++nth) {
+    SCOPED_TRACE(nth);
+    CStory& story = StoryOf(a, {long1});
+    CTextPosition at = Bulleted(story, long2);
+    ASSERT_EQ(at.BulletToText(nullptr), 1);
+    const std::string text = TextOf(story);
+    uint16_t answer = 0;
+    bool hit = false;
+    {
+      platform::ScopedFault fault(platform::Fault::kAllocation, nth);
+      answer = at.TextToBullet(nullptr);
+      hit = platform::FaultHitCount(platform::Fault::kAllocation) != 0;
+    }
+    if (answer) {
+      EXPECT_TRUE(TextOf(story) == long1 + "\n");
+      CSilverBullet* scheme = CSilverBullet::Of(SchemeOf(at));
+      ASSERT_NE(scheme, nullptr);
+      EXPECT_TRUE(TextOf(*CStory::FromHandle(scheme->Story())) == long2 + "\n");
+    } else {
+      ++failedToBullet;
+      EXPECT_TRUE(TextOf(story) == text);
+      EXPECT_TRUE(at.HasTextBullet(nullptr));
+    }
+    if (!hit) break;
+  }
+  EXPECT_GT(failedToText, 0u);
+  EXPECT_GT(failedToBullet, 0u);
 }
 
 }  // namespace
