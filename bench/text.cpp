@@ -2,8 +2,8 @@
 // looked up again on every read; word and sentence tests classify every byte
 // of a story; markers are kept in text order. These measure each as the
 // number of names, the text and the markers grow; the foundry's listing of
-// its styles as their number grows; accepting a story's revisions as the
-// story grows.
+// its styles and its bookmarks' names as their number grows; accepting a
+// story's revisions as the story grows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,13 +24,17 @@
 #include "format/TextStyle.h"
 #include "routing/CommandStack.h"
 #include "routing/Request.h"
+#include "core/object/Holders.h"
 #include "support/StartMarker.h"
+#include "text/BookMark.h"
 #include "text/Marker.h"
 #include "text/MarkerList.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
+#include "text/StoryMarker.h"
 #include "text/TextPosition.h"
+#include "text/TextRange.h"
 
 namespace scx {
 namespace {
@@ -349,6 +353,67 @@ BENCHMARK(BM_InsertMarkersInTextOrder)->Arg(100)->Arg(10000)->Unit(benchmark::kM
 
 void BM_InsertMarkersInRandomOrder(benchmark::State& state) { InsertMarkers(state, true); }
 BENCHMARK(BM_InsertMarkersInRandomOrder)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Bookmarks over a story of 100-character paragraphs, one a paragraph: each
+// marker placed as an empty range at its paragraph's start, its bookmark
+// given a free name of its own after the name test, and translated from its
+// marker's name to its own. Each step costs the same per bookmark when the
+// name test and the lookup do not walk every bookmark made before.
+void BM_PlaceNameTranslateBookmarks(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  InitAtomTable();
+  for (auto _ : state) {
+    state.PauseTiming();
+    CObjRef document = CDocument::Create();
+    CDocument::FromRef(document)->Init();
+    CFoundry* foundry = CDocument::FromRef(document)->GetFoundry();
+    CObjRef story = foundry->NewStory(nullptr);
+    CStory& text = *CStory::FromHandle(story.Handle());
+    CCharAttributeSet plain;
+    const std::string line(100, 'm');
+    std::vector<CObjRef> made;
+    for (size_t i = 0; i < count; ++i) {
+      CParagraph* paragraph = i ? nullptr : text.FirstParagraph();
+      if (!paragraph) {
+        made.push_back(foundry->NewParagraph(nullptr));
+        paragraph = CParagraph::FromHandle(made.back().Handle());
+        text.Append(paragraph);
+      }
+      CTextPosition start;
+      start.InitEmptyParagraph(paragraph->Handle());
+      start.InsertText(plain, line.data(), static_cast<uint16_t>(line.size()));
+    }
+    made.reserve(2 * count);
+    state.ResumeTiming();
+    CParagraph* paragraph = text.FirstParagraph();
+    for (size_t i = 0; i < count && paragraph; ++i, paragraph = paragraph->Next()) {
+      CObjRef marker = foundry->NewStoryMarker(story, 1);
+      CTextRange here;
+      here.start.SetParagraph(paragraph->Handle());
+      here.end = here.start;
+      CStoryMarker::Of(marker.Handle())->SetRange(plain, here, true);
+      CObjRef bookmark = foundry->NewBookMark();
+      std::string name = "Mark" + std::to_string(i);
+      if (!IsBookmarkNameFree(*foundry, name.c_str())) name = MakeUniqueBookmarkName(*foundry, name.c_str());
+      CBookMark::Of(bookmark.Handle())->SetName(name.c_str(), CNamedTreeObject::Register::kYes);
+      CBookMark::Of(bookmark.Handle())->SetMarker(marker.Handle());
+      CListHolder::AddItem(CObjRef(foundry->BookmarkTable().Get()), CBookMark::Of(bookmark.Handle()));
+      std::string own;
+      FindBookmarkByMarkerName(*foundry, CMarker::Of(marker.Handle())->GetName().c_str(), &own);
+      benchmark::DoNotOptimize(own);
+      made.push_back(marker);
+      made.push_back(bookmark);
+    }
+    state.PauseTiming();
+    made.clear();
+    story.Release();
+    CDocument::FromRef(document)->ReleaseOwnData();
+    document.Release();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_PlaceNameTranslateBookmarks)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Fresh foundries made before the timing, one for each round.
 // A host's listing of a foundry's paragraph styles (primitive 32 over API

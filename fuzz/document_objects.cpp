@@ -9,9 +9,11 @@
 // fuzz/corpus/document_objects/ (formats 15, 10, 11, packed 15, markers of
 // every list kind at 15 and 10, documents with bullet schemes in both save
 // formats, documents with an outline sequence, a numbering hint and a
-// paragraph's own bullet and numbering in both save formats, and inputs of
-// damaged-file faults mended since). Names are looked
-// up and marker lists walked before everything is loaded, and again after.
+// paragraph's own bullet and numbering in both save formats, bookmarks with
+// their story markers and a ruby marker in both save formats, and inputs of
+// damaged-file faults mended since). Names are looked up and marker lists
+// walked before everything is loaded, and again after; then every story
+// marker is checked, and repaired, and the bookmarks are listed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,9 @@
 #include "storage/NativeDocHandler.h"
 #include "storage/ProtectionCheck.h"
 #include "text/Marker.h"
+#include "text/BookMark.h"
 #include "text/MarkerList.h"
+#include "text/StoryMarker.h"
 #include "support/MemoryEngine.h"
 
 namespace {
@@ -86,6 +90,39 @@ void WalkMarkerLists(CFoundry& foundry) {
   foundry.FindMarkerByName("Here");
 }
 
+// Checks every story marker's elements, then repairs them, and lists the
+// bookmarks as a host's listing does; the walks are bounded.
+void CheckStoryMarkers(CFoundry& foundry) {
+  CObjRef list = foundry.FirstMarkerList();
+  for (size_t lists = 0; !list.IsEmpty() && lists < 64; ++lists) {
+    CMarkerList* markers = CMarkerList::Of(list.Handle());
+    if (!markers) break;
+    CObjRef at = markers->FirstMarker();
+    for (size_t steps = 0; !at.IsEmpty() && steps < 100000; ++steps) {
+      CMarker* marker = CMarker::Of(at.Handle());
+      if (!marker) break;
+      if (auto* ranged = dynamic_cast<CStoryMarker*>(marker)) {
+        std::string report;
+        ranged->CheckIntegrity(&report, IntegrityRepair::kReportOnly);
+        ranged->CheckIntegrity(&report, IntegrityRepair::kRepair);
+        ranged->IsEditable();
+        ranged->CreateSelection();
+        if (auto* ruby = dynamic_cast<CRubyMarker*>(ranged)) ruby->Frame();
+      }
+      at = CObjRef(marker->NextHandle());
+    }
+    list = foundry.NextMarkerList(list);
+  }
+  size_t steps = 0;
+  for (CBookMark* at = FirstBookmark(foundry); at && steps < 100000; at = NextBookmark(*at), ++steps) {
+    at->OwnName();
+    at->GetMarkerName();
+    at->IsListed();
+  }
+  FindBookmarkByName(foundry, "Intro");
+  IsBookmarkNameFree(foundry, "Intro");
+}
+
 // Looks names up as a host does before it has walked anything, so that an
 // object named may not be loaded yet.
 void LookUpNames(CFoundry& foundry) {
@@ -116,7 +153,10 @@ void LookAtEveryObject(CDocument& top) {
     document->GetDocumentName();
     document->CountChildren();
     CFoundry* foundry = document->GetFoundry();
-    if (foundry) WalkMarkerLists(*foundry);
+    if (foundry) {
+      WalkMarkerLists(*foundry);
+      CheckStoryMarkers(*foundry);
+    }
     CObjectManager* manager = foundry ? foundry->GetObjectManager() : nullptr;
     if (!manager) continue;
     size_t steps = 0;

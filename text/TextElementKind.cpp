@@ -9,9 +9,11 @@
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
+#include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "platform/HandleTable.h"
 #include "routing/Request.h"
+#include "text/BookMark.h"
 #include "text/DocVariable.h"
 #include "text/Paragraph.h"
 #include "text/StoryMarker.h"
@@ -146,6 +148,27 @@ class CMarkerElementKind : public CObjectElementKind {
       if (side <= CStoryMarker::kEndSide) marker->OnElementRemoved(position, static_cast<uint8_t>(side));
     }
     CObjectElementKind::OnRemove(position);
+  }
+};
+
+// A bookmark element names its bookmark and, while the marker is
+// editable, the marker.
+class CBookMarkElementKind : public CMarkerElementKind {
+ public:
+  using CMarkerElementKind::CMarkerElementKind;
+  void PutApiData(const CTextPosition& position, CRequest& request, bool, uint16_t, bool) const override {
+    std::string own;
+    std::string markerName;
+    CObjectHandle* handle = ObjectAt(position);
+    auto* marker = handle ? dynamic_cast<CMarker*>(handle->GetObject()) : nullptr;
+    auto* foundry = marker ? dynamic_cast<CFoundry*>(handle->Owner()) : nullptr;
+    if (foundry) {
+      const std::string name = marker->GetName();
+      CBookMark* bookmark = CBookMark::Of(FindBookmarkByMarkerName(*foundry, name.c_str(), &own).Handle());
+      if (bookmark && bookmark->IsMarkerEditable()) markerName = name;
+    }
+    request.AddResultString(own.c_str());
+    request.AddResultString(markerName.c_str());
   }
 };
 
@@ -410,7 +433,7 @@ const CTextElementKind* CTextElementKind::Get(uint8_t code) {
   static const CAtomElementKind pageNumber(kPageNumber, "PageNumber", 28, 0x4018D, 6, 2);
   static const CLayoutElementKind note(kNoteElement, "Note", 8, 0x94E);
   static const CDocVariableKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D, 6, 1);
-  static const CMarkerElementKind bookMark(kBookMark, "BookMark", 9, 0x890E);
+  static const CBookMarkElementKind bookMark(kBookMark, "BookMark", 9, 0x890E);
   static const CMarkerElementKind dde(kDde, "DDE", 9, 0x890E);
   static const CFieldElementKind field(kPowerField, "PowerField", 9, 0x890E);
   static const CMarkerElementKind clickHere(kClickHereBlock, "ClickHereBlock", 9, 0x1890C);

@@ -239,4 +239,38 @@ TEST_F(BookmarkHostTest, RemovingTakesTheBookmarkAndItsMarker) {
   SCXRelease(manager);
 }
 
+TEST_F(BookmarkHostTest, MarkersOfAnotherStoryOrOfNoMarkerAreRefused) {
+  const std::string marker = PlaceMarker();
+  char* name = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, kApiStory, SCX_TYPE_SHORT), 1);
+  const std::string otherName = name;
+  SCXFreeString(name);
+  SCXREF other = SCXSelect1(foundry_, kApiStory, Text(otherName), SCX_TYPE_TEXT);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(SCXPrimitive3(other, kInsertText, Text("xyz"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  // Moving a marker of the first story from the second is refused.
+  for (intptr_t mode : {231, 409}) {
+    name = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn3(other, kStoryMarker, &name, kApiBookmark, SCX_TYPE_SHORT, Text(marker),
+                                             SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT),
+              0)
+        << mode;
+    SCXFreeString(name);
+  }
+  EXPECT_EQ(SCXPrimitive1(other, kToMarker, Text(marker), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(SCXPrimitive1(story_, kToMarker, Text(marker), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(NextWord(), "world");
+  SCXRelease(other);
+  // A story's name finds an object, but no marker: the bookmark gets none.
+  SCXREF manager = SCXSelect(foundry_, kApiBookmarks);
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(Add(manager, "Story", storyName_), 1);
+  EXPECT_EQ(List(manager, kApiBookmark), std::vector<std::string>{});
+  EXPECT_EQ(Translate(manager, kApiMarkerName, "Story"), "<none>");
+  // The name is taken now, for the next bookmark too.
+  ASSERT_EQ(Add(manager, "Story", marker), 1);
+  EXPECT_EQ(List(manager, kApiBookmark), (std::vector<std::string>{"Story1"}));
+  SCXRelease(manager);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "format/CharAttributeSet.h"
+#include "routing/Request.h"
 #include "support/ByteStream.h"
 #include "support/RecordReadBack.h"
 #include "text/BookMark.h"
@@ -335,6 +336,61 @@ TEST_F(StoryMarkerTest, UniqueNamesCountOnFromTrailingDigits) {
   EXPECT_EQ(MakeUniqueBookmarkName(*foundry, "2024"), "2025");
   EXPECT_EQ(MakeUniqueBookmarkName(*foundry, "Intro"), "Intro1");
   EXPECT_EQ(MakeUniqueBookmarkName(*foundry, "Free"), "Free1");
+}
+
+}  // namespace
+}  // namespace scx
+
+namespace scx {
+namespace {
+
+TEST_F(StoryMarkerTest, BookmarkElementsNameTheirBookmarkAndAnEditableMarker) {
+  CStoryMarker& marker = NewMarker(1, 2, 4);
+  marker.SetName("M", CNamedTreeObject::Register::kYes);
+  auto apiData = [&] {
+    CRequest request;
+    EXPECT_EQ(marker.StartPosition()->PutApiData(request, nullptr, true), 1);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < request.GetResultCount(); ++i) {
+      const char* text = nullptr;
+      request.GetResultString(i, &text);
+      out.emplace_back(text ? text : "<none>");
+    }
+    return out;
+  };
+  EXPECT_EQ(apiData(), (std::vector<std::string>{"", ""}));
+  CObjRef made = foundry->NewBookMark();
+  CBookMark::Of(made.Handle())->SetName("Intro", CNamedTreeObject::Register::kYes);
+  CBookMark::Of(made.Handle())->SetMarker(marker.Handle());
+  CListHolder::AddItem(CObjRef(foundry->BookmarkTable().Get()), CBookMark::Of(made.Handle()));
+  EXPECT_EQ(apiData(), (std::vector<std::string>{"Intro", "M"}));
+  S().SetContentFlags(CMarker::kStoryNotEditable);
+  EXPECT_EQ(apiData(), (std::vector<std::string>{"Intro", ""}));
+}
+
+TEST_F(StoryMarkerTest, ReferencesOfTheWrongKindReadAsNone) {
+  // A ruby frame that is no ruby layout, a bookmark's marker that is no
+  // story marker: both name a plain marker here.
+  CObjRef plain = foundry->NewMarker(story, 9);
+  CObjRef ruby = CRubyMarker::Create();
+  CRubyMarker::Of(ruby.Handle())->SetFrame(plain.Handle());
+  CObjRef made = foundry->NewBookMark();
+  CBookMark::Of(made.Handle())->SetMarker(plain.Handle());
+  for (CObjectHandle* object : {ruby.Handle(), made.Handle()}) {
+    ByteStream out;
+    ASSERT_EQ(object->GetObject()->Write(out, WriteForm::kRecord), kStreamOk);
+    ASSERT_EQ(plain.Handle()->GetObject()->Write(out, WriteForm::kRecord), kStreamOk);
+    CObjectHandle* back = reader.Read(out);
+    ASSERT_NE(CMarker::Of(reader.Find(plain.Handle()->Id())), nullptr);
+    if (CRubyMarker* marker = CRubyMarker::Of(back)) {
+      EXPECT_EQ(marker->Frame(), nullptr);
+    } else {
+      ASSERT_NE(CBookMark::Of(back), nullptr);
+      EXPECT_EQ(CBookMark::Of(back)->Marker(), nullptr);
+      EXPECT_EQ(CBookMark::Of(back)->GetMarkerName(), "");
+    }
+    reader.Reset();
+  }
 }
 
 }  // namespace
