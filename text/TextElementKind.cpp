@@ -258,7 +258,7 @@ class CDocVariableKind : public CAtomElementKind {
       if (!name.empty()) request.AddResultString(name.c_str());
       return;
     }
-    auto length = static_cast<uint16_t>(std::min<size_t>(name.size(), 0xFFFF - 4));
+    auto length = static_cast<uint16_t>(std::min<size_t>(name.size(), 0xFFFF));
     std::string block = {static_cast<char>(code), static_cast<char>(code >> 8), static_cast<char>(length),
                          static_cast<char>(length >> 8)};
     block.append(name, 0, length);

@@ -17,6 +17,9 @@
 #include "document/app/UIDocData.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "core/values/DatePicture.h"
+#include "document/history/StoredVersion.h"
+#include "document/history/VersionEditorEntry.h"
 #include "document/history/VersionManager.h"
 #include "document/info/DocControl.h"
 #include "document/info/DocInfo.h"
@@ -141,6 +144,33 @@ TEST_F(DocVariableTest, TheControlRecordHidesVersionDetails) {
       EXPECT_EQ(value == "(not shown)", hidden) << "flags " << c.flags << " value A " << c.valueA << " code " << code;
     }
   }
+}
+
+TEST_F(DocVariableTest, VersionDetailsComeFromItsAuthorAndEditors) {
+  CStoredVersion& version = *Document().GetVersionManager()->GetCurrentVersion();
+  EXPECT_EQ(Value(15), "Ann");
+  EXPECT_EQ(Value(17), "AL");
+  EXPECT_EQ(Value(24), "");
+  version.AddAuthorInitials("BB");
+  EXPECT_EQ(Value(17), "AL,BB");
+  // Entries: the name, the time as a date and a time of day, the note with
+  // white space made blanks.
+  for (const char* name : {"Cy", "ann"}) {
+    auto* entry = new CVersionEditorEntry;
+    entry->name.SetText(name);
+    entry->initials.SetText("x\ty\nz");
+    entry->value = static_cast<uint32_t>(kNow);
+    version.Editors().Append(entry);
+  }
+  CDynString date;
+  CDynString time;
+  FormatShortDate(date, kNow);
+  FormatTime(time, kNow);
+  const std::string when = std::string(date.GetText()) + " - " + time.GetText();
+  EXPECT_EQ(Value(21), "Cy: " + when + " x y z,ann: " + when + " x y z");
+  EXPECT_EQ(Value(24), "ann");
+  std::string created = Value(16);
+  EXPECT_EQ(created.find(", "), std::string(date.GetText()).size()) << created;
 }
 
 TEST_F(DocVariableTest, TheStoryTextShowsTheValue) {

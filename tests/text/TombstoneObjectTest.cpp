@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectManager.h"
 #include "core/strings/DynString.h"
 #include "format/CharAttributeSet.h"
 #include "routing/Request.h"
@@ -82,15 +84,43 @@ TEST(TombstoneObjectTest, WritesItsTagOrItsClassByFormat) {
       ASSERT_EQ(tombstone.Write(stream, WriteForm::kRecord), kStreamOk);
       ASSERT_EQ(stream.records.size(), 1u);
       EXPECT_EQ(stream.records[0].header.type, c.type) << c.format;
-      // Nothing of its own after the base part: the body closes with a zero.
-      const std::vector<uint8_t>& body = stream.LastBody();
-      ASSERT_GE(body.size(), 2u);
-      EXPECT_EQ(body[body.size() - 2], 0);
-      EXPECT_EQ(body.back(), 0);
+      // Nothing of its own after the base part: the body is its closing zero.
+      EXPECT_EQ(stream.LastBody(), (std::vector<uint8_t>{0, 0})) << c.format;
     }
   }
   ref.Clear();
   delete handle;
+}
+
+TEST(TombstoneObjectTest, ReadsPastExtensionBlocksAsATombstone) {
+  InstallTombstoneFactory();
+  BindObjectLayerCreators();
+  RecordingHistory history(false);
+  TestOwner owner(&history);
+  CObjectManager manager;
+  owner.manager = &manager;
+  for (uint16_t format : {uint16_t(10), uint16_t(15)}) {
+    testing::ByteStream stream(format);
+    owner.stream = &stream;
+    stream.SetStreamOwner(&owner);
+    stream.stamps.FindOrAdd(1);
+    stream.reader = [](testing::ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+    testing::ByteStream::Record record;
+    record.header.type = format >= kFirstCompactFormat ? 119 : RecordTag("RIP ");
+    record.header.id = CObjectId{1, format};
+    record.header.storedCount = 1;
+    record.body = {3, 0, 0xAA, 0xBB, 0xCC, 0, 0};
+    stream.records.push_back(record);
+    CObjRef held(manager.FindOrCreateHandle(CObjectId{1, format}, &owner));
+    ASSERT_NE(held.Handle(), nullptr);
+    CPersistentObject* read = held.Handle()->GetObject();
+    ASSERT_NE(read, nullptr) << format;
+    EXPECT_TRUE(read->IsTombstone());
+    EXPECT_EQ(read->GetClassId(), kNoClassId);
+    history.State().stampingFlags |= CHistoryState::kBusy;
+    held.Clear();
+  }
+  manager.DeleteAllHandles();
 }
 
 struct Para {
