@@ -11,11 +11,13 @@
 
 #include "ScxApi.h"
 #include "core/object/ObjectHandle.h"
+#include "document/divisions/DivOpts.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/info/Editor.h"
 #include "format/CharAttributeSet.h"
 #include "format/TextAttributeOverride.h"
+#include "format/TextLanguageOverride.h"
 #include "layout/Content.h"
 #include "layout/FrameLayout.h"
 #include "support/StoryText.h"
@@ -232,8 +234,8 @@ TEST_F(StoryCursorTest, ReviewingARangeCountsRunsWithinIt) {
     SCOPED_TRACE(c.name);
     storyRef = Document().GetFoundry()->NewStory(nullptr);
     Build({{{"ab", '+', 'A'}, {"cd", '+', 'B'}, {"ef", '+', 'A'}}});
-    // From the first record to the start of the third: the end's record
-    // is not reviewed once the end stands at its start.
+    // From the first record to the start of the second: the end's record
+    // is reviewed too, the third is not.
     CTextRange range;
     range.start = Start();
     range.end = Start();
@@ -355,6 +357,17 @@ TEST_F(StoryCursorTest, ClearingATextAttributeReachesEveryRecordAndKeepsTheOther
   EXPECT_EQ(records, 5u);
   EXPECT_EQ(withOne, 1u);
   EXPECT_EQ(TextOf(Story()), "ab\ncd\ngh\n");
+}
+
+TEST_F(StoryCursorTest, TheLanguageAtTheCursorFallsBackToTheDivisions) {
+  Build({{{"ab", 0, 0}}});
+  Cursor().Position() = Start();
+  Document().GetDivOpts()->SetLanguage(0x0409);
+  EXPECT_EQ(Cursor().GetLanguage(), 0x0409);
+  CTextLanguageOverride french;
+  french.SetLanguage(0x040C);
+  ASSERT_EQ(Cursor().Position().MergeLanguage(french), 1);
+  EXPECT_EQ(Cursor().GetLanguage(), 0x040C);
 }
 
 }  // namespace
