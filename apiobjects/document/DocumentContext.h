@@ -55,7 +55,7 @@ class CDocumentContext : public CContext {
   // Primitives 5 and 16: the document the application just read goes in
   // beside this division, or into it as an object.
   RequestStatus InsertDocumentJustRead(CDocument& document);
-  RequestStatus PasteDocumentJustRead();
+  RequestStatus PasteDocumentJustRead(CDocument& document, CRequest& request);
   // Whether some other group division would be left if this one went.
   bool IsDivisionDeletable();
 

@@ -20,6 +20,7 @@
 #include "routing/EngineRequests.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
+#include "text/TextRange.h"
 
 namespace scx {
 
@@ -301,12 +302,28 @@ RequestStatus CDocumentContext::InsertDocumentJustRead(CDocument& document) {
   return status;
 }
 
-RequestStatus CDocumentContext::PasteDocumentJustRead() {
-  // Taken either way. The answer would be the name of a copy, made in this
-  // foundry, of what the first read division's page layout shows; no
-  // content is copied between foundries yet, so nothing is pasted.
+RequestStatus CDocumentContext::PasteDocumentJustRead(CDocument& document, CRequest& request) {
+  // Taken either way; pasted is the story the first read division's page
+  // shows, copied into this foundry as a story of its own.
   CObjRef taken = TakeDocumentJustRead();
-  return RequestStatus::kFailed;
+  CDocument* read = CDocument::FromRef(taken);
+  CDocument* first = read ? read->FirstChild() : nullptr;
+  CDivisionInfo* info = first ? first->GetDivisionInfo() : nullptr;
+  if (!info || !info->HasFlag(CDivisionInfo::kFlagGroup)) return RequestStatus::kFailed;
+  CStory* story = CStory::FromHandle(info->GetPageContent());
+  CFoundry* foundry = document.GetFoundry();
+  if (!story || !foundry) return RequestStatus::kFailed;
+  CTextRange whole;
+  whole.start.SetToStoryStart(*story, nullptr);
+  whole.end = whole.start;
+  whole.end.SetToStoryEnd(nullptr);
+  // A content copy keeps its editors and revisions, translated into this
+  // document.
+  CObjRef copy = whole.CopyToNewStory(nullptr, *foundry, true, true, 0, true);
+  if (copy.IsEmpty()) return RequestStatus::kFailed;
+  CStory* pasted = CStory::FromHandle(copy.Handle());
+  request.AddResultString(pasted ? pasted->GetName().c_str() : "");
+  return RequestStatus::kDone;
 }
 
 RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest& request) {
@@ -392,7 +409,7 @@ RequestStatus CDocumentContext::HandleDivisionTree(uint16_t operation, CRequest&
     case kOpInsertRead:
       return InsertDocumentJustRead(*document);
     case kOpPasteRead:
-      return PasteDocumentJustRead();
+      return PasteDocumentJustRead(*document, request);
     case kOpEmptyTable: {
       // The table is looked for from the top document; the division that
       // holds it empties it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScxApi.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
@@ -252,6 +253,28 @@ TEST_F(DocumentRecordObjectsTest, VersionsByNumberAndTheRevisionModeOfAStory) {
   }
   SCXRelease(mode);
   SCXRelease(story);
+}
+
+TEST_F(DocumentRecordObjectsTest, TheDocumentAnswersItsStyleValuePreviewAndTheFileItWasReadFrom) {
+  for (intptr_t property : {19, 331, 740}) EXPECT_EQ(Short(doc_, property), 0) << property;
+  // Read back from a file the writer packed, the document says so while
+  // its reader has the file open.
+  scx::testing::ScratchDirectory saved("scx-records");
+  ASSERT_TRUE(saved.Made());
+  const std::string target = saved.Path("records.scx");
+  int16_t status = -1;
+  ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
+                                  Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
+            1);
+  SCXRelease(doc_);
+  doc_ = nullptr;
+  ASSERT_EQ(SCXCommand(root_, 4), 1);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
+  doc_ = SCXSelect(root_, kApiDocument);
+  ASSERT_NE(doc_, nullptr);
+  EXPECT_EQ(Short(doc_, 740), 1);
+  EXPECT_EQ(Short(doc_, 331), 0);
+  EXPECT_EQ(Short(doc_, 19), 0);
 }
 
 // A request the object does not take goes on to the list object below it,

@@ -12,6 +12,7 @@
 #include "apiobjects/document/SortKeyContext.h"
 #include "apiobjects/format/ColorContext.h"
 #include "core/object/ObjectId.h"
+#include "core/strings/DynString.h"
 #include "document/app/Application.h"
 #include "document/app/UIDocData.h"
 #include "document/divisions/DivOpts.h"
@@ -935,6 +936,60 @@ TEST_F(DivisionTreeTest, TheDocumentJustReadIsInsertedBesideTheDivisionOrInItsPl
   application->SetDocumentJustRead(document_->SelfRef());
   EXPECT_EQ(SCXPrimitive(root_, 5), 1);
   EXPECT_EQ(Order(document_), (std::vector<std::string>{"", "R1", "R2", "R1", "R2", "R1", "R2", "R1", "R2"}));
+}
+
+TEST_F(DivisionTreeTest, PastingTheDocumentJustReadCopiesItsFirstDivisionsStoryIntoThisFoundry) {
+  // A read document whose first division shows a story of two paragraphs;
+  // with the group flag cleared there is nothing to paste.
+  for (bool group : {true, false}) {
+    CObjRef made = CDocument::Create();
+    CDocument* read = CDocument::FromRef(made);
+    ASSERT_TRUE(read && read->Init());
+    CDivisionInfo* info = read->FirstChild()->GetDivisionInfo();
+    if (!info->GetPageContent()) info->GiveNewStoryToPageLayout();
+    CStory* story = CStory::FromHandle(info->GetPageContent());
+    ASSERT_NE(story, nullptr);
+    CTextPosition at;
+    at.SetToStoryStart(*story, nullptr);
+    // The inserting position stays in front of what it inserts.
+    ASSERT_EQ(at.InsertText(CCharAttributeSet(), "ab", 2), 1);
+    at.MoveByChars(2);
+    ASSERT_EQ(at.SplitParagraph(CCharAttributeSet(), false), 1);
+    ASSERT_EQ(at.InsertText(CCharAttributeSet(), "c", 1), 1);
+    info->SetGroupFlag(group);
+    GetApplication()->SetDocumentJustRead(made);
+
+    char* name = nullptr;
+    const int32_t status = SCXPrimitiveWithComplexReturn(root_, 16, &name);
+    EXPECT_FALSE(GetApplication()->HasDocumentJustRead());
+    if (!group) {
+      EXPECT_EQ(status, 0);
+      continue;
+    }
+    ASSERT_EQ(status, 1);
+    const std::string copy = name ? name : "";
+    SCXFreeString(name);
+    // A story's name is its id's text form.
+    EXPECT_EQ(copy.size(), 13u);
+    CStory* pasted = CStory::FromHandle(document_->GetFoundry()->FindObject(copy.c_str()).Handle());
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted, story);
+    CTextPosition start;
+    start.SetToStoryStart(*pasted, nullptr);
+    CDynString text;
+    start.AppendPlainText(text, nullptr, false);
+    EXPECT_EQ(std::string(text.GetText() ? text.GetText() : ""), "ab");
+    ASSERT_TRUE(start.NextParagraph(nullptr));
+    text.Empty();
+    start.AppendPlainText(text, nullptr, false);
+    EXPECT_EQ(std::string(text.GetText() ? text.GetText() : ""), "c");
+    // The host reaches it through the foundry.
+    SCXREF foundry = SCXSelect(root_, 84);
+    SCXREF selected = SCXSelect1(foundry, 18, Text(copy.c_str()), SCX_TYPE_TEXT);
+    EXPECT_NE(selected, nullptr);
+    SCXRelease(selected);
+    SCXRelease(foundry);
+  }
 }
 
 TEST_F(DivisionTreeTest, ListEntryTextsAnswerTheEndMarkAndRefuseTextArguments) {
