@@ -248,19 +248,25 @@ TEST_F(StoryCursorTest, ReviewingARangeCountsRunsWithinIt) {
 }
 
 TEST_F(StoryCursorTest, CursorStopMovesHoldAtAStandingFrame) {
+  // The frame shows a story ('t'), a picture ('p') or nothing ('n').
   struct Case {
     const char* name;
     uint16_t anchorKind;
-    bool picture;
+    char content;
     bool charactersOnly;
     bool cursorStops;
     uint16_t secondMotion;
     bool moves;
   } cases[] = {
-      {"standing text frame", 1, false, false, true, 1, false}, {"characters only", 1, false, true, false, 1, true},
-      {"both flags", 1, false, true, true, 1, false},           {"no second motion", 1, false, false, true, 0, true},
-      {"anchor kind 2", 2, false, false, true, 1, true},        {"anchor kind 3", 3, false, false, true, 1, true},
-      {"anchor kind 6", 6, false, false, true, 1, true},        {"picture", 1, true, false, true, 1, true},
+      {"standing text frame", 1, 't', false, true, 1, false},
+      {"standing empty frame", 1, 'n', false, true, 1, false},
+      {"characters only", 1, 't', true, false, 1, true},
+      {"both flags", 1, 't', true, true, 1, false},
+      {"no second motion", 1, 't', false, true, 0, true},
+      {"anchor kind 2", 2, 't', false, true, 1, true},
+      {"anchor kind 3", 3, 't', false, true, 1, true},
+      {"anchor kind 6", 6, 't', false, true, 1, true},
+      {"picture", 1, 'p', false, true, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,10 +276,9 @@ TEST_F(StoryCursorTest, CursorStopMovesHoldAtAStandingFrame) {
     frame.AttachPointer(layout->Handle());
     layout->anchorKind = c.anchorKind;
     CObjRef content;
-    if (c.picture) {
-      content.AttachPointer((new PictureDouble)->Handle());
-      layout->SetContent(content.Handle(), false);
-    }
+    if (c.content == 'p') content.AttachPointer((new PictureDouble)->Handle());
+    if (c.content == 't') content = Document().GetFoundry()->NewStory(nullptr);
+    if (content.Handle()) layout->SetContent(content.Handle(), false);
     CCharAttributeSet plain;
     CTextPosition at = Start();
     ASSERT_EQ(at.InsertText(plain, "ab", 2), 1);
