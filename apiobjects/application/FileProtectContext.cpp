@@ -165,13 +165,13 @@ RequestStatus CFileProtectContext::SetProperty(CFileProtectSettings& settings, C
       return RequestStatus::kDone;
     }
     case kPropFirstText:
-    case kPropThirdText:
       if (!request.GetArgString(2, &text)) return RequestStatus::kFailed;
-      if (id == kPropFirstText) {
-        settings.SetFirstText(text);
-      } else {
-        settings.SetThirdText(text);
-      }
+      settings.SetFirstText(text);
+      return RequestStatus::kDone;
+    // The user's name may be missing: the field is then left empty.
+    case kPropThirdText:
+      request.GetArgString(2, &text);
+      settings.SetThirdText(text);
       return RequestStatus::kDone;
     default:
       return RequestStatus::kNotMine;

@@ -87,7 +87,8 @@ RequestStatus CDirtBagContext::Handle(uint16_t operation, CCommandStack&, CReque
 RequestStatus CDirtBagContext::Read(CDirtBag& bag, CRequest& request) {
   int32_t count = 0;
   if (!ReadValueArg(request, 1, &count) || count < 0) return RequestStatus::kFailed;
-  uint32_t n = bag.GetSize() - bag.GetReadPosition();
+  const uint32_t size = bag.GetSize();
+  uint32_t n = size > bag.GetReadPosition() ? size - bag.GetReadPosition() : 0;
   if (static_cast<uint32_t>(count) < n) n = static_cast<uint32_t>(count);
   if (n > kMaxReadBytes) n = kMaxReadBytes;
   // A length of 0 would have the list measure the bytes as a terminated text.

@@ -94,7 +94,8 @@ class DirtBagObjectTest : public ::testing::Test {
     int16_t status = -1;
     ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
                                     Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
-              1);
+              1)
+        << status;
     SCXRelease(bag_);
     SCXRelease(foundry_);
     SCXRelease(doc_);
@@ -161,8 +162,9 @@ TEST_F(DirtBagObjectTest, AReadAnswersAtMostOneResultAndAdvancesByIt) {
   ASSERT_EQ(Append(first, static_cast<intptr_t>(first.size())), 1);
   ASSERT_EQ(Append(second, static_cast<intptr_t>(second.size())), 1);
   ASSERT_EQ(Size(), static_cast<int32_t>(kMaxRead + 5000));
-  EXPECT_EQ(Read(100000), first);
-  EXPECT_EQ(Read(100000), second);
+  // Compared whole, not printed: a mismatch would fill the log.
+  EXPECT_TRUE(Read(100000) == first);
+  EXPECT_TRUE(Read(100000) == second);
 }
 
 TEST_F(DirtBagObjectTest, EmptyingAndRemovingTheBag) {

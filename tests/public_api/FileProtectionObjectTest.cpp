@@ -127,9 +127,13 @@ TEST_F(FileProtectionObjectTest, PushAndPopKeepTheEntryBelowAndTheStartUpEntrySt
   // The application's own entry is never popped.
   EXPECT_EQ(SCXPrimitive(protection_, kPop), 0);
   EXPECT_EQ(Short(kPropCheckResult), 7);
-  // Setting the empty text clears the first text.
+  // Setting the empty text clears the first text; the user's name is
+  // cleared without a text too.
   ASSERT_EQ(SCXSetProperty(protection_, kPropFirstText, Text(""), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(TextProperty(kPropFirstText), "");
+  EXPECT_EQ(SCXSetProperty(protection_, kPropFirstText, 1, SCX_TYPE_SHORT), 0);
+  ASSERT_EQ(SCXSetProperty(protection_, kPropThirdText, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(TextProperty(kPropThirdText), "");
 }
 
 TEST_F(FileProtectionObjectTest, ReadsTheProtectionDataOfANamedFile) {
