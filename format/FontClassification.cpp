@@ -99,11 +99,12 @@ bool MapFaceToPanose(const char* name, CPanose& out) {
 }  // namespace
 
 std::string NormalisePanoseName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
+  std::string out(name.size(), '\0');
+  size_t n = 0;
   for (char c : name) {
-    if (!Dropped(c)) out += Upper(c);
+    if (!Dropped(c)) out[n++] = Upper(c);
   }
+  out.resize(n);
   return out;
 }
 
@@ -301,7 +302,7 @@ bool CPanoseMapper::LoadNamePairs(std::span<const uint8_t> bytes, NamePairs& out
   return !out.empty();
 }
 
-CPanose CPanoseMapper::Lookup(const std::string& name) {
+CPanose CPanoseMapper::Lookup(std::string_view name) {
   if (name.empty()) return NoClassification();
   const std::string normalised = NormalisePanoseName(name);
   CPanose panose{};
@@ -320,7 +321,7 @@ CPanose CPanoseMapper::Lookup(const std::string& name) {
   }
   if (file_.Find(normalised, panose)) return panose;
   platform::FontPanose installed{};
-  if (platform::InstalledFacePanose(name, installed)) {
+  if (platform::InstalledFacePanose(std::string(name), installed)) {
     std::copy(installed.begin(), installed.end(), panose.begin());
     return panose;
   }
@@ -332,7 +333,7 @@ uint16_t CPanoseMapper::GetPanose(CPanoseMapper* instance, uint16_t mode, const 
   const uint32_t process = platform::CurrentProcessId();
   const RegistryEntry* entry = RegistryEntryOf(process);
   if (instance->process_ != process || !entry || entry->instance != instance) return 0;
-  const CPanose panose = instance->Lookup(name ? std::string(name) : std::string());
+  const CPanose panose = instance->Lookup(name ? std::string_view(name) : std::string_view());
   std::copy(panose.begin(), panose.end(), instance->result_);
   instance->result_[panose.size()] = 0;
   std::copy(panose.begin(), panose.end(), out);

@@ -102,7 +102,7 @@ class CPanoseMapper {
   CPanoseMapper() = default;
   uint16_t Load(const char* face);
   // The database, the file, the installed font, or ten 1s.
-  CPanose Lookup(const std::string& name);
+  CPanose Lookup(std::string_view name);
   static bool LoadNamePairs(std::span<const uint8_t> bytes, NamePairs& out);
 
   uint32_t process_ = 0;

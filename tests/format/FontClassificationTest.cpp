@@ -35,24 +35,24 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
   Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
 }
 
-// A database file of 7 buckets of 64 bytes; only bucket 6 is stored, at 36:
-// an unused entry, then "Fixture Face" (normalised, it hashes to bucket 6).
+// A database file of 7 buckets of kBucketSize bytes; only the name's bucket
+// is stored, at 36: an unused entry, then the name.
 constexpr size_t kBucketAt = 36;
-Bytes FixtureFile() {
-  Bytes f(kBucketAt + 64);
+constexpr size_t kBucketSize = 128;
+Bytes FixtureFile(const std::string& name = "Fixture Face") {
+  Bytes f(kBucketAt + kBucketSize);
   Put16(f, 0, 0x6512);
   Put16(f, 2, 4);
   Put16(f, 6, 1);
-  Put16(f, 8, 64);
+  Put16(f, 8, kBucketSize);
   Put32(f, 12, 20);
   Put16(f, 16, 14);
   Put16(f, 18, 7);
-  Put16(f, 20 + 2 * 6, kBucketAt / 4);
+  Put16(f, 20 + 2 * (HashPanoseName(NormalisePanoseName(name)) % 7), kBucketAt / 4);
   Put16(f, kBucketAt, 2);
   std::fill_n(f.begin() + kBucketAt + 2 + 6, 10, 9);  // the unused entry's digits
   Put16(f, kBucketAt + 18, 34);
   std::copy(kFixtureFace.begin(), kFixtureFace.end(), f.begin() + kBucketAt + 18 + 6);
-  const std::string name = "Fixture Face";
   std::copy(name.begin(), name.end(), f.begin() + kBucketAt + 34);
   return f;
 }
@@ -173,6 +173,18 @@ TEST_F(FontClassificationTest, TheDatabaseFileClassifiesWhatTheDatabaseLacks) {
   EXPECT_EQ(Ask("Other Face"), kNone);
 }
 
+TEST_F(FontClassificationTest, LongNamesAreComparedWhole) {
+  const std::string name(60, 'L');
+  UseFile(FixtureFile(name));
+  EXPECT_EQ(Ask(name.c_str()), kFixtureFace);
+  // The same first 59 letters and the same bucket: the last letter tells.
+  auto bucket = [](const std::string& n) { return HashPanoseName(NormalisePanoseName(n)) % 7; };
+  std::string other = name;
+  for (other.back() = 'A'; bucket(other) != bucket(name) || other == name; ++other.back()) {
+  }
+  EXPECT_EQ(Ask(other.c_str()), kNone) << other;
+}
+
 TEST_F(FontClassificationTest, ADamagedDatabaseFileIsUnusedOrItsBucketFindsNothing) {
   struct Case {
     const char* fault;
@@ -184,8 +196,8 @@ TEST_F(FontClassificationTest, ADamagedDatabaseFileIsUnusedOrItsBucketFindsNothi
       {"bucket table size not twice the count", [](Bytes& f) { Put16(f, 16, 12); }},
       {"bucket past the end", [](Bytes& f) { Put16(f, 20 + 2 * 6, 0xFFFF); }},
       {"bucket size past the end", [](Bytes& f) { Put16(f, 8, 200); }},
-      {"entry count past the bucket", [](Bytes& f) { Put16(f, kBucketAt, 4); }},
-      {"name offset past the bucket", [](Bytes& f) { Put16(f, kBucketAt + 18, 64); }},
+      {"entry count past the bucket", [](Bytes& f) { Put16(f, kBucketAt, kBucketSize / 16); }},
+      {"name offset past the bucket", [](Bytes& f) { Put16(f, kBucketAt + 18, kBucketSize); }},
       {"name without terminator", [](Bytes& f) { std::fill(f.begin() + kBucketAt + 34, f.end(), 'X'); }},
   };
   for (const Case& c : cases) {
