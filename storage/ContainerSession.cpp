@@ -7,6 +7,7 @@
 #include "core/containers/BlockCache.h"
 #include "platform/Heap.h"
 #include "storage/ContainerMetaHandler.h"
+#include "storage/ContainerStorage.h"
 #include "storage/DocumentStorageCache.h"
 
 namespace scx {
@@ -48,6 +49,8 @@ bool StartContainerSession() {
 void EndContainerSession() {
   // The cached storage holds a container of this session: it goes first.
   ReleaseDocumentStorage();
+  // So do those that documents keep, which stay closed until they open again.
+  CloseEveryContainerStorage();
   if (g_session) {
     CMErrorNbr error = kCMNoError;
     // A container still open is reported (70); the library frees it and the session all the same.

@@ -1,5 +1,8 @@
 #include "storage/ContainerStorage.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/runtime/Directories.h"
 #include "core/strings/DynString.h"
 #include "storage/ContainerMetaHandler.h"
@@ -15,6 +18,18 @@ constexpr uint16_t kUseReading = 1;
 constexpr uint16_t kUseWriting = 2;
 constexpr CMGeneration kFirstGeneration = 1;
 
+// Every storage whose container is open, so that the session's end can
+// close them before the library frees their containers.
+std::vector<CContainerStorage*>& OpenStorages() {
+  static std::vector<CContainerStorage*> open;
+  return open;
+}
+
+void Forget(CContainerStorage* storage) {
+  std::vector<CContainerStorage*>& open = OpenStorages();
+  open.erase(std::remove(open.begin(), open.end(), storage), open.end());
+}
+
 uint16_t UseFlagsForOpen(uint16_t mode) {
   uint16_t access = mode & 7;
   return access != 0 && access != 2 ? kUseWriting : kUseReading;
@@ -23,6 +38,15 @@ uint16_t UseFlagsForOpen(uint16_t mode) {
 }  // namespace
 
 CDocumentStorage::~CDocumentStorage() = default;
+
+void CloseEveryContainerStorage() {
+  // A close takes the storage off the list.
+  while (!OpenStorages().empty()) {
+    CContainerStorage* storage = OpenStorages().back();
+    storage->Close(StorageClose::kAbort);
+    Forget(storage);
+  }
+}
 
 CContainerStorage::CContainerStorage(CStream* file, Ownership ownership)
     : file_(file), ownsFile_(ownership == Ownership::kOwned) {}
@@ -71,6 +95,7 @@ void CContainerStorage::AbandonOpen() {
   document_ = nullptr;
   ReleaseNames();
   context_.reset();
+  Forget(this);
   if (file_->IsOpen()) file_->Close();
 }
 
@@ -78,6 +103,7 @@ FileStatus CContainerStorage::StartOpen(uint16_t mode) {
   if (!StartContainerSession()) return FileStatus::kFailed;
   if (container_ || !file_) return FileStatus::kFailed;
   ++openCount_;
+  OpenStorages().push_back(this);
   context_ = std::make_unique<ContainerFileContext>();
   context_->stream = file_;
   context_->openFlags = mode;
@@ -143,6 +169,7 @@ FileStatus CContainerStorage::Close(StorageClose how) {
   }
   container_ = nullptr;
   document_ = nullptr;
+  Forget(this);
   FileStatus closed = context_->closeStatus;
   context_.reset();
   // A failed close may leave the stream open. An aborted container keeps its

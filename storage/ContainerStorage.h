@@ -106,6 +106,10 @@ class CContainerStorage final : public CDocumentStorage {
   uint32_t openCount_ = 0;
 };
 
+// Aborts the container of every storage still open, as the session's end
+// would free them under their storages; the storages stay, closed.
+void CloseEveryContainerStorage();
+
 }  // namespace scx
 
 #endif

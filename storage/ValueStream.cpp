@@ -50,6 +50,10 @@ FileStatus CValueStream::Open(uint16_t flags) {
   return FileStatus::kDone;
 }
 
+bool CValueStream::IsOpen() const {
+  return value_ != nullptr && storage_->IsOpen() && storage_->GetOpenCount() == openCount_;
+}
+
 FileStatus CValueStream::Close() {
   if (!value_) return FileStatus::kDone;
   CMErrorNbr error = kCMNoError;

@@ -29,7 +29,8 @@ class CValueStream final : public CStream {
 
   FileStatus Open(uint16_t flags) override;
   FileStatus Close() override;
-  bool IsOpen() const override { return value_ != nullptr; }
+  // A value of a container closed since (or reopened) is gone.
+  bool IsOpen() const override;
   FileStatus Seek(int64_t offset, SeekOrigin origin) override;
   FileStatus GetPosition(uint32_t* position) override;
   FileStatus GetSize(uint32_t* size) override;

@@ -77,5 +77,39 @@ TEST(KeptReaderTest, DamagedFilesReleasedWithTheirReaderFreeNothingStillNamed) {
   }
 }
 
+// A document keeps the file it was saved to or read from open in a
+// container of the session. Ending the session closes those containers, so
+// that a later save or a release of the document reaches nothing the
+// session freed, and the save writes a file that opens whole.
+TEST(KeptReaderTest, AnEndedSessionLeavesNoDocumentHoldingItsContainer) {
+  testing::MemoryEngine& engine = testing::MemoryEngine::Get();
+  constexpr char kFirstPath[] = "/kept/first.scx";
+  for (const char* format : {"", CNativeDocHandler::kOldFormatName}) {
+    for (bool read : {false, true}) {
+      SCOPED_TRACE(std::string(format) + (read ? " read" : " new"));
+      CObjRef document = CDocument::Create();
+      ASSERT_TRUE(CDocument::FromRef(document)->Init());
+      ASSERT_TRUE(IsDone(engine.Save(document, kFirstPath, format)));
+      if (read) {
+        CDocument::FromRef(document)->ReleaseOwnData();
+        document.Release();
+        EndContainerSession();
+        ASSERT_TRUE(OpenKept(kFirstPath, document));
+      }
+      EndContainerSession();
+      EXPECT_TRUE(IsDone(engine.Save(document, kSavePath, format)));
+      EndContainerSession();
+      CObjRef again;
+      EXPECT_TRUE(OpenKept(kSavePath, again));
+      again.Release();
+      CDocument::FromRef(document)->ReleaseOwnData();
+      document.Release();
+      EndContainerSession();
+      engine.fs.Remove(kFirstPath);
+      engine.fs.Remove(kSavePath);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace scx
