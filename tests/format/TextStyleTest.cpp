@@ -813,7 +813,10 @@ TEST(StyleRecountTest, TheRecountExpectsWhatABasedOnLinkHolds) {
   CDocument* doc = CDocument::FromRef(ref);
   doc->Init();
   // The document's own records count its reference, as they do once read.
-  for (const CObjRef* record : {&doc->DivOptsRef(), &doc->DivisionInfoRef(), &doc->FootnoteOptionsRef()}) {
+  // A document made while an application exists also has its data record.
+  for (const CObjRef* record :
+       {&doc->DivOptsRef(), &doc->DivisionInfoRef(), &doc->FootnoteOptionsRef(), &doc->DocumentDataRef()}) {
+    if (record->IsEmpty()) continue;
     CPersistentObject* object = record->Handle()->GetObject();
     if (object->RefCount() == 1) object->SetRefCount(2);
   }
