@@ -3,7 +3,8 @@
 // of a story; markers are kept in text order. These measure each as the
 // number of names, the text and the markers grow; the foundry's listing of
 // its styles and its bookmarks' names as their number grows; accepting a
-// story's revisions as the story grows.
+// story's revisions as the story grows; a paragraph's number as the
+// paragraphs before it grow.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "document/app/AppDefaults.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "format/BulletOverride.h"
 #include "format/BulletSchemeList.h"
 #include "format/CharAttributeSet.h"
 #include "format/TextStyle.h"
@@ -511,6 +513,45 @@ void BM_MakeStoryOfNineteenRecords(benchmark::State& state) {
   for (CFoundry* foundry : foundries) delete foundry;
 }
 BENCHMARK(BM_MakeStoryOfNineteenRecords)->Iterations(kFoundryRounds)->Unit(benchmark::kMicrosecond);
+
+// The number of the last of n paragraphs numbered by one scheme walks back
+// over every paragraph before it once: the cost per paragraph walked stays
+// flat as the story grows.
+void BM_NumberTheLastParagraph(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  InitAtomTable();
+  CAppDefaults defaults;
+  CObjRef document = CDocument::Create();
+  CDocument::FromRef(document)->Init();
+  CFoundry* foundry = CDocument::FromRef(document)->GetFoundry();
+  CObjRef scheme = foundry->BulletSchemes().NextSilverBullet(*foundry, CObjRef());
+  CObjRef story = foundry->NewStory();
+  CTextPosition at;
+  at.SetToStoryStart(*CStory::FromHandle(story.Handle()), nullptr);
+  CCharAttributeSet plain;
+  for (size_t i = 1; i < count; ++i) at.SplitParagraph(plain, false);
+  CBulletOverride bullet;
+  bullet.SetBullet(scheme.Handle(), false);
+  bullet.mask.SetBits(CBulletOverride::kScheme, COverrideMask::kOn);
+  CParagraph* last = nullptr;
+  for (CParagraph* p = CStory::FromHandle(story.Handle())->FirstParagraph(); p; p = p->Next()) {
+    p->SetBullet(bullet);
+    last = p;
+  }
+  uint16_t number = 0;
+  for (auto _ : state) {
+    number = last->ComputeParagraphNumber(1, nullptr, nullptr);
+    benchmark::DoNotOptimize(number);
+  }
+  // The count is kept in 16 bits.
+  if (number != static_cast<uint16_t>(count)) state.SkipWithError("the last paragraph has another number");
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+  at = CTextPosition();
+  story.Release();
+  scheme.Release();
+  CDocument::FromRef(document)->ReleaseOwnData();
+}
+BENCHMARK(BM_NumberTheLastParagraph)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace scx
