@@ -145,10 +145,12 @@ TEST(BulletSchemeFileTest, SequencesAndHintsComeBackFromASavedFile) {
   CNumberingOverride numbering;
   numbering.SetSchemeLevel(2);
   paragraph->SetNumbering(numbering);
-  CBulletOverride bullet;
-  bullet.SetBullet(legal.Handle(), false);
-  bullet.mask.SetBits(CBulletOverride::kScheme, COverrideMask::kOn);
-  paragraph->SetBullet(bullet);
+  {
+    CBulletOverride bullet;
+    bullet.SetBullet(legal.Handle(), false);
+    bullet.mask.SetBits(CBulletOverride::kScheme, COverrideMask::kOn);
+    paragraph->SetBullet(bullet);
+  }
   CObjRef hint = CNumberingHint::Create(&foundry);
   CNumberingHint::Of(hint.Handle())->SetParagraph(paragraph->Handle());
   CNumberingHint::Of(hint.Handle())->SetEntry(0, paragraph->Handle(), 7);
@@ -180,10 +182,13 @@ TEST(BulletSchemeFileTest, SequencesAndHintsComeBackFromASavedFile) {
     CNumberingOverride numberingBack;
     ASSERT_TRUE(para->GetLocalNumbering(numberingBack));
     EXPECT_EQ(numberingBack.schemeLevel, 2);
-    CBulletOverride bulletBack;
-    ASSERT_TRUE(para->GetLocalBullet(bulletBack));
-    ASSERT_NE(bulletBack.Scheme(), nullptr);
-    EXPECT_EQ(CSilverBullet::Of(bulletBack.Scheme())->GetName(), schemeName);
+    {
+      // The bullet's count on its scheme goes before the document does.
+      CBulletOverride bulletBack;
+      ASSERT_TRUE(para->GetLocalBullet(bulletBack));
+      ASSERT_NE(bulletBack.Scheme(), nullptr);
+      EXPECT_EQ(CSilverBullet::Of(bulletBack.Scheme())->GetName(), schemeName);
+    }
     found.Release();
     heldBack.Release();
     CDocument::FromRef(read)->ReleaseOwnData();
