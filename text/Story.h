@@ -115,6 +115,9 @@ class CStory : public CContent, public CAnchorStory {
   void MoveCursorsTo(CStory& target);
   // Ends every open edit bracket and empties the paragraph list.
   void DetachParagraphs();
+  // The story's text goes into the text at the position (its tail joined)
+  // and the story leaves its parent.
+  void InsertAnchorToken(uint32_t token, CAnchorPosition* position) override;
   // Paragraphs, not counting a last one that holds only its end.
   uint32_t CountParagraphs();
   bool HasSeveralParagraphs();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/object/ObjRef.h"
+#include "format/CharAttributeSet.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
@@ -73,6 +74,14 @@ void CStory::DetachParagraphs() {
   ResetEditState();
   NoteChainChanged();
   paragraphs_.Clear();
+}
+
+void CStory::InsertAnchorToken(uint32_t, CAnchorPosition* position) {
+  auto* at = dynamic_cast<CTextPosition*>(position);
+  if (!at) return;
+  CObjRef hold(Handle());
+  CCharAttributeSet attributes;
+  if (at->InsertStory(attributes, *this, false, true) && Parent()) RemoveFromParent(this, LinkNotice::kNotify);
 }
 
 }  // namespace scx

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "core/object/AnchorableObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectOwner.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "format/CharAttributeSet.h"
 #include "layout/ListCursor.h"
+#include "text/Marker.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextChange.h"
@@ -299,7 +301,7 @@ uint16_t CTextPosition::RejectRevision() {
   return DeleteRevisedRecord();
 }
 
-uint16_t CTextPosition::RemoveParagraphs(const CTextPosition& last) {
+uint16_t CTextPosition::RemoveParagraphs(const CTextPosition& last, bool adjustMarkers, bool quiet) {
   CParagraph* first = Paragraph();
   CParagraph* end = last.Paragraph();
   CStory* story = Story();
@@ -311,9 +313,23 @@ uint16_t CTextPosition::RemoveParagraphs(const CTextPosition& last) {
   CObjRef holdFirst(first->Handle());
   size_t guard = 0;
   for (CParagraph* at = first; at; at = at->Next()) {
-    CTextPosition start;
-    start.SetParagraph(at->Handle());
-    CParagraphsRemovedChange(start, nullptr, previousHandle, nextHandle).Broadcast();
+    CTextPosition record;
+    record.SetFlags(kNoDelivery);
+    record.SetParagraph(at->Handle());
+    do {
+      CObjectHandle* object = record.ElementObject();
+      if (!object) continue;
+      if (adjustMarkers && record.Kind()->IsMarker() && LetMarkerSurvive(record, previous, next)) continue;
+      if (auto* anchored = dynamic_cast<CAnchorableObject*>(object->GetObject())) anchored->CallBeforeAnchorChange();
+      // The marker's end goes with the run: so does the marker.
+      CMarker* marker = adjustMarkers && !quiet && record.MarkerSide() == 1 ? CMarker::Of(object) : nullptr;
+      if (marker) marker->RemoveFromList();
+    } while (record.NextRecord());
+    if (!quiet) {
+      CTextPosition start;
+      start.SetParagraph(at->Handle());
+      CParagraphsRemovedChange(start, nullptr, previousHandle, nextHandle).Broadcast();
+    }
     if (at == end || ++guard > 0xFFFFFF) break;
   }
   story->UnlinkParagraphs(first, end);
@@ -327,5 +343,10 @@ uint16_t CTextPosition::RemoveParagraphs(const CTextPosition& last) {
   }
   return 1;
 }
+
+// A story marker whose other end stays in the text would move its end out
+// of the run; the range a story marker keeps comes with the story markers
+// themselves, and until then no marker end survives its paragraph.
+bool CTextPosition::LetMarkerSurvive(const CTextPosition&, CParagraph*, CParagraph*) { return false; }
 
 }  // namespace scx

@@ -587,7 +587,10 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t AcceptRevision();
   uint16_t RejectRevision();
   // The position's paragraph and the ones up to last's leave the story.
-  uint16_t RemoveParagraphs(const CTextPosition& last);
+  // Each object that an element of the run anchors is told before its
+  // anchor goes; with adjustMarkers a marker whose end element leaves
+  // leaves its list too (unless quiet, which also tells no position).
+  uint16_t RemoveParagraphs(const CTextPosition& last, bool adjustMarkers = false, bool quiet = false);
   uint32_t GetKindFlags() const override { return KindFlags(); }
 
   // The anchor operations of the object layer.
@@ -639,6 +642,9 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t DeleteParagraphEnd(const CListCursor* view);
   uint16_t DeleteRevisedRecord();
   uint16_t ReplaceUnit(const CListCursor* view, CTextPosition& end, const char* text, uint16_t length);
+  // Whether the marker of the element keeps its place by moving that end
+  // out of a run of removed paragraphs.
+  static bool LetMarkerSurvive(const CTextPosition& element, CParagraph* previous, CParagraph* next);
 
   CObjectHandle* paragraph_ = nullptr;
   // Set only for a position reading a version copy's own records.

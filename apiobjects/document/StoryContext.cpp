@@ -573,8 +573,17 @@ void CStoryContext::HoldTypingStyle() {
   if (typing_.characterStyle) typingStyle_ = CObjRef(typing_.characterStyle);
 }
 
-// No paragraph has a text bullet yet, so there is no separator to settle.
-void CStoryContext::FinishEditing() {}
+// A bullet left as text before a separator turns back into the bullet when
+// the editing ends, in no typing step of its own.
+void CStoryContext::FinishEditing() {
+  CStory* story = Story();
+  CTextPosition* position = Position();
+  if (!story || !position || !position->HasTextBullet(View()) || !position->HasSeparatorAhead()) return;
+  CDocument* root = CDocument::FromRef(story->GetRootDocument());
+  if (root) root->SuspendTypingStep();
+  if (position->TextToBullet(View())) position->ToFirstRecord();
+  if (root) root->ResumeTypingStep();
+}
 
 void CStoryContext::CloseAutomaticStep() {
   CStory* story = Story();

@@ -10,6 +10,7 @@
 #include "ScxApi.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/TreeObject.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePageRegistry.h"
 #include "document/divisions/Document.h"
@@ -27,6 +28,7 @@
 #include "format/TextStyle.h"
 #include "platform/FaultInjection.h"
 #include "support/StoryText.h"
+#include "text/Marker.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
@@ -330,6 +332,56 @@ TEST_F(TextRangeCopyTest, ACharacterStyleOverARangeReachesEveryRecordInIt) {
   // The first paragraph's end lies inside the range too.
   EXPECT_EQ(styled, "bc||de|");
   EXPECT_EQ(TextOf(story), "abc\ndef\n");
+}
+
+TEST_F(TextRangeCopyTest, AMarkerWhoseEndLeavesWithItsParagraphLeavesItsList) {
+  struct Case {
+    bool adjustMarkers;
+    bool quiet;
+    bool staysListed;
+  };
+  for (const Case& c : {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
+    SCOPED_TRACE(std::to_string(c.adjustMarkers) + std::to_string(c.quiet));
+    CStory& story = StoryOf(a, {"one", "two", "three"});
+    CObjRef marker = Foundry(a).NewMarker(CObjRef(story.Handle()), 1);
+    ASSERT_NE(CMarker::Of(marker.Handle())->List(), nullptr);
+    CTextPosition two;
+    two.SetToStoryStart(story, nullptr);
+    two.NextParagraph(nullptr);
+    CCharAttributeSet attributes;
+    ASSERT_EQ(two.InsertBookmarkElement(attributes, marker.Handle(), 1), 1);
+    two.SetParagraph(two.ParagraphHandle());
+    CTextPosition after;
+    after.SetToStoryStart(story, nullptr);
+    after.NextParagraph(nullptr);
+    after.NextParagraph(nullptr);
+    after.Track(false);
+    ASSERT_EQ(two.RemoveParagraphs(two, c.adjustMarkers, c.quiet), 1);
+    EXPECT_EQ(TextOf(story), "one\nthree\n");
+    EXPECT_EQ(CMarker::Of(marker.Handle())->List() != nullptr, c.staysListed);
+    // The position ends at the paragraph after the run.
+    EXPECT_EQ(two.ParagraphHandle(), after.ParagraphHandle());
+    after.Untrack();
+    CMarker::Of(marker.Handle())->RemoveFromList();
+  }
+}
+
+TEST_F(StoryPasteTest, AStoryPlacedAsAnAnchorPastesItselfAndLeavesItsParent) {
+  CStory& target = StoryOf(a, {"abcd"});
+  CStory& source = StoryOf(a, {"XY"});
+  CTreeObject* parent = source.Parent();
+  ASSERT_NE(parent, nullptr);
+  auto listed = [&] {
+    for (CLinkedObject* at = CLinkedObject::Of(parent->Children().FirstHandle()); at; at = at->NextLinked())
+      if (at == &source) return true;
+    return false;
+  };
+  ASSERT_TRUE(listed());
+  CObjRef hold(source.Handle());
+  CTextPosition at = At(target, 2);
+  source.InsertAnchorToken(0, &at);
+  EXPECT_EQ(TextOf(target), "abXYcd\n");
+  EXPECT_FALSE(listed());
 }
 
 class ParagraphStyleChangeTest : public TextRangeCopyTest {
