@@ -4,7 +4,8 @@
 // number of names, the text and the markers grow; the foundry's listing of
 // its styles and its bookmarks' names as their number grows; accepting a
 // story's revisions as the story grows; a paragraph's number as the
-// paragraphs before it grow.
+// paragraphs before it grow; copying a range and pasting a story as the
+// text grows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "apiobjects/application/FoundryContext.h"
+#include "core/object/TreeObject.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
@@ -23,6 +25,8 @@
 #include "format/BulletOverride.h"
 #include "format/BulletSchemeList.h"
 #include "format/CharAttributeSet.h"
+#include "format/FontOverride.h"
+#include "format/FontTable.h"
 #include "format/TextStyle.h"
 #include "routing/CommandStack.h"
 #include "routing/Request.h"
@@ -552,6 +556,121 @@ void BM_NumberTheLastParagraph(benchmark::State& state) {
   CDocument::FromRef(document)->ReleaseOwnData();
 }
 BENCHMARK(BM_NumberTheLastParagraph)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A story of a document's foundry with paragraphs of 100 characters, the
+// font changing every 10 characters when asked.
+CStory& FillStory(CFoundry& foundry, std::vector<CObjRef>& held, size_t paragraphs, bool fontRuns) {
+  held.push_back(foundry.NewStory(nullptr));
+  CStory& story = *CStory::FromHandle(held.back().Handle());
+  CCharAttributeSet plain;
+  CCharAttributeSet fonts[2];
+  for (int i = 0; i < 2; ++i) {
+    CFontOverride font;
+    font.SetFaceName(i ? "Second Face" : "First Face");
+    fonts[i].fontId = foundry.FontTable()->AddFont(font);
+  }
+  const std::string text(fontRuns ? 10 : 100, 'p');
+  CTextPosition at;
+  at.SetToStoryStart(story, nullptr);
+  for (size_t p = 0; p < paragraphs; ++p) {
+    // Each paragraph's runs go in before its end, which the next split
+    // leaves at the paragraph's end.
+    if (p) {
+      at.ToLastRecord();
+      at.SplitParagraph(plain, false);
+    }
+    for (size_t run = 0; run < (fontRuns ? 10u : 1u); ++run) {
+      at.ToLastRecord();
+      at.InsertText(fontRuns ? fonts[run % 2] : plain, text.data(), static_cast<uint16_t>(text.size()));
+    }
+  }
+  return story;
+}
+
+// Copying a whole story into a new story of another document: every record
+// is copied once and its font translated, so the cost per character stays
+// flat as the text grows.
+void BM_CopyRangeToNewStory(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  InitAtomTable();
+  CObjRef source = CDocument::Create();
+  CObjRef target = CDocument::Create();
+  CDocument::FromRef(source)->Init();
+  CDocument::FromRef(target)->Init();
+  CFoundry& into = *CDocument::FromRef(target)->GetFoundry();
+  std::vector<CObjRef> held;
+  CStory& story = FillStory(*CDocument::FromRef(source)->GetFoundry(), held, chars / 100, true);
+  CTextRange whole;
+  story.GetWholeRange(whole.start, whole.end);
+  {
+    CObjRef copy = whole.CopyToNewStory(nullptr, into, true, false, 0, false);
+    CStory* made = CStory::FromHandle(copy.Handle());
+    if (!made || made->CountParagraphs() != story.CountParagraphs() || made->ApiTextLength() != story.ApiTextLength())
+      state.SkipWithError("the copy differs");
+    if (made) made->DetachParagraphs();
+    if (made && made->Parent()) CTreeObject::RemoveFromParent(made, LinkNotice::kNotify);
+  }
+  for (auto _ : state) {
+    CObjRef copy = whole.CopyToNewStory(nullptr, into, true, false, 0, false);
+    if (copy.IsEmpty()) state.SkipWithError("nothing was copied");
+    state.PauseTiming();
+    CStory* made = CStory::FromHandle(copy.Handle());
+    made->DetachParagraphs();
+    if (made->Parent()) CTreeObject::RemoveFromParent(made, LinkNotice::kNotify);
+    copy.Release();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chars));
+  held.clear();
+  CDocument::FromRef(source)->ReleaseOwnData();
+  CDocument::FromRef(target)->ReleaseOwnData();
+}
+BENCHMARK(BM_CopyRangeToNewStory)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Pasting a story of 100 paragraphs into the middle of a story: the moved
+// paragraphs take keys after the position's, so the paste costs what the
+// pasted text costs, whatever the target's length.
+void BM_PasteStoryIntoStory(benchmark::State& state) {
+  const auto paragraphs = static_cast<size_t>(state.range(0));
+  InitAtomTable();
+  CObjRef document = CDocument::Create();
+  CDocument::FromRef(document)->Init();
+  CFoundry& foundry = *CDocument::FromRef(document)->GetFoundry();
+  std::vector<CObjRef> held;
+  CStory& target = FillStory(foundry, held, paragraphs, false);
+  CParagraph* middle = target.FirstParagraph();
+  for (size_t i = 0; i < paragraphs / 2; ++i) middle = middle->Next();
+  // Follows the middle paragraph through every paste and deletion.
+  CTextPosition anchor;
+  anchor.SetParagraph(middle->Handle());
+  anchor.Track(true);
+  CCharAttributeSet plain;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CStory& source = FillStory(foundry, held, 100, false);
+    CTextPosition at;
+    at.SetParagraph(anchor.ParagraphHandle());
+    at.SetByteOffset(4 + 50);
+    CTextPosition start(at);
+    start.Track(true);
+    state.ResumeTiming();
+    if (!at.InsertStory(plain, source, false, true)) state.SkipWithError("the paste was refused");
+    state.PauseTiming();
+    // The pasted paragraphs go again, so every round pastes into the same
+    // story.
+    CTextRange pasted;
+    pasted.InitOrdered(nullptr, start, at);
+    start.Untrack();
+    pasted.Delete(nullptr);
+    held.pop_back();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+  anchor.Untrack();
+  held.clear();
+  CDocument::FromRef(document)->ReleaseOwnData();
+}
+BENCHMARK(BM_PasteStoryIntoStory)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace scx
