@@ -372,8 +372,11 @@ CStoryMarker* CStoryMarker::Of(CObjectHandle* handle) {
 }
 
 int CStoryMarker::ForwardSideChange(const CObjRef& target, const CTextChange& change, uint8_t side, bool elements) {
-  CStoryMarker* marker = Of(target.Handle());
-  if (!marker) return 0;
+  // A marker not loaded finds its elements again when it is read; while the
+  // store goes nothing is told.
+  CObjectHandle* handle = target.Handle();
+  auto* marker = handle && handle->Owner() ? dynamic_cast<CStoryMarker*>(handle->Current()) : nullptr;
+  if (!marker || StoreIsGoing(*marker)) return 0;
   CTextPosition& at = marker->SidePosition(side);
   const int answer = at.DeliverChangeToOwned(elements ? kElementNotifiers : kPlainNotifiers, change, target,
                                              SideCallback(side, elements));
@@ -398,8 +401,9 @@ int CStoryMarker::OnPlainStartTextChanged(const CObjRef& target, const CTextChan
 }
 
 int CStoryMarker::OnRangeTextChanged(const CObjRef& target, const CTextChange& change) {
-  CStoryMarker* marker = Of(target.Handle());
-  if (!marker) return 0;
+  CObjectHandle* handle = target.Handle();
+  CStoryMarker* marker = handle && handle->Owner() ? Of(handle) : nullptr;
+  if (!marker || StoreIsGoing(*marker)) return 0;
   const CTextPosition& from = change.position;
   const auto* range = dynamic_cast<const CChangeRangeNotice*>(&change);
   const CTextPosition& to = range ? range->end : change.position;

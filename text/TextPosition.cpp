@@ -329,13 +329,13 @@ void CTextPosition::UnregisterOwned(size_t list, const CObjRef& owner, NotifyCal
 int CTextPosition::DeliverChangeToOwned(size_t list, const CTextChange& change, const CObjRef& owner,
                                         NotifyCallback callback) {
   CObjectHandle* old = paragraph_;
+  CParagraph* from = Paragraph();
   int answer = change.Adjust(*this, owner);
   if (answer == CTextChange::kAtEdit && old != paragraph_) {
-    CObjectHandle* now = paragraph_;
-    paragraph_ = old;
-    UnregisterOwned(list, owner, callback);
-    paragraph_ = now;
-    if (now) RegisterOwned(list, owner, callback, IsSticky());
+    // The old paragraph's lists are being fired: the registration leaves
+    // them, but they stay until the firing is over.
+    if (from && from->NotifierLists() && list <= 2) from->NotifierLists()->List(list).Remove(owner.Handle(), callback);
+    if (paragraph_) RegisterOwned(list, owner, callback, IsSticky());
   }
   return answer;
 }

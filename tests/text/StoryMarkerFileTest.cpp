@@ -41,7 +41,8 @@ class StoryMarkerFileTest : public testing::TNativeFileTest<PlainWriting> {
 
   // "abcdefgh" with a bookmark "Intro" over "cd" and a ruby marker over
   // "fg"; the document is saved and let go.
-  void SaveMarkedDocument(const char* seedName) {
+  // With damage, the bookmark's start element names no marker any more.
+  void SaveMarkedDocument(const char* seedName, bool damage = false) {
     CObjRef ref = CDocument::Create();
     CDocument* document = CDocument::FromRef(ref);
     ASSERT_TRUE(document->Init());
@@ -62,6 +63,13 @@ class StoryMarkerFileTest : public testing::TNativeFileTest<PlainWriting> {
     foundry->AddToMarkerList(ruby, story, 5);
     // Counted with the bookmark's two elements.
     SetRange(text, *CStoryMarker::Of(ruby.Handle()), 7, 9);
+    if (damage) {
+      CTextPosition start(*CStoryMarker::Of(marker.Handle())->StartPosition());
+      uint8_t* record = start.LockRecord();
+      std::memset(record + 4, 0, 4);
+      start.UnlockRecord();
+      marker.Handle()->ReleaseRef();
+    }
     for (bool plain : {false, true}) {
       app.plain = plain;
       ASSERT_EQ(Save(ref), FileStatus::kDone);
@@ -87,7 +95,7 @@ class StoryMarkerFileTest : public testing::TNativeFileTest<PlainWriting> {
   }
   void WriteSeed(const std::string& name) {
     const char* dir = std::getenv("SCX_MARKER_SEEDS");
-    if (!dir) return;
+    if (!dir || name.empty() || name[0] == '_') return;
     const testing::Bytes file = Get(kPath);
     FILE* out = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
     ASSERT_NE(out, nullptr);
@@ -142,6 +150,26 @@ TEST_F(StoryMarkerFileTest, MarkersLandOnTheirElementsAndFollowLaterEdits) {
   CTextPosition end(marker->EndPosition());
   ASSERT_EQ(end.DeleteChars(nullptr, 1, false), 1);
   EXPECT_EQ(marker->RangeFlags() & 3, CStoryMarker::kStartTracked);
+  read->ReleaseOwnData();
+}
+
+TEST_F(StoryMarkerFileTest, ASideWhoseElementIsMissingComesBackEmptyAndUntracked) {
+  SaveMarkedDocument("", true);
+  CObjRef readRef = Open();
+  CDocument* read = CDocument::FromRef(readRef);
+  ASSERT_NE(read, nullptr);
+  CBookMark* bookmark = FirstBookmark(*read->GetFoundry());
+  ASSERT_NE(bookmark, nullptr);
+  CStoryMarker* marker = CStoryMarker::Of(bookmark->Marker());
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->RangeFlags() & 3, CStoryMarker::kEndTracked);
+  EXPECT_TRUE(marker->StartPosition()->IsEmpty());
+  EXPECT_EQ(marker->EndPosition().MarkerSide(), 1);
+  EXPECT_FALSE(marker->IsEditable());
+  // Not listed for hosts, and nothing to repair.
+  EXPECT_FALSE(bookmark->IsListed());
+  EXPECT_EQ(marker->CheckIntegrity(nullptr, IntegrityRepair::kRepair), 0);
+  EXPECT_EQ(marker->RangeFlags() & 3, CStoryMarker::kEndTracked);
   read->ReleaseOwnData();
 }
 
