@@ -134,7 +134,8 @@ uint16_t CTextRange::Delete(const CListCursor* view) {
       break;
     }
     if (start.AtRecordStart()) {
-      if (!start.DeleteElementAt(view, true, revisions)) {
+      // An element that refuses deletion is passed over.
+      if (!start.DeleteElementAt(view, true, true)) {
         answer = 0;
         break;
       }

@@ -375,5 +375,15 @@ TEST_F(StoryCursorTest, TheLanguageAtTheCursorFallsBackToTheDivisions) {
   EXPECT_EQ(Cursor().GetLanguage(), 0x040C);
 }
 
+TEST_F(StoryCursorTest, DeletingARangePassesOverAnElementThatRefusesDeletion) {
+  Build({{{"ab", 0, 0}, {"#", 0, 0}, {"cd", 0, 0}}});
+  CTextRange range;
+  range.start = Start();
+  range.end = Start();
+  range.end.ToLastRecord();
+  EXPECT_EQ(range.Delete(nullptr), 1);
+  EXPECT_EQ(Records(), "# |");
+}
+
 }  // namespace
 }  // namespace scx
