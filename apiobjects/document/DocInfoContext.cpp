@@ -75,9 +75,9 @@ constexpr uint16_t kPropertyTable[] = {
     kPropDescription, kValueText, kAccessReadWrite, kLocked, 0,
     kPropSecondText, kValueText, kAccessReadWrite, kLocked, 0,
     kPropAuthor, kValueText, kAccessRead, kLocked, 0,
-    kPropCreationTime, kValueLong, kAccessRead, kLocked, 0,
+    kPropCreationTime, kValueLong, kAccessReadWrite, kLocked, 0,
     kPropRevisionTime, kValueLong, kAccessReadWrite, kLocked, 0,
-    kPropEditMinutes, kValueLong, kAccessRead, kLocked, 0,
+    kPropEditMinutes, kValueLong, kAccessReadWrite, kLocked, 0,
     kPropCreationDate, kValueText, kAccessRead, kLocked, 22378,
     kPropCreationTimeText, kValueText, kAccessRead, kLocked, 22377,
     kPropRevisionDate, kValueText, kAccessRead, kLocked, 22380,
@@ -226,9 +226,17 @@ RequestStatus CDocInfoContext::SetProperty(uint16_t property, CRequest& request)
         info_->SetSecondText(text);
       }
       return RequestStatus::kDone;
+    case kPropCreationTime:
     case kPropRevisionTime:
-      if (!request.GetArgLong(2, &value)) return RequestStatus::kFailed;
-      info_->SetRevisionTime(static_cast<uint32_t>(value));
+    case kPropEditMinutes:
+      if (!ReadValueArg(request, 2, &value)) return RequestStatus::kFailed;
+      if (property == kPropCreationTime) {
+        info_->SetCreationTime(static_cast<uint32_t>(value));
+      } else if (property == kPropRevisionTime) {
+        info_->SetRevisionTime(static_cast<uint32_t>(value));
+      } else {
+        info_->SetTotalEditMinutes(static_cast<uint32_t>(value));
+      }
       return RequestStatus::kDone;
     default:
       if (const CachedCount* cached = CachedCountOf(property)) {

@@ -144,22 +144,27 @@ CContext* CEditorContext::CreateChild(CCommandStack&, CRequest&, uint16_t childT
   }
 }
 
+CEditor* CEditorContext::OtherCopyOf(CEditor& editor) const {
+  CDocument* document = CDocument::FromRef(document_);
+  CEditor* current = document ? document->GetCurrentEditor() : nullptr;
+  if (!current) return nullptr;
+  if (&editor == current) {
+    // Only the list is stored with the document: the current editor's
+    // entry is made for it when missing.
+    const uint16_t currentId = document->RegisterCurrentEditor();
+    CEditor* listed = currentId ? document->GetEditorById(currentId) : nullptr;
+    return listed && listed != current && listed->HasId(currentId) ? listed : nullptr;
+  }
+  return current->HasId(editor.GetId()) ? current : nullptr;
+}
+
 bool CEditorContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
   if (child == this) return true;
   // The editor may have gone while the child was selected.
   CEditor* editor = Editor();
   if (!editor) return true;
   TakeBack(*editor, child, childType);
-  CDocument* document = CDocument::FromRef(document_);
-  CEditor* current = document->GetCurrentEditor();
-  if (current && editor == current) {
-    // The list is what is stored: the current editor's entry takes it too.
-    const uint16_t currentId = document->RegisterCurrentEditor();
-    CEditor* listed = currentId ? document->GetEditorById(currentId) : nullptr;
-    if (listed && listed != current) TakeBack(*listed, child, childType);
-  } else if (current && current->HasId(editor->GetId())) {
-    TakeBack(*current, child, childType);
-  }
+  if (CEditor* other = OtherCopyOf(*editor)) TakeBack(*other, child, childType);
   return true;
 }
 
@@ -200,21 +205,11 @@ RequestStatus CEditorContext::SetProperty(CRequest& request) {
   int16_t value = 0;
   if (!request.GetArgShort(2, &value)) return RequestStatus::kFailed;
   *setting = static_cast<uint16_t>(value);
+  if (CEditor* other = OtherCopyOf(*editor)) *SettingOf(*other, property) = static_cast<uint16_t>(value);
+  // Hiding the current editor's marks locks the document.
   CDocument* document = CDocument::FromRef(document_);
   CEditor* current = document ? document->GetCurrentEditor() : nullptr;
-  if (current && editor == current) {
-    // Only the list is stored with the document: a setting of the current
-    // editor goes to its entry too, which is made for it when missing.
-    const uint16_t currentId = document->RegisterCurrentEditor();
-    CEditor* listed = currentId ? document->GetEditorById(currentId) : nullptr;
-    if (listed && listed != current && listed->HasId(currentId))
-      *SettingOf(*listed, property) = static_cast<uint16_t>(value);
-  }
-  if (current && current->HasId(editor->GetId())) {
-    *SettingOf(*current, property) = static_cast<uint16_t>(value);
-    // Hiding the current editor's marks locks the document.
-    if (property == kPropShowValue && value == 0) document->RaiseLock();
-  }
+  if (current && current->HasId(editor->GetId()) && property == kPropShowValue && value == 0) document->RaiseLock();
   return RequestStatus::kDone;
 }
 

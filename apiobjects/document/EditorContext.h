@@ -38,6 +38,10 @@ class CEditorContext : public CTransientContext {
  private:
   RequestStatus GetProperty(CRequest& request);
   RequestStatus SetProperty(CRequest& request);
+  // The other copy a change to the editor reaches: the current editor's
+  // list entry when the editor is the current copy, else the current copy
+  // when it has the editor's id; none otherwise.
+  CEditor* OtherCopyOf(CEditor& editor) const;
 
   CObjRef document_;
   CEditor* editor_ = nullptr;

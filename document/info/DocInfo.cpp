@@ -96,6 +96,11 @@ uint32_t CDocInfo::GetTotalEditMinutes() const {
   return storedMinutes_ + period;
 }
 
+void CDocInfo::SetTotalEditMinutes(uint32_t minutes) {
+  storedMinutes_ = minutes;
+  periodStart_ = Now();
+}
+
 CDocInfoFieldList* CDocInfo::GetFieldList() const {
   CObjectHandle* handle = fieldList_.Get();
   return handle ? dynamic_cast<CDocInfoFieldList*>(handle->GetObject()) : nullptr;

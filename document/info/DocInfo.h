@@ -70,11 +70,14 @@ class CDocInfo {
   void FormatRevisionDate(CDynString& out) const;
   void FormatRevisionTime(CDynString& out) const;
   uint32_t GetCreationTime() const { return creationTime_; }
+  void SetCreationTime(uint32_t seconds) { creationTime_ = seconds; }
   uint32_t GetRevisionTime() const { return revisionTime_; }
   void SetRevisionTime(uint32_t seconds) { revisionTime_ = seconds; }
   // Stored minutes plus whole minutes since the editing period began; a
   // clock set back adds nothing.
   uint32_t GetTotalEditMinutes() const;
+  // The total becomes the minutes given; the editing period starts again.
+  void SetTotalEditMinutes(uint32_t minutes);
 
   // Cached counts: a setter keeps the value and clears its stale flag.
   uint8_t StaleFlags() const { return stale_; }

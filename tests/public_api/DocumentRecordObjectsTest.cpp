@@ -138,6 +138,11 @@ TEST_F(DocumentRecordObjectsTest, InformationCountsAuthorsAndItems) {
   ASSERT_EQ(SCXPrimitive1(info, 49, 38, SCX_TYPE_SHORT), 1);
   EXPECT_EQ(Long(info, 38), 0);
   EXPECT_EQ(SCXPrimitive1(info, 49, 12, SCX_TYPE_SHORT), 0);
+  // Times and minutes are stored as given; the other counts as 38 is.
+  for (intptr_t property : {198, 211, 213, 7, 39, 30}) {
+    ASSERT_EQ(SCXSetProperty(info, property, 1000 + property, SCX_TYPE_LONG), 1) << property;
+    EXPECT_EQ(Long(info, property), 1000 + property) << property;
+  }
   EXPECT_NE(String(info, 200), "<failed>");
   EXPECT_NE(String(info, 212), "<failed>");
 
