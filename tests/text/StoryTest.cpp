@@ -78,6 +78,28 @@ TEST_F(StoryTest, AnEmptyStoryMakesOneFirstParagraphWithoutAnUndoStep) {
   EXPECT_EQ(s.IsEmpty(), 1);
 }
 
+// A story that holds nothing but one click-here block's two ends counts as
+// empty for a host; any other record, or one end alone, does not.
+TEST_F(StoryTest, EmptyOrOnlyAClickHereBlock) {
+  const struct {
+    const char* records;  // c: a click-here end, x: a character
+    int answer;
+  } cases[] = {{"", 1}, {"cc", 1}, {"c", 0}, {"ccx", 0}, {"xcc", 0}, {"ccc", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    CStory& s = NewStory();
+    CTextPosition at;
+    at.SetToStoryStart(s, nullptr);
+    CCharAttributeSet plain;
+    uint8_t side = 0;
+    for (const char* r = c.records; *r; ++r) {
+      ASSERT_EQ(*r == 'c' ? at.InsertClickHereElement(plain, nullptr, side++ % 2) : at.InsertText(plain, "x", 1), 1);
+      at.NextRecord();
+    }
+    EXPECT_EQ(s.IsEmptyOrClickHereOnly(), c.answer);
+  }
+}
+
 TEST_F(StoryTest, CountParagraphsLeavesOutAnEmptyLastParagraph) {
   CStory& s = NewStory();
   EXPECT_EQ(s.CountParagraphs(), 0u);
