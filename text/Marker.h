@@ -53,7 +53,7 @@ class CMarker : public CPropertyCarrier {
   virtual bool IsEditable() const;
   // Moves the marker from its list into the new one (none: out of every
   // list), linking it there once.
-  void SetMarkerList(CObjectHandle* list);
+  virtual void SetMarkerList(CObjectHandle* list);
   // The start of the marked text; none for a marker of a whole story or of
   // cells.
   virtual const CTextPosition* StartPosition() const { return nullptr; }

@@ -126,11 +126,10 @@ int CStoryMarker::CheckIntegrity(std::string* report, IntegrityRepair repair) {
     CTextPosition walk;
     walk.SetParagraph(at.ParagraphHandle());
     bool found = false;
-    do {
-      found = walk.ElementObject() == Handle() && walk.MarkerSide() == side;
-    } while (!found && walk.NextRecord());
+    do { found = walk.ElementObject() == Handle() && walk.MarkerSide() == side; } while (!found && walk.NextRecord());
     if (found || repair != IntegrityRepair::kRepair) continue;
-    if (report) *report += side == kStartSide ? "story marker: start element missing\n" : "story marker: end element missing\n";
+    if (report)
+      *report += side == kStartSide ? "story marker: start element missing\n" : "story marker: end element missing\n";
     BeforeModify();
     UntrackSide(side);
     rangeFlags_ &= static_cast<uint16_t>(~TrackedBit(side));
@@ -185,6 +184,25 @@ void CStoryMarker::UnregisterForChanges() {
     dependents->Remove(Handle(), &CStoryMarker::OnRangeTextChanged);
 }
 
+void CStoryMarker::SetMarkerList(CObjectHandle* listHandle) {
+  CMarkerList* old = CMarkerList::Of(List());
+  const bool hadElements = old && old->HasTextElements();
+  const uint16_t tracked = static_cast<uint16_t>(rangeFlags_ & (kStartTracked | kEndTracked));
+  UntrackBoth();
+  CMarker::SetMarkerList(listHandle);
+  CMarkerList* now = CMarkerList::Of(List());
+  if (old && !hadElements && now && now->HasTextElements() && start_.ParagraphHandle() && end_.ParagraphHandle()) {
+    CCharAttributeSet startAttributes;
+    CCharAttributeSet endAttributes;
+    start_.GetCharAttributes(startAttributes, true);
+    end_.GetCharAttributes(endAttributes, true);
+    PlaceElements(*now, startAttributes, endAttributes);
+    return;
+  }
+  if (tracked & kStartTracked) TrackSide(kStartSide);
+  if (tracked & kEndTracked) TrackSide(kEndSide);
+}
+
 const CObjRef& CStoryMarker::GetAnchorStory() { return start_.ParagraphHandle() ? start_.GetStory() : NullObjRef(); }
 
 int CStoryMarker::SetAnchor(CAnchorPosition* position) {
@@ -220,35 +238,42 @@ void CStoryMarker::SetRange(const CCharAttributeSet& attributes, const CTextRang
   if (start_.ParagraphHandle()) SetStory(start_.GetStory().Handle());
   CMarkerList* list = CMarkerList::Of(List());
   if (list && list->HasTextElements() && start_.ParagraphHandle() && end_.ParagraphHandle()) {
-    const bool collapsed = start_.Equals(end_);
-    CEditBracket bracket(start_);
-    CTextPosition at(end_);
-    if (list->InsertElement(at, attributes, Handle(), kEndSide)) {
-      ToElement(at);
-      end_ = at;
-      TrackSide(kEndSide);
-    }
-    CTextPosition first(collapsed ? end_ : start_);
-    // At one place the end element must not stay put while the start goes
-    // in before it (a sticky end would): it is found again after the start.
-    if (collapsed) UntrackSide(kEndSide);
-    if (list->InsertElement(first, attributes, Handle(), kStartSide)) {
-      ToElement(first);
-      start_ = first;
-      if (collapsed) {
-        end_ = first;
-        end_.NextRecord();
-      }
-      TrackSide(kStartSide);
-    }
-    TrackSide(kEndSide);
+    PlaceElements(*list, attributes, attributes);
   } else {
     TrackBoth();
   }
   if (resort) Resort();
 }
 
-void CStoryMarker::SetStart(const CTextPosition& position, bool deleteOld) { MoveSide(kStartSide, position, deleteOld); }
+void CStoryMarker::PlaceElements(CMarkerList& list, const CCharAttributeSet& startAttributes,
+                                 const CCharAttributeSet& endAttributes) {
+  const bool collapsed = start_.Equals(end_);
+  CEditBracket bracket(start_);
+  CTextPosition at(end_);
+  if (list.InsertElement(at, endAttributes, Handle(), kEndSide)) {
+    ToElement(at);
+    end_ = at;
+    TrackSide(kEndSide);
+  }
+  CTextPosition first(collapsed ? end_ : start_);
+  // At one place the end element must not stay put while the start goes
+  // in before it (a sticky end would): it is found again after the start.
+  if (collapsed) UntrackSide(kEndSide);
+  if (list.InsertElement(first, startAttributes, Handle(), kStartSide)) {
+    ToElement(first);
+    start_ = first;
+    if (collapsed) {
+      end_ = first;
+      end_.NextRecord();
+    }
+    TrackSide(kStartSide);
+  }
+  TrackSide(kEndSide);
+}
+
+void CStoryMarker::SetStart(const CTextPosition& position, bool deleteOld) {
+  MoveSide(kStartSide, position, deleteOld);
+}
 
 void CStoryMarker::SetEnd(const CTextPosition& position, bool deleteOld) { MoveSide(kEndSide, position, deleteOld); }
 

@@ -13,6 +13,7 @@
 namespace scx {
 
 class CCharAttributeSet;
+class CMarkerList;
 class CTextRange;
 struct CTextChange;
 
@@ -57,6 +58,9 @@ class CStoryMarker : public CMarker {
   CObjRef CreateSelection() const override;
   void RegisterForChanges() override;
   void UnregisterForChanges() override;
+  // The ends are registered anew for the new list; coming from a list
+  // without elements into one with them, the elements go into the text.
+  void SetMarkerList(CObjectHandle* list) override;
 
   // The anchor: the story of the start; a position on one of the marker's
   // elements becomes that side.
@@ -89,7 +93,9 @@ class CStoryMarker : public CMarker {
   }
   void SetStartSticky(bool on);
   void SetEndSticky(bool on);
-  bool HasBothElements() const { return (rangeFlags_ & (kStartTracked | kEndTracked)) == (kStartTracked | kEndTracked); }
+  bool HasBothElements() const {
+    return (rangeFlags_ & (kStartTracked | kEndTracked)) == (kStartTracked | kEndTracked);
+  }
   uint16_t RangeFlags() const { return rangeFlags_; }
   // The element at the position, of this marker's side, leaves the text:
   // that side stops being tracked, and a marker left with neither side
@@ -125,6 +131,10 @@ class CStoryMarker : public CMarker {
   // collapses.
   void MoveSide(uint8_t side, const CTextPosition& position, bool deleteOld);
   void Resort();
+  // Inserts the end element, then the start element, both tracked; at one
+  // place the start comes first.
+  void PlaceElements(CMarkerList& list, const CCharAttributeSet& startAttributes,
+                     const CCharAttributeSet& endAttributes);
   // Whether the list has elements, read without loading the marker's
   // references while its own record is being read.
   bool ListHasElementsWhileReading(CObjectStream& stream);

@@ -129,7 +129,8 @@ RequestStatus CBookMarkContext::SetProperty(CRequest& request) {
       break;
     case kPropFirstOption: {
       const uint16_t options = bookmark->Options();
-      bookmark->SetOptions(static_cast<uint16_t>(word ? options | CBookMark::kOption1 : options & ~CBookMark::kOption1));
+      bookmark->SetOptions(
+          static_cast<uint16_t>(word ? options | CBookMark::kOption1 : options & ~CBookMark::kOption1));
       break;
     }
     default: {

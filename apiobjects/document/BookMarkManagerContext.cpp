@@ -3,10 +3,10 @@
 #include <new>
 #include <string>
 
-#include "application/PropertyAnswer.h"
-#include "core/object/ObjectHandle.h"
 #include "apiobjects/document/BookMarkContext.h"
+#include "application/PropertyAnswer.h"
 #include "core/object/Holders.h"
+#include "core/object/ObjectHandle.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "text/BookMark.h"
@@ -83,7 +83,8 @@ CContext* CBookMarkManagerContext::CreateChild(CCommandStack&, CRequest& request
   if (!foundry || (childType != kChildByName && childType != kChildByMarkerName)) return nullptr;
   const char* name = nullptr;
   if (!request.GetArgString(2, &name) || !name || !*name) return nullptr;
-  CObjRef found = childType == kChildByName ? FindBookmarkByName(*foundry, name) : FindBookmarkByMarkerName(*foundry, name);
+  CObjRef found =
+      childType == kChildByName ? FindBookmarkByName(*foundry, name) : FindBookmarkByMarkerName(*foundry, name);
   if (found.IsEmpty()) return nullptr;
   return new (std::nothrow) CBookMarkContext(*foundry, name, childType);
 }

@@ -82,9 +82,9 @@ class BookmarkHostTest : public ::testing::Test {
   }
   // "Hello world" with a marker at the cursor before "world": its name.
   std::string PlaceMarker() {
-    EXPECT_EQ(SCXPrimitive3(story_, kInsertText, Text("Hello world"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1,
-                            SCX_TYPE_SHORT),
-              1);
+    EXPECT_EQ(
+        SCXPrimitive3(story_, kInsertText, Text("Hello world"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT),
+        1);
     Move(kBackward, kUnitWord, 1);
     char* name = nullptr;
     EXPECT_EQ(SCXPrimitiveWithComplexReturn1(story_, kStoryMarker, &name, kApiBookmark, SCX_TYPE_SHORT), 1);

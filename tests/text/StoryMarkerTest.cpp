@@ -57,8 +57,9 @@ class StoryMarkerTest : public ::testing::Test {
   CObjRef NewStory(const char* text) {
     CObjRef made = foundry->NewStory(nullptr);
     CStory* s = CStory::FromHandle(made.Handle());
-    s->GetCursor(nullptr, true)->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), text,
-                                                     static_cast<uint16_t>(std::strlen(text)));
+    s->GetCursor(nullptr, true)
+        ->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), text,
+                              static_cast<uint16_t>(std::strlen(text)));
     return made;
   }
   CStory& S() { return *CStory::FromHandle(story.Handle()); }
@@ -270,9 +271,7 @@ TEST_F(StoryMarkerTest, BookmarkRecordKeepsItsOptionsAndOldFilesTheirWord) {
     Bytes tail = ref;
     tail.insert(tail.end(), {0x03, 0x00, 0x00, 0x00});
     const Bytes& body = out.LastBody();
-    if (format == 15) {
-      EXPECT_EQ(Bytes(body.end() - static_cast<long>(tail.size()), body.end()), tail);
-    }
+    if (format == 15) { EXPECT_EQ(Bytes(body.end() - static_cast<long>(tail.size()), body.end()), tail); }
     CBookMark* back = CBookMark::Of(reader.Read(out));
     ASSERT_NE(back, nullptr);
     // A format-7 word of 3 stands for the first option alone.
@@ -390,6 +389,39 @@ TEST_F(StoryMarkerTest, ReferencesOfTheWrongKindReadAsNone) {
       EXPECT_EQ(CBookMark::Of(back)->GetMarkerName(), "");
     }
     reader.Reset();
+  }
+}
+
+}  // namespace
+}  // namespace scx
+
+namespace scx {
+namespace {
+
+TEST_F(StoryMarkerTest, MovedIntoAListWithElementsTheRangeGetsItsElements) {
+  const struct {
+    uint16_t from, to;
+    const char* records;
+  } cases[] = {{2, 4, "abScdEefgh|"}, {3, 3, "abcSEdefgh|"}};
+  for (const auto& c : cases) {
+    story = NewStory("abcdefgh");
+    CStoryMarker& marker = NewMarker(9, c.from, c.to);
+    EXPECT_EQ(Records(), "abcdefgh|");
+    foundry->AddToMarkerList(markers.back(), story, 1);
+    EXPECT_EQ(Records(), c.records);
+    EXPECT_TRUE(marker.HasBothElements());
+    EXPECT_EQ(marker.StartPosition()->MarkerSide(), 0);
+    EXPECT_EQ(marker.EndPosition().MarkerSide(), 1);
+    // Registered for the new list: typing before it moves both ends.
+    CTextPosition typing = At(0);
+    ASSERT_EQ(typing.InsertText(CCharAttributeSet(), "Z", 1), 1);
+    EXPECT_EQ(marker.StartPosition()->MarkerSide(), 0);
+    EXPECT_EQ(marker.EndPosition().MarkerSide(), 1);
+    // Between two lists with elements the elements stay as they are.
+    foundry->AddToMarkerList(markers.back(), story, 5);
+    ASSERT_EQ(typing.InsertText(CCharAttributeSet(), "Y", 1), 1);
+    EXPECT_EQ(marker.EndPosition().MarkerSide(), 1);
+    EXPECT_TRUE(marker.HasBothElements());
   }
 }
 
