@@ -147,27 +147,14 @@ void CStoryCursor::ApplyRevisions(bool accept, const char* editorName, uint32_t&
   }
 }
 
-namespace {
-
-// The first tombstone element of the position's paragraph.
-bool FindTombstoneIn(const CTextPosition& from, CTextPosition& found) {
-  found = from;
-  found.ToFirstRecord();
-  do {
-    if (found.Kind()->Code() == CTextElementKind::kTombstone) return true;
-  } while (found.NextRecordInParagraph());
-  return false;
-}
-
-}  // namespace
-
 void CStoryCursor::RemoveTombstone(bool wholeParagraph) {
   if (position_.IsEmpty()) return;
-  CTextPosition tombstone;
-  if (!FindTombstoneIn(position_, tombstone)) return;
-  position_ = tombstone;
-  CTextPosition from(tombstone);
-  CTextPosition to(tombstone);
+  uint8_t editor = 0;
+  uint16_t first = 0;
+  uint16_t second = 0;
+  if (!position_.FindTombstone(editor, first, second)) return;
+  CTextPosition from(position_);
+  CTextPosition to(position_);
   if (wholeParagraph) {
     from.ToFirstRecord();
     // Up to the next paragraph's start; the story's last paragraph keeps
