@@ -31,8 +31,6 @@ constexpr int16_t kDescribeAuthors = 610;
 
 constexpr uint16_t kTypeCountKind = 0x83a1;
 constexpr uint16_t kTypeItem = 0x82d1;
-// Every item of the mask but bit 31, which the items leave alone.
-constexpr uint32_t kAllItems = 0x7FFFFFFF;
 
 constexpr uint16_t kPropName = 29;
 constexpr uint16_t kPropDescription = 162;
