@@ -339,6 +339,10 @@ FileStatus CObjectFile::FlushRecordHeader() {
   return status;
 }
 
+void CObjectFile::AnnounceRecordSize(uint32_t size) {
+  if (!direct_ && !(mode_ & kHeaderWritten)) announced_ = size;
+}
+
 void CObjectFile::WriteBytesDirect(const void* data, size_t length) {
   if (writeFailed_) return;
   if (announced_ <= kBodyLimit) {

@@ -188,6 +188,10 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   // Bytes of a large record: into the body while the announced size fits
   // the body limit, else straight to the stream.
   void WriteBytesDirect(const void* data, size_t length);
+  // Replaces the size announced when the record began, while nothing of it
+  // has gone out: for a writer that knows its exact size only from the body
+  // so far.
+  void AnnounceRecordSize(uint32_t size);
 
   // Text fields.
   void WriteString(const char* text) override;
@@ -257,6 +261,9 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   std::unique_ptr<CSuspendedRead> SuspendRead() override;
   void ResumeRead(std::unique_ptr<CSuspendedRead> state) override;
   bool ReadBytesDirect(void* out, size_t length);
+  // Body bytes of the read record not yet read, in the buffer and on the
+  // stream.
+  uint64_t RecordBytesLeft() const { return read_.cursor.Remaining() + read_.streamRest; }
 
   // Zero-run packing of a record body; false when the packed form is not
   // shorter (out is then unusable).

@@ -1,5 +1,7 @@
 #include "document/foundry/DirtBag.h"
 
+#include <cstdint>
+
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
 #include "document/foundry/Foundry.h"
@@ -7,15 +9,24 @@
 
 namespace scx {
 
+namespace {
+
+// The u16 0 that closes the record after the bytes.
+constexpr uint32_t kEndOfBlocksBytes = 2;
+
+}  // namespace
+
 CDirtBag::CDirtBag() = default;
 
 CDirtBag::CDirtBag(CObjectStream& stream, CObjectHandle& handle) : CNamedTreeObject(stream, handle) {
   uint32_t count = 0;
-  readOk_ = stream.ReadU32(count) && count <= stream.ReadBody().Remaining();
+  // A large record's bytes are partly still on the stream.
+  auto* file = dynamic_cast<CObjectFile*>(&stream);
+  readOk_ =
+      stream.ReadU32(count) && count <= (file ? file->RecordBytesLeft() : uint64_t{stream.ReadBody().Remaining()});
   if (readOk_ && count) {
     readOk_ = bytes_.Reserve(count);
     if (readOk_) {
-      auto* file = dynamic_cast<CObjectFile*>(&stream);
       readOk_ = file ? file->ReadBytesDirect(bytes_.GetData(), count) : stream.ReadBytes(bytes_.GetData(), count);
     }
     readOk_ = readOk_ && bytes_.Extend(count);
@@ -46,6 +57,11 @@ uint16_t CDirtBag::Write(CObjectStream& stream, WriteForm form) {
   stream.WriteU32(GetSize());
   if (GetSize()) {
     auto* file = dynamic_cast<CObjectFile*>(&stream);
+    // The hint counts only the name of the tree section; the body so far
+    // holds the whole section, so the record's size is exact from here.
+    const uint64_t exact = uint64_t{stream.WriteBody().size()} + GetSize() + kEndOfBlocksBytes;
+    if (file && form == WriteForm::kRecord && exact <= UINT32_MAX)
+      file->AnnounceRecordSize(static_cast<uint32_t>(exact));
     if (file)
       file->WriteBytesDirect(bytes_.GetData(), GetSize());
     else

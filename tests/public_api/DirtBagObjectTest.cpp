@@ -165,6 +165,12 @@ TEST_F(DirtBagObjectTest, AReadAnswersAtMostOneResultAndAdvancesByIt) {
   // Compared whole, not printed: a mismatch would fill the log.
   EXPECT_TRUE(Read(100000) == first);
   EXPECT_TRUE(Read(100000) == second);
+  // A bag past the record limit goes straight to the file, and comes back
+  // with the bytes there are, not the room it grew.
+  SaveAndReopen();
+  EXPECT_EQ(Size(), static_cast<int32_t>(kMaxRead + 5000));
+  EXPECT_TRUE(Read(100000) == first);
+  EXPECT_TRUE(Read(100000) == second);
 }
 
 TEST_F(DirtBagObjectTest, EmptyingAndRemovingTheBag) {
