@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/AtomTable.h"
+#include "format/FontTable.h"
 #include "resources/PanoseResources.h"
 
 namespace scx {
@@ -262,6 +264,22 @@ TEST_F(FontClassificationTest, WithoutItsDataTheServiceIsAskedForAgainAndNothing
   // The data back, the next ask classifies.
   g_standIn.hiddenType = 0;
   EXPECT_EQ(Ask("Arial"), kArial);
+}
+
+TEST_F(FontClassificationTest, AFontTableFaceAskedWithoutTheServiceIsAskedAgainLater) {
+  InitAtomTable();
+  CFontTable table;
+  const uint16_t face = table.FindOrAddFaceName("Arial", nullptr, true);
+  ASSERT_NE(face, 0);
+  g_standIn.hiddenType = kPanoseDatabaseType;
+  g_standIn.hiddenId = kPanoseDatabaseId;
+  UseStandIn();
+  EXPECT_EQ(table.GetFacePanose(face), kNotYet);
+  EXPECT_EQ(table.StoredPanose(face), kNotYet);
+  g_standIn.hiddenType = 0;
+  EXPECT_EQ(table.GetFacePanose(face), kArial);
+  EXPECT_EQ(table.StoredPanose(face), kArial);
+  table.Destroy();
 }
 
 TEST_F(FontClassificationTest, TheCacheKeepsTheThreeHundredNamesMostRecentlyAsked) {
