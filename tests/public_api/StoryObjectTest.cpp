@@ -589,6 +589,25 @@ TEST_F(StoryObjectTest, FormattingReturnsToInherited) {
 }
 
 
+// A paragraph-number element a host inserts stands after the text it was
+// typed behind and comes back from a saved file; without its first three
+// values nothing is inserted.
+TEST_F(StoryObjectTest, AParagraphNumberIsInsertedAndKept) {
+  constexpr intptr_t kParaNumber = 87;
+  Type("A");
+  ASSERT_EQ(SCXPrimitive4(story_, kParaNumber, 1, SCX_TYPE_SHORT, 'x', SCX_TYPE_SHORT, 2, SCX_TYPE_SHORT, 4,
+                          SCX_TYPE_SHORT),
+            1);
+  EXPECT_EQ(SCXPrimitive2(story_, kParaNumber, 1, SCX_TYPE_SHORT, 2, SCX_TYPE_SHORT), 0);
+  for (bool reopened : {false, true}) {
+    if (reopened) SaveAndReopen();
+    Move(kBackward, kUnitStory);
+    std::vector<std::string> kinds;
+    for (int i = 0; i < 3; ++i) kinds.push_back(ReadUnit(kUnitRecord, 1, kDescribeUnit));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"Text", "ParaNumber", "EOP"})) << reopened;
+  }
+}
+
 // "A", "B" and "C" in three paragraphs: the outline primitives reach the
 // cursor's paragraph, the main view hides and shows what lies under A, and
 // a demoted paragraph keeps its level through a save and an open.
