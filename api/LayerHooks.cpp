@@ -5,7 +5,7 @@
 #include "apiobjects/application/AppPrefContext.h"
 #include "apiobjects/application/FileProtectContext.h"
 #include "apiobjects/application/FoundryContext.h"
-#include "apiobjects/document/DivisionContext.h"
+#include "apiobjects/document/divisions/DivisionContext.h"
 #include "apiobjects/document/DocumentContext.h"
 #include "application/ApplicationContext.h"
 #include "application/SourceName.h"
@@ -30,9 +30,9 @@
 #include "routing/RequestCall.h"
 #include "storage/StoredDocument.h"
 #include "table/TableHint.h"
-#include "text/Marker.h"
+#include "text/markers/Marker.h"
 #include "text/Story.h"
-#include "text/StoryMarker.h"
+#include "text/markers/StoryMarker.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {

@@ -6,7 +6,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/strings/AtomTable.h"
 #include "document/divisions/Document.h"
-#include "layout/ListCursor.h"
+#include "layout/lists/ListCursor.h"
 
 namespace scx {
 namespace {

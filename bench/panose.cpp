@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "format/FontClassification.h"
+#include "format/fonts/FontClassification.h"
 
 namespace scx {
 namespace {

@@ -11,8 +11,8 @@
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
 #include "document/foundry/Foundry.h"
-#include "format/FontTable.h"
-#include "format/TextStyle.h"
+#include "format/fonts/FontTable.h"
+#include "format/styles/TextStyle.h"
 
 namespace scx {
 namespace {

@@ -11,7 +11,7 @@
 #include "document/app/AppDefaults.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "format/SilverBullet.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"

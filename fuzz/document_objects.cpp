@@ -30,10 +30,10 @@
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/ProtectionCheck.h"
-#include "text/Marker.h"
-#include "text/BookMark.h"
-#include "text/MarkerList.h"
-#include "text/StoryMarker.h"
+#include "text/markers/Marker.h"
+#include "text/markers/BookMark.h"
+#include "text/markers/MarkerList.h"
+#include "text/markers/StoryMarker.h"
 #include "support/MemoryEngine.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/strings/AtomTable.h"
-#include "format/AlignmentOverride.h"
-#include "format/AmikakeOverride.h"
-#include "format/BreaksOverride.h"
-#include "format/CharacterBorderOverride.h"
-#include "format/KinsokuOverride.h"
-#include "format/TextAttributeOverride.h"
-#include "format/TextLanguageOverride.h"
+#include "format/overrides/AlignmentOverride.h"
+#include "format/overrides/AmikakeOverride.h"
+#include "format/overrides/BreaksOverride.h"
+#include "format/overrides/CharacterBorderOverride.h"
+#include "format/overrides/KinsokuOverride.h"
+#include "format/overrides/TextAttributeOverride.h"
+#include "format/overrides/TextLanguageOverride.h"
 #include "support/FuzzRecords.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "format/FontClassification.h"
+#include "format/fonts/FontClassification.h"
 #include "platform/FileSystem.h"
 #include "platform/MemFileSystem.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "layout/ParallelColumns.h"
+#include "layout/tables/ParallelColumns.h"
 
 namespace scx {
 

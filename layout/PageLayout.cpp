@@ -2,7 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
-#include "layout/FrameLayout.h"
+#include "layout/frames/FrameLayout.h"
 
 namespace scx {
 namespace {

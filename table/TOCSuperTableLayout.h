@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "layout/TableStyleLayouts.h"
+#include "layout/tables/TableStyleLayouts.h"
 
 namespace scx {
 

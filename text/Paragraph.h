@@ -16,7 +16,7 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectStream.h"
 #include "core/runtime/GlobalMemory.h"
-#include "format/ParaProperty.h"
+#include "format/styles/ParaProperty.h"
 
 namespace scx {
 

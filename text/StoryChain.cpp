@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/object/ObjRef.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"

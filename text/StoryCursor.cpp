@@ -2,8 +2,8 @@
 
 #include "core/object/ObjectHandle.h"
 #include "core/strings/CodePage.h"
-#include "format/CharAttributeAppliers.h"
-#include "format/TextAttributeOverride.h"
+#include "format/appliers/CharAttributeAppliers.h"
+#include "format/overrides/TextAttributeOverride.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
 #include "layout/StyledLayout.h"

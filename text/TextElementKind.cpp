@@ -13,10 +13,10 @@
 #include "layout/BaseLayout.h"
 #include "platform/HandleTable.h"
 #include "routing/Request.h"
-#include "text/BookMark.h"
+#include "text/markers/BookMark.h"
 #include "text/DocVariable.h"
 #include "text/Paragraph.h"
-#include "text/StoryMarker.h"
+#include "text/markers/StoryMarker.h"
 #include "text/TextPosition.h"
 
 namespace scx {

@@ -4,7 +4,7 @@
 // of stretches.
 #include "core/strings/CodePage.h"
 #include "core/strings/DynString.h"
-#include "layout/ListCursor.h"
+#include "layout/lists/ListCursor.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextElementKind.h"

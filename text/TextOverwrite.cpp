@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/strings/TextOverwriteTarget.h"
-#include "format/CharAttributeSet.h"
-#include "layout/ListCursor.h"
+#include "format/appliers/CharAttributeSet.h"
+#include "layout/lists/ListCursor.h"
 #include "text/Paragraph.h"
 #include "text/TextChange.h"
 #include "text/TextPosition.h"

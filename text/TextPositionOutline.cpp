@@ -1,7 +1,7 @@
 // Opening and closing the outline below a paragraph in an editing view:
 // the subordinate paragraphs are shown or hidden in that view alone, one
 // level a step unless every level is asked for.
-#include "format/ParaProperty.h"
+#include "format/styles/ParaProperty.h"
 #include "text/Paragraph.h"
 #include "text/TextChange.h"
 #include "text/TextPosition.h"

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "document/foundry/Foundry.h"
-#include "format/BulletOverride.h"
-#include "format/IndentOverride.h"
-#include "format/NumberingOverride.h"
+#include "format/overrides/BulletOverride.h"
+#include "format/overrides/IndentOverride.h"
+#include "format/overrides/NumberingOverride.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "format/SilverBullet.h"
-#include "text/OutlineSeq.h"
+#include "text/numbering/OutlineSeq.h"
 #include "text/Paragraph.h"
 #include "text/TextPosition.h"
 

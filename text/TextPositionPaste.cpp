@@ -1,8 +1,8 @@
 // Pasting a whole story into another at a position (a member of
 // CTextPosition): the source's paragraphs move over, the position's
 // paragraph is split around them and joined again.
-#include "format/CharAttributeSet.h"
-#include "layout/ListCursor.h"
+#include "format/appliers/CharAttributeSet.h"
+#include "layout/lists/ListCursor.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"

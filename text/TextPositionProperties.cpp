@@ -5,9 +5,9 @@
 
 #include "core/object/ObjectOwner.h"
 #include "document/divisions/Document.h"
-#include "format/ParaProperty.h"
-#include "format/ParagraphStyle.h"
-#include "layout/FootnoteOptions.h"
+#include "format/styles/ParaProperty.h"
+#include "format/styles/ParagraphStyle.h"
+#include "layout/notes/FootnoteOptions.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextChange.h"

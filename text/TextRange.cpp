@@ -2,7 +2,7 @@
 
 #include "document/divisions/Document.h"
 #include "document/info/Editor.h"
-#include "layout/ListCursor.h"
+#include "layout/lists/ListCursor.h"
 #include "text/Story.h"
 
 namespace scx {

@@ -2,8 +2,8 @@
 // of CTextRange), around pastes and moves of text.
 #include "core/object/AnchorableObject.h"
 #include "core/object/ObjectHandle.h"
-#include "format/CharAttributeSet.h"
-#include "layout/ListCursor.h"
+#include "format/appliers/CharAttributeSet.h"
+#include "layout/lists/ListCursor.h"
 #include "text/TextPosition.h"
 #include "text/TextRange.h"
 

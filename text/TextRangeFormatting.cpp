@@ -1,9 +1,9 @@
 // A font or a character style set over a range (a member of CTextRange):
 // records are cut at the range's ends, each record takes the value, and
 // records that now match merge again.
-#include "format/AttributeApplier.h"
-#include "format/FontOverride.h"
-#include "format/FontTable.h"
+#include "format/appliers/AttributeApplier.h"
+#include "format/overrides/FontOverride.h"
+#include "format/fonts/FontTable.h"
 #include "text/TextElementKind.h"
 #include "text/TextPosition.h"
 #include "text/TextRange.h"

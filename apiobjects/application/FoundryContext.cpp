@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "apiobjects/application/FoundryContextKinds.h"
-#include "apiobjects/document/BookMarkManagerContext.h"
+#include "apiobjects/document/markers/BookMarkManagerContext.h"
 #include "apiobjects/document/ContentContext.h"
 #include "apiobjects/document/DirtBagContext.h"
 #include "apiobjects/document/StoryContext.h"
@@ -14,11 +14,11 @@
 #include "document/foundry/Foundry.h"
 #include "document/history/VersionManager.h"
 #include "format/SilverBullet.h"
-#include "format/TextStyle.h"
+#include "format/styles/TextStyle.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
-#include "layout/GroupFrame.h"
-#include "layout/SuperTable.h"
+#include "layout/frames/GroupFrame.h"
+#include "layout/tables/SuperTable.h"
 
 namespace scx {
 

@@ -14,7 +14,7 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
-#include "layout/ListCursorEntry.h"
+#include "layout/lists/ListCursorEntry.h"
 #include "layout/Section.h"
 #include "routing/CommandStack.h"
 #include "routing/EngineRequests.h"

@@ -16,7 +16,7 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Selection.h"
 #include "document/info/Editor.h"
-#include "format/CharAttributeAppliers.h"
+#include "format/appliers/CharAttributeAppliers.h"
 #include "routing/CommandStack.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "apiobjects/document/ContentContext.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "text/TextPosition.h"
 
 namespace scx {

@@ -5,7 +5,7 @@
 #include "core/object/ObjectHandle.h"
 #include "document/foundry/Foundry.h"
 #include "text/Story.h"
-#include "text/StoryMarker.h"
+#include "text/markers/StoryMarker.h"
 #include "text/TextRange.h"
 
 namespace scx {

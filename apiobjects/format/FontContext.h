@@ -6,8 +6,8 @@
 #ifndef SCX_APIOBJECTS_FORMAT_FONTCONTEXT_H
 #define SCX_APIOBJECTS_FORMAT_FONTCONTEXT_H
 
-#include "format/FontInfo.h"
-#include "format/FontOverride.h"
+#include "format/fonts/FontInfo.h"
+#include "format/overrides/FontOverride.h"
 #include "routing/Context.h"
 
 namespace scx {

@@ -6,7 +6,7 @@
 #ifndef SCX_APIOBJECTS_FORMAT_TEXTATTRIBUTECONTEXT_H
 #define SCX_APIOBJECTS_FORMAT_TEXTATTRIBUTECONTEXT_H
 
-#include "format/TextAttributeOverride.h"
+#include "format/overrides/TextAttributeOverride.h"
 #include "routing/Context.h"
 
 namespace scx {

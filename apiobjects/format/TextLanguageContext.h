@@ -4,7 +4,7 @@
 #ifndef SCX_APIOBJECTS_FORMAT_TEXTLANGUAGECONTEXT_H
 #define SCX_APIOBJECTS_FORMAT_TEXTLANGUAGECONTEXT_H
 
-#include "format/TextLanguageOverride.h"
+#include "format/overrides/TextLanguageOverride.h"
 #include "routing/Context.h"
 
 namespace scx {

@@ -12,8 +12,8 @@
 #include "core/containers/CharList.h"
 #include "core/strings/AtomString.h"
 #include "document/app/PrefItem.h"
-#include "format/FontOverride.h"
-#include "format/TextAttributeOverride.h"
+#include "format/overrides/FontOverride.h"
+#include "format/overrides/TextAttributeOverride.h"
 
 namespace scx {
 

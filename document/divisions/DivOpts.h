@@ -9,7 +9,7 @@
 #include "core/object/ObjRef.h"
 #include "core/object/ObjectStream.h"
 #include "core/object/PersistentObject.h"
-#include "format/TextLanguageOverride.h"
+#include "format/overrides/TextLanguageOverride.h"
 
 namespace scx {
 

@@ -10,7 +10,7 @@
 #include "core/runtime/Resources.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
 #include "layout/PageLayout.h"
 #include "layout/RootLayout.h"

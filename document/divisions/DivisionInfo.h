@@ -14,7 +14,7 @@
 #include "core/object/PersistentObject.h"
 #include "core/strings/AtomString.h"
 #include "core/values/Color.h"
-#include "layout/ListCursorEntry.h"
+#include "layout/lists/ListCursorEntry.h"
 
 namespace scx {
 

@@ -6,7 +6,7 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "layout/Content.h"
-#include "layout/ListCursor.h"
+#include "layout/lists/ListCursor.h"
 
 namespace scx {
 

@@ -7,8 +7,8 @@
 #include "document/divisions/DivisionTreeNode.h"
 #include "document/divisions/DivisionWalk.h"
 #include "document/divisions/Document.h"
-#include "layout/ListCursor.h"
-#include "layout/ListCursorEntry.h"
+#include "layout/lists/ListCursor.h"
+#include "layout/lists/ListCursorEntry.h"
 
 namespace scx {
 

@@ -19,7 +19,7 @@
 #include "document/history/VersionManager.h"
 #include "document/info/SortOptions.h"
 #include "layout/LineNumberOptions.h"
-#include "layout/ListCursor.h"
+#include "layout/lists/ListCursor.h"
 #include "storage/DocumentTranslator.h"
 #include "storage/StoredDocument.h"
 

@@ -17,7 +17,7 @@
 #include "document/info/DocumentData.h"
 #include "document/info/DocumentSettings.h"
 #include "layout/BaseLayout.h"
-#include "layout/FootnoteOptions.h"
+#include "layout/notes/FootnoteOptions.h"
 #include "platform/HandleTable.h"
 
 namespace scx {

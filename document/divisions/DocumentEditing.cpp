@@ -12,8 +12,8 @@
 #include "document/info/Editor.h"
 #include "layout/Section.h"
 #include "routing/EngineRequests.h"
-#include "text/Marker.h"
-#include "text/MarkerList.h"
+#include "text/markers/Marker.h"
+#include "text/markers/MarkerList.h"
 
 namespace scx {
 

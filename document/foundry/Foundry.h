@@ -19,7 +19,7 @@
 #include "document/foundry/ContentRegistry.h"
 #include "document/foundry/FoundryList.h"
 #include "format/BulletSchemeList.h"
-#include "layout/HeldListManager.h"
+#include "layout/lists/HeldListManager.h"
 
 namespace scx {
 

@@ -9,10 +9,10 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "table/CellRange.h"
-#include "text/BookMark.h"
-#include "text/Marker.h"
-#include "text/MarkerList.h"
-#include "text/StoryMarker.h"
+#include "text/markers/BookMark.h"
+#include "text/markers/Marker.h"
+#include "text/markers/MarkerList.h"
+#include "text/markers/StoryMarker.h"
 
 namespace scx {
 namespace {

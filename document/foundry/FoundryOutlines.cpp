@@ -12,7 +12,7 @@
 #include "document/foundry/DirtBag.h"
 #include "document/foundry/Foundry.h"
 #include "format/SilverBullet.h"
-#include "text/OutlineSeq.h"
+#include "text/numbering/OutlineSeq.h"
 
 namespace scx {
 namespace {

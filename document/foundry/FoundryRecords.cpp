@@ -12,7 +12,7 @@
 #include "document/info/DocInfoFieldList.h"
 #include "document/info/DocumentData.h"
 #include "format/TabRack.h"
-#include "layout/FootnoteOptions.h"
+#include "layout/notes/FootnoteOptions.h"
 #include "layout/Section.h"
 
 namespace scx {

@@ -8,8 +8,8 @@
 #include "core/containers/ListNode.h"
 #include "core/strings/AtomString.h"
 #include "core/values/Color.h"
-#include "format/FontOverride.h"
-#include "format/TextAttributeOverride.h"
+#include "format/overrides/FontOverride.h"
+#include "format/overrides/TextAttributeOverride.h"
 
 namespace scx {
 

@@ -1,4 +1,4 @@
-#include "format/FontClassification.h"
+#include "format/fonts/FontClassification.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/strings/AtomTable.h"
-#include "format/FontTable.h"
+#include "format/fonts/FontTable.h"
 #include "resources/PanoseResources.h"
 
 namespace scx {

@@ -1,4 +1,4 @@
-#include "format/FontInfo.h"
+#include "format/fonts/FontInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "core/strings/AtomTable.h"
 
-#include "format/FontClassification.h"
-#include "format/FontOverride.h"
+#include "format/fonts/FontClassification.h"
+#include "format/overrides/FontOverride.h"
 #include "support/StoredForm.h"
 
 namespace scx {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/strings/AtomTable.h"
-#include "format/FontTable.h"
+#include "format/fonts/FontTable.h"
 #include "support/ByteStream.h"
 #include "support/StoredForm.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "format/IndentOverride.h"
+#include "format/overrides/IndentOverride.h"
 #include "support/StoredForm.h"
 
 namespace scx {

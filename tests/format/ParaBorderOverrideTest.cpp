@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "format/ParaBorderOverride.h"
+#include "format/overrides/ParaBorderOverride.h"
 #include "support/StoredForm.h"
 
 namespace scx {

@@ -1,7 +1,7 @@
 // The paragraph property list: its stored bytes, reading entry by entry
 // within each entry's length, references of another class read as none,
 // and what clones of an entry count.
-#include "format/ParaProperty.h"
+#include "format/styles/ParaProperty.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "format/BulletSchemeList.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "format/SilverBullet.h"
 #include "format/TabRack.h"
-#include "layout/ListCursor.h"
+#include "layout/lists/ListCursor.h"
 #include "support/ByteStream.h"
 #include "support/StoredForm.h"
 #include "text/Paragraph.h"

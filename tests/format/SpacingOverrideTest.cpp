@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "format/SpacingOverride.h"
+#include "format/overrides/SpacingOverride.h"
 #include "support/StoredForm.h"
 
 namespace scx {

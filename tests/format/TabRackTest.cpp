@@ -12,7 +12,7 @@
 #include "core/strings/AtomTable.h"
 #include "document/foundry/Foundry.h"
 #include "format/TabRack.h"
-#include "format/TabRackOverride.h"
+#include "format/overrides/TabRackOverride.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
 #include "support/StoredForm.h"

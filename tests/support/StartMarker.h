@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "text/Marker.h"
+#include "text/markers/Marker.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 

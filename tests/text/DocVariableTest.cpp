@@ -24,7 +24,7 @@
 #include "document/info/DocControl.h"
 #include "document/info/DocInfo.h"
 #include "document/info/DocInfoFieldList.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "platform/Clock.h"
 #include "routing/EngineRequests.h"
 #include "routing/Request.h"

@@ -10,7 +10,7 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/info/Editor.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "routing/EngineRequests.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"

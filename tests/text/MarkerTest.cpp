@@ -2,7 +2,7 @@
 // a marker between lists, registering for changes of its story, cell
 // queries, text order, filing order, names, the elements a list inserts,
 // and references and chains read from a damaged file.
-#include "text/Marker.h"
+#include "text/markers/Marker.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +20,19 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/foundry/Selection.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "layout/StyledLayout.h"
-#include "layout/TableStyleLayouts.h"
+#include "layout/tables/TableStyleLayouts.h"
 #include "support/ByteStream.h"
 #include "support/RecordReadBack.h"
 #include "support/StartMarker.h"
 #include "table/TableLayout.h"
-#include "text/FieldMarker.h"
-#include "text/MarkerList.h"
+#include "text/markers/FieldMarker.h"
+#include "text/markers/MarkerList.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
-#include "text/StoryMarker.h"
+#include "text/markers/StoryMarker.h"
 #include "text/TextPosition.h"
 
 namespace scx {

@@ -12,11 +12,11 @@
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
 #include "document/foundry/Foundry.h"
-#include "format/CharacterStyle.h"
-#include "format/NumberingOverride.h"
-#include "format/ParagraphStyle.h"
+#include "format/styles/CharacterStyle.h"
+#include "format/overrides/NumberingOverride.h"
+#include "format/styles/ParagraphStyle.h"
 #include "support/ByteStream.h"
-#include "text/OutlineSeq.h"
+#include "text/numbering/OutlineSeq.h"
 
 namespace scx {
 namespace {

@@ -14,13 +14,13 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
 #include "core/strings/CodePageRegistry.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "support/NativeFileTest.h"
-#include "text/BookMark.h"
-#include "text/MarkerList.h"
+#include "text/markers/BookMark.h"
+#include "text/markers/MarkerList.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
-#include "text/StoryMarker.h"
+#include "text/markers/StoryMarker.h"
 #include "text/TextRange.h"
 
 namespace scx {

@@ -2,7 +2,7 @@
 // elements deleted with the text, moving one end past the other, the
 // record and its reading, the integrity repair; and bookmarks: their record
 // and the names a copied marker's bookmark takes.
-#include "text/StoryMarker.h"
+#include "text/markers/StoryMarker.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 #include "core/strings/CodePageRegistry.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "routing/Request.h"
 #include "support/ByteStream.h"
 #include "support/RecordReadBack.h"
-#include "text/BookMark.h"
-#include "text/MarkerList.h"
+#include "text/markers/BookMark.h"
+#include "text/markers/MarkerList.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"

@@ -18,7 +18,7 @@
 #include "core/strings/DynString.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
 #include "support/RecordReadBack.h"

@@ -7,7 +7,7 @@
 
 #include "core/strings/AtomTable.h"
 #include "core/strings/DynString.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
 #include "routing/Request.h"
 #include "text/Paragraph.h"

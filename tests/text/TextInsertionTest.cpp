@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/object/AnchorableObject.h"
-#include "format/CharAttributeSet.h"
-#include "layout/ListCursor.h"
+#include "format/appliers/CharAttributeSet.h"
+#include "layout/lists/ListCursor.h"
 #include "platform/FaultInjection.h"
 #include "text/Paragraph.h"
 #include "text/TextChange.h"

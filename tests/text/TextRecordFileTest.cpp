@@ -11,7 +11,7 @@
 #include "core/object/ObjectManager.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePageRegistry.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "storage/ObjectFile.h"
 #include "storage/ObjectFileTestSupport.h"
 #include "storage/Win32File.h"

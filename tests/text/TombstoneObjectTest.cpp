@@ -9,7 +9,7 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
 #include "core/strings/DynString.h"
-#include "format/CharAttributeSet.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "routing/Request.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"

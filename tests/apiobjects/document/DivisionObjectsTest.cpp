@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "apiobjects/document/DivisionContext.h"
-#include "apiobjects/document/SortKeyContext.h"
+#include "apiobjects/document/divisions/DivisionContext.h"
+#include "apiobjects/document/info/SortKeyContext.h"
 #include "apiobjects/format/ColorContext.h"
 #include "core/object/ObjectId.h"
 #include "core/strings/DynString.h"
@@ -21,8 +21,8 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/info/SortOptions.h"
-#include "format/CharAttributeSet.h"
-#include "layout/ListCursorEntry.h"
+#include "format/appliers/CharAttributeSet.h"
+#include "layout/lists/ListCursorEntry.h"
 #include "layout/Section.h"
 #include "routing/CommandEngine.h"
 #include "routing/CommandStack.h"

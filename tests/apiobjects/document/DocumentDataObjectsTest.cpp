@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "apiobjects/document/DocInfoFieldManagerContext.h"
+#include "apiobjects/document/info/DocInfoFieldManagerContext.h"
 #include "document/app/UIDocData.h"
 #include "document/divisions/DivOpts.h"
 #include "document/divisions/Document.h"
@@ -19,7 +19,7 @@
 #include "layout/BaseLayout.h"
 #include "routing/CommandEngine.h"
 #include "support/ByteStream.h"
-#include "text/Marker.h"
+#include "text/markers/Marker.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScxApi.h"
-#include "apiobjects/document/VersionManagerContext.h"
+#include "apiobjects/document/info/VersionManagerContext.h"
 #include "document/history/VersionManager.h"
 #include "routing/CommandEngine.h"
 #include "routing/CommandStackSet.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "format/FontTable.h"
+#include "format/fonts/FontTable.h"
 #include "platform/Clock.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"

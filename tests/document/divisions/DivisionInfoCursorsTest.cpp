@@ -4,8 +4,8 @@
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "document/divisions/DivisionInfo.h"
-#include "layout/ListCursor.h"
-#include "layout/ListCursorEntry.h"
+#include "layout/lists/ListCursor.h"
+#include "layout/lists/ListCursorEntry.h"
 
 namespace scx {
 namespace {

@@ -16,7 +16,7 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/history/DocStamp.h"
-#include "layout/FootnoteOptions.h"
+#include "layout/notes/FootnoteOptions.h"
 #include "layout/PageLayout.h"
 #include "support/ByteStream.h"
 

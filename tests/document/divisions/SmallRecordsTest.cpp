@@ -9,8 +9,8 @@
 #include "document/divisions/DivOpts.h"
 #include "document/divisions/DivisionInfo.h"
 #include "document/history/DocStamp.h"
-#include "layout/ExternalGraphic.h"
-#include "layout/FootnoteOptions.h"
+#include "layout/frames/ExternalGraphic.h"
+#include "layout/notes/FootnoteOptions.h"
 #include "layout/PageLayout.h"
 
 #include "core/object/ClassRegistry.h"

@@ -18,13 +18,13 @@
 #include "document/foundry/Foundry.h"
 #include "document/info/DocInfoFieldList.h"
 #include "document/info/DocumentData.h"
-#include "layout/FootnoteOptions.h"
+#include "layout/notes/FootnoteOptions.h"
 #include "layout/LongValue.h"
 #include "layout/Section.h"
 #include "platform/FaultInjection.h"
 #include "table/CellRange.h"
-#include "text/Marker.h"
-#include "text/MarkerList.h"
+#include "text/markers/Marker.h"
+#include "text/markers/MarkerList.h"
 
 namespace scx {
 namespace {

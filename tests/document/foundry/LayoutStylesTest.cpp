@@ -13,10 +13,10 @@
 #include "document/app/AppDefaults.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
-#include "layout/FrameLayout.h"
+#include "layout/frames/FrameLayout.h"
 #include "layout/PageLayout.h"
 #include "layout/RootLayout.h"
-#include "layout/TableStyleLayouts.h"
+#include "layout/tables/TableStyleLayouts.h"
 
 namespace scx {
 namespace {

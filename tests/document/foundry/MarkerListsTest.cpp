@@ -17,8 +17,8 @@
 #include "layout/LongValue.h"
 #include "support/ByteStream.h"
 #include "table/CellRange.h"
-#include "text/Marker.h"
-#include "text/MarkerList.h"
+#include "text/markers/Marker.h"
+#include "text/markers/MarkerList.h"
 
 namespace scx {
 namespace {

@@ -12,10 +12,10 @@
 #include "document/app/AppDefaults.h"
 #include "document/foundry/DirtBag.h"
 #include "document/foundry/Foundry.h"
-#include "format/ParagraphStyle.h"
+#include "format/styles/ParagraphStyle.h"
 #include "format/SilverBullet.h"
 #include "support/ByteStream.h"
-#include "text/OutlineSeq.h"
+#include "text/numbering/OutlineSeq.h"
 
 namespace scx {
 namespace {

@@ -13,9 +13,9 @@
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
 #include "document/foundry/Foundry.h"
-#include "format/CharacterStyle.h"
-#include "format/FontTable.h"
-#include "format/ParagraphStyle.h"
+#include "format/styles/CharacterStyle.h"
+#include "format/fonts/FontTable.h"
+#include "format/styles/ParagraphStyle.h"
 #include "support/ByteStream.h"
 
 namespace scx {
