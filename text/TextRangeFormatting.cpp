@@ -13,7 +13,10 @@ namespace scx {
 uint16_t CTextRange::ApplyCharAttributes(const CFontOverride* font, CObjectHandle* characterStyle,
                                          CAttributeApplier* applier) {
   if (start.IsEmpty() || end.IsEmpty()) return 0;
+  // Both ends follow the splits and merges, so the range stays good.
+  const bool trackStart = !start.IsTracked();
   const bool trackEnd = !end.IsTracked();
+  if (trackStart) start.Track(true);
   if (trackEnd) end.Track(false);
   uint16_t answer = 1;
   CTextPosition at(start);
@@ -50,6 +53,7 @@ uint16_t CTextRange::ApplyCharAttributes(const CFontOverride* font, CObjectHandl
     at.MergeWithPrevious();
     if (!at.NextRecord(nullptr)) break;
   }
+  if (trackStart) start.Untrack();
   if (trackEnd) end.Untrack();
   CTextPosition last(end);
   last.ClearFlags(CTextPosition::kTracked | CTextPosition::kSticky);

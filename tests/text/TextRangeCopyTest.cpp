@@ -13,6 +13,7 @@
 #include "core/object/TreeObject.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePageRegistry.h"
+#include "core/strings/DynString.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/info/Editor.h"
@@ -303,6 +304,10 @@ TEST_F(TextRangeCopyTest, AFontOverTheMiddleOfARecordCutsItInThree) {
   ASSERT_EQ(range.ApplyCharAttributes(&font, nullptr, nullptr), 1);
   EXPECT_EQ(RecordSizes(story), (std::vector<uint16_t>{8, 17, 8, 4}));
   EXPECT_EQ(TextOf(story), "abcdefgh\n");
+  // The range still spans what it spanned.
+  CDynString spanned;
+  range.start.AppendPlainText(spanned, &range.end, false);
+  EXPECT_EQ(std::string(spanned.GetText(), spanned.GetLength()), "cdef");
   // The same font again over the whole text: the pieces take it and merge.
   CTextRange whole = Range(story, 0, 8);
   ASSERT_EQ(whole.ApplyCharAttributes(&font, nullptr, nullptr), 1);
