@@ -47,6 +47,8 @@ class StoryTest : public ::testing::Test {
   }
   // A document of its own and a story made in its foundry.
   CStory& NewStory() {
+    // An earlier story goes before its document.
+    story = CObjRef();
     document = CDocument::Create();
     EXPECT_TRUE(CDocument::FromRef(document)->Init());
     story = CDocument::FromRef(document)->GetFoundry()->NewStory(nullptr);
