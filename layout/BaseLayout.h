@@ -31,6 +31,8 @@ class CBaseLayout : public CPropertyCarrier {
   static constexpr uint32_t kOptionLowBit0 = 1u << 0;
   static constexpr uint32_t kOptionLowBit1 = 1u << 1;
   static constexpr uint32_t kOptionBit3 = 1u << 3;
+  // The layout holds the content it shows for a section, uncounted.
+  static constexpr uint32_t kContentHeld = 1u << 10;
   // The element that anchors the layout may not be deleted.
   static constexpr uint32_t kKeepAnchor = 1u << 12;
   // The two-bit field at bits 4 and 5.

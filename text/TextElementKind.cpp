@@ -11,6 +11,8 @@
 #include "core/strings/DynString.h"
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "layout/notes/Footnote.h"
+#include "layout/Section.h"
 #include "platform/HandleTable.h"
 #include "routing/Request.h"
 #include "text/markers/BookMark.h"
@@ -129,6 +131,18 @@ class CLayoutElementKind : public CObjectElementKind {
     auto* layout = handle ? dynamic_cast<CBaseLayout*>(handle->GetObject()) : nullptr;
     if (!layout) return true;
     return !layout->HasFlags(CBaseLayout::kSecondFlags, CBaseLayout::kKeepAnchor) && !layout->RefusesDeletion();
+  }
+};
+
+// Footnote marks and section elements: a reference read from a file may
+// name an object of another class; it counts as no note or section.
+template <typename T>
+class CTypedObjectElementKind : public CObjectElementKind {
+ public:
+  using CObjectElementKind::CObjectElementKind;
+  CObjectHandle* ObjectAt(const CTextPosition& position) const override {
+    CObjectHandle* handle = ResolveElementObject(position);
+    return handle && dynamic_cast<T*>(handle->GetObject()) ? handle : nullptr;
   }
 };
 
@@ -417,7 +431,7 @@ const CTextElementKind* CTextElementKind::Get(uint8_t code) {
   static const CCharElementKind tab(kTab, "Tab", 4, 0x44089, 9, 9);
   static const CLayoutElementKind pageBreak(kPageBreak, "PageBreak", 8, 0x90C);
   static const CLayoutElementKind frame(kAnchoredFrame, "AnchoredFrame", 8, 0xD8C);
-  static const CObjectElementKind footnoteMark(kFootnoteMark, "FootnoteMark", 8, 0x6098D);
+  static const CTypedObjectElementKind<CFootnote> footnoteMark(kFootnoteMark, "FootnoteMark", 8, 0x6098D);
   static const CTextElementKind columnBreak(kColumnBreak, "ColumnBreak", 4, 0x8);
   static const CTextElementKind lineBreak(kLineBreak, "LineBreak", 4, 0x8);
   static const CCharElementKind hardSpace(kHardSpace, "HardSpace", 4, 0x64089, 32, 0);
@@ -427,7 +441,7 @@ const CTextElementKind* CTextElementKind::Get(uint8_t code) {
   static const CTextRunKind kanji(kKanji, "Kanji", 4, 0x45295);
   static const CTextRunKind katakana(kHalfKatakana, "HKatakana", 4, 0x44295);
   static const CTextElementKind separator(kSeparator, "Separator", 4, 0x88);
-  static const CObjectElementKind section(kSection, "Section", 8, 0x90C);
+  static const CTypedObjectElementKind<CSection> section(kSection, "Section", 8, 0x90C);
   static const CValueElementKind tombstone(kTombstone, "Tombstone", 9, 0x4018C);
   static const CCharElementKind specialTab(kSpecialTab, "SpecialTab", 13, 0x4408D, 9, 9);
   static const CAtomElementKind pageNumber(kPageNumber, "PageNumber", 28, 0x4018D, 6, 2);

@@ -7,6 +7,7 @@
 #include "apiobjects/document/markers/BookMarkManagerContext.h"
 #include "apiobjects/document/ContentContext.h"
 #include "apiobjects/document/DirtBagContext.h"
+#include "apiobjects/document/SectionContext.h"
 #include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/LayoutContext.h"
 #include "application/PropertyAnswer.h"
@@ -258,11 +259,15 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
     // The other contents' API objects come with their classes.
     return nullptr;
   }
+  if (childType == CSectionContext::kApiType) {
+    // The object found must be a section; an index section answers its own.
+    return CSectionContext::Create(foundry->FindObject(name));
+  }
   if (childType == CDirtBagContext::kApiType) {
     CObjRef bag = foundry->FindDirtBag(name);
     return bag.IsEmpty() ? nullptr : new (std::nothrow) CDirtBagContext(bag);
   }
-  // Markers, sections, notes, the font table, bookmarks, cell engines,
+  // Markers, notes, the font table, bookmarks, cell engines,
   // bullet schemes and outline sequences: their API objects come with their
   // classes.
   return nullptr;

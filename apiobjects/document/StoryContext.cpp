@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apiobjects/document/RevisionContext.h"
+#include "core/object/AnchorableObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/runtime/Resources.h"
 #include "core/strings/AtomString.h"
@@ -14,6 +15,7 @@
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
 #include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "document/foundry/Selection.h"
 #include "document/info/Editor.h"
 #include "format/appliers/CharAttributeAppliers.h"
@@ -634,12 +636,8 @@ RequestStatus CStoryContext::Execute(uint16_t operation, CCommandStack& stack, C
     case kOpRenumber:
     case kOpRenumberToo:
       return MoveInOutline(operation, request);
-    case kOpAnchor: {
-      const char* name = nullptr;
-      if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
-      // No anchorable object has a name a story can find yet.
-      return RequestStatus::kDone;
-    }
+    case kOpAnchor:
+      return AnchorNamedObject(request);
     case kOpToMarker:
       return MoveToMarker(stack, request);
     case kOpStoryMarker:
@@ -769,6 +767,25 @@ RequestStatus CStoryContext::SplitParagraph(CRequest& request) {
   position->SplitParagraph(typing_, copy);
   story->EndEdit(position, true);
   ClearMotion(*cursor_);
+  return RequestStatus::kDone;
+}
+
+// A name that finds nothing, or an object that cannot stand in text,
+// changes nothing.
+RequestStatus CStoryContext::AnchorNamedObject(CRequest& request) {
+  const char* name = nullptr;
+  if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
+  const bool stepOver = ShortArg(request, 2, 1) != 0;
+  CStory* story = Story();
+  CTextPosition* position = Position();
+  auto* foundry = story_.Handle() ? dynamic_cast<CFoundry*>(story_.Handle()->Owner()) : nullptr;
+  if (!story || !position || !foundry) return RequestStatus::kDone;
+  CObjRef found = foundry->FindObject(name);
+  auto* object = found.Handle() ? dynamic_cast<CAnchorableObject*>(found.Handle()->GetObject()) : nullptr;
+  if (!object || found.Handle() == story_.Handle()) return RequestStatus::kDone;
+  object->InsertAnchor(0, position);
+  ClearMotion(*cursor_);
+  if (stepOver) position->NextRecord(View());
   return RequestStatus::kDone;
 }
 

@@ -116,6 +116,8 @@ class CStoryContext : public CContentContext {
   // Makes or moves a story marker at the cursor (68); moves the cursor to
   // a marker of this story (44).
   RequestStatus PlaceStoryMarker(CRequest& request);
+  // Anchors the object of that name at the cursor.
+  RequestStatus AnchorNamedObject(CRequest& request);
   RequestStatus MoveToMarker(CCommandStack& stack, CRequest& request);
 
   const CListCursor* View() const;

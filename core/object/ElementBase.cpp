@@ -34,6 +34,8 @@ uint16_t CElementBase::Write(CObjectStream& stream, WriteForm) {
   return kStreamOk;
 }
 
+const CObjRef& CElementBase::GetAnchorStory() { return anchor_ ? anchor_->GetStory() : NullObjRef(); }
+
 int CElementBase::SetAnchor(CAnchorPosition* position) {
   BeforeModify();
   anchor_ = position ? position->InitCopy() : nullptr;

@@ -23,6 +23,8 @@ class CElementBase : public CNamedTreeObject {
 
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   CAnchorPosition* GetAnchor() override { return anchor_.get(); }
+  // The story of the anchor; the null reference without one.
+  const CObjRef& GetAnchorStory() override;
   // Hook, then the position is copied; answers 1.
   int SetAnchor(CAnchorPosition* position) override;
   // An anchor change takes the element out of its list and files it again.

@@ -27,12 +27,14 @@
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
 #include "layout/frames/ExternalGraphic.h"
+#include "layout/notes/Footnote.h"
 #include "layout/notes/FootnoteOptions.h"
 #include "layout/frames/FrameLayout.h"
 #include "layout/LongValue.h"
 #include "layout/PageLayout.h"
 #include "layout/RootContent.h"
 #include "layout/RootLayout.h"
+#include "layout/Section.h"
 #include "platform/Heap.h"
 #include "routing/CommandStack.h"
 #include "routing/EngineRequests.h"
@@ -390,6 +392,9 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(COutlineSeq::kClassId, &COutlineSeq::Read);
   BindReadingCreator(COutlineSeqItem::kClassId, &COutlineSeqItem::Read);
   BindReadingCreator(CNumberingHint::kClassId, &CNumberingHint::Read);
+  BindReadingCreator(CSection::kClassId, &CSection::Read);
+  BindReadingCreator(CIndexSection::kClassId, &CIndexSection::Read);
+  BindReadingCreator(CFootnote::kClassId, &CFootnote::Read);
   // The contents and paragraphs the registry's chain reaches.
   BindReadingCreator(CStory::kClassId, &CStory::Read);
   BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);

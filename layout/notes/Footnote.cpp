@@ -1,11 +1,65 @@
 #include "layout/notes/Footnote.h"
 
+#include <memory>
+
 #include "core/object/ChainedObject.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectStream.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "layout/Content.h"
 #include "layout/StoreTeardown.h"
+#include "text/TextPosition.h"
 
 namespace scx {
+
+CFootnote::CFootnote(CObjectStream& stream, CObjectHandle& handle)
+    : CElementBase(stream, handle, std::make_unique<CTextPosition>()) {
+  if (!stream.ReadU16(kind_)) kind_ = 0;
+  if (!stream.ReadU16(number_)) number_ = 0;
+  stream.ReadRef(story_);
+  // A stored story reference may name an object of another class: it reads
+  // as none.
+  CPersistentObject* object = story_.Get() ? story_.Get()->GetObject() : nullptr;
+  auto* story = dynamic_cast<CContent*>(object);
+  if (object && !(story && story->IsStory())) story_.Release();
+  if (CContent* shown = CContent::Of(story_.Get())) shown->SetContentFlags(kNoteStoryFlag);
+  stream.SkipExtensionBlocks();
+}
+
+CFootnote::CFootnote(VersionCopyTag tag, CFootnote& original)
+    : CElementBase(tag, original), kind_(original.kind_), number_(original.number_) {
+  story_.Assign(original.story_.Get());
+}
+
+CPersistentObject* CFootnote::Read(CReadContext& context) {
+  // From the platform heap, as new notes are: null when it runs out.
+  auto* note = new CFootnote(context.stream, context.handle);
+  if (note) GiveBackConstructionCount(context.handle);
+  return note;
+}
+
+uint16_t CFootnote::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CElementBase::Write(stream, WriteForm::kFields);
+    stream.WriteU16(kind_);
+    stream.WriteU16(number_);
+    stream.WriteRef(story_);
+    stream.WriteEndOfBlocks();
+  });
+}
+
+int CFootnote::SaveVersionCopy() {
+  new CFootnote(VersionCopyTag{}, *this);
+  return 1;
+}
+
+void CFootnote::InsertAnchorToken(uint32_t, CAnchorPosition* position) {
+  auto* at = dynamic_cast<CTextPosition*>(position);
+  if (!at) return;
+  CCharAttributeSet attributes;
+  at->InsertFootnoteMark(attributes, Handle());
+}
 
 CObjRef CFootnote::Create(CObjectOwner* foundry, uint16_t kind, CObjectHandle* story) {
   CObjRef made = CreateHeapObject<CFootnote>();

@@ -8,17 +8,21 @@
 #include <cstdint>
 
 #include "core/object/ElementBase.h"
+#include "core/object/ObjectStream.h"
 #include "layout/HeapAllocated.h"
 
 namespace scx {
 
 class CObjectOwner;
+class CAnchorPosition;
+struct CReadContext;
 
 class CFootnote : public CElementBase, public CHeapAllocated {
  public:
   using CHeapAllocated::operator new;
   using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 53;
+  static constexpr uint32_t kTag = RecordTag("FNot");
   static constexpr uint16_t kEndnote = 0x80;
   // Set on the story's content flags while a note refers to it.
   static constexpr uint16_t kNoteStoryFlag = 0x10;
@@ -26,9 +30,17 @@ class CFootnote : public CElementBase, public CHeapAllocated {
   // A note owned by the foundry, number 0, with the story; none when it
   // cannot be made.
   static CObjRef Create(CObjectOwner* foundry, uint16_t kind, CObjectHandle* story);
+  // Element base section, kind, number, story, extension blocks.
+  CFootnote(CObjectStream& stream, CObjectHandle& handle);
+  CFootnote(VersionCopyTag tag, CFootnote& original);
   ~CFootnote() override;
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  int SaveVersionCopy() override;
   void CountReferences(CRecountWorkList& work) override;
+  // A footnote-mark element referring to this note.
+  void InsertAnchorToken(uint32_t token, CAnchorPosition* position) override;
   // Notes are not filed by container yet.
   CContainerManager* GetContainerManager() override { return nullptr; }
 
@@ -44,6 +56,9 @@ class CFootnote : public CElementBase, public CHeapAllocated {
   static uint16_t NoteKindFromApiType(int16_t apiType);
 
  private:
+  template <typename T, typename... Args>
+  friend CObjRef CreateHeapObject(Args&&... args);
+  CFootnote() = default;
   uint16_t kind_ = 0;
   uint16_t number_ = 0;
   CPinnedObjRef story_;

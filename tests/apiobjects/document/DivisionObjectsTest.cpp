@@ -770,6 +770,8 @@ TEST_F(DivisionTreeTest, DetailsListEverySectionOfTheDivisionsFoundry) {
   CObjRef index = foundry->NewIndexSection();
   ASSERT_NE(CSection::Of(index.Handle()), nullptr);
   CSection::Of(index.Handle())->SetName("Index 1");
+  // Only a section with its section flag set shows its details.
+  CSection::Of(index.Handle())->SetGroupStart(true);
   CRequest request(kRequestPrimitive);
   Describe(document_, 131, request);
   // After the first division (results 1 to 10): A's name, info name, flags,

@@ -168,7 +168,9 @@ TEST_F(FoundryRecordsTest, SectionsAreFiledInCreationOrder) {
   EXPECT_FALSE(CSection::Of(plain.Handle())->IsIndexSection());
   EXPECT_TRUE(CSection::Of(index.Handle())->IsIndexSection());
   EXPECT_EQ(CSection::Of(plain.Handle())->Flags(), 0);
-  EXPECT_EQ(CSection::Of(index.Handle())->Flags(), 1);
+  // The index section's own flags start at 1; its section flag is clear.
+  EXPECT_EQ(CSection::Of(index.Handle())->Flags(), 0);
+  EXPECT_EQ(dynamic_cast<CIndexSection*>(CSection::Of(index.Handle()))->IndexFlags(), 1);
   EXPECT_EQ(plain.Handle()->Owner(), &foundry);
   EXPECT_EQ(index.Handle()->Owner(), &foundry);
   EXPECT_EQ(Sections(foundry), (std::vector<CObjectHandle*>{plain.Handle(), index.Handle()}));

@@ -1,0 +1,196 @@
+// Sections and index sections as a host makes them: created by the
+// document's foundry, anchored in a story, selected by name and edited;
+// only a layout that can show their story is taken, and the section flag
+// marks the document's division information.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+
+namespace {
+
+constexpr intptr_t kApiDocument = 2;
+constexpr intptr_t kApiFoundry = 84;
+constexpr intptr_t kApiStory = 18;
+constexpr intptr_t kApiLayout = 6;
+constexpr intptr_t kApiSection = 126;
+constexpr intptr_t kApiIndexSection = 13;
+constexpr intptr_t kApiDivisionInfo = 533;
+
+constexpr intptr_t kLayoutKindPage = 7;
+
+constexpr intptr_t kPropName = 29;
+constexpr intptr_t kPropText = 535;
+constexpr intptr_t kPropLayout = 6;
+constexpr intptr_t kPropFlag = 93;
+constexpr intptr_t kPropIsIndex = 545;
+constexpr intptr_t kPropSetting = 230;
+constexpr intptr_t kPropIndexBit0 = 3;
+constexpr intptr_t kPropIndexBit1Off = 118;
+constexpr intptr_t kPropFirstText = 317;
+constexpr intptr_t kPropHasDivisions = 439;
+
+intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+
+class SectionObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SCXInitialize(), 1);
+    root_ = SCXGetRefId();
+    doc_ = SCXSelect(root_, kApiDocument);
+    ASSERT_NE(doc_, nullptr);
+    int32_t identity = 0;
+    ASSERT_EQ(SCXPrimitiveWithReturn(doc_, 21, &identity, SCX_TYPE_LONG), 1);
+    foundry_ = SCXSelect(doc_, kApiFoundry);
+    ASSERT_NE(foundry_, nullptr);
+    storyName_ = Make(kApiStory);
+    story_ = SCXSelect1(foundry_, kApiStory, Text(storyName_.c_str()), SCX_TYPE_TEXT);
+    ASSERT_NE(story_, nullptr);
+  }
+  void TearDown() override {
+    for (SCXREF ref : {story_, foundry_, doc_, root_}) {
+      if (ref) SCXRelease(ref);
+    }
+    SCXTerminate();
+  }
+  // The name of a new object of that type; "" when none was made.
+  std::string Make(intptr_t type) {
+    char* name = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, type, SCX_TYPE_SHORT), 1);
+    std::string made = name ? name : "";
+    SCXFreeString(name);
+    return made;
+  }
+  std::string MakePageLayout() {
+    char* name = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn2(foundry_, 21, &name, kApiLayout, SCX_TYPE_SHORT, kLayoutKindPage,
+                                             SCX_TYPE_SHORT),
+              1);
+    std::string made = name ? name : "";
+    SCXFreeString(name);
+    return made;
+  }
+  // A new section of that type, anchored at the story's cursor, selected.
+  SCXREF NewAnchored(intptr_t type) {
+    const std::string name = Make(type);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(SCXPrimitive2(story_, 55, Text(name.c_str()), SCX_TYPE_TEXT, 1, SCX_TYPE_SHORT), 1);
+    return SCXSelect1(foundry_, kApiSection, Text(name.c_str()), SCX_TYPE_TEXT);
+  }
+  static std::string String(SCXREF of, intptr_t id) {
+    char* text = nullptr;
+    if (SCXGetComplexProperty(of, id, &text) != 1) return "<failed>";
+    std::string value = text ? text : "<none>";
+    SCXFreeString(text);
+    return value;
+  }
+  static int16_t Short(SCXREF of, intptr_t id) {
+    int16_t value = -1;
+    if (SCXGetProperty(of, id, &value, SCX_TYPE_SHORT) != 1) return -2;
+    return value;
+  }
+  std::vector<std::string> Listed(intptr_t type) {
+    char** texts = nullptr;
+    int16_t count = 16;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(foundry_, 32, &texts, &count, type, SCX_TYPE_SHORT), 1);
+    std::vector<std::string> listed(texts, texts + count);
+    SCXFreeStringList(texts, count);
+    return listed;
+  }
+  // The section flag of the document's division information.
+  int16_t HasDivisions() {
+    SCXREF info = SCXSelect(doc_, kApiDivisionInfo);
+    EXPECT_NE(info, nullptr);
+    const int16_t value = info ? Short(info, kPropHasDivisions) : -3;
+    if (info) SCXRelease(info);
+    return value;
+  }
+  void ClearHasDivisions() {
+    SCXREF info = SCXSelect(doc_, kApiDivisionInfo);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(SCXSetProperty(info, kPropHasDivisions, 0, SCX_TYPE_SHORT), 1);
+    SCXRelease(info);
+  }
+
+  SCXREF root_ = nullptr;
+  SCXREF doc_ = nullptr;
+  SCXREF foundry_ = nullptr;
+  SCXREF story_ = nullptr;
+  std::string storyName_;
+};
+
+TEST_F(SectionObjectTest, ASectionIsNamedListedAndTakesOnlyALayoutThatShowsAContent) {
+  SCXREF section = NewAnchored(kApiSection);
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(Short(section, kPropIsIndex), 0);
+  ASSERT_EQ(SCXSetProperty(section, kPropName, Text("Intro"), SCX_TYPE_TEXT), 1);
+  ASSERT_EQ(SCXSetProperty(section, kPropText, Text("t"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(Listed(kApiSection), (std::vector<std::string>{"Intro", "t"}));
+  // Reached again by its new name.
+  SCXREF again = SCXSelect1(foundry_, kApiSection, Text("Intro"), SCX_TYPE_TEXT);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(String(again, kPropText), "t");
+  SCXRelease(again);
+
+  const std::string page = MakePageLayout();
+  ASSERT_FALSE(page.empty());
+  // A name that finds nothing, and an object that shows nothing (a story),
+  // are refused and leave the layout as it was.
+  EXPECT_EQ(SCXSetProperty(section, kPropLayout, Text("nope"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(String(section, kPropLayout), "");
+  ASSERT_EQ(SCXSetProperty(section, kPropLayout, Text(page.c_str()), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(SCXSetProperty(section, kPropLayout, Text(storyName_.c_str()), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(String(section, kPropLayout), page);
+  SCXRelease(section);
+}
+
+TEST_F(SectionObjectTest, TheSectionFlagMarksTheDivisionInformationOnlyWhenNewlySet) {
+  SCXREF section = NewAnchored(kApiSection);
+  ASSERT_NE(section, nullptr);
+  ClearHasDivisions();
+  ASSERT_EQ(HasDivisions(), 0);
+  ASSERT_EQ(SCXSetProperty(section, kPropFlag, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(section, kPropFlag), 1);
+  EXPECT_EQ(HasDivisions(), 1);
+  // Set a second time, nothing more happens; cleared, the mark stays.
+  ClearHasDivisions();
+  ASSERT_EQ(SCXSetProperty(section, kPropFlag, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(HasDivisions(), 0);
+  ASSERT_EQ(SCXSetProperty(section, kPropFlag, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(section, kPropFlag), 0);
+  ASSERT_EQ(SCXSetProperty(section, kPropFlag, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(HasDivisions(), 1);
+  ASSERT_EQ(SCXSetProperty(section, kPropFlag, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(HasDivisions(), 1);
+  SCXRelease(section);
+}
+
+TEST_F(SectionObjectTest, AnIndexSectionKeepsItsSettingsAndTexts) {
+  SCXREF index = NewAnchored(kApiIndexSection);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(Short(index, kPropIsIndex), 1);
+  // New: setting 1, bit 0 set, bit 1 clear (118 reads 1).
+  EXPECT_EQ(Short(index, kPropSetting), 1);
+  EXPECT_EQ(Short(index, kPropIndexBit0), 1);
+  EXPECT_EQ(Short(index, kPropIndexBit1Off), 1);
+  for (int16_t value : {5, 2, 3, 4, 1}) {
+    ASSERT_EQ(SCXSetProperty(index, kPropSetting, value, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(Short(index, kPropSetting), value);
+  }
+  ASSERT_EQ(SCXSetProperty(index, kPropIndexBit1Off, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(index, kPropIndexBit1Off), 0);
+  ASSERT_EQ(SCXSetProperty(index, kPropIndexBit1Off, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(index, kPropIndexBit1Off), 1);
+  ASSERT_EQ(SCXSetProperty(index, kPropIndexBit0, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(index, kPropIndexBit0), 0);
+  ASSERT_EQ(SCXSetProperty(index, kPropFirstText, Text("see"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(index, kPropFirstText), "see");
+  // The section's own properties pass on to the section's handling.
+  ASSERT_EQ(SCXSetProperty(index, kPropName, Text("Index"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(String(index, kPropName), "Index");
+  SCXRelease(index);
+}
+
+}  // namespace
