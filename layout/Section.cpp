@@ -16,17 +16,6 @@
 
 namespace scx {
 
-namespace {
-
-// A stored layout reference may name an object of another class: it reads
-// as none.
-void KeepOnlyLayout(CPinnedObjRef& layout) {
-  CPersistentObject* object = layout.Get() ? layout.Get()->GetObject() : nullptr;
-  if (object && !dynamic_cast<CStyledLayout*>(object)) layout.Release();
-}
-
-}  // namespace
-
 CObjRef CSection::Create() { return CreateHeapObject<CSection>(); }
 
 CSection::CSection(CObjectStream& stream, CObjectHandle& handle) : CSection(stream, handle, true) {}
@@ -34,8 +23,9 @@ CSection::CSection(CObjectStream& stream, CObjectHandle& handle) : CSection(stre
 CSection::CSection(CObjectStream& stream, CObjectHandle& handle, bool closing)
     : CElementBase(stream, handle, std::make_unique<CTextPosition>()) {
   if (!stream.ReadU16(flags_)) flags_ = 0;
+  // The layout is checked when asked for: loading it here would read
+  // another record in the middle of this one.
   stream.ReadRef(layout_);
-  KeepOnlyLayout(layout_);
   color_.Read(stream);
   text_.Read(stream);
   if (closing) stream.SkipExtensionBlocks();
@@ -93,6 +83,13 @@ CSection* CSection::Of(CObjectHandle* handle) {
 
 CSection* CSection::FindHolding(const CAnchorPosition&) { return nullptr; }
 
+// A stored layout reference may name an object of another class: it counts
+// as none.
+CObjectHandle* CSection::GetLayout() const {
+  CObjectHandle* handle = layout_.Get();
+  return handle && dynamic_cast<CStyledLayout*>(handle->GetObject()) ? handle : nullptr;
+}
+
 void CSection::SetColor(const CColor& color) {
   if (color.GetRed() == color_.GetRed() && color.GetGreen() == color_.GetGreen() &&
       color.GetBlue() == color_.GetBlue() && color.GetKind() == color_.GetKind())
@@ -107,7 +104,8 @@ void CSection::SetText(const char* text) {
 }
 
 void CSection::ShowAnchorStory() {
-  auto* layout = layout_.Get() ? dynamic_cast<CStyledLayout*>(layout_.Get()->GetObject()) : nullptr;
+  CObjectHandle* handle = GetLayout();
+  auto* layout = handle ? dynamic_cast<CStyledLayout*>(handle->GetObject()) : nullptr;
   CObjectHandle* story = GetAnchorStory().Handle();
   if (!layout || !story) return;
   layout->SetContent(story, true);

@@ -47,7 +47,8 @@ class CSection : public CElementBase, public CHeapAllocated {
   uint16_t Flags() const { return flags_; }
   const CColor& GetColor() const { return color_; }
   const CAtomString& GetText() const { return text_; }
-  CObjectHandle* GetLayout() const { return layout_.Get(); }
+  // None when the reference names no layout that can show a content.
+  CObjectHandle* GetLayout() const;
   // Each under the before-modify hook, only when the value changes.
   void SetColor(const CColor& color);
   // A null or empty text leaves none.

@@ -144,6 +144,9 @@ class CTypedObjectElementKind : public CObjectElementKind {
     CObjectHandle* handle = ResolveElementObject(position);
     return handle && dynamic_cast<T*>(handle->GetObject()) ? handle : nullptr;
   }
+  CObjectHandle* NamedObjectAt(const CTextPosition& position) const override {
+    return ResolveElementObject(position);
+  }
 };
 
 // Marker ends: the marker's reference, then the side byte.

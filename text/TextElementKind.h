@@ -106,6 +106,9 @@ class CTextElementKind {
   // The object the element refers to; none for kinds without one and for
   // a reference that no longer resolves.
   virtual CObjectHandle* ObjectAt(const CTextPosition& position) const;
+  // The object the element names, whatever its class: what an object being
+  // read looks for to find its anchor (it is not that class yet).
+  virtual CObjectHandle* NamedObjectAt(const CTextPosition& position) const { return ObjectAt(position); }
   CObjectHandle* LayoutAt(const CTextPosition& position) const;
   // Bytes of 16-bit text the element gives the interface, and the writer of
   // them into a buffer of that size at `used`. The writer answers 0 when

@@ -632,7 +632,7 @@ bool CTextPosition::ReadAnchor(CObjectStream& stream, const CObjRef& object, uin
   }
   SetParagraph(paragraph);
   do {
-    if (ElementObject() == object.Handle() && (side == 2 || MarkerSide() == side)) return true;
+    if (kind_->NamedObjectAt(*this) == object.Handle() && (side == 2 || MarkerSide() == side)) return true;
   } while (NextRecord());
   // No record names the object: not found.
   Detach();

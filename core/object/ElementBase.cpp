@@ -6,11 +6,18 @@
 
 namespace scx {
 
+namespace {
+
+constexpr uint16_t kAnySide = 2;
+
+}  // namespace
+
 CElementBase::CElementBase(CObjectStream& stream, CObjectHandle& handle, std::unique_ptr<CAnchorPosition> anchor)
     : CNamedTreeObject(stream, handle), anchor_(std::move(anchor)) {
   stream.ReadRef(containerList_);
   if (anchor_)
-    anchor_->ReadAnchor(stream, SelfRef(), 0);
+    // The element of a note or section has no side: any record naming it.
+    anchor_->ReadAnchor(stream, SelfRef(), kAnySide);
   else
     CAnchorPosition::SkipAnchor(stream);
   stream.SkipExtensionBlocks();

@@ -17,13 +17,9 @@ CFootnote::CFootnote(CObjectStream& stream, CObjectHandle& handle)
     : CElementBase(stream, handle, std::make_unique<CTextPosition>()) {
   if (!stream.ReadU16(kind_)) kind_ = 0;
   if (!stream.ReadU16(number_)) number_ = 0;
+  // The story is checked when asked for: loading it here would read
+  // another record in the middle of this one.
   stream.ReadRef(story_);
-  // A stored story reference may name an object of another class: it reads
-  // as none.
-  CPersistentObject* object = story_.Get() ? story_.Get()->GetObject() : nullptr;
-  auto* story = dynamic_cast<CContent*>(object);
-  if (object && !(story && story->IsStory())) story_.Release();
-  if (CContent* shown = CContent::Of(story_.Get())) shown->SetContentFlags(kNoteStoryFlag);
   stream.SkipExtensionBlocks();
 }
 
@@ -90,6 +86,14 @@ uint16_t CFootnote::NoteKindFromApiType(int16_t apiType) {
 void CFootnote::CountReferences(CRecountWorkList& work) {
   CElementBase::CountReferences(work);
   CountPinnedReference(story_, work);
+}
+
+// A stored story reference may name an object of another class: it counts
+// as none.
+CObjectHandle* CFootnote::Story() const {
+  CObjectHandle* handle = story_.Get();
+  CContent* story = CContent::Of(handle);
+  return story && story->IsStory() ? handle : nullptr;
 }
 
 void CFootnote::SetStory(CObjectHandle* story) {

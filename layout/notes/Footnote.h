@@ -46,7 +46,8 @@ class CFootnote : public CElementBase, public CHeapAllocated {
 
   uint16_t Kind() const { return kind_; }
   uint16_t Number() const { return number_; }
-  CObjectHandle* Story() const { return story_.Get(); }
+  // None when the reference names no story.
+  CObjectHandle* Story() const;
   // The old story loses the note flag, the new one gets it.
   void SetStory(CObjectHandle* story);
 

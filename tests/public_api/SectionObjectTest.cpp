@@ -4,10 +4,12 @@
 // marks the document's division information.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ScxApi.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ constexpr intptr_t kApiLayout = 6;
 constexpr intptr_t kApiSection = 126;
 constexpr intptr_t kApiIndexSection = 13;
 constexpr intptr_t kApiDivisionInfo = 533;
+constexpr intptr_t kApiNote = 228;
+constexpr intptr_t kNoteTypeFootnote = 2;
 
 constexpr intptr_t kLayoutKindPage = 7;
 
@@ -39,21 +43,44 @@ class SectionObjectTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SCXInitialize(), 1);
     root_ = SCXGetRefId();
-    doc_ = SCXSelect(root_, kApiDocument);
-    ASSERT_NE(doc_, nullptr);
-    int32_t identity = 0;
-    ASSERT_EQ(SCXPrimitiveWithReturn(doc_, 21, &identity, SCX_TYPE_LONG), 1);
-    foundry_ = SCXSelect(doc_, kApiFoundry);
-    ASSERT_NE(foundry_, nullptr);
+    SelectDocument(true);
     storyName_ = Make(kApiStory);
     story_ = SCXSelect1(foundry_, kApiStory, Text(storyName_.c_str()), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
   }
   void TearDown() override {
-    for (SCXREF ref : {story_, foundry_, doc_, root_}) {
-      if (ref) SCXRelease(ref);
-    }
+    ReleaseDocument();
+    SCXRelease(root_);
     SCXTerminate();
+  }
+  void SelectDocument(bool adopt) {
+    doc_ = SCXSelect(root_, kApiDocument);
+    ASSERT_NE(doc_, nullptr);
+    if (adopt) {
+      int32_t identity = 0;
+      ASSERT_EQ(SCXPrimitiveWithReturn(doc_, 21, &identity, SCX_TYPE_LONG), 1);
+    }
+    foundry_ = SCXSelect(doc_, kApiFoundry);
+    ASSERT_NE(foundry_, nullptr);
+  }
+  void ReleaseDocument() {
+    for (SCXREF* ref : {&story_, &foundry_, &doc_}) {
+      if (*ref) SCXRelease(*ref);
+      *ref = nullptr;
+    }
+  }
+  void SaveAndReopen() {
+    saved_.emplace("scx-sections");
+    ASSERT_TRUE(saved_->Made());
+    const std::string target = saved_->Path("doc.scx");
+    int16_t status = -1;
+    ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
+                                    Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
+              1);
+    ReleaseDocument();
+    ASSERT_EQ(SCXCommand(root_, 4), 1);
+    ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
+    SelectDocument(false);
   }
   // The name of a new object of that type; "" when none was made.
   std::string Make(intptr_t type) {
@@ -114,6 +141,7 @@ class SectionObjectTest : public ::testing::Test {
     SCXRelease(info);
   }
 
+  std::optional<scx::testing::ScratchDirectory> saved_;
   SCXREF root_ = nullptr;
   SCXREF doc_ = nullptr;
   SCXREF foundry_ = nullptr;
@@ -191,6 +219,37 @@ TEST_F(SectionObjectTest, AnIndexSectionKeepsItsSettingsAndTexts) {
   ASSERT_EQ(SCXSetProperty(index, kPropName, Text("Index"), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(String(index, kPropName), "Index");
   SCXRelease(index);
+}
+
+TEST_F(SectionObjectTest, AnchoredSectionsAndNotesOutliveASave) {
+  SCXREF section = NewAnchored(kApiIndexSection);
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(SCXSetProperty(section, kPropName, Text("Intro"), SCX_TYPE_TEXT), 1);
+  ASSERT_EQ(SCXSetProperty(section, kPropText, Text("t"), SCX_TYPE_TEXT), 1);
+  ASSERT_EQ(SCXSetProperty(section, kPropSetting, 4, SCX_TYPE_SHORT), 1);
+  SCXRelease(section);
+  char* name = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn2(foundry_, 21, &name, kApiNote, SCX_TYPE_SHORT, kNoteTypeFootnote,
+                                           SCX_TYPE_SHORT),
+            1);
+  ASSERT_NE(name, nullptr);
+  const std::string note = name;
+  SCXFreeString(name);
+  // A note is listed once it stands in text.
+  EXPECT_EQ(Listed(kApiNote), std::vector<std::string>{});
+  ASSERT_EQ(SCXPrimitive2(story_, 55, Text(note.c_str()), SCX_TYPE_TEXT, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Listed(kApiNote), std::vector<std::string>{note});
+  // A name that finds nothing changes nothing.
+  EXPECT_EQ(SCXPrimitive2(story_, 55, Text("nothing"), SCX_TYPE_TEXT, 1, SCX_TYPE_SHORT), 1);
+
+  SaveAndReopen();
+  EXPECT_EQ(Listed(kApiSection), (std::vector<std::string>{"Intro", "t"}));
+  EXPECT_EQ(Listed(kApiNote), std::vector<std::string>{note});
+  section = SCXSelect1(foundry_, kApiSection, Text("Intro"), SCX_TYPE_TEXT);
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(Short(section, kPropIsIndex), 1);
+  EXPECT_EQ(Short(section, kPropSetting), 4);
+  SCXRelease(section);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "core/strings/DynString.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
+#include "layout/Footnote.h"
+#include "layout/Section.h"
 #include "routing/Request.h"
 #include "text/Paragraph.h"
 #include "text/TextPosition.h"
@@ -102,6 +104,27 @@ TEST(TextElementKindTest, ObjectElementsTakeFlagsFromTheirLayout) {
   Para bare;
   ASSERT_EQ(bare.at.InsertObjectElement(CCharAttributeSet(), nullptr, CTextElementKind::kTable), 1);
   EXPECT_EQ(bare.at.KindFlags(), 0x40D8Cu);
+}
+
+TEST(TextElementKindTest, NoteMarksAndSectionElementsNameOnlyTheirOwnClass) {
+  CObjRef note = CFootnote::Create(nullptr, 1, nullptr);
+  CObjRef section = CSection::Create();
+  CObjRef layout;
+  layout.AttachPointer((new AnchoredLayout(0))->Handle());
+  struct Case {
+    uint8_t kind;
+    CObjectHandle* object;
+    CObjectHandle* named;
+  } cases[] = {{CTextElementKind::kFootnoteMark, note.Handle(), note.Handle()},
+               {CTextElementKind::kFootnoteMark, section.Handle(), nullptr},
+               {CTextElementKind::kFootnoteMark, layout.Handle(), nullptr},
+               {CTextElementKind::kSection, section.Handle(), section.Handle()},
+               {CTextElementKind::kSection, note.Handle(), nullptr}};
+  for (const Case& c : cases) {
+    Para para;
+    ASSERT_EQ(para.at.InsertObjectElement(CCharAttributeSet(), c.object, c.kind), 1);
+    EXPECT_EQ(para.at.ElementObject(), c.named) << int(c.kind);
+  }
 }
 
 TEST(TextElementKindTest, AFieldWithoutAMarkerIsACharacter) {
