@@ -10,10 +10,12 @@
 // every list kind at 15 and 10, documents with bullet schemes in both save
 // formats, documents with an outline sequence, a numbering hint and a
 // paragraph's own bullet and numbering in both save formats, bookmarks with
-// their story markers and a ruby marker in both save formats, and inputs of
-// damaged-file faults mended since). Names are looked up and marker lists
+// their story markers and a ruby marker in both save formats, a document
+// with a section, an index section and a footnote anchored in its story,
+// and inputs of damaged-file faults mended since). Names are looked up and marker lists
 // walked before everything is loaded, and again after; then every story
-// marker is checked, and repaired, and the bookmarks are listed.
+// marker is checked, and repaired, and the bookmarks are listed; sections
+// and notes are walked with their layouts, stories and anchors.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,8 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "format/BulletSchemeList.h"
+#include "layout/notes/Footnote.h"
+#include "layout/Section.h"
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
 #include "storage/ProtectionCheck.h"
@@ -34,6 +38,7 @@
 #include "text/markers/BookMark.h"
 #include "text/markers/MarkerList.h"
 #include "text/markers/StoryMarker.h"
+#include "text/TextPosition.h"
 #include "support/MemoryEngine.h"
 
 namespace {
@@ -123,6 +128,30 @@ void CheckStoryMarkers(CFoundry& foundry) {
   IsBookmarkNameFree(foundry, "Intro");
 }
 
+// Walks the sections and notes, asking what their API objects ask; the
+// walks are bounded.
+void WalkSectionsAndNotes(CFoundry& foundry) {
+  CObjRef at = foundry.NextSection(CObjRef());
+  for (size_t steps = 0; !at.IsEmpty() && steps < 100000; ++steps) {
+    if (CSection* section = CSection::Of(at.Handle())) {
+      section->GetLayout();
+      section->GetText().GetText();
+      section->GetAnchorStory();
+      CTextPosition end;
+      section->GetEndPosition(end);
+    }
+    at = foundry.NextSection(at);
+  }
+  at = foundry.NextNote(CObjRef());
+  for (size_t steps = 0; !at.IsEmpty() && steps < 100000; ++steps) {
+    if (CFootnote* note = CFootnote::Of(at.Handle())) {
+      note->Story();
+      note->GetAnchorStory();
+    }
+    at = foundry.NextNote(at);
+  }
+}
+
 // Looks names up as a host does before it has walked anything, so that an
 // object named may not be loaded yet.
 void LookUpNames(CFoundry& foundry) {
@@ -156,6 +185,7 @@ void LookAtEveryObject(CDocument& top) {
     if (foundry) {
       WalkMarkerLists(*foundry);
       CheckStoryMarkers(*foundry);
+      WalkSectionsAndNotes(*foundry);
     }
     CObjectManager* manager = foundry ? foundry->GetObjectManager() : nullptr;
     if (!manager) continue;

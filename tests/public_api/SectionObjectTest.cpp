@@ -1,9 +1,12 @@
 // Sections and index sections as a host makes them: created by the
 // document's foundry, anchored in a story, selected by name and edited;
 // only a layout that can show their story is taken, and the section flag
-// marks the document's division information.
+// marks the document's division information. With SCX_SECTION_SEEDS set to
+// a directory the saved document is written there as a fuzzing seed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +80,11 @@ class SectionObjectTest : public ::testing::Test {
     ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
                                     Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
               1);
+    if (const char* seeds = std::getenv("SCX_SECTION_SEEDS")) {
+      std::ifstream in(target, std::ios::binary);
+      std::ofstream out(std::string(seeds) + "/sections_15", std::ios::binary);
+      out << in.rdbuf();
+    }
     ReleaseDocument();
     ASSERT_EQ(SCXCommand(root_, 4), 1);
     ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
