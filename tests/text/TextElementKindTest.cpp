@@ -9,7 +9,7 @@
 #include "core/strings/DynString.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
-#include "layout/Footnote.h"
+#include "layout/notes/Footnote.h"
 #include "layout/Section.h"
 #include "routing/Request.h"
 #include "text/Paragraph.h"

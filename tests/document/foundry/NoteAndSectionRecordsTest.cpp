@@ -11,7 +11,7 @@
 #include "core/object/ObjectManager.h"
 #include "core/strings/AtomTable.h"
 #include "document/history/DocStamp.h"
-#include "layout/Footnote.h"
+#include "layout/notes/Footnote.h"
 #include "layout/PageLayout.h"
 #include "layout/Section.h"
 #include "support/ByteStream.h"
