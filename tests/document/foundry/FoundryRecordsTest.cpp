@@ -18,6 +18,7 @@
 #include "document/foundry/Foundry.h"
 #include "document/info/DocInfoFieldList.h"
 #include "document/info/DocumentData.h"
+#include "format/appliers/CharAttributeSet.h"
 #include "layout/notes/FootnoteOptions.h"
 #include "layout/LongValue.h"
 #include "layout/Section.h"
@@ -25,6 +26,8 @@
 #include "table/CellRange.h"
 #include "text/markers/Marker.h"
 #include "text/markers/MarkerList.h"
+#include "text/Story.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 namespace {
@@ -176,6 +179,42 @@ TEST_F(FoundryRecordsTest, SectionsAreFiledInCreationOrder) {
   EXPECT_EQ(Sections(foundry), (std::vector<CObjectHandle*>{plain.Handle(), index.Handle()}));
   foundry.Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
   EXPECT_TRUE(Sections(foundry).empty());
+}
+
+// A section ends where the next one starts in the same story, else at the
+// end of its story; anchoring files its element in the text.
+TEST_F(FoundryRecordsTest, ASectionEndsAtTheNextSectionOfItsStory) {
+  CObjRef storyRef = foundry.NewStory();
+  CStory* story = CStory::FromHandle(storyRef.Handle());
+  ASSERT_NE(story, nullptr);
+  CTextPosition at;
+  at.SetToStoryStart(*story, nullptr);
+  ASSERT_EQ(at.InsertText(CCharAttributeSet(), "abcd", 4), 1);
+  CObjRef first = foundry.NewSection();
+  CObjRef second = foundry.NewIndexSection();
+  CTextPosition place;
+  place.SetToStoryStart(*story, nullptr);
+  CSection::Of(first.Handle())->InsertAnchor(0, &place);
+  place.SetToStoryStart(*story, nullptr);
+  place.MoveByChars(nullptr, 3, 0);
+  CSection::Of(second.Handle())->InsertAnchor(0, &place);
+
+  auto* firstAnchor = dynamic_cast<CTextPosition*>(CSection::Of(first.Handle())->GetAnchor());
+  auto* secondAnchor = dynamic_cast<CTextPosition*>(CSection::Of(second.Handle())->GetAnchor());
+  ASSERT_NE(firstAnchor, nullptr);
+  ASSERT_NE(secondAnchor, nullptr);
+  EXPECT_EQ(firstAnchor->ElementObject(), first.Handle());
+  EXPECT_EQ(secondAnchor->ElementObject(), second.Handle());
+  EXPECT_EQ(CSection::Of(first.Handle())->GetAnchorStory().Handle(), storyRef.Handle());
+
+  CTextPosition end;
+  ASSERT_TRUE(CSection::Of(first.Handle())->GetEndPosition(end));
+  EXPECT_TRUE(end.Equals(*secondAnchor));
+  ASSERT_TRUE(CSection::Of(second.Handle())->GetEndPosition(end));
+  EXPECT_TRUE(end.IsAtStoryEnd(nullptr, false));
+  // Without an anchor there is no end.
+  CObjRef loose = foundry.NewSection();
+  EXPECT_FALSE(CSection::Of(loose.Handle())->GetEndPosition(end));
 }
 
 TEST_F(FoundryRecordsTest, SectionThatCannotBeMadeLinksNothing) {
