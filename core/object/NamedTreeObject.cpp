@@ -54,6 +54,11 @@ void CNamedTreeObject::EnterFoundryList(Register enter) {
 }
 
 void CNamedTreeObject::SetNameAtomOnly(int32_t atom) {
+  ReplaceNameAtom(atom);
+  if (CNamedObjectList* foundry = Foundry()) foundry->NamedObjectRenamed(*this);
+}
+
+void CNamedTreeObject::ReplaceNameAtom(int32_t atom) {
   BeforeModify();
   if (atom == kNoAtom) {
     name_.reset();
@@ -78,7 +83,7 @@ void CNamedTreeObject::SetName(const char* text, Register enter) {
 
 void CNamedTreeObject::SetNameAtom(int32_t atom, Register enter) {
   if (HasName()) LeaveFoundryList();
-  SetNameAtomOnly(atom);
+  ReplaceNameAtom(atom);
   EnterFoundryList(enter);
 }
 

@@ -21,6 +21,8 @@ class CNamedObjectList {
   virtual ~CNamedObjectList();
   virtual void AddNamedObject(CNamedTreeObject& object) = 0;
   virtual void RemoveNamedObject(CNamedTreeObject& object) = 0;
+  // A listed object's name changed without leaving and entering the list.
+  virtual void NamedObjectRenamed(CNamedTreeObject&) {}
 };
 
 class CNamedTreeObject : public CTreeObject {
@@ -54,6 +56,7 @@ class CNamedTreeObject : public CTreeObject {
   CNamedObjectList* Foundry() const;
   void LeaveFoundryList();
   void EnterFoundryList(Register enter);
+  void ReplaceNameAtom(int32_t atom);
 
   std::unique_ptr<CAtomString> name_;
 };

@@ -56,6 +56,8 @@ struct Bucket {
 };
 
 Bucket* g_buckets[kAtomBucketCount] = {};
+// Bumped at every new entry, so a failed search knows when to look again.
+uint32_t g_entriesAdded = 0;
 
 // Over all the bytes, zero bytes included (unlike the bucket's hash).
 uint32_t KeyOf(const uint8_t* bytes, uint16_t length) {
@@ -243,6 +245,7 @@ int32_t InternInBucket(uint16_t index, const uint8_t* bytes, uint16_t length) {
   b.keys[chosen] = key;
   if (length) std::memcpy(b.pool + d.offset, bytes, length);
   if (d.offset == b.poolUsed) b.poolUsed = static_cast<uint16_t>(b.poolUsed + length);
+  ++g_entriesAdded;
   return Handle(index, slotIndex);
 }
 
@@ -323,6 +326,17 @@ bool NameAtomIs(int32_t name, const char* text, int32_t& known) {
   if (name == kNoAtom) return false;
   if (known == kNoAtom) known = FindAtom(text);
   return known != kNoAtom && known == name;
+}
+
+CAtomMatch::CAtomMatch(const char* text) : text_(text), atom_(FindAtom(text)), added_(g_entriesAdded) {}
+
+bool CAtomMatch::Is(int32_t name) {
+  if (name == kNoAtom || !text_) return false;
+  if (atom_ == kNoAtom && added_ != g_entriesAdded) {
+    atom_ = FindAtom(text_);
+    added_ = g_entriesAdded;
+  }
+  return atom_ != kNoAtom && atom_ == name;
 }
 
 int32_t AddRefAtom(int32_t atom) {

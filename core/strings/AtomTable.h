@@ -33,6 +33,19 @@ int32_t FindAtom(const char* text);
 // looked up again at each name met; known keeps what was found. No atom is
 // added and no use taken.
 bool NameAtomIs(int32_t name, const char* text, int32_t& known);
+// The same test for one text against many names, searching the table again
+// only after an entry was added since the last search (a name loaded on
+// first use), so a text that names nothing costs one search, not one a name.
+class CAtomMatch {
+ public:
+  explicit CAtomMatch(const char* text);
+  bool Is(int32_t name);
+
+ private:
+  const char* text_;
+  int32_t atom_;
+  uint32_t added_;
+};
 int32_t AddRefAtom(int32_t atom);
 // True when a use was removed.
 bool ReleaseAtom(int32_t atom);

@@ -206,6 +206,7 @@ bool ReadHolder(CObjectStream& stream, CPinnedObjRef& ref) {
 }  // namespace
 
 bool CFoundry::ReadPart(CObjectStream& stream) {
+  nameIndex_ = CNameIndex{};
   const bool takesData = OwnerTakesData();
   const uint16_t format = stream.FormatVersion();
   // A manager shared with another document stays that document's, and so
@@ -518,6 +519,7 @@ void CFoundry::CreateStructure() {
 }
 
 void CFoundry::Clear(CDocument* other, Finality final, Unloading unloading) {
+  nameIndex_ = CNameIndex{};
   (void)other;
   bool reported = owner_ && owner_->HasFlag(CDocument::kFlagReportChanges);
   if (owner_) owner_->SetFlags(owner_->GetFlags() & ~CDocument::kFlagReportChanges);
@@ -555,6 +557,7 @@ void CFoundry::Clear(CDocument* other, Finality final, Unloading unloading) {
 }
 
 void CFoundry::Unload(CDocument* document) {
+  nameIndex_ = CNameIndex{};
   DetachApiContexts();
   Clear(document, Finality::kFinal, Unloading::kYes);
   ForgetLayoutChain();
@@ -687,41 +690,125 @@ void CFoundry::ClearLists() {
   for (CFoundryList& list : lists_) list.Clear();
 }
 
+namespace {
+
+CHoldBase* HoldOf(CObjectHandle* at) { return dynamic_cast<CHoldBase*>(CLinkedObject::Of(at)); }
+
+int32_t HeldNameAtom(const CHoldBase& hold) {
+  auto* named = hold.Held() ? dynamic_cast<CNamedTreeObject*>(hold.Held()->GetObject()) : nullptr;
+  return named ? named->NameAtom() : kNoAtom;
+}
+
+}  // namespace
+
+bool CFoundry::NameIndexCurrent() const {
+  const CNameIndex& index = nameIndex_;
+  CObjectHandle* holder = holdList_.Get();
+  if (!index.valid || !holder || holder != index.holder) return false;
+  CVersionHistory* history = const_cast<CFoundry*>(this)->GetVersionHistory();
+  if (static_cast<const void*>(history) != index.history) return false;
+  if (history && (history->State().selectedVersion != index.selectedVersion ||
+                  history->State().currentEntryNumber != index.entryNumber))
+    return false;
+  return holder->GetObject() == index.holderObject;
+}
+
+void CFoundry::KeepNameIndexStamp() const {
+  CNameIndex& index = nameIndex_;
+  CObjectHandle* holder = holdList_.Get();
+  CVersionHistory* history = const_cast<CFoundry*>(this)->GetVersionHistory();
+  index.valid = holder != nullptr;
+  index.holder = holder;
+  index.holderObject = holder ? holder->GetObject() : nullptr;
+  index.history = history;
+  index.selectedVersion = history ? history->State().selectedVersion : 0;
+  index.entryNumber = history ? history->State().currentEntryNumber : 0;
+}
+
+void CFoundry::BuildNameIndex() const {
+  nameIndex_.holds.clear();
+  nameIndex_.valid = false;
+  auto* holder = holdList_.Get() ? dynamic_cast<CListHolder*>(holdList_.Get()->GetObject()) : nullptr;
+  if (!holder) return;
+  // Every held object loads here, so each name is an atom from now on.
+  FindInRun(holder->List().FirstHandle(), NextElement, [&](CObjectHandle* at) {
+    CHoldBase* hold = HoldOf(at);
+    int32_t atom = hold ? HeldNameAtom(*hold) : kNoAtom;
+    if (atom != kNoAtom) nameIndex_.holds[atom].push_back(at);
+    return false;
+  });
+  for (auto& [atom, run] : nameIndex_.holds) std::reverse(run.begin(), run.end());
+  KeepNameIndexStamp();
+}
+
 void CFoundry::AddNamedObject(const CObjRef& ref) {
   if (ref.IsEmpty() || !holdList_.Get()) return;
+  const bool indexed = NameIndexCurrent();
   CObjRef hold = CHold::Create(ref.Handle());
   hold.Handle()->SetOwner(this);
   CListHolder::AddItem(CObjRef(holdList_.Get()), CLinkedObject::Of(hold.Handle()));
+  nameIndex_.valid = false;
+  if (!indexed) return;
+  auto* named = dynamic_cast<CNamedTreeObject*>(ref.Handle()->GetObject());
+  if (named && named->HasName()) nameIndex_.holds[named->NameAtom()].push_back(hold.Handle());
+  KeepNameIndexStamp();
 }
 
 void CFoundry::RemoveNamedObject(const CObjRef& ref) {
   if (ref.IsEmpty() || !holdList_.Get()) return;
   auto* holder = dynamic_cast<CListHolder*>(holdList_.Get()->GetObject());
   if (!holder) return;
+  const bool indexed = NameIndexCurrent();
   CObjectHandle* found = FindInRun(holder->List().FirstHandle(), NextElement, [&](CObjectHandle* at) {
-    auto* hold = dynamic_cast<CHoldBase*>(CLinkedObject::Of(at));
+    CHoldBase* hold = HoldOf(at);
     return hold && hold->Held() == ref.Handle();
   });
-  if (found) holder->List().Remove(CLinkedObject::Of(found));
+  if (!found) return;
+  holder->List().Remove(CLinkedObject::Of(found));
+  nameIndex_.valid = false;
+  if (!indexed) return;
+  auto* named = dynamic_cast<CNamedTreeObject*>(ref.Handle()->GetObject());
+  auto run = named ? nameIndex_.holds.find(named->NameAtom()) : nameIndex_.holds.end();
+  if (run == nameIndex_.holds.end()) return;
+  auto at = std::find(run->second.begin(), run->second.end(), found);
+  if (at == run->second.end()) return;
+  run->second.erase(at);
+  if (run->second.empty()) nameIndex_.holds.erase(run);
+  KeepNameIndexStamp();
 }
 
 void CFoundry::AddNamedObject(CNamedTreeObject& object) { AddNamedObject(object.SelfRef()); }
 
 void CFoundry::RemoveNamedObject(CNamedTreeObject& object) { RemoveNamedObject(object.SelfRef()); }
 
+void CFoundry::NamedObjectRenamed(CNamedTreeObject&) { nameIndex_.valid = false; }
+
 CObjRef CFoundry::FindHeldObjectByName(const char* name) const {
   auto* holder = holdList_.Get() ? dynamic_cast<CListHolder*>(holdList_.Get()->GetObject()) : nullptr;
   if (!holder) return CObjRef();
-  // The lookup adds no atom. No name finds the first unnamed object.
-  int32_t atom = kNoAtom;
+  // The lookup adds no atom.
+  if (name) {
+    if (!NameIndexCurrent()) BuildNameIndex();
+    if (nameIndex_.valid) {
+      // Every held object is loaded, so a text that is no atom names none.
+      int32_t atom = FindAtom(name);
+      auto run = atom == kNoAtom ? nameIndex_.holds.end() : nameIndex_.holds.find(atom);
+      if (run == nameIndex_.holds.end() || run->second.empty()) return CObjRef();
+      CHoldBase* hold = HoldOf(run->second.back());
+      if (hold && HeldNameAtom(*hold) == atom) return CObjRef(hold->Held());
+      // Renamed behind the list's back: walk instead.
+      nameIndex_.valid = false;
+    }
+  }
+  // No name finds the first unnamed object.
+  CAtomMatch match(name);
   CObjectHandle* found = FindInRun(holder->List().FirstHandle(), NextElement, [&](CObjectHandle* at) {
-    auto* hold = dynamic_cast<CHoldBase*>(CLinkedObject::Of(at));
+    CHoldBase* hold = HoldOf(at);
     if (!hold || !hold->Held()) return false;
-    auto* named = dynamic_cast<CNamedTreeObject*>(hold->Held()->GetObject());
-    int32_t held = named ? named->NameAtom() : kNoAtom;
-    return name ? NameAtomIs(held, name, atom) : held == kNoAtom;
+    int32_t held = HeldNameAtom(*hold);
+    return name ? match.Is(held) : held == kNoAtom;
   });
-  auto* hold = found ? dynamic_cast<CHoldBase*>(CLinkedObject::Of(found)) : nullptr;
+  CHoldBase* hold = found ? HoldOf(found) : nullptr;
   return CObjRef(hold ? hold->Held() : nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/object/LinkedObject.h"
@@ -473,6 +474,7 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   // CNamedObjectList
   void AddNamedObject(CNamedTreeObject& object) override;
   void RemoveNamedObject(CNamedTreeObject& object) override;
+  void NamedObjectRenamed(CNamedTreeObject& object) override;
 
   CDocument* GetOwnerDocument() const { return owner_; }
   CVersionManager* GetVersionManager() const { return versionManager_; }
@@ -543,8 +545,27 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   template <typename Visit>
   void ForEachHeldReference(Visit&& visit);
 
+  // Held objects by name atom, so a name test costs no walk of the hold
+  // list. Each run lists hold handles in list order, the first last. Kept
+  // as objects join or leave the list, and trusted only while the holder,
+  // its version and the history position are the ones it was kept at: an
+  // undo, a read or a rename behind the list's back builds it again.
+  struct CNameIndex {
+    bool valid = false;
+    const void* history = nullptr;
+    uint32_t selectedVersion = 0;
+    uint32_t entryNumber = 0;
+    const CObjectHandle* holder = nullptr;
+    const CPersistentObject* holderObject = nullptr;
+    std::unordered_map<int32_t, std::vector<CObjectHandle*>> holds;
+  };
+  bool NameIndexCurrent() const;
+  void KeepNameIndexStamp() const;
+  void BuildNameIndex() const;
+
   CDocument* owner_ = nullptr;
   CPinnedObjRef holdList_;
+  mutable CNameIndex nameIndex_;
   CFontTable* fontTable_ = nullptr;
   CPinnedObjRef markerListHolder_;
   CPinnedObjRef plainMarkerList_;
