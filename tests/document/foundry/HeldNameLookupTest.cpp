@@ -1,6 +1,7 @@
 // Looking up the foundry's held objects by name: the answer follows names
 // set, renamed, cleared and changed behind the list's back, objects leaving
-// the list, and a document just read, looked up before anything else.
+// the list, undo and redo, and a document just read, looked up before
+// anything else.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +10,11 @@
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "document/foundry/Foundry.h"
+#include "document/history/VersionManager.h"
 #include "support/NativeFileTest.h"
 #include "support/ObjectDoubles.h"
 #include "text/Story.h"
+#include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
@@ -79,6 +82,42 @@ TEST_F(HeldNameLookupTest, FollowsNamesSetRenamedClearedAndRemoved) {
   objects.erase(objects.begin());
   EXPECT_EQ(Find("Delta"), nullptr);
   EXPECT_EQ(FindAtom("Delta"), kNoAtom);
+}
+
+TEST(HeldNameHistoryTest, UndoAndRedoBringNamesBackAndTakeThemAway) {
+  InitAtomTable();
+  // A story dropped with older versions left leaves a tombstone.
+  InstallTombstoneFactory();
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  ASSERT_TRUE(document->Init());
+  CFoundry* foundry = document->GetFoundry();
+  CVersionManager* history = foundry->GetVersionManager();
+  ASSERT_NE(history, nullptr);
+  SetUndoLevelLimit(3);
+  history->ResumeRecording();
+  CObjRef a = foundry->NewStory(nullptr, false);
+  CObjRef b = foundry->NewStory(nullptr, false);
+  auto name = [&](const CObjRef& story, const char* text) {
+    history->BeginStep(10100);
+    CStory::FromHandle(story.Handle())->SetName(text, CNamedTreeObject::Register::kYes);
+    history->EndStep();
+  };
+  name(a, "Alpha");
+  EXPECT_EQ(foundry->FindObject("Alpha").Handle(), a.Handle());
+  ASSERT_EQ(history->UndoRedo(1), 1);
+  EXPECT_TRUE(foundry->FindObject("Alpha").IsEmpty());
+  ASSERT_EQ(history->UndoRedo(-1), 1);
+  EXPECT_EQ(foundry->FindObject("Alpha").Handle(), a.Handle());
+  // Undone with no lookup between, then a new step: the undone name is gone.
+  ASSERT_EQ(history->UndoRedo(1), 1);
+  name(b, "Beta");
+  EXPECT_TRUE(foundry->FindObject("Alpha").IsEmpty());
+  EXPECT_EQ(foundry->FindObject("Beta").Handle(), b.Handle());
+  SetUndoLevelLimit(0);
+  a.Release();
+  b.Release();
+  document->ReleaseOwnData();
 }
 
 class HeldNameFileTest : public testing::TNativeFileTest<> {
