@@ -46,7 +46,8 @@ constexpr uint16_t kLayoutKindNote = 17;
 constexpr uint16_t kLayoutKindRuby = 662;
 constexpr uint16_t kLayoutKindDropCap = 676;
 
-// The marker list that click-here blocks are filed in.
+// The marker lists that fields and click-here blocks are filed in.
+constexpr uint16_t kFieldList = 3;
 constexpr uint16_t kClickHereList = 4;
 
 // Layouts with this bit of the second flags word stay out of listings.
@@ -365,8 +366,7 @@ RequestStatus CFoundryContext::Create(CFoundry& foundry, CRequest& request) {
       return AnswerMade(request, foundry.NewNote(CObjRef(), CFootnote::NoteKindFromApiType(noteType)));
     }
     case 329:
-      // Field markers come with their class: nothing is made.
-      return AnswerMade(request, CObjRef());
+      return AnswerMade(request, foundry.NewFieldMarker(CObjRef(), kFieldList));
     case 429:
     case 430:
     case 531: {

@@ -12,13 +12,15 @@
 #include "document/info/Editor.h"
 #include "layout/Section.h"
 #include "routing/EngineRequests.h"
+#include "text/CHBlkMarker.h"
 #include "text/markers/Marker.h"
 #include "text/markers/MarkerList.h"
 
 namespace scx {
 
 namespace {
-// The marker list of the click-here blocks.
+// The marker lists of the fields and of the click-here blocks.
+constexpr uint16_t kFieldMarkers = 3;
 constexpr uint16_t kClickHereMarkers = 4;
 // Marker lists read from a file may loop: walks stop after this many.
 constexpr size_t kMostMarkers = size_t{1} << 22;
@@ -134,6 +136,13 @@ void CDocument::SetFieldOption(bool on) {
       options->SetValue(
           static_cast<uint16_t>(on ? value | CDocOptions::kFieldOption : value & ~CDocOptions::kFieldOption));
     }
+    return true;
+  });
+  // The fields follow the option, each showing its code or its result.
+  WalkDivisions(this, [](CDocument& at) {
+    CFoundry* foundry = at.GetFoundry();
+    CObjRef list = foundry ? foundry->FindMarkerList(kFieldMarkers) : CObjRef();
+    if (CFieldMarkerList* fields = CFieldMarkerList::Of(list.Handle())) fields->ApplyCodeOption();
     return true;
   });
 }

@@ -396,6 +396,8 @@ class CFoundry : public CObjectOwner, public CNamedObjectList {
   CObjRef NewClickHereMarker(const CObjRef& owner, uint16_t kind);
   // A story marker for the story, filed in the kind's list, without a range.
   CObjRef NewStoryMarker(const CObjRef& owner, uint16_t kind);
+  // A field without code, range or kind, filed in the kind's list.
+  CObjRef NewFieldMarker(const CObjRef& owner, uint16_t kind);
   // An empty bookmark owned here, in no table yet.
   CObjRef NewBookMark();
   uint32_t NextClickHereNumber() { return ++clickHereCounter_; }

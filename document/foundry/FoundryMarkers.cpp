@@ -10,6 +10,8 @@
 #include "document/foundry/Foundry.h"
 #include "table/CellRange.h"
 #include "text/markers/BookMark.h"
+#include "text/CHBlkMarker.h"
+#include "text/markers/FieldMarker.h"
 #include "text/markers/Marker.h"
 #include "text/markers/MarkerList.h"
 #include "text/markers/StoryMarker.h"
@@ -274,6 +276,13 @@ CObjRef CFoundry::NewTableMarker(const CObjRef& owner, uint16_t kind) {
 
 CObjRef CFoundry::NewStoryMarker(const CObjRef& owner, uint16_t kind) {
   CObjRef made = CStoryMarker::Create();
+  if (made.IsEmpty()) return made;
+  AddToMarkerList(made, owner, kind);
+  return made;
+}
+
+CObjRef CFoundry::NewFieldMarker(const CObjRef& owner, uint16_t kind) {
+  CObjRef made = CFieldMarker::Create();
   if (made.IsEmpty()) return made;
   AddToMarkerList(made, owner, kind);
   return made;

@@ -282,33 +282,6 @@ int CMarker::OnTextChanged(const CObjRef& target, const CTextChange&) {
 
 void CMarker::InstallNotifyCallbacks() { SetNotifyCallback(kStoryChangedCallback, &CMarker::OnTextChanged); }
 
-CObjRef CCHBlkMarker::Create() {
-  CObjRef made;
-  made.AttachPointer((new CCHBlkMarker)->Handle());
-  return made;
-}
-
-void CCHBlkMarker::SetNumber(uint32_t number) {
-  BeforeModify();
-  number_ = number;
-}
-
-void CCHBlkMarker::CopyInto(CMarker& clone) const {
-  CMarker::CopyInto(clone);
-  if (auto* block = dynamic_cast<CCHBlkMarker*>(&clone)) block->number_ = number_;
-}
-
-void CCHBlkMarker::SetPromptsHidden(bool hide) {
-  const auto flags = static_cast<uint16_t>(hide ? blockFlags_ | kPromptsHidden : blockFlags_ & ~kPromptsHidden);
-  if (flags == blockFlags_) return;
-  BeforeModify();
-  blockFlags_ = flags;
-}
-
-CCHBlkMarker* CCHBlkMarker::Of(CObjectHandle* handle) {
-  return handle ? dynamic_cast<CCHBlkMarker*>(handle->GetObject()) : nullptr;
-}
-
 CTextMarker::CTextMarker(CObjectStream& stream, CObjectHandle& handle) : CMarker(stream, handle, FieldsOnly{}) {
   if (stream.FormatVersion() >= kFirstFormatWithCells) range_.Read(stream);
   stream.SkipExtensionBlocks();

@@ -157,39 +157,6 @@ class CMarker : public CPropertyCarrier {
   uint32_t changeCount_ = 0;
 };
 
-// A click-here block's marker ('CHMk'), numbered by its foundry.
-class CCHBlkMarker : public CMarker {
- public:
-  static constexpr uint16_t kClassId = 94;
-  static constexpr uint16_t kApiType = 608;
-  // Block flags.
-  static constexpr uint16_t kShowsPrompt = 0x1;
-  static constexpr uint16_t kPromptsHidden = 0x10;
-  static constexpr uint16_t kNewBlockFlags = 0xC;
-
-  static CObjRef Create();
-  uint16_t GetClassId() const override { return kClassId; }
-  CObjRef NewOfSameClass() const override { return Create(); }
-  uint16_t ApiType() const override { return kApiType; }
-
-  uint32_t Number() const { return number_; }
-  void SetNumber(uint32_t number);
-  uint16_t BlockFlags() const { return blockFlags_; }
-  // Keeps the hidden state in 0x10 (before-modify hook first, on a
-  // change). The block's text, which hiding clears and showing puts the
-  // prompt back into, comes with the block's place in its story.
-  void SetPromptsHidden(bool hide);
-
-  static CCHBlkMarker* Of(CObjectHandle* handle);
-
- protected:
-  void CopyInto(CMarker& clone) const override;
-
- private:
-  uint32_t number_ = 0;
-  uint16_t blockFlags_ = kNewBlockFlags;
-};
-
 // A marker of a block of table cells ('TMrk'): its story is the table and
 // its cell range the block's first and last cells.
 class CTextMarker : public CMarker, public CHeapAllocated {

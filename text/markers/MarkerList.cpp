@@ -13,7 +13,10 @@
 #include "core/runtime/Resources.h"
 #include "core/strings/DynString.h"
 #include "text/markers/BookMark.h"
+#include "text/CHBlkMarker.h"
+#include "text/markers/FieldMarker.h"
 #include "text/markers/Marker.h"
+#include "text/Story.h"
 #include "text/markers/StoryMarker.h"
 #include "text/TextPosition.h"
 
@@ -152,6 +155,84 @@ uint16_t CKindMarkerList<ClassId, Tag, Kind, ElementKind>::InsertElement(CTextPo
                                                                          CObjectHandle* marker, uint8_t side) {
   position.InsertMarkerElement(attributes, marker, side, ElementKind);
   return 1;
+}
+
+void CMarkerList::SetFlags(uint16_t flags) {
+  if (flags == flags_) return;
+  BeforeModify();
+  flags_ = flags;
+}
+
+CPersistentObject* CFieldMarkerList::Read(CReadContext& context) { return CreateFromStreamOf<CFieldMarkerList>(context); }
+
+std::vector<CObjRef> CFieldMarkerList::TakeFields() const {
+  std::vector<CObjRef> fields;
+  CObjRef first = FirstMarker();
+  CObjectHandle* at = first.Handle();
+  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+    CMarker* marker = CMarker::Of(at);
+    if (!marker) break;
+    // Other markers filed here are no fields: they are passed over.
+    if (CFieldMarker::Of(at)) fields.emplace_back(at);
+    at = marker->NextHandle();
+  }
+  return fields;
+}
+
+void CFieldMarkerList::SuspendRegistrations() {
+  for (const CObjRef& ref : TakeFields()) {
+    CFieldMarker* field = CFieldMarker::Of(ref.Handle());
+    if (!field->IsEditable()) continue;
+    if (field->Flags() & CMarker::kRegisteredFlag) {
+      field->UnregisterForChanges();
+      field->SetRegistered(false);
+    }
+    field->SetFieldFlags(static_cast<uint16_t>(field->FieldFlags() | CFieldMarker::kSuspended));
+  }
+}
+
+void CFieldMarkerList::ResumeRegistrations() {
+  for (const CObjRef& ref : TakeFields()) {
+    CFieldMarker* field = CFieldMarker::Of(ref.Handle());
+    if (!field->IsEditable() || !(field->FieldFlags() & CFieldMarker::kSuspended)) continue;
+    if (!(field->Flags() & CMarker::kRegisteredFlag)) {
+      field->RegisterForChanges();
+      field->SetRegistered(true);
+    }
+  }
+}
+
+void CFieldMarkerList::ApplyCodeOption() {
+  for (const CObjRef& ref : TakeFields())
+    if (CFieldMarker* field = CFieldMarker::Of(ref.Handle()); field && field->List() == Handle())
+      field->ApplyCodeOption();
+}
+
+void CFieldMarkerList::SetShowCodeAll(int value) {
+  // One edit bracket a story: from its first field's start to after its
+  // last field.
+  const std::vector<CObjRef> fields = TakeFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    CFieldMarker* field = CFieldMarker::Of(fields[i].Handle());
+    if (field->List() != Handle()) continue;
+    CObjRef story(field->Story());
+    CStory* opened = CStory::FromHandle(story.Handle());
+    const bool first = opened && (i == 0 || CFieldMarker::Of(fields[i - 1].Handle())->Story() != story.Handle());
+    const bool last = opened && (i + 1 == fields.size() ||
+                                 CFieldMarker::Of(fields[i + 1].Handle())->Story() != story.Handle());
+    CTextPosition start(*field->StartPosition());
+    if (first) opened->BeginEdit(&start, true);
+    field->SetShowCode(value);
+    if (last) {
+      CTextPosition end(field->EndPosition());
+      opened->EndEdit(&end, true);
+    }
+  }
+  ResumeRegistrations();
+}
+
+CFieldMarkerList* CFieldMarkerList::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CFieldMarkerList*>(handle->GetObject()) : nullptr;
 }
 
 CPersistentObject* CBookMarkMarkerList::Read(CReadContext& context) {
@@ -370,6 +451,8 @@ void BindMarkerReadingCreators() {
   BindReadingCreator(CStoryMarker::kClassId, &CStoryMarker::Read);
   BindReadingCreator(CRubyMarker::kClassId, &CRubyMarker::Read);
   BindBookMarkReadingCreator();
+  BindFieldMarkerReadingCreator();
+  BindCHBlkMarkerReadingCreator();
   BindReadingCreator(CMarkerList::kClassId, &CMarkerList::Read);
   BindReadingCreator(CBookMarkMarkerList::kClassId, &CBookMarkMarkerList::Read);
   BindReadingCreator(CDDEMarkerList::kClassId, &CDDEMarkerList::Read);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "core/object/LinkedObject.h"
 #include "core/object/ObjectHandle.h"
@@ -81,6 +82,8 @@ class CMarkerList : public CLinkedObject {
   // came from the file.
   void ForgetNext() { next_.Forget(); }
   uint16_t Flags() const { return flags_; }
+  // Under the before-modify hook, only when it changes.
+  void SetFlags(uint16_t flags);
 
   // After a read: a holder of the wrong class is replaced by an empty one,
   // the chain is cut before an element that is no marker or that it met
@@ -165,7 +168,35 @@ class CDDEMarkerList : public CKindMarkerList<213, RecordTag("DMLt"), 2, 24> {
   // object store is closing (the link may be gone already).
   void ReleaseMarkerLink(CMarker& marker);
 };
-using CFieldMarkerList = CKindMarkerList<211, RecordTag("FlLt"), 3, 25>;
+// Fields: the list's flags say whether fields dissolve the fields inside
+// them and whether a shown result notes a change.
+class CFieldMarkerList : public CKindMarkerList<211, RecordTag("FlLt"), 3, 25> {
+ public:
+  // List flags.
+  static constexpr uint16_t kNoNestedUpdate = 0x1;
+  static constexpr uint16_t kNestedUpdateRunning = 0x4;
+  static constexpr uint16_t kResultNotesChange = 0x10;
+
+  using CKindMarkerList::CKindMarkerList;
+  static CPersistentObject* Read(CReadContext& context);
+  int SaveVersionCopy() override {
+    new CFieldMarkerList(VersionCopyTag{}, *this);
+    return 1;
+  }
+  // Editable fields stop and start following their text; a suspended
+  // field keeps its flag 0x200.
+  void SuspendRegistrations();
+  void ResumeRegistrations();
+  void ApplyCodeOption();
+  // Each field takes the value (CFieldMarker::SetShowCode), one edit
+  // bracket a story around its fields.
+  void SetShowCodeAll(int value);
+  // The fields of the list, taken before any is handled: handling one may
+  // delete text that holds another.
+  std::vector<CObjRef> TakeFields() const;
+
+  static CFieldMarkerList* Of(CObjectHandle* handle);
+};
 using CClickHereMarkerList = CKindMarkerList<212, RecordTag("CLMB"), 4, 26>;
 using CRubyMarkerList = CKindMarkerList<214, RecordTag("RbLt"), 5, 28>;
 

@@ -1,9 +1,12 @@
 #include "text/markers/StoryMarker.h"
 
+#include <algorithm>
+
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/Notifier.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/DynString.h"
 #include "document/foundry/Selection.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/frames/FrameLayout.h"
@@ -390,6 +393,54 @@ void CStoryMarker::CopyInto(CMarker& clone) const {
   CMarker::CopyInto(clone);
   if (auto* marker = dynamic_cast<CStoryMarker*>(&clone))
     marker->rangeFlags_ = static_cast<uint16_t>(rangeFlags_ & (kStartSticky | kEndSticky));
+}
+
+std::string CStoryMarker::RangePlainText() const {
+  if (!start_.ParagraphHandle() || !end_.ParagraphHandle()) return std::string();
+  CTextPosition from(start_);
+  if (HasTextElements() && !from.NextRecord(nullptr)) return std::string();
+  if (!from.IsBefore(end_)) return std::string();
+  CDynString text;
+  from.AppendPlainText(text, &end_, false);
+  return std::string(text.GetText(), text.GetLength());
+}
+
+bool CStoryMarker::PutText(const std::string& bytes, const CCharAttributeSet& attributes) {
+  if (!start_.ParagraphHandle() || !end_.ParagraphHandle()) return false;
+  CTextPosition at(start_);
+  if (HasTextElements() && !at.NextRecord(nullptr)) return false;
+  if (bytes.empty()) return true;
+  CEditBracket bracket(at);
+  at.InsertText(attributes, bytes.data(), static_cast<uint16_t>(std::min<size_t>(bytes.size(), UINT16_MAX)));
+  return true;
+}
+
+void CStoryMarker::RemoveElements() {
+  CObjRef keep(Handle());
+  BeforeModify();
+  if (HasTextElements()) {
+    for (uint8_t side : {kEndSide, kStartSide}) {
+      if (!(rangeFlags_ & TrackedBit(side))) continue;
+      CTextPosition element(SidePosition(side));
+      UntrackSide(side);
+      CEditBracket bracket(element);
+      element.RemoveRecord();
+    }
+  }
+  UntrackBoth();
+  RemoveFromList();
+}
+
+std::string StoryPlainText(CObjectHandle* handle) {
+  CStory* story = CStory::FromHandle(handle);
+  if (!story) return std::string();
+  CTextPosition from;
+  from.SetToStoryStart(*story, nullptr);
+  CTextPosition to(from);
+  to.SetToStoryEnd(nullptr);
+  CDynString text;
+  from.AppendPlainText(text, &to, false);
+  return std::string(text.GetText(), text.GetLength());
 }
 
 CStoryMarker* CStoryMarker::Of(CObjectHandle* handle) {

@@ -102,6 +102,14 @@ class CStoryMarker : public CMarker {
   // leaves its list.
   void OnElementRemoved(const CTextPosition& at, uint8_t side);
 
+  // The text between the elements as plain bytes.
+  std::string RangePlainText() const;
+  // Puts the bytes after the start element with the attributes, inside the
+  // story's edit bracket; false when the range has no place in a story.
+  bool PutText(const std::string& bytes, const CCharAttributeSet& attributes);
+  // The elements leave the text, end first, and the marker its list.
+  void RemoveElements();
+
   static CStoryMarker* Of(CObjectHandle* handle);
 
   // A change at the end element, at the start element, at the plain end
@@ -143,6 +151,9 @@ class CStoryMarker : public CMarker {
   CTextPosition end_;
   uint16_t rangeFlags_ = 0;
 };
+
+// The story's whole text as plain bytes; empty for anything but a story.
+std::string StoryPlainText(CObjectHandle* story);
 
 // A story marker whose range shows ruby text in a ruby frame.
 class CRubyMarker : public CStoryMarker {

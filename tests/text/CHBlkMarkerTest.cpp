@@ -1,0 +1,181 @@
+// Click-here blocks: the record and its reading, the prompt a block shows,
+// hides and gives way to.
+#include "text/CHBlkMarker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "core/strings/CodePageRegistry.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "format/appliers/CharAttributeSet.h"
+#include "support/ByteStream.h"
+#include "support/RecordReadBack.h"
+#include "support/StoryText.h"
+#include "text/markers/MarkerList.h"
+#include "text/Story.h"
+#include "text/StoryCursor.h"
+#include "text/TextRange.h"
+
+namespace scx {
+namespace {
+
+using testing::ByteStream;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kClickHereElement = 26;
+
+class CHBlkMarkerTest : public ::testing::Test {
+ protected:
+  CHBlkMarkerTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    BindStoryCreators();
+    CFoundry::BindReadingCreators();
+    document = CDocument::Create();
+    EXPECT_TRUE(CDocument::FromRef(document)->Init());
+    foundry = CDocument::FromRef(document)->GetFoundry();
+    story = NewStory("ab");
+  }
+  ~CHBlkMarkerTest() override {
+    reader.Reset();
+    blocks.clear();
+    story = CObjRef();
+    document = CObjRef();
+  }
+  CObjRef NewStory(const char* text) { return testing::NewTextStory(*foundry, text); }
+  CStory& S() { return *CStory::FromHandle(story.Handle()); }
+  CTextPosition At(uint16_t chars) {
+    CTextPosition at;
+    at.SetToStoryStart(S(), nullptr);
+    at.MoveByChars(nullptr, chars, 0);
+    return at;
+  }
+  // A block placed at that many characters into the story, its prompt
+  // holding the text.
+  CCHBlkMarker& NewBlock(uint16_t at, const char* prompt) {
+    blocks.push_back(foundry->NewClickHereMarker(story, 4));
+    CCHBlkMarker& block = *CCHBlkMarker::Of(blocks.back().Handle());
+    CTextRange range;
+    range.InitCollapsed(At(at));
+    block.SetRange(CCharAttributeSet(), range, true);
+    CStory* promptStory = CStory::FromHandle(block.GetPrompt());
+    if (promptStory && *prompt)
+      promptStory->GetCursor(nullptr, true)
+          ->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), prompt,
+                                static_cast<uint16_t>(std::strlen(prompt)));
+    return block;
+  }
+  std::string Records() { return testing::ShapeOf(S(), kClickHereElement); }
+  // The character style of the text after the block's start element.
+  CObjectHandle* StyleInside(const CCHBlkMarker& block) {
+    CTextPosition at(*block.StartPosition());
+    at.NextRecord(nullptr);
+    CCharAttributeSet attributes;
+    at.GetCharAttributes(attributes, true);
+    return attributes.characterStyle;
+  }
+
+  CObjRef document;
+  CFoundry* foundry = nullptr;
+  CObjRef story;
+  std::vector<CObjRef> blocks;
+  testing::RecordReadBack reader;
+};
+
+TEST_F(CHBlkMarkerTest, RecordKeepsPromptTextNumberAndStoredFlags) {
+  // The transient flags 0x2 and 0x80 stay out of the record.
+  for (uint16_t extra : {0, 0x2 | 0x80}) {
+    SCOPED_TRACE(extra);
+    CCHBlkMarker& block = NewBlock(1, "Name?");
+    block.SetNumber(1);
+    block.SetBlockFlags(static_cast<uint16_t>(CCHBlkMarker::kNewBlockFlags | CCHBlkMarker::kShowsPrompt | extra));
+    ByteStream out;
+    ASSERT_EQ(block.Write(out, WriteForm::kRecord), kStreamOk);
+    ByteStream prompt;
+    prompt.WriteRef(block.Prompt());
+    Bytes tail = prompt.WriteBody();
+    tail.insert(tail.end(), {0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0D, 0x00, 0x00, 0x00});
+    const Bytes& body = out.LastBody();
+    ASSERT_GE(body.size(), tail.size());
+    EXPECT_EQ(Bytes(body.end() - static_cast<long>(tail.size()), body.end()), tail);
+    CCHBlkMarker* back = CCHBlkMarker::Of(reader.Read(out));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Number(), 1u);
+    EXPECT_EQ(back->BlockFlags(), 0x0D);
+    EXPECT_EQ(back->PromptState(), 1);
+    EXPECT_EQ(back->GetText(), "");
+    reader.Reset();
+  }
+}
+
+TEST_F(CHBlkMarkerTest, APromptThatIsNoStoryReadsAsNone) {
+  CObjRef plain = foundry->NewMarker(CObjRef(), 9);
+  CCHBlkMarker& block = NewBlock(1, "");
+  ByteStream out;
+  ASSERT_EQ(block.Write(out, WriteForm::kRecord), kStreamOk);
+  ASSERT_EQ(plain.Handle()->GetObject()->Write(out, WriteForm::kRecord), kStreamOk);
+  ByteStream refs;
+  refs.WriteRef(block.Prompt());
+  const Bytes from = refs.WriteBody();
+  ByteStream other;
+  other.WriteRef(plain.Handle());
+  const Bytes to = other.WriteBody();
+  ASSERT_EQ(from.size(), to.size());
+  Bytes& body = out.records.front().body;
+  auto at = std::search(body.begin(), body.end(), from.begin(), from.end());
+  ASSERT_NE(at, body.end());
+  std::copy(to.begin(), to.end(), at);
+  CCHBlkMarker* back = CCHBlkMarker::Of(reader.Read(out));
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(CMarker::Of(reader.Find(plain.Handle()->Id())), nullptr);
+  EXPECT_EQ(back->Prompt(), nullptr);
+}
+
+TEST_F(CHBlkMarkerTest, HidingPromptsEmptiesAPromptingBlockAndShowingRestoresIt) {
+  CCHBlkMarker& block = NewBlock(1, "Name?");
+  ASSERT_EQ(Records(), "aSEb|");
+  block.ShowPromptIfEmpty();
+  EXPECT_EQ(Records(), "aSName?Eb|");
+  EXPECT_EQ(block.PromptState(), 1);
+  CObjRef style = foundry->GetDefaultClickHereStyle();
+  ASSERT_NE(style.Handle(), nullptr);
+  EXPECT_EQ(StyleInside(block), style.Handle());
+
+  block.SetPromptsHidden(true);
+  EXPECT_EQ(Records(), "aSEb|");
+  EXPECT_EQ(block.BlockFlags(), 0x1D);
+  // A hidden prompt is not shown again by an empty block.
+  block.ShowPromptIfEmpty();
+  EXPECT_EQ(Records(), "aSEb|");
+  block.SetPromptsHidden(false);
+  EXPECT_EQ(Records(), "aSName?Eb|");
+  EXPECT_EQ(block.BlockFlags(), 0x0D);
+  EXPECT_EQ(StyleInside(block), style.Handle());
+}
+
+TEST_F(CHBlkMarkerTest, AFilledBlockKeepsItsTextWhenPromptsHide) {
+  CCHBlkMarker& block = NewBlock(1, "Name?");
+  block.ShowPromptIfEmpty();
+  CObjRef typed = NewStory("Ann");
+  block.ReplacePrompt(typed.Handle());
+  EXPECT_EQ(Records(), "aSAnnEb|");
+  EXPECT_EQ(block.PromptState(), 0);
+  const uint16_t before = block.BlockFlags();
+  block.SetPromptsHidden(true);
+  EXPECT_EQ(Records(), "aSAnnEb|");
+  EXPECT_EQ(block.BlockFlags(), before | CCHBlkMarker::kPromptsHidden);
+  block.SetPromptsHidden(false);
+  EXPECT_EQ(Records(), "aSAnnEb|");
+  EXPECT_EQ(block.BlockFlags(), before);
+}
+
+}  // namespace
+}  // namespace scx

@@ -1,0 +1,197 @@
+// Fields: the shared kind handlers, the record and its reading, the kind
+// name and the code a field takes.
+#include "text/markers/FieldMarker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectHandle.h"
+#include "core/strings/AtomTable.h"
+#include "core/strings/CodePageRegistry.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
+#include "format/appliers/CharAttributeSet.h"
+#include "layout/FieldKind.h"
+#include "support/ByteStream.h"
+#include "support/RecordReadBack.h"
+#include "text/markers/MarkerList.h"
+#include "text/Story.h"
+#include "text/StoryCursor.h"
+#include "text/TextPosition.h"
+
+namespace scx {
+namespace {
+
+using testing::ByteStream;
+using Bytes = std::vector<uint8_t>;
+
+class FieldMarkerTest : public ::testing::Test {
+ protected:
+  FieldMarkerTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    BindStoryCreators();
+    CFoundry::BindReadingCreators();
+    document = CDocument::Create();
+    EXPECT_TRUE(CDocument::FromRef(document)->Init());
+    foundry = CDocument::FromRef(document)->GetFoundry();
+  }
+  ~FieldMarkerTest() override {
+    reader.Reset();
+    fields.clear();
+    document = CObjRef();
+  }
+  CFieldMarker& NewField(const char* code, uint16_t kind) {
+    fields.push_back(foundry->NewFieldMarker(CObjRef(), 3));
+    CFieldMarker& field = *CFieldMarker::Of(fields.back().Handle());
+    if (code) field.SetCode(code, kind);
+    return field;
+  }
+  // The bytes of a reference as a record stores it.
+  static Bytes Ref(const CObjectHandle* handle) {
+    ByteStream out;
+    out.WriteRef(handle);
+    return out.WriteBody();
+  }
+  static Bytes Tail(const Bytes& body, size_t size) {
+    return size <= body.size() ? Bytes(body.end() - static_cast<long>(size), body.end()) : Bytes();
+  }
+  static std::string StoryText(CObjectHandle* handle) {
+    CStory* story = CStory::FromHandle(handle);
+    return story ? StoryPlainText(handle) : "<none>";
+  }
+
+  CObjRef document;
+  CFoundry* foundry = nullptr;
+  std::vector<CObjRef> fields;
+  testing::RecordReadBack reader;
+};
+
+TEST_F(FieldMarkerTest, KindsAreSharedInTheirOrderAndWriteAnEmptyBlock) {
+  std::vector<uint16_t> codes;
+  for (CFieldKind* kind = CFieldKind::First(); kind && codes.size() < 20; kind = kind->Next())
+    codes.push_back(kind->GetKindCode());
+  EXPECT_EQ(codes, (std::vector<uint16_t>{7, 5, 6, 8, 9, 11, 12, 3}));
+  EXPECT_EQ(CFieldKind::Find(4), nullptr);
+  EXPECT_EQ(CFieldKind::Find(0), nullptr);
+  CFieldKind* date = CFieldKind::Find(7);
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(CFieldKind::Find(7), date);
+  EXPECT_EQ(date->GetDataSize(), 2);
+  EXPECT_EQ(date->Query(), 0u);
+  ByteStream out;
+  date->WriteData(out);
+  EXPECT_EQ(out.WriteBody(), (Bytes{0x00, 0x00}));
+}
+
+TEST_F(FieldMarkerTest, RecordKeepsCodeStoriesStoredFlagsAndKind) {
+  struct Case {
+    uint16_t kind;
+    uint16_t flags;
+    Bytes flagsAndKind;  // through the end of the record
+    uint16_t flagsBack;
+    uint16_t kindBack;
+  };
+  const Case cases[] = {
+      {7, 0, {0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00}, 0, 7},
+      // 0x80 and 0x200 are not stored.
+      {7, 0x2A2, {0x22, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00}, 0x22, 7},
+      // A code without handler writes no block and reads without kind.
+      {4, 0, {0x00, 0x00, 0x04, 0x00, 0x00, 0x00}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind * 0x10000 + c.flags);
+    CFieldMarker& field = NewField("  DATE", c.kind);
+    field.SetFieldFlags(c.flags);
+    ByteStream out;
+    ASSERT_EQ(field.Write(out, WriteForm::kRecord), kStreamOk);
+    Bytes tail = {0x06, 0x00, 0x04, 0x00, 'D', 'A', 'T', 'E'};
+    for (const CObjectHandle* story : {field.CodeStory(), field.ResultStory()}) {
+      const Bytes ref = Ref(story);
+      tail.insert(tail.end(), ref.begin(), ref.end());
+    }
+    tail.insert(tail.end(), c.flagsAndKind.begin(), c.flagsAndKind.end());
+    EXPECT_EQ(Tail(out.LastBody(), tail.size()), tail);
+    CFieldMarker* back = CFieldMarker::Of(reader.Read(out));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->CodeText(), "DATE");
+    EXPECT_EQ(back->FieldFlags(), c.flagsBack);
+    EXPECT_EQ(back->KindCode(), c.kindBack);
+    reader.Reset();
+  }
+}
+
+TEST_F(FieldMarkerTest, StoriesThatAreNoStoryReadAsNone) {
+  // The code story names a plain marker, the result story nothing at all.
+  CObjRef plain = foundry->NewMarker(CObjRef(), 9);
+  CFieldMarker& field = NewField("DATE", 7);
+  ByteStream out;
+  ASSERT_EQ(field.Write(out, WriteForm::kRecord), kStreamOk);
+  ASSERT_EQ(plain.Handle()->GetObject()->Write(out, WriteForm::kRecord), kStreamOk);
+  // Point the code story's reference at the plain marker.
+  Bytes& body = out.records.front().body;
+  const Bytes from = Ref(field.CodeStory());
+  const Bytes to = Ref(plain.Handle());
+  ASSERT_EQ(from.size(), to.size());
+  auto at = std::search(body.begin(), body.end(), from.begin(), from.end());
+  ASSERT_NE(at, body.end());
+  std::copy(to.begin(), to.end(), at);
+  CFieldMarker* back = CFieldMarker::Of(reader.Read(out));
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(CMarker::Of(reader.Find(plain.Handle()->Id())), nullptr);
+  EXPECT_EQ(back->CodeStory(), nullptr);
+  EXPECT_EQ(back->ResultStory(), nullptr);
+  EXPECT_EQ(back->KindCode(), 7);
+}
+
+TEST_F(FieldMarkerTest, KindNameIsTheCodesFirstWord) {
+  const std::string longWord(70, 'W');
+  struct Case {
+    const char* code;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"DATE x", "DATE"},
+      {"  TIME \\@ \"HH\"", "TIME"},
+      {"\"quoted\" DATE", ""},
+      {"PAGE\"x\"", "PAGE"},
+      {longWord.c_str(), std::string(63, 'W')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(NewField(c.code, 7).KindName(), c.name);
+  }
+  EXPECT_EQ(NewField(nullptr, 0).KindName(), "");
+}
+
+TEST_F(FieldMarkerTest, CodeTakesAStoryAndAFixedCodeKeepsItAgainstKindZero) {
+  CFieldMarker& field = NewField("  DATE", 7);
+  EXPECT_EQ(field.CodeText(), "DATE");
+  EXPECT_EQ(StoryText(field.CodeStory()), "DATE");
+  CStory* story = CStory::FromHandle(field.CodeStory());
+  ASSERT_NE(story, nullptr);
+  EXPECT_TRUE(story->ContentFlags() & CMarker::kStoryNotEditable);
+
+  field.SetFieldFlags(CFieldMarker::kFixedCode);
+  field.SetCode("TIME", 0);
+  EXPECT_EQ(field.CodeText(), "DATE");
+  EXPECT_EQ(field.KindCode(), 7);
+  // A kind forces the new code in.
+  field.SetCode("TIME", 5);
+  EXPECT_EQ(field.CodeText(), "TIME");
+  EXPECT_EQ(field.KindCode(), 5);
+  EXPECT_EQ(StoryText(field.CodeStory()), "TIME");
+  // Without a fixed code, kind 0 takes the text and drops the kind.
+  field.SetFieldFlags(0);
+  field.SetCode("PAGE", 0);
+  EXPECT_EQ(field.CodeText(), "PAGE");
+  EXPECT_EQ(field.KindCode(), 0);
+}
+
+}  // namespace
+}  // namespace scx
