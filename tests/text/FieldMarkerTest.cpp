@@ -19,10 +19,12 @@
 #include "layout/FieldKind.h"
 #include "support/ByteStream.h"
 #include "support/RecordReadBack.h"
+#include "support/StoryText.h"
 #include "text/markers/MarkerList.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
 #include "text/TextPosition.h"
+#include "text/TextRange.h"
 
 namespace scx {
 namespace {
@@ -191,6 +193,129 @@ TEST_F(FieldMarkerTest, CodeTakesAStoryAndAFixedCodeKeepsItAgainstKindZero) {
   field.SetCode("PAGE", 0);
   EXPECT_EQ(field.CodeText(), "PAGE");
   EXPECT_EQ(field.KindCode(), 0);
+}
+
+}  // namespace
+}  // namespace scx
+
+namespace scx {
+namespace {
+
+constexpr uint8_t kFieldElement = 25;
+
+// Fields placed in "axyzb" of a document.
+class PlacedFieldTest : public FieldMarkerTest {
+ protected:
+  PlacedFieldTest() { story = testing::NewTextStory(*foundry, "axyzb"); }
+  ~PlacedFieldTest() override {
+    fields.clear();
+    story = CObjRef();
+  }
+  CStory& S() { return *CStory::FromHandle(story.Handle()); }
+  CTextPosition At(uint16_t chars) {
+    CTextPosition at;
+    at.SetToStoryStart(S(), nullptr);
+    at.MoveByChars(nullptr, chars, 0);
+    return at;
+  }
+  CTextPosition End() {
+    CTextPosition at;
+    at.SetToStoryStart(S(), nullptr);
+    at.SetToStoryEnd(nullptr);
+    return at;
+  }
+  // A field of the code and kind over the range, given its end again as
+  // a new field is.
+  CFieldMarker& Place(const char* code, uint16_t kind, const CTextPosition& from, const CTextPosition& to) {
+    CFieldMarker& field = NewField(code, kind);
+    CTextRange range;
+    range.start = from;
+    range.end = to;
+    field.SetRange(CCharAttributeSet(), range, true);
+    CTextPosition end(field.EndPosition());
+    field.SetEnd(end, true);
+    return field;
+  }
+  std::string Shape() { return testing::ShapeOf(S(), kFieldElement); }
+  CDocument& Document() { return *CDocument::FromRef(document); }
+
+  CObjRef story;
+};
+
+TEST_F(PlacedFieldTest, TheFieldCodeOptionShowsCodesAndResults) {
+  CFieldMarker& field = Place("  DATE", 7, At(1), At(4));
+  ASSERT_EQ(Shape(), "aSxyzEb|");
+  EXPECT_EQ(StoryText(field.ResultStory()), "xyz");
+  Document().SetFieldOption(true);
+  EXPECT_EQ(Shape(), "aSDATEEb|");
+  EXPECT_TRUE(field.FieldFlags() & CFieldMarker::kCodeShown);
+  Document().SetFieldOption(false);
+  EXPECT_EQ(Shape(), "aSxyzEb|");
+  EXPECT_FALSE(field.FieldFlags() & CFieldMarker::kCodeShown);
+  // A result captured later is the code's own text no more.
+  EXPECT_EQ(StoryText(field.ResultStory()), "xyz");
+}
+
+TEST_F(PlacedFieldTest, OtherMarkersFiledWithFieldsAreLeftAlone) {
+  // A plain story marker in the field list: the walks pass it over.
+  fields.push_back(foundry->NewStoryMarker(story, 3));
+  CStoryMarker& plain = *CStoryMarker::Of(fields.back().Handle());
+  CTextRange range;
+  range.start = At(1);
+  range.end = At(4);
+  plain.SetRange(CCharAttributeSet(), range, true);
+  const std::string before = Shape();
+  Document().SetFieldOption(true);
+  Document().SetFieldOption(false);
+  CFieldMarkerList::Of(plain.List())->SetShowCodeAll(1);
+  EXPECT_EQ(Shape(), before);
+  EXPECT_EQ(plain.List(), foundry->FindMarkerList(3).Handle());
+}
+
+TEST_F(PlacedFieldTest, AnEndDissolvesTheFieldsInsideOnlyForKindThree) {
+  struct Case {
+    uint16_t kind;
+    bool dissolves;
+  };
+  for (const Case c : {Case{3, true}, Case{0, true}, Case{7, false}}) {
+    SCOPED_TRACE(c.kind);
+    story = testing::NewTextStory(*foundry, "axyzb");
+    CFieldMarker& inner = Place("TIME", 5, At(1), At(4));
+    CFieldMarker& outer = Place("IF x", c.kind, At(0), End());
+    if (c.dissolves) {
+      // The inner field's text stays, its elements go.
+      EXPECT_EQ(Shape(), "SaxyzbE|");
+      EXPECT_EQ(inner.List(), nullptr);
+    } else {
+      EXPECT_EQ(Shape(), "SaSxyzEbE|");
+      EXPECT_NE(inner.List(), nullptr);
+    }
+    EXPECT_NE(outer.List(), nullptr);
+  }
+}
+
+TEST_F(PlacedFieldTest, AnEmptiedFieldThatAlwaysShowsItsResultLeavesTheDocument) {
+  CFieldMarker& field = Place("DATE", 7, At(1), At(4));
+  field.SetFieldFlags(static_cast<uint16_t>(field.FieldFlags() | CFieldMarker::kAlwaysResult));
+  field.ShowResult();
+  ASSERT_TRUE(field.FieldFlags() & CFieldMarker::kTextPutIn);
+  field.RegisterForChanges();
+  field.SetRegistered(true);
+  // Only the list counts the field: deleting it inside the story's
+  // change notice must not pull it from under the notice.
+  CObjRef handle(field.Handle());
+  fields.clear();
+  CTextRange inside;
+  inside.start = *field.StartPosition();
+  inside.start.NextRecord(nullptr);
+  inside.end = field.EndPosition();
+  // An editor's deletion: the story tells its dependents at the bracket's end.
+  CTextPosition at(inside.start);
+  S().BeginEdit(&at, true, true);
+  inside.Delete(nullptr);
+  S().EndEdit(&at, true, true);
+  EXPECT_EQ(Shape(), "ab|");
+  EXPECT_EQ(CFieldMarker::Of(handle.Handle())->List(), nullptr);
 }
 
 }  // namespace
