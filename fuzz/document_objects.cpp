@@ -10,12 +10,12 @@
 // every list kind at 15 and 10, documents with bullet schemes in both save
 // formats, documents with an outline sequence, a numbering hint and a
 // paragraph's own bullet and numbering in both save formats, bookmarks with
-// their story markers and a ruby marker in both save formats, a document
-// with a section, an index section and a footnote anchored in its story,
-// and inputs of damaged-file faults mended since). Names are looked up and marker lists
-// walked before everything is loaded, and again after; then every story
-// marker is checked, and repaired, and the bookmarks are listed; sections
-// and notes are walked with their layouts, stories and anchors.
+// their story markers and a ruby marker in both save formats, a field and a
+// click-here block in both save formats, and inputs of
+// damaged-file faults mended since). Names are looked up and marker lists
+// walked before everything is loaded, and again after; field codes and
+// prompts are turned on and off once all is loaded; then every story
+// marker is checked, and repaired, and the bookmarks are listed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +174,11 @@ void LookAtEveryObject(CDocument& top) {
     }
   }
   top.LoadAllObjects(true);
+  // Fields show their codes and results, blocks hide and show prompts.
+  top.SetFieldOption(true);
+  top.SetFieldOption(false);
+  top.SetPromptsHidden(true);
+  top.SetPromptsHidden(false);
   for (CDocument* document : TreeOf(top)) {
     if (CDivisionInfo* info = document->GetDivisionInfo()) {
       info->GetName().GetText();

@@ -16,6 +16,7 @@
 #include "core/strings/CodePageRegistry.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "support/NativeFileTest.h"
+#include "support/SeedFiles.h"
 #include "text/markers/BookMark.h"
 #include "text/markers/MarkerList.h"
 #include "text/Story.h"
@@ -94,13 +95,8 @@ class StoryMarkerFileTest : public testing::TNativeFileTest<PlainWriting> {
     marker.SetRange(CCharAttributeSet(), range, true);
   }
   void WriteSeed(const std::string& name) {
-    const char* dir = std::getenv("SCX_MARKER_SEEDS");
-    if (!dir || name.empty() || name[0] == '_') return;
-    const testing::Bytes file = Get(kPath);
-    FILE* out = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
+    if (name.empty() || name[0] == '_') return;
+    EXPECT_TRUE(testing::WriteSeedFile("SCX_MARKER_SEEDS", name, Get(kPath)));
   }
   static std::string Inside(const CStoryMarker& marker) {
     CDynString text;
