@@ -11,11 +11,13 @@
 // formats, documents with an outline sequence, a numbering hint and a
 // paragraph's own bullet and numbering in both save formats, bookmarks with
 // their story markers and a ruby marker in both save formats, a field and a
-// click-here block in both save formats, and inputs of
+// click-here block in both save formats, a document with a section, an
+// index section and a footnote anchored in its story, and inputs of
 // damaged-file faults mended since). Names are looked up and marker lists
 // walked before everything is loaded, and again after; field codes and
 // prompts are turned on and off once all is loaded; then every story
-// marker is checked, and repaired, and the bookmarks are listed.
+// marker is checked, and repaired, and the bookmarks are listed; sections
+// and notes are walked with their layouts, stories and anchors.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -12,7 +12,7 @@
 #include "document/info/Editor.h"
 #include "layout/Section.h"
 #include "routing/EngineRequests.h"
-#include "text/CHBlkMarker.h"
+#include "text/markers/CHBlkMarker.h"
 #include "text/markers/Marker.h"
 #include "text/markers/MarkerList.h"
 

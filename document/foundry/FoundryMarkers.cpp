@@ -10,7 +10,7 @@
 #include "document/foundry/Foundry.h"
 #include "table/CellRange.h"
 #include "text/markers/BookMark.h"
-#include "text/CHBlkMarker.h"
+#include "text/markers/CHBlkMarker.h"
 #include "text/markers/FieldMarker.h"
 #include "text/markers/Marker.h"
 #include "text/markers/MarkerList.h"

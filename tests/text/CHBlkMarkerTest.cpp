@@ -1,6 +1,6 @@
 // Click-here blocks: the record and its reading, the prompt a block shows,
 // hides and gives way to.
-#include "text/CHBlkMarker.h"
+#include "text/markers/CHBlkMarker.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "support/NativeFileTest.h"
 #include "support/SeedFiles.h"
 #include "support/StoryText.h"
-#include "text/CHBlkMarker.h"
+#include "text/markers/CHBlkMarker.h"
 #include "text/markers/FieldMarker.h"
 #include "text/markers/MarkerList.h"
 #include "text/Story.h"

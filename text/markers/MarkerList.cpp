@@ -13,7 +13,7 @@
 #include "core/runtime/Resources.h"
 #include "core/strings/DynString.h"
 #include "text/markers/BookMark.h"
-#include "text/CHBlkMarker.h"
+#include "text/markers/CHBlkMarker.h"
 #include "text/markers/FieldMarker.h"
 #include "text/markers/Marker.h"
 #include "text/Story.h"

@@ -19,7 +19,7 @@
 #include "layout/BaseLayout.h"
 #include "routing/CommandEngine.h"
 #include "support/ByteStream.h"
-#include "text/CHBlkMarker.h"
+#include "text/markers/CHBlkMarker.h"
 #include "text/markers/Marker.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"

@@ -1,4 +1,4 @@
-#include "text/CHBlkMarker.h"
+#include "text/markers/CHBlkMarker.h"
 
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
