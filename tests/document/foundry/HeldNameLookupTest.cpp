@@ -138,6 +138,7 @@ TEST_F(HeldNameFileTest, ADocumentReadBackFindsItsNamedObjectsFirstThing) {
     }
     ASSERT_EQ(foundry->FindObject("Notes").Handle(), stories[1].Handle());
     ASSERT_EQ(Save(ref), FileStatus::kDone);
+    stories.clear();
     CDocument::FromRef(ref)->ReleaseOwnData();
   }
   CObjRef read = Open();
@@ -150,6 +151,8 @@ TEST_F(HeldNameFileTest, ADocumentReadBackFindsItsNamedObjectsFirstThing) {
   ASSERT_FALSE(body.IsEmpty());
   EXPECT_EQ(CStory::FromHandle(body.Handle())->GetName(), "Body");
   EXPECT_TRUE(foundry->FindObject("Missing").IsEmpty());
+  notes.Release();
+  body.Release();
   CDocument::FromRef(read)->ReleaseOwnData();
 }
 
