@@ -177,5 +177,29 @@ TEST_F(CHBlkMarkerTest, AFilledBlockKeepsItsTextWhenPromptsHide) {
   EXPECT_EQ(block.BlockFlags(), before);
 }
 
+TEST_F(CHBlkMarkerTest, NextAndPreviousBlocksGoByNumber) {
+  // Numbers 1, 2, 3 placed out of number order; a block with a missing
+  // end is not editable and is passed over.
+  CCHBlkMarker& first = NewBlock(1, "");
+  CCHBlkMarker& second = NewBlock(0, "");
+  CCHBlkMarker& third = NewBlock(2, "");
+  blocks.push_back(foundry->NewClickHereMarker(story, 4));
+  ASSERT_EQ(third.Number(), 3u);
+  struct Case {
+    bool next;
+    uint32_t number;
+    const CCHBlkMarker* found;
+  };
+  const Case cases[] = {
+      {true, 0, &first}, {true, 1, &second}, {true, 3, nullptr}, {true, 0xFFFFFFFFu, nullptr},
+      {false, 3, &second}, {false, 1, nullptr}, {false, 0xFFFFFFFFu, &third},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.next) + " " + std::to_string(c.number));
+    CObjRef found = c.next ? FindNextClickHere(*foundry, c.number) : FindPreviousClickHere(*foundry, c.number);
+    EXPECT_EQ(found.Handle(), c.found ? c.found->Handle() : nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace scx

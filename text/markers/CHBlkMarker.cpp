@@ -179,6 +179,41 @@ CCHBlkMarker* CCHBlkMarker::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<CCHBlkMarker*>(handle->GetObject()) : nullptr;
 }
 
+namespace {
+
+// The block that wins by the test against the best so far; the first met
+// keeps a tie.
+template <typename Better>
+CObjRef FindClickHere(const CFoundry& foundry, Better&& better) {
+  constexpr uint16_t kClickHereList = 4;
+  constexpr size_t kMostSteps = size_t{1} << 22;
+  CObjRef first = foundry.GetFirstMarker(kClickHereList);
+  CCHBlkMarker* best = nullptr;
+  CObjectHandle* at = first.Handle();
+  for (size_t steps = 0; at && steps < kMostSteps; ++steps) {
+    CMarker* marker = CMarker::Of(at);
+    if (!marker) break;
+    CCHBlkMarker* block = CCHBlkMarker::Of(at);
+    if (block && block->IsEditable() && !block->IsInStyle() && better(*block, best)) best = block;
+    at = marker->NextHandle();
+  }
+  return best ? CObjRef(best->Handle()) : CObjRef();
+}
+
+}  // namespace
+
+CObjRef FindNextClickHere(const CFoundry& foundry, uint32_t number) {
+  return FindClickHere(foundry, [number](const CCHBlkMarker& block, const CCHBlkMarker* best) {
+    return block.Number() > number && (!best || block.Number() < best->Number());
+  });
+}
+
+CObjRef FindPreviousClickHere(const CFoundry& foundry, uint32_t number) {
+  return FindClickHere(foundry, [number](const CCHBlkMarker& block, const CCHBlkMarker* best) {
+    return block.Number() < number && (!best || block.Number() > best->Number());
+  });
+}
+
 void BindCHBlkMarkerReadingCreator() { BindReadingCreator(CCHBlkMarker::kClassId, &CCHBlkMarker::Read); }
 
 }  // namespace scx

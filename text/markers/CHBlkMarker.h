@@ -10,6 +10,8 @@
 
 namespace scx {
 
+class CFoundry;
+
 class CCHBlkMarker : public CStoryMarker {
  public:
   static constexpr uint16_t kClassId = 94;
@@ -76,6 +78,13 @@ class CCHBlkMarker : public CStoryMarker {
   uint32_t number_ = 0;
   uint16_t blockFlags_ = kNewBlockFlags;
 };
+
+// Among the foundry's editable blocks in no style: the one with the
+// smallest number above the given one, or the largest below it (numbers
+// unsigned, the first in list order of equal numbers); none when there is
+// no such block.
+CObjRef FindNextClickHere(const CFoundry& foundry, uint32_t number);
+CObjRef FindPreviousClickHere(const CFoundry& foundry, uint32_t number);
 
 // Binds the reading creator of the click-here record.
 void BindCHBlkMarkerReadingCreator();
