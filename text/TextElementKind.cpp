@@ -16,10 +16,12 @@
 #include "platform/HandleTable.h"
 #include "routing/Request.h"
 #include "text/markers/BookMark.h"
+#include "text/markers/MarkerList.h"
 #include "text/DocVariable.h"
 #include "text/Paragraph.h"
 #include "text/markers/StoryMarker.h"
 #include "text/TextPosition.h"
+#include "text/TextRange.h"
 
 namespace scx {
 namespace {
@@ -165,6 +167,60 @@ class CMarkerElementKind : public CObjectElementKind {
       if (side <= CStoryMarker::kEndSide) marker->OnElementRemoved(position, static_cast<uint8_t>(side));
     }
     CObjectElementKind::OnRemove(position);
+  }
+  // A marker goes with a copy only when both its elements do: the start
+  // element when the range takes the end element too, the end element when
+  // it took the start element.
+  bool IsWhollyInRange(const CTextPosition& position, const CTextRange& range) const override {
+    CStoryMarker* marker = CStoryMarker::Of(ResolveElementObject(position));
+    if (!marker || !marker->HasBothElements()) return false;
+    switch (position.MarkerSide()) {
+      case CStoryMarker::kStartSide:
+        return range.end.IsEmpty() || marker->EndPosition().IsBefore(range.end);
+      case CStoryMarker::kEndSide:
+        return !marker->StartPosition()->IsBefore(range.start);
+      default:
+        return false;
+    }
+  }
+  // The start element's copy makes the clone in the copy's document; the
+  // end element's copy takes the same clone. Each copy names the clone.
+  bool CloneObjectInto(const CTextPosition& source, CTextPosition& copy) const override {
+    // The copied bytes name the source's marker under the source's handle:
+    // the copy must neither use nor release it.
+    uint8_t* record = copy.LockRecord();
+    if (record) std::memset(record + 4, 0, 4);
+    copy.UnlockRecord();
+    CStoryMarker* marker = CStoryMarker::Of(ResolveElementObject(source));
+    CFoundry* target = copy.GetFoundry();
+    if (!record || !marker || !target) return false;
+    CObjRef clone;
+    const uint16_t side = source.MarkerSide();
+    if (side == CStoryMarker::kStartSide) {
+      CMarkerList* list = CMarkerList::Of(marker->List());
+      if (!list) return false;
+      clone = list->CreateMarker(*target, *marker);
+      // The ruby frame stays with the source's text.
+      if (CRubyMarker* ruby = CRubyMarker::Of(clone.Handle())) ruby->SetFrame(nullptr);
+      marker->HoldCopyClone(clone);
+    } else if (side == CStoryMarker::kEndSide) {
+      clone = marker->TakeCopyClone();
+    }
+    CStoryMarker* made = CStoryMarker::Of(clone.Handle());
+    if (!made) return false;
+    const uint32_t word = HandleTable::Instance().Add(clone.Handle(), HandleKind::kObject);
+    if (!word) return false;
+    clone.Handle()->AddRef();
+    record = copy.LockRecord();
+    for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(word >> (8 * i));
+    copy.UnlockRecord();
+    CTextPosition at;
+    at.SetParagraph(copy.ParagraphHandle());
+    at.SetRecordAtStart(copy.RecordOffset());
+    made->BeforeAnchorChange();
+    made->SetAnchor(&at);
+    made->AfterAnchorChange();
+    return true;
   }
 };
 

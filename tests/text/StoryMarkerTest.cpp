@@ -81,10 +81,11 @@ class StoryMarkerTest : public ::testing::Test {
   }
   // The text as it stands: "S" and "E" the bookmark elements, "|" the
   // paragraph end.
-  std::string Records() {
+  std::string Records() { return RecordsOf(S()); }
+  static std::string RecordsOf(CStory& of) {
     std::string shape;
     CTextPosition at;
-    at.SetToStoryStart(S(), nullptr);
+    at.SetToStoryStart(of, nullptr);
     do {
       const uint8_t kind = at.Kind()->Code();
       if (kind == kBookMarkElement)
@@ -97,7 +98,7 @@ class StoryMarkerTest : public ::testing::Test {
         shape += std::string(reinterpret_cast<const char*>(record + from), at.PayloadEnd() - from);
         at.UnlockRecord();
       }
-    } while (at.NextRecord());
+    } while (at.NextRecord(nullptr));
     return shape;
   }
   CMarkerList& Bookmarks() { return *CMarkerList::Of(foundry->GetMarkerList(1).Handle()); }
@@ -323,6 +324,104 @@ TEST_F(StoryMarkerTest, CopiedMarkersGetBookmarksUnderFreeNames) {
   EXPECT_TRUE(FindBookmarkByName(other, "Bookmark1").IsEmpty());
   copies.clear();
   target = CObjRef();
+}
+
+// A copied range takes a marker along only with both its elements: the two
+// copied elements then name one clone, whose ends they are.
+TEST_F(StoryMarkerTest, ACopiedRangeCarriesAMarkerOnlyWithBothItsElements) {
+  for (const bool sameFoundry : {true, false}) {
+    SCOPED_TRACE(sameFoundry ? "same foundry" : "other document");
+    story = NewStory("abcdefgh");
+    CObjRef targetDocument;
+    CFoundry* target = foundry;
+    if (!sameFoundry) {
+      targetDocument = CDocument::Create();
+      ASSERT_TRUE(CDocument::FromRef(targetDocument)->Init());
+      target = CDocument::FromRef(targetDocument)->GetFoundry();
+    }
+    CStoryMarker& marker = NewMarker(1, 2, 4);
+    marker.SetName("M", CNamedTreeObject::Register::kYes);
+    // "Intro" names the source's bookmark, and one of the target's.
+    for (CFoundry* holder : sameFoundry ? std::vector<CFoundry*>{foundry} : std::vector<CFoundry*>{foundry, target}) {
+      CObjRef made = holder->NewBookMark();
+      CBookMark::Of(made.Handle())->SetName("Intro", CNamedTreeObject::Register::kYes);
+      if (holder == foundry) CBookMark::Of(made.Handle())->SetMarker(marker.Handle());
+      CListHolder::AddItem(CObjRef(holder->BookmarkTable().Get()), CBookMark::Of(made.Handle()));
+    }
+    ASSERT_EQ(Records(), "abScdEefgh|");
+    CMarkerList& targetList = *CMarkerList::Of(target->GetMarkerList(1).Handle());
+    auto listed = [&] {
+      size_t n = 0;
+      for (CObjectHandle* at = targetList.FirstMarker().Handle(); at && n < 10; at = CMarker::Of(at)->NextHandle()) ++n;
+      return n;
+    };
+    const size_t before = listed();
+    CTextRange range;
+    range.start = At(1);
+    // Up to the end element, which stays behind with the range end before it.
+    range.end = marker.EndPosition();
+    range.end.ClearFlags(CTextPosition::kTracked | CTextPosition::kSticky);
+    CObjRef startOnly = range.CopyToNewStory(nullptr, *target, false, false, 0, false);
+    ASSERT_NE(CStory::FromHandle(startOnly.Handle()), nullptr);
+    EXPECT_EQ(RecordsOf(*CStory::FromHandle(startOnly.Handle())), "bcd");
+    EXPECT_EQ(listed(), before);
+
+    // Past the end element: both go, naming one new marker.
+    range.end.NextRecord();
+    CObjRef both = range.CopyToNewStory(nullptr, *target, false, false, 0, false);
+    CStory& copy = *CStory::FromHandle(both.Handle());
+    ASSERT_EQ(RecordsOf(copy), "bScdE");
+    CTextPosition elements[2];
+    CTextPosition at;
+    at.SetToStoryStart(copy, nullptr);
+    do
+      if (at.Kind()->Code() == kBookMarkElement) elements[at.MarkerSide()] = at;
+    while (at.NextRecord());
+    CObjectHandle* cloneHandle = elements[0].Kind()->ObjectAt(elements[0]);
+    CStoryMarker* clone = CStoryMarker::Of(cloneHandle);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, &marker);
+    EXPECT_EQ(elements[1].Kind()->ObjectAt(elements[1]), cloneHandle);
+    EXPECT_EQ(cloneHandle->Owner(), target);
+    EXPECT_EQ(clone->Story(), both.Handle());
+    EXPECT_TRUE(clone->HasBothElements());
+    for (int side = 0; side < 2; ++side) {
+      const CTextPosition& end = side ? clone->EndPosition() : *clone->StartPosition();
+      EXPECT_EQ(end.ParagraphHandle(), elements[side].ParagraphHandle()) << side;
+      EXPECT_EQ(end.RecordOffset(), elements[side].RecordOffset()) << side;
+    }
+    EXPECT_EQ(clone->GetName(), "M");
+    EXPECT_EQ(listed(), before + 1);
+    // The source keeps its own elements and its marker.
+    EXPECT_EQ(Records(), "abScdEefgh|");
+    EXPECT_EQ(elements[0].Kind()->ObjectAt(*marker.StartPosition()), marker.Handle());
+    // The clone's bookmark takes a name free in the target.
+    CBookMark* bookmark = CBookMark::Of(FindBookmarkByName(*target, "Intro1").Handle());
+    ASSERT_NE(bookmark, nullptr);
+    if (!sameFoundry) {
+      EXPECT_EQ(bookmark->Marker(), cloneHandle);
+    }
+
+    // Typing in the copy moves the clone's end, not the source's.
+    CTextPosition typing = elements[1];
+    typing.ClearFlags(CTextPosition::kTracked | CTextPosition::kSticky);
+    elements[0] = CTextPosition();
+    elements[1] = CTextPosition();
+    const CTextPosition sourceEnd = marker.EndPosition();
+    CStoryCursor* cursor = copy.GetCursor(nullptr, true);
+    cursor->Position().SetToStoryStart(copy, nullptr);
+    cursor->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), "x", 1);
+    copy.RemoveCursor(cursor);
+    EXPECT_EQ(RecordsOf(copy), "xbScdE");
+    EXPECT_EQ(clone->EndPosition().Kind()->Code(), kBookMarkElement);
+    EXPECT_EQ(clone->EndPosition().MarkerSide(), 1);
+    EXPECT_EQ(marker.EndPosition().RecordOffset(), sourceEnd.RecordOffset());
+
+    markers.clear();
+    startOnly = CObjRef();
+    both = CObjRef();
+    targetDocument = CObjRef();
+  }
 }
 
 TEST_F(StoryMarkerTest, UniqueNamesCountOnFromTrailingDigits) {

@@ -97,6 +97,14 @@ class CStoryMarker : public CMarker {
     return (rangeFlags_ & (kStartTracked | kEndTracked)) == (kStartTracked | kEndTracked);
   }
   uint16_t RangeFlags() const { return rangeFlags_; }
+  // A copy of a range holding both elements makes the clone at the start
+  // element; it waits here until the end element is copied.
+  void HoldCopyClone(const CObjRef& clone) { copyClone_ = clone; }
+  CObjRef TakeCopyClone() {
+    CObjRef clone = copyClone_;
+    copyClone_ = CObjRef();
+    return clone;
+  }
   // The element at the position, of this marker's side, leaves the text:
   // that side stops being tracked, and a marker left with neither side
   // leaves its list.
@@ -150,6 +158,8 @@ class CStoryMarker : public CMarker {
   CTextPosition start_;
   CTextPosition end_;
   uint16_t rangeFlags_ = 0;
+  // Not stored.
+  CObjRef copyClone_;
 };
 
 // The story's whole text as plain bytes; empty for anything but a story.
