@@ -14,6 +14,7 @@
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/lists/ListCursor.h"
 #include "text/markers/Marker.h"
+#include "text/markers/StoryMarker.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextChange.h"
@@ -344,9 +345,35 @@ uint16_t CTextPosition::RemoveParagraphs(const CTextPosition& last, bool adjustM
   return 1;
 }
 
-// A story marker whose other end stays in the text would move its end out
-// of the run; the range a story marker keeps comes with the story markers
-// themselves, and until then no marker end survives its paragraph.
-bool CTextPosition::LetMarkerSurvive(const CTextPosition&, CParagraph*, CParagraph*) { return false; }
+// A story marker whose other end stays in the text keeps its range: a start
+// in the run moves to the paragraph after it when the marker ends beyond that
+// paragraph, an end in the run to the paragraph before it when the marker
+// starts there or earlier. The old element goes with its paragraph.
+bool CTextPosition::LetMarkerSurvive(const CTextPosition& element, CParagraph* previous, CParagraph* next) {
+  CStoryMarker* marker = CStoryMarker::Of(element.ElementObject());
+  if (!marker) return false;
+  CObjRef keep(marker->Handle());
+  const uint16_t side = element.MarkerSide();
+  if (side == CStoryMarker::kStartSide) {
+    const CTextPosition& end = marker->EndPosition();
+    if (!next || !end.ParagraphHandle() || end.ParagraphHandle() == next->Handle()) return false;
+    CTextPosition place;
+    place.SetParagraph(next->Handle());
+    if (!place.IsBefore(end)) return false;
+    marker->SetStart(place, false);
+    return true;
+  }
+  if (side == CStoryMarker::kEndSide) {
+    const CTextPosition* start = marker->StartPosition();
+    if (!previous || !start->ParagraphHandle()) return false;
+    CTextPosition place;
+    place.SetParagraph(previous->Handle());
+    if (start->ParagraphHandle() != previous->Handle() && !start->IsBefore(place)) return false;
+    place.ToLastRecord();
+    marker->SetEnd(place, false);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace scx

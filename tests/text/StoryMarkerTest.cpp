@@ -424,6 +424,56 @@ TEST_F(StoryMarkerTest, ACopiedRangeCarriesAMarkerOnlyWithBothItsElements) {
   }
 }
 
+// Paragraphs p1 and p2 of five go: a marker with one end outside the run
+// keeps that end and takes the other to the run's edge; one inside goes.
+TEST_F(StoryMarkerTest, RemovedParagraphsMoveAMarkersEndToTheRunsEdgeOrTakeTheMarker) {
+  const struct {
+    const char* name;
+    uint16_t from, to;
+    bool survives;
+    const char* records;
+  } cases[] = {
+      // "p0|p1|p2|p3|p4|": the end in the run, the start before it.
+      {"end in the run", 1, 7, true, "pS0E|p3|p4|"},
+      // The start in the run, the end past the paragraph after it.
+      {"start in the run", 4, 13, true, "p0|Sp3|pE4|"},
+      {"wholly inside", 3, 7, false, "p0|p3|p4|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    story = foundry->NewStory(nullptr);
+    CStoryCursor* cursor = S().GetCursor(nullptr, true);
+    for (const char* text : {"p0", "p1", "p2", "p3", "p4"}) {
+      if (text[1] != '0') cursor->Position().SplitParagraph(CCharAttributeSet(), true);
+      cursor->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), text, 2);
+    }
+    S().RemoveCursor(cursor);
+    ASSERT_EQ(Records(), "p0|p1|p2|p3|p4|");
+    const size_t before = ListLength(1);
+    CStoryMarker& marker = NewMarker(1, c.from, c.to);
+    ASSERT_EQ(ListLength(1), before + 1);
+    CTextPosition first;
+    first.SetToStoryStart(S(), nullptr);
+    first.NextParagraph(nullptr);
+    CTextPosition last = first;
+    last.NextParagraph(nullptr);
+    ASSERT_EQ(first.RemoveParagraphs(last, true, false), 1);
+    EXPECT_EQ(Records(), c.records);
+    EXPECT_EQ(ListLength(1), before + (c.survives ? 1 : 0));
+    if (c.survives) {
+      EXPECT_TRUE(marker.HasBothElements());
+      EXPECT_EQ(marker.StartPosition()->Kind()->Code(), kBookMarkElement);
+      EXPECT_EQ(marker.StartPosition()->MarkerSide(), 0);
+      EXPECT_EQ(marker.EndPosition().Kind()->Code(), kBookMarkElement);
+      EXPECT_EQ(marker.EndPosition().MarkerSide(), 1);
+      EXPECT_TRUE(marker.StartPosition()->IsBefore(marker.EndPosition()));
+      EXPECT_EQ(marker.Story(), story.Handle());
+      marker.RemoveFromList();
+    }
+    markers.clear();
+  }
+}
+
 TEST_F(StoryMarkerTest, UniqueNamesCountOnFromTrailingDigits) {
   for (const char* taken : {"Part12", "2024", "Intro"}) {
     CObjRef made = foundry->NewBookMark();
