@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "support/ScratchDirectory.h"
+#include "support/HostDocumentTest.h"
 
 namespace {
 
-constexpr intptr_t kApiDocument = 2;
-constexpr intptr_t kApiFoundry = 84;
 constexpr intptr_t kApiStory = 18;
 constexpr intptr_t kApiBookmarks = 313;
 constexpr intptr_t kApiBookmark = 309;
@@ -41,10 +39,7 @@ constexpr intptr_t kPropName = 29;
 constexpr intptr_t kPropMarkerName = 317;
 constexpr intptr_t kPropTransient = 32857;
 
-intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
-intptr_t Text(const std::string& text) { return Text(text.c_str()); }
-
-class BookmarkHostTest : public ::testing::Test {
+class BookmarkHostTest : public scx::testing::HostDocumentTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(SCXInitialize(), 1);
@@ -61,10 +56,6 @@ class BookmarkHostTest : public ::testing::Test {
     SCXFreeString(name);
     story_ = SCXSelect1(foundry_, kApiStory, Text(storyName_), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
-  }
-  void TearDown() override {
-    for (SCXREF ref : {story_, foundry_, doc_, root_}) SCXRelease(ref);
-    SCXTerminate();
   }
   void Move(intptr_t operation, intptr_t unit, intptr_t count) {
     int16_t moved = -1;
@@ -125,29 +116,11 @@ class BookmarkHostTest : public ::testing::Test {
     return out;
   }
   void SaveAndReopen() {
-    saved_.emplace("scx-bookmarks");
-    ASSERT_TRUE(saved_->Made());
-    const std::string target = saved_->Path("marks.scx");
-    int16_t status = -1;
-    ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target), SCX_TYPE_TEXT,
-                                    Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
-              1);
-    for (SCXREF ref : {story_, foundry_, doc_}) SCXRelease(ref);
-    ASSERT_EQ(SCXCommand(root_, 4), 1);
-    ASSERT_EQ(SCXCommand1(root_, 1, Text(target), SCX_TYPE_TEXT), 1);
-    doc_ = SCXSelect(root_, kApiDocument);
-    ASSERT_NE(doc_, nullptr);
-    foundry_ = SCXSelect(doc_, kApiFoundry);
-    ASSERT_NE(foundry_, nullptr);
+    SaveCloseAndOpen("scx-bookmarks");
     story_ = SCXSelect1(foundry_, kApiStory, Text(storyName_), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
   }
 
-  std::optional<scx::testing::ScratchDirectory> saved_;
-  SCXREF root_ = nullptr;
-  SCXREF doc_ = nullptr;
-  SCXREF foundry_ = nullptr;
-  SCXREF story_ = nullptr;
   std::string storyName_;
 };
 

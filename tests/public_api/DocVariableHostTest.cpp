@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "support/ScratchDirectory.h"
+#include "support/HostDocumentTest.h"
 
 namespace {
 
 constexpr intptr_t kApiPreferences = 45;
-constexpr intptr_t kApiDocument = 2;
-constexpr intptr_t kApiFoundry = 84;
 constexpr intptr_t kApiStory = 18;
 constexpr intptr_t kApiHistory = 494;
 constexpr intptr_t kApiEditors = 505;
@@ -23,9 +21,7 @@ constexpr intptr_t kApiCurrentEditor = 506;
 constexpr intptr_t kUnitStory = 34;
 constexpr intptr_t kUnitParagraph = 35;
 
-intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
-
-class DocVariableHostTest : public ::testing::Test {
+class DocVariableHostTest : public scx::testing::HostDocumentTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(SCXInitialize(), 1);
@@ -48,40 +44,7 @@ class DocVariableHostTest : public ::testing::Test {
     story_ = SCXSelect1(foundry_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
   }
-  void TearDown() override {
-    ReleaseDocument();
-    SCXRelease(root_);
-    SCXTerminate();
-  }
-  void SelectDocument(bool adopt) {
-    doc_ = SCXSelect(root_, kApiDocument);
-    ASSERT_NE(doc_, nullptr);
-    if (adopt) {
-      int32_t identity = 0;
-      ASSERT_EQ(SCXPrimitiveWithReturn(doc_, 21, &identity, SCX_TYPE_LONG), 1);
-    }
-    foundry_ = SCXSelect(doc_, kApiFoundry);
-    ASSERT_NE(foundry_, nullptr);
-  }
-  void ReleaseDocument() {
-    for (SCXREF* ref : {&story_, &foundry_, &doc_}) {
-      if (*ref) SCXRelease(*ref);
-      *ref = nullptr;
-    }
-  }
-  void SaveAndReopen() {
-    saved_.emplace("scx-docvars");
-    ASSERT_TRUE(saved_->Made());
-    const std::string target = saved_->Path("doc.scx");
-    int16_t status = -1;
-    ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
-                                    Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
-              1);
-    ReleaseDocument();
-    ASSERT_EQ(SCXCommand(root_, 4), 1);
-    ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
-    SelectDocument(false);
-  }
+  void SaveAndReopen() { SaveCloseAndOpen("scx-docvars"); }
 
   // Each variable in a paragraph of its own, the cursor at the start.
   void PutVariables(const std::vector<intptr_t>& codes) {
@@ -115,11 +78,6 @@ class DocVariableHostTest : public ::testing::Test {
     return answer;
   }
 
-  std::optional<scx::testing::ScratchDirectory> saved_;
-  SCXREF root_ = nullptr;
-  SCXREF doc_ = nullptr;
-  SCXREF foundry_ = nullptr;
-  SCXREF story_ = nullptr;
   std::string name_;
 };
 

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "support/ScratchDirectory.h"
+#include "support/HostDocumentTest.h"
 
 namespace {
 
-constexpr intptr_t kApiDocument = 2;
-constexpr intptr_t kApiFoundry = 84;
 constexpr intptr_t kApiStory = 18;
 constexpr intptr_t kApiLayout = 6;
 constexpr intptr_t kApiSection = 126;
@@ -39,56 +37,21 @@ constexpr intptr_t kPropIndexBit1Off = 118;
 constexpr intptr_t kPropFirstText = 317;
 constexpr intptr_t kPropHasDivisions = 439;
 
-intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
-
-class SectionObjectTest : public ::testing::Test {
+class SectionObjectTest : public scx::testing::HostDocumentTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SCXInitialize(), 1);
-    root_ = SCXGetRefId();
-    SelectDocument(true);
+    StartEngine();
     storyName_ = Make(kApiStory);
     story_ = SCXSelect1(foundry_, kApiStory, Text(storyName_.c_str()), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
   }
-  void TearDown() override {
-    ReleaseDocument();
-    SCXRelease(root_);
-    SCXTerminate();
-  }
-  void SelectDocument(bool adopt) {
-    doc_ = SCXSelect(root_, kApiDocument);
-    ASSERT_NE(doc_, nullptr);
-    if (adopt) {
-      int32_t identity = 0;
-      ASSERT_EQ(SCXPrimitiveWithReturn(doc_, 21, &identity, SCX_TYPE_LONG), 1);
-    }
-    foundry_ = SCXSelect(doc_, kApiFoundry);
-    ASSERT_NE(foundry_, nullptr);
-  }
-  void ReleaseDocument() {
-    for (SCXREF* ref : {&story_, &foundry_, &doc_}) {
-      if (*ref) SCXRelease(*ref);
-      *ref = nullptr;
-    }
-  }
-  void SaveAndReopen() {
-    saved_.emplace("scx-sections");
-    ASSERT_TRUE(saved_->Made());
-    const std::string target = saved_->Path("doc.scx");
-    int16_t status = -1;
-    ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
-                                    Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
-              1);
+  void SaveAndReopen() { SaveCloseAndOpen("scx-sections"); }
+  void AfterSave() override {
     if (const char* seeds = std::getenv("SCX_SECTION_SEEDS")) {
-      std::ifstream in(target, std::ios::binary);
+      std::ifstream in(savedPath_, std::ios::binary);
       std::ofstream out(std::string(seeds) + "/sections_15", std::ios::binary);
       out << in.rdbuf();
     }
-    ReleaseDocument();
-    ASSERT_EQ(SCXCommand(root_, 4), 1);
-    ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
-    SelectDocument(false);
   }
   // The name of a new object of that type; "" when none was made.
   std::string Make(intptr_t type) {
@@ -149,11 +112,6 @@ class SectionObjectTest : public ::testing::Test {
     SCXRelease(info);
   }
 
-  std::optional<scx::testing::ScratchDirectory> saved_;
-  SCXREF root_ = nullptr;
-  SCXREF doc_ = nullptr;
-  SCXREF foundry_ = nullptr;
-  SCXREF story_ = nullptr;
   std::string storyName_;
 };
 

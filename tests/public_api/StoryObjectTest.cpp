@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "ScxApi.h"
-#include "support/ScratchDirectory.h"
+#include "support/HostDocumentTest.h"
 
 namespace {
 
 constexpr intptr_t kApiDocument = 2;
 constexpr intptr_t kApiFoundry = 84;
+
 constexpr intptr_t kApiStory = 18;
 
 // Motion units.
@@ -42,7 +43,7 @@ constexpr intptr_t kColumnBreak = 43;
 
 intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
 
-class StoryObjectTest : public ::testing::Test {
+class StoryObjectTest : public scx::testing::HostDocumentTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(SCXInitialize(), 1);
@@ -61,13 +62,6 @@ class StoryObjectTest : public ::testing::Test {
     SCXFreeString(name);
     story_ = SCXSelect1(foundry_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
-  }
-  void TearDown() override {
-    SCXRelease(story_);
-    SCXRelease(foundry_);
-    SCXRelease(doc_);
-    SCXRelease(root_);
-    SCXTerminate();
   }
 
   // A further story of the document, which the test edits from now on.
@@ -102,32 +96,10 @@ class StoryObjectTest : public ::testing::Test {
   // Saves the document, closes it, opens it again and selects the story
   // anew.
   void SaveAndReopen() {
-    // The directory stays while the document opened from it is open.
-    saved_.emplace("scx-story");
-    ASSERT_TRUE(saved_->Made());
-    const std::string target = saved_->Path("story.scx");
-    int16_t status = -1;
-    ASSERT_EQ(SCXCommandWithReturn3(root_, 21, &status, SCX_TYPE_SHORT, Text(target.c_str()), SCX_TYPE_TEXT,
-                                    Text("Orvel Scrivex 97"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT),
-              1);
-    SCXRelease(story_);
-    SCXRelease(foundry_);
-    SCXRelease(doc_);
-    story_ = foundry_ = doc_ = nullptr;
-    ASSERT_EQ(SCXCommand(root_, 4), 1);
-    ASSERT_EQ(SCXCommand1(root_, 1, Text(target.c_str()), SCX_TYPE_TEXT), 1);
-    doc_ = SCXSelect(root_, kApiDocument);
-    ASSERT_NE(doc_, nullptr);
-    foundry_ = SCXSelect(doc_, kApiFoundry);
-    ASSERT_NE(foundry_, nullptr);
-    story_ = SCXSelect1(foundry_, kApiStory, Text(name_.c_str()), SCX_TYPE_TEXT);
+    SaveCloseAndOpen("scx-story");
+    story_ = SCXSelect1(foundry_, kApiStory, Text(name_), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
   }
-  std::optional<scx::testing::ScratchDirectory> saved_;
-  SCXREF root_ = nullptr;
-  SCXREF doc_ = nullptr;
-  SCXREF foundry_ = nullptr;
-  SCXREF story_ = nullptr;
   std::string name_;
 };
 
