@@ -346,9 +346,11 @@ uint16_t CTextPosition::RemoveParagraphs(const CTextPosition& last, bool adjustM
 }
 
 // A story marker whose other end stays in the text keeps its range: a start
-// in the run moves to the paragraph after it when the marker ends beyond that
-// paragraph, an end in the run to the paragraph before it when the marker
-// starts there or earlier. The old element goes with its paragraph.
+// in the run moves to the paragraph after it when the marker ends there or
+// later (a range deleted across paragraphs leaves its end's paragraph right
+// after the run, and the bookmark must not go with the text), an end in the
+// run to the paragraph before it when the marker starts there or earlier.
+// The old element goes with its paragraph.
 bool CTextPosition::LetMarkerSurvive(const CTextPosition& element, CParagraph* previous, CParagraph* next) {
   CStoryMarker* marker = CStoryMarker::Of(element.ElementObject());
   if (!marker) return false;
@@ -356,7 +358,7 @@ bool CTextPosition::LetMarkerSurvive(const CTextPosition& element, CParagraph* p
   const uint16_t side = element.MarkerSide();
   if (side == CStoryMarker::kStartSide) {
     const CTextPosition& end = marker->EndPosition();
-    if (!next || !end.ParagraphHandle() || end.ParagraphHandle() == next->Handle()) return false;
+    if (!next || !end.ParagraphHandle()) return false;
     CTextPosition place;
     place.SetParagraph(next->Handle());
     if (!place.IsBefore(end)) return false;

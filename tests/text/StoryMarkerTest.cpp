@@ -437,6 +437,9 @@ TEST_F(StoryMarkerTest, RemovedParagraphsMoveAMarkersEndToTheRunsEdgeOrTakeTheMa
       {"end in the run", 1, 7, true, "pS0E|p3|p4|"},
       // The start in the run, the end past the paragraph after it.
       {"start in the run", 4, 13, true, "p0|Sp3|pE4|"},
+      // The end in the paragraph right after the run, as a deletion across
+      // paragraphs leaves it.
+      {"end just after the run", 4, 10, true, "p0|SpE3|p4|"},
       {"wholly inside", 3, 7, false, "p0|p3|p4|"},
   };
   for (const auto& c : cases) {
