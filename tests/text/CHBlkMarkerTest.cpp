@@ -161,6 +161,20 @@ TEST_F(CHBlkMarkerTest, HidingPromptsEmptiesAPromptingBlockAndShowingRestoresIt)
   EXPECT_EQ(StyleInside(block), style.Handle());
 }
 
+TEST_F(CHBlkMarkerTest, PlacedByItsAnchorAnEmptyBlockShowsItsPrompt) {
+  blocks.push_back(foundry->NewClickHereMarker(CObjRef(), 4));
+  CCHBlkMarker& block = *CCHBlkMarker::Of(blocks.back().Handle());
+  CStory* prompt = CStory::FromHandle(block.GetPrompt());
+  ASSERT_NE(prompt, nullptr);
+  prompt->GetCursor(nullptr, true)->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), "Name?", 5);
+  CTextPosition at = At(1);
+  block.InsertAnchorToken(0, &at);
+  EXPECT_EQ(Records(), "aSName?Eb|");
+  EXPECT_EQ(block.Story(), story.Handle());
+  EXPECT_EQ(block.PromptState(), 1);
+  EXPECT_TRUE(at.Equals(*block.StartPosition()));
+}
+
 TEST_F(CHBlkMarkerTest, AFilledBlockKeepsItsTextWhenPromptsHide) {
   CCHBlkMarker& block = NewBlock(1, "Name?");
   block.ShowPromptIfEmpty();

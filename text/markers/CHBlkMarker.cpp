@@ -9,6 +9,7 @@
 #include "layout/StoreTeardown.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
+#include "text/TextRange.h"
 
 namespace scx {
 CCHBlkMarker::CCHBlkMarker(CObjectStream& stream, CObjectHandle& handle) : CStoryMarker(stream, handle) {
@@ -108,6 +109,21 @@ CObjectHandle* CCHBlkMarker::GetPrompt() {
   story->BeforeModify();
   story->SetContentFlags(kStoryNotEditable);
   return prompt_.Get();
+}
+
+void CCHBlkMarker::InsertAnchorToken(uint32_t, CAnchorPosition* position) {
+  auto* at = dynamic_cast<CTextPosition*>(position);
+  if (!at || !at->ParagraphHandle()) return;
+  CObjRef keep(Handle());
+  BeforeModify();
+  SetStory(at->GetStory().Handle());
+  CCharAttributeSet attributes;
+  at->GetCharAttributes(attributes, true);
+  CTextRange here;
+  here.InitCollapsed(*at);
+  SetRange(attributes, here, true);
+  *at = *StartPosition();
+  ShowPromptIfEmpty();
 }
 
 bool CCHBlkMarker::IsEmpty() const {

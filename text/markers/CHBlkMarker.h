@@ -37,6 +37,9 @@ class CCHBlkMarker : public CStoryMarker {
   void CountReferences(CRecountWorkList& work) override;
   CObjRef NewOfSameClass() const override { return Create(); }
   uint16_t ApiType() const override { return kApiType; }
+  // Places the block at the position, the position moved to its start,
+  // and shows the prompt in an empty block.
+  void InsertAnchorToken(uint32_t token, CAnchorPosition* position) override;
   uint16_t PromptState() const override { return (blockFlags_ & (kShowsPrompt | kPromptPending)) ? 1 : 0; }
 
   uint32_t Number() const { return number_; }
