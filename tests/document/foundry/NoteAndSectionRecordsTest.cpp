@@ -169,6 +169,9 @@ TEST_P(NoteAndSectionRecordsTest, SectionsReadBackTheirFieldsAndOnlyALayout) {
   CSection* again = ReadBack<CSection>(3);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetLayout(), nullptr);
+  // A section outside any store forgets its layout as it goes, as a store
+  // being torn down asks: this one lets it go first.
+  EXPECT_TRUE(section->SetLayout(nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, NoteAndSectionRecordsTest, ::testing::Values(uint16_t{10}, uint16_t{15}));
