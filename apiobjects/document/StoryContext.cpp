@@ -59,20 +59,6 @@ enum Encoding : int16_t {
   kEncodingCodePage = 5,
 };
 
-// Motion units.
-enum Unit : uint16_t {
-  kUnitRecord = 10,
-  kUnitStory = 34,
-  kUnitParagraph = 35,
-  kUnitSentence = 36,
-  kUnitWord = 38,
-  kUnitChar = 39,
-  kUnitEmpty = 166,
-  kUnitSpaceWord = 300,
-  kUnitWordToo = 301,
-  kUnitTombstone = 600,
-};
-
 // Break kinds of primitive 59.
 constexpr int16_t kBreakPage = 7;
 constexpr int16_t kBreakFlow = 34;

@@ -20,6 +20,20 @@ class CStoryCursor;
 
 class CStoryContext : public CContentContext {
  public:
+  // Motion units of the move and read primitives.
+  enum Unit : uint16_t {
+    kUnitRecord = 10,
+    kUnitStory = 34,
+    kUnitParagraph = 35,
+    kUnitSentence = 36,
+    kUnitWord = 38,
+    kUnitChar = 39,
+    kUnitEmpty = 166,
+    kUnitSpaceWord = 300,
+    kUnitWordToo = 301,
+    kUnitTombstone = 600,
+  };
+
   static constexpr uint16_t kApiType = kApiTypeStory;
 
   // Flag bits: 0 and 1 are reported as properties 684 and 685; the

@@ -91,8 +91,6 @@ constexpr uint16_t kOpVersion = 178;
 constexpr uint16_t kOpToInherited = 65;
 
 constexpr int16_t kVersionAnswer = 15;
-constexpr uint16_t kUnitChar = 39;
-constexpr uint16_t kUnitParagraph = 35;
 
 // The content flag of property 337.
 constexpr uint16_t kContentFlag40 = 0x40;
