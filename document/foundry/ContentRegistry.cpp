@@ -1,5 +1,7 @@
 #include "document/foundry/ContentRegistry.h"
 
+#include <unordered_set>
+
 #include "core/object/ChainedObject.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
@@ -96,15 +98,32 @@ void CContentRegistry::FinishReading(CObjectOwner* foundry) {
   EnsurePinnedOf<CWeakObjectRef>(refs_[kFirstContent], foundry);
   EnsurePinnedOf<CWeakObjectRef>(refs_[kLastContent], foundry);
   EnsurePinnedOf<CLongValue>(refs_[kOleCounter], foundry);
-  // The contents read keep the chain's ends up to date from now on.
+  // The contents read keep the chain's ends up to date from now on. A
+  // damaged chain is cut where it loops or leaves the contents, and its
+  // back links and end follow the walk, so that later walks and unlinks
+  // stay on one straight chain.
   CWeakObjectRef* first = WeakOf(refs_[kFirstContent]);
+  CWeakObjectRef* last = WeakOf(refs_[kLastContent]);
   CObjectHandle* at = first ? first->Held() : nullptr;
-  for (size_t steps = 0; at && steps < (size_t{1} << 24); ++steps) {
+  CContent* previous = nullptr;
+  std::unordered_set<CObjectHandle*> seen;
+  for (; at; at = previous->NextContent()) {
     CContent* content = CContent::Of(at);
-    if (!content) break;
+    if (!content || !seen.insert(at).second) {
+      if (previous) {
+        previous->SetContentLinks(previous->PreviousContent(), nullptr);
+      } else {
+        first->SetHeld(nullptr);
+      }
+      break;
+    }
+    CObjectHandle* before = previous ? previous->Handle() : nullptr;
+    if (content->PreviousContent() != before) content->SetContentLinks(before, content->NextContent());
     content->SetContentChainEnds(refs_[kFirstContent].Get(), refs_[kLastContent].Get());
-    at = content->NextContent();
+    previous = content;
   }
+  if (last && last->Held() != (previous ? previous->Handle() : nullptr))
+    last->SetHeld(previous ? previous->Handle() : nullptr);
   // A picture chain end of another class is dropped: the walks then scan.
   for (int index = kFirstGraphic; index <= kLastOle; ++index) {
     CPinnedObjRef& ref = refs_[static_cast<size_t>(index)];
@@ -112,13 +131,27 @@ void CContentRegistry::FinishReading(CObjectOwner* foundry) {
   }
   // The graphics read keep their chain's ends up to date as well.
   CWeakObjectRef* graphic = WeakOf(refs_[kFirstGraphic]);
+  CWeakObjectRef* lastGraphic = WeakOf(refs_[kLastGraphic]);
   at = graphic ? graphic->Held() : nullptr;
-  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+  CFrameContent* previousFrame = nullptr;
+  seen.clear();
+  for (; at; at = previousFrame->NextPicture()) {
     CFrameContent* frame = CFrameContent::Of(at);
-    if (!frame) break;
+    if (!frame || !seen.insert(at).second) {
+      if (previousFrame) {
+        previousFrame->SetPictureLinks(previousFrame->PreviousPicture(), nullptr);
+      } else {
+        graphic->SetHeld(nullptr);
+      }
+      break;
+    }
+    CObjectHandle* before = previousFrame ? previousFrame->Handle() : nullptr;
+    if (frame->PreviousPicture() != before) frame->SetPictureLinks(before, frame->NextPicture());
     frame->SetPictureChainEnds(refs_[kFirstGraphic].Get(), refs_[kLastGraphic].Get());
-    at = frame->NextPicture();
+    previousFrame = frame;
   }
+  if (lastGraphic && lastGraphic->Held() != (previousFrame ? previousFrame->Handle() : nullptr))
+    lastGraphic->SetHeld(previousFrame ? previousFrame->Handle() : nullptr);
 }
 
 CObjRef CContentRegistry::NewStory(CObjectHandle* paragraphStyle, bool registered) {

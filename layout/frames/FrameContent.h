@@ -36,9 +36,10 @@ class CFrameContent : public CContent {
   }
 
   static CFrameContent* Of(CObjectHandle* handle);
+  // Sets both links as they stand (a damaged chain read is mended so).
+  void SetPictureLinks(CObjectHandle* previous, CObjectHandle* next);
 
  private:
-  void SetPictureLinks(CObjectHandle* previous, CObjectHandle* next);
 
   CObjectHandle* nextPicture_ = nullptr;
   CObjectHandle* previousPicture_ = nullptr;

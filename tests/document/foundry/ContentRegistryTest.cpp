@@ -12,6 +12,7 @@
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
 #include "document/foundry/Foundry.h"
+#include "layout/Content.h"
 #include "layout/LongValue.h"
 #include "layout/RootContent.h"
 #include "support/ByteStream.h"
@@ -116,6 +117,49 @@ TEST_P(ContentRegistryStreamTest, ChainOfStoriesReadsBackAndStaysUpToDate) {
   // A story made after the read joins the chain read.
   CObjRef added = read.NewStory();
   EXPECT_EQ(Chain(read).back(), added.Handle());
+  read.SetObjectStream(nullptr);
+}
+
+TEST_P(ContentRegistryStreamTest, LoopingChainReadIsCutWhereItCloses) {
+  InitAtomTable();
+  BindObjectLayerCreators();
+  CFoundry::BindReadingCreators();
+  CAppDefaults defaults;
+  CFoundry written;
+  ASSERT_EQ(written.Init(nullptr), FoundryInitStatus::kOk);
+  std::vector<CObjRef> stories = {written.NewStory(), written.NewStory(), written.NewStory()};
+  // The last story's next link leads back to the second, its back link nowhere.
+  CContent::Of(stories[2].Handle())->SetContentLinks(nullptr, stories[1].Handle());
+  ByteStream stream(GetParam(), &written);
+  stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+  CObjRef owner = CLongValue::Create();
+  owner.Handle()->SetOwner(&written);
+  ASSERT_EQ(stream.BeginRecord(RecordTag("Doc "), *owner.Handle()->GetObject()), kStreamOk);
+  ASSERT_EQ(written.Write(stream), kStreamOk);
+  ASSERT_EQ(stream.EndRecord(), kStreamOk);
+  std::vector<uint8_t> part = stream.records.front().body;
+  ASSERT_EQ(written.GetObjectManager()->WriteAllObjects(stream), kStreamOk);
+  CContent::Of(stories[2].Handle())->SetContentLinks(stories[1].Handle(), nullptr);
+
+  CFoundry read;
+  stream.SetStreamOwner(&read);
+  read.SetObjectManager(CFoundry::NewObjectManager());
+  stream.OpenBody(part);
+  ASSERT_EQ(read.Init(nullptr, &stream), FoundryInitStatus::kOk);
+  read.SetObjectStream(&stream);
+  read.FinishReading();
+  std::vector<CObjectHandle*> chain = Chain(read);
+  ASSERT_EQ(chain.size(), 3u);
+  EXPECT_EQ(CContent::Of(chain[2])->NextContent(), nullptr);
+  EXPECT_EQ(CContent::Of(chain[2])->PreviousContent(), chain[1]);
+  // The chain's end is the story where the loop was cut: new stories follow it,
+  // and one leaving again leaves the three.
+  CObjRef added = read.NewStory(nullptr, false);
+  chain = Chain(read);
+  ASSERT_EQ(chain.size(), 4u);
+  EXPECT_EQ(chain.back(), added.Handle());
+  added.Release();
+  EXPECT_EQ(Chain(read).size(), 3u);
   read.SetObjectStream(nullptr);
 }
 
