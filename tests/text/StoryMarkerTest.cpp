@@ -398,9 +398,7 @@ TEST_F(StoryMarkerTest, ACopiedRangeCarriesAMarkerOnlyWithBothItsElements) {
     // The clone's bookmark takes a name free in the target.
     CBookMark* bookmark = CBookMark::Of(FindBookmarkByName(*target, "Intro1").Handle());
     ASSERT_NE(bookmark, nullptr);
-    if (!sameFoundry) {
-      EXPECT_EQ(bookmark->Marker(), cloneHandle);
-    }
+    EXPECT_EQ(bookmark->Marker(), cloneHandle);
 
     // Typing in the copy moves the clone's end, not the source's.
     CTextPosition typing = elements[1];

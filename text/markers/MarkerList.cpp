@@ -264,9 +264,9 @@ void CBookMarkMarkerList::OnAdded(CMarker& marker, const CMarker& source) {
   CBookMark* bookmark = CBookMark::Of(made.Handle());
   if (!bookmark) return;
   bookmark->SetName(name.c_str(), CNamedTreeObject::Register::kYes);
-  // Only a story marker: a style or a story of that name is none.
-  CObjRef found = target->FindMarkerByName(marker.GetName().c_str());
-  bookmark->SetMarker(CStoryMarker::Of(found.Handle()) ? found.Handle() : nullptr);
+  // The new marker itself: in its own document a copy shares the source's
+  // name, and a search by name would find the source. Only a story marker.
+  bookmark->SetMarker(CStoryMarker::Of(marker.Handle()) ? marker.Handle() : nullptr);
   if (CBookMark* original = CBookMark::Of(sourceBookmark.Handle()); original && name == sourceName)
     bookmark->SetOptions(static_cast<uint16_t>(bookmark->Options() | (original->Options() & CBookMark::kOption1)));
   CListHolder::AddItem(CObjRef(target->BookmarkTable().Get()), bookmark);
