@@ -9,6 +9,7 @@
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
+#include "document/foundry/DdeLink.h"
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "layout/notes/Footnote.h"
@@ -242,6 +243,19 @@ class CBookMarkElementKind : public CMarkerElementKind {
     }
     request.AddResultString(own.c_str());
     request.AddResultString(markerName.c_str());
+  }
+};
+
+// A DDE element names its marker while the marker's link can reach it.
+class CDdeElementKind : public CMarkerElementKind {
+ public:
+  using CMarkerElementKind::CMarkerElementKind;
+  void PutApiData(const CTextPosition& position, CRequest& request, bool, uint16_t, bool) const override {
+    CMarker* marker = CMarker::Of(ObjectAt(position));
+    if (!marker) return;
+    CDdeLink* link = CDdeLink::Of(CDDEMarkerList::FindDdeLink(*marker).Handle());
+    if (!link) return;
+    request.AddResultString(link->IsTargetMarkerFlagged() ? marker->GetName().c_str() : "");
   }
 };
 
@@ -507,7 +521,7 @@ const CTextElementKind* CTextElementKind::Get(uint8_t code) {
   static const CLayoutElementKind note(kNoteElement, "Note", 8, 0x94E);
   static const CDocVariableKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D, 6, 1);
   static const CBookMarkElementKind bookMark(kBookMark, "BookMark", 9, 0x890E);
-  static const CMarkerElementKind dde(kDde, "DDE", 9, 0x890E);
+  static const CDdeElementKind dde(kDde, "DDE", 9, 0x890E);
   static const CFieldElementKind field(kPowerField, "PowerField", 9, 0x890E);
   static const CMarkerElementKind clickHere(kClickHereBlock, "ClickHereBlock", 9, 0x1890C);
   static const CValueElementKind flowBreak(kFlowBreak, "FlowBreak", 5, 0xC);

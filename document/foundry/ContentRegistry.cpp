@@ -239,6 +239,25 @@ CObjRef CContentRegistry::NextGraphic(const CObjRef& current) const {
   return CObjRef(frame ? frame->NextPicture() : nullptr);
 }
 
+CObjRef CContentRegistry::NextOleObject(const CObjRef& current) const {
+  if (!HasOleChain()) {
+    CObjRef at = NextContent(current);
+    for (size_t steps = 0; !at.IsEmpty() && steps < kMaxSteps; ++steps) {
+      CContent* content = CContent::Of(at.Handle());
+      if (!content) break;
+      if (content->IsOleObject()) return at;
+      at = NextContent(at);
+    }
+    return CObjRef();
+  }
+  if (current.IsEmpty()) {
+    CWeakObjectRef* first = WeakOf(refs_[kFirstOle]);
+    return CObjRef(first ? first->Held() : nullptr);
+  }
+  CFrameContent* frame = CFrameContent::Of(current.Handle());
+  return CObjRef(frame ? frame->NextPicture() : nullptr);
+}
+
 void CContentRegistry::UnlinkGraphic(const CObjRef& graphic) {
   if (CFrameContent* frame = CFrameContent::Of(graphic.Handle())) frame->UnlinkFromPictureChain();
 }

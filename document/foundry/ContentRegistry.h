@@ -72,6 +72,8 @@ class CContentRegistry {
   // along the graphics chain, or, without one (a file from before it), the
   // next graphic found in the chain of all contents.
   CObjRef NextGraphic(const CObjRef& current) const;
+  // The same for OLE objects, along the OLE chain.
+  CObjRef NextOleObject(const CObjRef& current) const;
   // Takes the graphic out of the graphics chain.
   void UnlinkGraphic(const CObjRef& graphic);
   // Appends a content to the chain of all contents and, registered, makes

@@ -5,7 +5,10 @@
 
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "document/foundry/Foundry.h"
+#include "text/markers/Marker.h"
 
 namespace scx {
 namespace {
@@ -13,6 +16,8 @@ namespace {
 // The stored order of the texts: fourth, first, second, third.
 constexpr size_t kStoredOrder[] = {3, 0, 1, 2};
 constexpr size_t kTextRoom = 65536;
+// Tables read from a file may loop: walks stop after this many links.
+constexpr size_t kMaxSteps = size_t{1} << 24;
 
 }  // namespace
 
@@ -77,8 +82,13 @@ void CDdeLink::SetTarget(CObjectHandle* target) {
   target_.Assign(target);
 }
 
-std::string CDdeLink::GetTargetName() const {
+CObjectHandle* CDdeLink::GetTarget() const {
   CObjectHandle* handle = target_.Get();
+  return CMarker::Of(handle) ? handle : nullptr;
+}
+
+std::string CDdeLink::GetTargetName() const {
+  CObjectHandle* handle = GetTarget();
   auto* named = handle ? dynamic_cast<CNamedTreeObject*>(handle->GetObject()) : nullptr;
   return named ? named->GetName() : std::string();
 }
@@ -107,6 +117,45 @@ void CDdeLink::SetThirdText(const char* text) { SetChangingText(2, text); }
 void CDdeLink::SetFlag2(bool on) {
   BeforeModify();
   flags_ = static_cast<uint16_t>(on ? flags_ | kFlag2 : flags_ & ~kFlag2);
+}
+
+void CDdeLink::SetFlag(uint16_t flag, bool on) {
+  BeforeModify();
+  flags_ = static_cast<uint16_t>(on ? flags_ | flag : flags_ & ~flag);
+}
+
+bool CDdeLink::IsTargetMarkerFlagged() const {
+  auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
+  if (!foundry || !GetTarget()) return false;
+  CMarker* marker = CMarker::Of(foundry->FindMarkerByName(GetTargetName().c_str()).Handle());
+  return marker && marker->IsEditable();
+}
+
+bool CDdeLink::IsNameFree(const CFoundry& foundry, const char* name) { return foundry.FindObject(name).IsEmpty(); }
+
+std::string CDdeLink::MakeUniqueName(const CFoundry& foundry, const char* name) {
+  return MakeUniqueName(name, [&](const char* tried) { return IsNameFree(foundry, tried); });
+}
+
+CObjRef CDdeLink::FindByTargetName(const CPinnedObjRef& table, const char* name, std::string* ownName) {
+  if (ownName) ownName->clear();
+  CObjectHandle* holder = table.Get();
+  auto* list = holder ? dynamic_cast<CRefHolder*>(holder->GetObject()) : nullptr;
+  CObjectHandle* at = list ? list->Held() : nullptr;
+  for (size_t steps = 0; at && name && steps < kMaxSteps; ++steps) {
+    CDdeLink* link = Of(at);
+    if (!link) break;
+    if (link->GetTarget() && link->GetTargetName() == name) {
+      if (ownName && link->HasName()) *ownName = link->GetName();
+      return CObjRef(at);
+    }
+    at = link->NextHandle();
+  }
+  return CObjRef();
+}
+
+CDdeLink* CDdeLink::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CDdeLink*>(handle->GetObject()) : nullptr;
 }
 
 std::string CDdeLink::MakeUniqueName(const char* name, const std::function<bool(const char*)>& isNameFree) {

@@ -16,12 +16,16 @@
 namespace scx {
 
 struct CReadContext;
+class CFoundry;
+class CPinnedObjRef;
 
 class CDdeLink : public CNamedTreeObject {
  public:
   static constexpr uint16_t kClassId = 81;
   static constexpr uint32_t kTag = RecordTag("DdeL");
+  static constexpr uint16_t kFlag1 = 0x1;
   static constexpr uint16_t kFlag2 = 0x2;
+  static constexpr uint16_t kFlag4 = 0x4;
 
   CDdeLink();
   // Named tree section, target, fourth, first, second and third texts,
@@ -39,7 +43,8 @@ class CDdeLink : public CNamedTreeObject {
 
   // Takes the target (pinned).
   void SetTarget(CObjectHandle* target);
-  CObjectHandle* GetTarget() const { return target_.Get(); }
+  // The link's marker; a stored target that is no marker reads as none.
+  CObjectHandle* GetTarget() const;
   // The target's name; empty without a target.
   std::string GetTargetName() const;
 
@@ -55,6 +60,19 @@ class CDdeLink : public CNamedTreeObject {
   void SetState(uint32_t state) { state_ = state; }
   uint16_t GetFlags() const { return flags_; }
   void SetFlag2(bool on);
+  // Flags 0x1 and 0x4, under the before-modify hook.
+  void SetFlag(uint16_t flag, bool on);
+
+  // The link passes when its own document holds an editable marker of
+  // the target's name.
+  bool IsTargetMarkerFlagged() const;
+  // No object of the foundry has the name.
+  static bool IsNameFree(const CFoundry& foundry, const char* name);
+  static std::string MakeUniqueName(const CFoundry& foundry, const char* name);
+  // The first link of the table whose target has the name (exact bytes),
+  // its own name into the out text; none, and an empty text, without one.
+  static CObjRef FindByTargetName(const CPinnedObjRef& table, const char* name, std::string* ownName = nullptr);
+  static CDdeLink* Of(CObjectHandle* handle);
 
   // Strips the name's trailing digits (read as an unsigned 32-bit number,
   // saturating; 1 when there are none) and tries the stem with that number,

@@ -215,5 +215,29 @@ TEST_F(CHBlkMarkerTest, NextAndPreviousBlocksGoByNumber) {
   }
 }
 
+// A block copied into a document is numbered and named there, whatever
+// number it had where it came from.
+TEST_F(CHBlkMarkerTest, ACopiedBlockTakesTheTargetsNextNumberAndName) {
+  NewBlock(1, "x");
+  CCHBlkMarker& second = NewBlock(1, "y");
+  ASSERT_EQ(second.GetName(), "ClickHere2");
+  CObjRef target = CDocument::Create();
+  ASSERT_TRUE(CDocument::FromRef(target)->Init());
+  CFoundry& other = *CDocument::FromRef(target)->GetFoundry();
+  CMarkerList& list = *CMarkerList::Of(foundry->GetMarkerList(4).Handle());
+  std::vector<CObjRef> copies;
+  for (const char* expected : {"ClickHere1", "ClickHere2"}) {
+    copies.push_back(list.CreateMarker(other, second));
+    CCHBlkMarker* copy = CCHBlkMarker::Of(copies.back().Handle());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetName(), expected);
+    EXPECT_EQ(other.FindMarkerByName(expected).Handle(), copy->Handle());
+  }
+  EXPECT_EQ(CCHBlkMarker::Of(copies[1].Handle())->Number(), 2u);
+  EXPECT_EQ(other.GetClickHereCounter(), 2u);
+  copies.clear();
+  target = CObjRef();
+}
+
 }  // namespace
 }  // namespace scx

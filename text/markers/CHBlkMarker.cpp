@@ -1,5 +1,7 @@
 #include "text/markers/CHBlkMarker.h"
 
+#include <string>
+
 #include "core/object/ChainedObject.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
@@ -10,8 +12,16 @@
 #include "text/Story.h"
 #include "text/TextPosition.h"
 #include "text/TextRange.h"
+#include "core/runtime/Resources.h"
+#include "core/strings/DynString.h"
 
 namespace scx {
+
+namespace {
+
+constexpr uint32_t kClickHereNameString = 10439;
+
+}  // namespace
 CCHBlkMarker::CCHBlkMarker(CObjectStream& stream, CObjectHandle& handle) : CStoryMarker(stream, handle) {
   promptChecked_ = false;
   stream.ReadRef(prompt_);
@@ -70,6 +80,19 @@ void CCHBlkMarker::CountReferences(CRecountWorkList& work) {
 void CCHBlkMarker::SetNumber(uint32_t number) {
   BeforeModify();
   number_ = number;
+}
+
+void CCHBlkMarker::Renumber(uint32_t number) {
+  SetNumber(number);
+  CDynString text;
+  const char* base = LoadResourceString(kClickHereNameString, text);
+  const std::string name = std::string(base ? base : "") + std::to_string(static_cast<int32_t>(number));
+  SetName(name.c_str(), CNamedTreeObject::Register::kYes);
+}
+
+void CCHBlkMarker::SetValue(uint16_t value) {
+  BeforeModify();
+  value_ = value;
 }
 
 void CCHBlkMarker::SetBlockFlags(uint16_t flags) {

@@ -44,7 +44,11 @@ class CCHBlkMarker : public CStoryMarker {
 
   uint32_t Number() const { return number_; }
   void SetNumber(uint32_t number);
+  // Takes the number and the name "ClickHere" and the number.
+  void Renumber(uint32_t number);
   uint16_t Value() const { return value_; }
+  // Under the before-modify hook.
+  void SetValue(uint16_t value);
   uint16_t BlockFlags() const { return blockFlags_; }
   // Under the before-modify hook.
   void SetBlockFlags(uint16_t flags);

@@ -7,6 +7,8 @@
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
+#include "layout/frames/OleObject.h"
+#include "core/object/VersionHistory.h"
 #include "layout/StoreTeardown.h"
 #include "layout/tables/TableStyleLayouts.h"
 #include "table/TableLayout.h"
@@ -283,6 +285,17 @@ void CBookMarkMarkerList::OnRemoved(CMarker& marker) {
 
 CPersistentObject* CDDEMarkerList::Read(CReadContext& context) { return CreateFromStreamOf<CDDEMarkerList>(context); }
 
+CPersistentObject* CClickHereMarkerList::Read(CReadContext& context) {
+  return CreateFromStreamOf<CClickHereMarkerList>(context);
+}
+
+void CClickHereMarkerList::OnAdded(CMarker& marker, const CMarker&) {
+  CCHBlkMarker* block = CCHBlkMarker::Of(marker.Handle());
+  auto* target = marker.Handle() ? dynamic_cast<CFoundry*>(marker.Handle()->Owner()) : nullptr;
+  if (!block || !target) return;
+  block->Renumber(target->NextClickHereNumber());
+}
+
 void CMarkerList::WriteFields(CObjectStream& stream) {
   CLinkedObject::Write(stream, WriteForm::kFields);
   stream.WriteRef(holder_);
@@ -439,10 +452,105 @@ CMarkerList* CMarkerList::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<CMarkerList*>(handle->GetObject()) : nullptr;
 }
 
+namespace {
+
+constexpr uint32_t kNamelessDdeLinkString = 10497;
+
+CFoundry* FoundryOf(const CMarker& marker) {
+  return marker.Handle() ? dynamic_cast<CFoundry*>(marker.Handle()->Owner()) : nullptr;
+}
+
+bool TableIsEmpty(const CFoundry& foundry) {
+  CObjectHandle* holder = foundry.UniqueNameTable().Get();
+  auto* table = holder ? dynamic_cast<CRefHolder*>(holder->GetObject()) : nullptr;
+  return !table || !table->Held();
+}
+
+bool DocumentIsGoing(const CMarker& marker) {
+  return StoreIsGoing(marker) || (marker.HistoryState().stampingFlags & CHistoryState::kReleased);
+}
+
+// The marker's loaded OLE object goes with it.
+void ReleaseLoadedLink(const CMarker& marker) {
+  COleObject* ole = COleObject::Of(CDDEMarkerList::FindLinkedOleObject(marker).Handle());
+  if (ole && ole->LinkKind() == COleObject::kLoadedLink) ole->ReleaseLoadedObject();
+}
+
+}  // namespace
+
+CObjRef CDDEMarkerList::FindLinkedOleObject(const CMarker& marker) {
+  CFoundry* foundry = FoundryOf(marker);
+  if (!foundry) return CObjRef();
+  std::unordered_set<CObjectHandle*> seen;
+  const CContentRegistry& registry = foundry->ContentRegistry();
+  for (CObjRef at = registry.NextOleObject(CObjRef()); !at.IsEmpty() && seen.insert(at.Handle()).second;
+       at = registry.NextOleObject(at)) {
+    COleObject* ole = COleObject::Of(at.Handle());
+    if (!ole) break;
+    if (ole->GetLinkRef().Handle() == marker.Handle()) return at;
+  }
+  return CObjRef();
+}
+
+CObjRef CDDEMarkerList::FindDdeLink(const CMarker& marker, std::string* linkName) {
+  if (linkName) linkName->clear();
+  CFoundry* foundry = FoundryOf(marker);
+  if (!foundry || !marker.HasName()) return CObjRef();
+  return CDdeLink::FindByTargetName(foundry->UniqueNameTable(), marker.GetName().c_str(), linkName);
+}
+
+void CDDEMarkerList::OnAdded(CMarker& marker, const CMarker& source) {
+  CFoundry* target = FoundryOf(marker);
+  if (!target) return;
+  if (COleObject* ole = COleObject::Of(FindLinkedOleObject(source).Handle())) {
+    ole->Relink(*target, marker.Handle());
+    return;
+  }
+  std::string name;
+  CObjRef sourceLinkRef = FindDdeLink(source, &name);
+  // Names are asked of the document that gets the link.
+  const bool taken = !TableIsEmpty(*target);
+  if (!marker.HasName()) {
+    CDynString text;
+    const char* loaded = LoadResourceString(kNamelessDdeLinkString, text);
+    name = loaded ? loaded : "";
+    if (taken) name = CDdeLink::MakeUniqueName(*target, name.c_str());
+  } else if (taken && !source.IsInStyle() && !CDdeLink::IsNameFree(*target, name.c_str())) {
+    name = CDdeLink::MakeUniqueName(*target, name.c_str());
+  }
+  CObjRef made = target->NewDdeLink();
+  CDdeLink* link = CDdeLink::Of(made.Handle());
+  if (!link) return;
+  CObjRef found = target->FindMarkerByName(marker.GetName().c_str());
+  link->SetTarget(found.Handle());
+  if (!name.empty()) link->SetName(name.c_str(), CNamedTreeObject::Register::kYes);
+  if (CDdeLink* original = CDdeLink::Of(sourceLinkRef.Handle())) {
+    link->SetFourthText(original->GetText(3));
+    link->SetFirstText(original->GetText(0));
+    link->SetSecondText(original->GetText(1));
+    link->SetThirdText(original->GetText(2));
+    link->SetFlag(CDdeLink::kFlag4, (original->GetFlags() & CDdeLink::kFlag4) != 0);
+    link->SetFlag2((original->GetFlags() & CDdeLink::kFlag2) != 0);
+    link->SetFlag(CDdeLink::kFlag1, (original->GetFlags() & CDdeLink::kFlag1) != 0);
+  }
+  CListHolder::AddItem(CObjRef(target->UniqueNameTable().Get()), link);
+}
+
+void CDDEMarkerList::OnRemoved(CMarker& marker) {
+  if (DocumentIsGoing(marker)) return;
+  if (COleObject* ole = COleObject::Of(FindLinkedOleObject(marker).Handle())) {
+    if (ole->LinkKind() == COleObject::kLoadedLink) ole->ReleaseLoadedObject();
+    return;
+  }
+  CFoundry* foundry = FoundryOf(marker);
+  CObjRef found = FindDdeLink(marker);
+  if (CDdeLink* link = CDdeLink::Of(found.Handle()); link && foundry)
+    CListHolder::RemoveItem(CObjRef(foundry->UniqueNameTable().Get()), link);
+}
+
 void CDDEMarkerList::ReleaseMarkerLink(CMarker& marker) {
-  if (StoreIsGoing(marker)) return;
-  CObjectHandle* link = marker.Layout();
-  if (link && dynamic_cast<CDdeLink*>(link->GetObject())) marker.ReleaseLayout();
+  if (DocumentIsGoing(marker)) return;
+  ReleaseLoadedLink(marker);
 }
 
 void BindMarkerReadingCreators() {

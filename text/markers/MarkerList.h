@@ -8,6 +8,7 @@
 #define SCX_TEXT_MARKERLIST_H
 
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -164,9 +165,20 @@ class CDDEMarkerList : public CKindMarkerList<213, RecordTag("DMLt"), 2, 24> {
     new CDDEMarkerList(VersionCopyTag{}, *this);
     return 1;
   }
-  // The marker lets go of its use of the DDE link it names, unless the
-  // object store is closing (the link may be gone already).
+  // A copied marker takes its source's link along: a linked OLE object is
+  // relinked, a DDE link copied into the target's table under a name free
+  // there.
+  void OnAdded(CMarker& marker, const CMarker& source) override;
+  // A marker that goes releases its loaded OLE object or takes its DDE
+  // link out of the table; nothing while its document is torn down.
+  void OnRemoved(CMarker& marker) override;
+  // The foundry is emptied: a loaded OLE object linked to the marker is
+  // released once.
   void ReleaseMarkerLink(CMarker& marker);
+  // The first OLE object of the marker's foundry linked to the marker.
+  static CObjRef FindLinkedOleObject(const CMarker& marker);
+  // The link of the marker's foundry table that names the marker.
+  static CObjRef FindDdeLink(const CMarker& marker, std::string* linkName = nullptr);
 };
 // Fields: the list's flags say whether fields dissolve the fields inside
 // them and whether a shown result notes a change.
@@ -197,7 +209,18 @@ class CFieldMarkerList : public CKindMarkerList<211, RecordTag("FlLt"), 3, 25> {
 
   static CFieldMarkerList* Of(CObjectHandle* handle);
 };
-using CClickHereMarkerList = CKindMarkerList<212, RecordTag("CLMB"), 4, 26>;
+// Click-here blocks: a block copied into a document takes that document's
+// next number and the name that goes with it.
+class CClickHereMarkerList : public CKindMarkerList<212, RecordTag("CLMB"), 4, 26> {
+ public:
+  using CKindMarkerList::CKindMarkerList;
+  static CPersistentObject* Read(CReadContext& context);
+  int SaveVersionCopy() override {
+    new CClickHereMarkerList(VersionCopyTag{}, *this);
+    return 1;
+  }
+  void OnAdded(CMarker& marker, const CMarker& source) override;
+};
 using CRubyMarkerList = CKindMarkerList<214, RecordTag("RbLt"), 5, 28>;
 
 // After a read: walks a chain of T from the head, visiting each element,

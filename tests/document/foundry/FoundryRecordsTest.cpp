@@ -126,9 +126,9 @@ TEST_F(FoundryRecordsTest, TableMarkerThatCannotBeMadeLinksNothing) {
   EXPECT_TRUE(foundry.FirstMarkerList().IsEmpty());
 }
 
-TEST_F(FoundryRecordsTest, ClearingLetsDdeMarkersGoOfTheirLinks) {
-  // Only a DDE-link marker's link is let go of; other second objects and
-  // other kinds' markers keep theirs.
+TEST_F(FoundryRecordsTest, ClearingKeepsEveryMarkersSecondObject) {
+  // Clearing lets a linked OLE object go of what it loaded, never a
+  // marker of its link: DDE links and other second objects stay.
   struct Case {
     const char* what;
     uint16_t kind;
@@ -136,7 +136,7 @@ TEST_F(FoundryRecordsTest, ClearingLetsDdeMarkersGoOfTheirLinks) {
     bool released;
   };
   const Case cases[] = {
-      {"DDE marker with a link", 2, true, true},
+      {"DDE marker with a link", 2, true, false},
       {"DDE marker with another object", 2, false, false},
       {"bookmark with a link", 1, true, false},
   };
