@@ -5,6 +5,7 @@
 
 #include "apiobjects/application/FoundryContextKinds.h"
 #include "apiobjects/document/markers/BookMarkManagerContext.h"
+#include "apiobjects/document/markers/MarkerContext.h"
 #include "apiobjects/document/ContentContext.h"
 #include "apiobjects/document/DirtBagContext.h"
 #include "apiobjects/document/SectionContext.h"
@@ -144,6 +145,24 @@ constexpr uint16_t kPropertyTable[] = {
     0};
 // clang-format on
 
+// The child that is the first marker of a list, by the list's API type.
+constexpr uint16_t kChildFirstMarker = 94;
+
+// The API types of the marker children, found by name over every list.
+bool IsMarkerChild(uint16_t apiType) {
+  switch (apiType) {
+    case 317:
+    case 540:
+    case 608:
+    case 623:
+    case 624:
+    case 661:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The API types of the content children.
 bool IsContentChild(uint16_t apiType) {
   switch (apiType) {
@@ -239,6 +258,11 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
   if (!foundry) return nullptr;
   if (childType == kApiType) return this;
   if (childType == CBookMarkManagerContext::kApiType) return new (std::nothrow) CBookMarkManagerContext(foundry);
+  if (childType == kChildFirstMarker) {
+    int16_t markerType = 0;
+    if (!request.GetArgShort(2, &markerType)) return nullptr;
+    return CMarkerContext::Create(foundry->GetFirstMarker(CContentContext::MarkerKindFromApiType(static_cast<uint16_t>(markerType))));
+  }
   const char* name = nullptr;
   if (!request.GetArgString(2, &name)) return nullptr;
   // The requested type does not restrict the kind of object found.
@@ -267,7 +291,8 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
     CObjRef bag = foundry->FindDirtBag(name);
     return bag.IsEmpty() ? nullptr : new (std::nothrow) CDirtBagContext(bag);
   }
-  // Markers, notes, the font table, bookmarks, cell engines,
+  if (IsMarkerChild(childType)) return CMarkerContext::Create(foundry->FindMarkerByName(name));
+  // Notes, the font table, bookmarks, cell engines,
   // bullet schemes and outline sequences: their API objects come with their
   // classes.
   return nullptr;

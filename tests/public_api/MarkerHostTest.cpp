@@ -1,0 +1,259 @@
+// Markers as a host works them: a story marker's ends, flags, names and
+// named properties; fields with their code, result and flags; click-here
+// blocks with their numbers, prompts and neighbours; and what a save keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+#include "support/HostDocumentTest.h"
+
+namespace {
+
+constexpr intptr_t kApiStory = 18;
+constexpr intptr_t kApiMarker = 317;
+constexpr intptr_t kApiStoryMarker = 623;
+constexpr intptr_t kApiField = 540;
+constexpr intptr_t kApiBlock = 608;
+constexpr intptr_t kApiBookmarkList = 309;
+constexpr intptr_t kApiFieldList = 604;
+
+constexpr intptr_t kUnitStory = 34;
+constexpr intptr_t kUnitWord = 38;
+constexpr intptr_t kUnitParagraph = 35;
+constexpr intptr_t kStartEnd = 615;
+constexpr intptr_t kEndEnd = 409;
+
+constexpr intptr_t kInsertText = 5;
+constexpr intptr_t kReadUnit = 24;
+constexpr intptr_t kForward = 38;
+constexpr intptr_t kBackward = 39;
+constexpr intptr_t kStoryMarker = 68;
+constexpr intptr_t kCreate = 21;
+constexpr intptr_t kList = 32;
+
+class MarkerHostTest : public scx::testing::HostDocumentTest {
+ protected:
+  void SetUp() override {
+    StartEngine();
+    storyName_ = Made(kApiStory);
+    SelectStory();
+  }
+  void SelectStory() {
+    story_ = SCXSelect1(foundry_, kApiStory, Text(storyName_), SCX_TYPE_TEXT);
+    ASSERT_NE(story_, nullptr);
+  }
+  std::string Made(intptr_t type) {
+    char* name = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, kCreate, &name, type, SCX_TYPE_SHORT), 1);
+    std::string made = name ? name : "";
+    SCXFreeString(name);
+    return made;
+  }
+  void Type(const char* text) {
+    ASSERT_EQ(SCXPrimitive3(story_, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  }
+  void Move(intptr_t operation, intptr_t unit, intptr_t count = 1) {
+    int16_t moved = -1;
+    ASSERT_EQ(
+        SCXPrimitiveWithReturn2(story_, operation, &moved, SCX_TYPE_SHORT, unit, SCX_TYPE_SHORT, count, SCX_TYPE_SHORT),
+        1);
+  }
+  std::string StoryText() {
+    Move(kBackward, kUnitStory);
+    char* text = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn2(story_, kReadUnit, &text, kUnitParagraph, SCX_TYPE_SHORT, 0,
+                                             SCX_TYPE_SHORT),
+              1);
+    std::string out = text ? text : "<none>";
+    SCXFreeString(text);
+    return out;
+  }
+  // Story primitive 68: a new marker of the list type at the cursor, or
+  // the named one's end or start moved there.
+  std::string PlaceMarker(intptr_t type, const std::string& name = "", intptr_t mode = 0) {
+    char* made = nullptr;
+    int ok = name.empty()
+                 ? SCXPrimitiveWithComplexReturn1(story_, kStoryMarker, &made, type, SCX_TYPE_SHORT)
+                 : SCXPrimitiveWithComplexReturn3(story_, kStoryMarker, &made, type, SCX_TYPE_SHORT, Text(name),
+                                                  SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT);
+    EXPECT_EQ(ok, 1);
+    std::string out = made ? made : "";
+    SCXFreeString(made);
+    return out;
+  }
+  std::vector<std::string> List(intptr_t type) {
+    char** names = nullptr;
+    int16_t count = 64;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(foundry_, kList, &names, &count, type, SCX_TYPE_SHORT), 1);
+    std::vector<std::string> out(names, names + count);
+    SCXFreeStringList(names, count);
+    return out;
+  }
+  static int16_t Short(SCXREF ref, intptr_t id) {
+    int16_t value = -1;
+    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_SHORT), 1) << id;
+    return value;
+  }
+  static int32_t Long(SCXREF ref, intptr_t id) {
+    int32_t value = -1;
+    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_LONG), 1) << id;
+    return value;
+  }
+  static std::string TextOf(SCXREF ref, intptr_t id) {
+    char* text = nullptr;
+    EXPECT_EQ(SCXGetComplexProperty(ref, id, &text), 1) << id;
+    std::string out = text ? text : "<none>";
+    SCXFreeString(text);
+    return out;
+  }
+  static int SetShort(SCXREF ref, intptr_t id, intptr_t value) {
+    return SCXSetProperty(ref, id, value, SCX_TYPE_SHORT);
+  }
+  static std::string StringResult(SCXREF ref, intptr_t operation) {
+    char* text = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn(ref, operation, &text), 1) << operation;
+    std::string out = text ? text : "<none>";
+    SCXFreeString(text);
+    return out;
+  }
+
+  std::string storyName_;
+};
+
+TEST_F(MarkerHostTest, AStoryMarkerMovesItsEndsAndKeepsNamesAndProperties) {
+  Type("Hello world");
+  Move(kBackward, kUnitWord);
+  const std::string name = PlaceMarker(kApiBookmarkList);
+  ASSERT_FALSE(name.empty());
+  SCXREF marker = SCXSelect1(foundry_, kApiStoryMarker, Text(name), SCX_TYPE_TEXT);
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(Short(marker, 109), kApiBookmarkList);
+  EXPECT_EQ(Short(marker, 189), 1);
+  EXPECT_EQ(StringResult(marker, 157), "");
+
+  const struct {
+    intptr_t which, unit, direction;
+    int answer;
+    const char* text;
+  } moves[] = {
+      {kEndEnd, kUnitStory, kEndEnd, 1, "world"},
+      {kStartEnd, kUnitStory, kStartEnd, 1, "Hello world"},
+      {1, kUnitStory, kEndEnd, 0, "Hello world"},
+      {kEndEnd, 7, kEndEnd, 0, "Hello world"},
+  };
+  for (const auto& move : moves) {
+    EXPECT_EQ(SCXPrimitive3(marker, 76, move.which, SCX_TYPE_SHORT, move.unit, SCX_TYPE_SHORT, move.direction,
+                            SCX_TYPE_SHORT),
+              move.answer)
+        << move.which << " " << move.unit;
+    EXPECT_EQ(StringResult(marker, 157), move.text);
+  }
+  ASSERT_EQ(SetShort(marker, 440, 1), 1);
+  EXPECT_EQ(Short(marker, 440), 1);
+  EXPECT_EQ(Short(marker, 439), 0);
+
+  ASSERT_EQ(SCXSetProperty(marker, 29, Text("m1"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(TextOf(marker, 29), "m1");
+  // The reference selects by name: it is made anew under the new one.
+  SCXRelease(marker);
+  marker = SCXSelect1(foundry_, kApiStoryMarker, Text("m1"), SCX_TYPE_TEXT);
+  ASSERT_NE(marker, nullptr);
+  ASSERT_EQ(SCXPrimitive2(marker, 96, Text("k"), SCX_TYPE_TEXT, Text("v"), SCX_TYPE_TEXT), 1);
+  char* value = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(marker, 95, &value, Text("k"), SCX_TYPE_TEXT), 1);
+  EXPECT_STREQ(value, "v");
+  SCXFreeString(value);
+  int16_t has = -1;
+  ASSERT_EQ(SCXPrimitiveWithReturn1(marker, 278, &has, SCX_TYPE_SHORT, Text("k"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(has, 1);
+  EXPECT_EQ(StringResult(marker, 98), "k");
+  ASSERT_EQ(SCXPrimitive1(marker, 146, Text("k"), SCX_TYPE_TEXT), 1);
+  ASSERT_EQ(SCXPrimitiveWithReturn1(marker, 278, &has, SCX_TYPE_SHORT, Text("k"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(has, 0);
+  EXPECT_EQ(StringResult(marker, 32), storyName_);
+  EXPECT_EQ(SCXPrimitive1(marker, 5, Text("m1"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(SCXPrimitive1(marker, 5, Text("nope"), SCX_TYPE_TEXT), 0);
+
+  // Emptied, its text cleared: nothing left to clear.
+  ASSERT_EQ(SCXPrimitive3(marker, 76, kEndEnd, SCX_TYPE_SHORT, kUnitStory, SCX_TYPE_SHORT, kStartEnd, SCX_TYPE_SHORT),
+            1);
+  ASSERT_EQ(SCXPrimitive(marker, 6), 1);
+  EXPECT_EQ(StoryText(), "Hello world");
+  ASSERT_EQ(SCXPrimitive(marker, 22), 1);
+  SCXRelease(marker);
+  for (const std::string& listed : List(kApiMarker)) EXPECT_NE(listed, "m1");
+  EXPECT_EQ(StoryText(), "Hello world");
+}
+
+TEST_F(MarkerHostTest, AFieldTakesItsCodeFlagsAndOnlyAStoryAsItsResult) {
+  Type("axyzb");
+  const std::string field = Made(329);
+  ASSERT_FALSE(field.empty());
+  SCXREF fm = SCXSelect1(foundry_, kApiField, Text(field), SCX_TYPE_TEXT);
+  ASSERT_NE(fm, nullptr);
+  ASSERT_EQ(SCXPrimitive2(fm, 94, Text("  DATE"), SCX_TYPE_TEXT, 7, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(TextOf(fm, 312), "DATE");
+  EXPECT_EQ(Short(fm, 141), 7);
+
+  // A fixed code stays when no kind comes with the new one.
+  ASSERT_EQ(SetShort(fm, 291, 1), 1);
+  ASSERT_EQ(SCXPrimitive2(fm, 94, Text("TIME"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(TextOf(fm, 312), "DATE");
+  // Only 1 sets the document-marking flag.
+  ASSERT_EQ(SetShort(fm, 54, 2), 1);
+  EXPECT_EQ(Short(fm, 54), 0);
+  ASSERT_EQ(SetShort(fm, 54, 1), 1);
+  EXPECT_EQ(Short(fm, 54), 1);
+  ASSERT_EQ(SetShort(fm, 308, 1), 1);
+  EXPECT_EQ(Short(fm, 337), 1);
+  // At the last field the object keeps its field.
+  EXPECT_EQ(SCXPrimitive(fm, 72), 0);
+  EXPECT_EQ(Short(fm, 141), 7);
+  EXPECT_EQ(TextOf(fm, 312), "DATE");
+  // An object that is no story is not taken as the result; a story is.
+  ASSERT_EQ(SCXSetProperty(fm, 210, Text(field), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(TextOf(fm, 210), "");
+  const std::string result = Made(kApiStory);
+  ASSERT_EQ(SCXSetProperty(fm, 210, Text(result), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(TextOf(fm, 210), result);
+  SCXRelease(fm);
+}
+
+TEST_F(MarkerHostTest, ABookmarkMovedAmongTheFieldsStaysABookmark) {
+  Type("Hello");
+  const std::string name = PlaceMarker(kApiBookmarkList);
+  SCXREF marker = SCXSelect1(foundry_, kApiStoryMarker, Text(name), SCX_TYPE_TEXT);
+  ASSERT_NE(marker, nullptr);
+  ASSERT_EQ(SetShort(marker, 109, kApiFieldList), 1);
+  EXPECT_EQ(Short(marker, 109), kApiFieldList);
+  SCXRelease(marker);
+}
+
+TEST_F(MarkerHostTest, ClickHereBlocksAreNumberedNamedAndFoundByNumber) {
+  Type("ab");
+  EXPECT_EQ(Made(kApiBlock), "ClickHere1");
+  EXPECT_EQ(Made(kApiBlock), "ClickHere2");
+  EXPECT_EQ(Long(foundry_, 549), 2);
+  SCXREF block = SCXSelect1(foundry_, kApiBlock, Text("ClickHere1"), SCX_TYPE_TEXT);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Long(block, 93), 1);
+  EXPECT_EQ(Short(block, 509), 1);
+  EXPECT_EQ(Short(block, 510), 1);
+  EXPECT_EQ(Short(block, 248), 0);
+  // Any value but 0 sets a block flag.
+  ASSERT_EQ(SetShort(block, 509, 2), 1);
+  EXPECT_EQ(Short(block, 509), 1);
+  SCXRelease(block);
+
+  SaveCloseAndOpen("scx-markers");
+  EXPECT_EQ(List(kApiBlock), (std::vector<std::string>{"ClickHere1", "ClickHere2"}));
+  block = SCXSelect1(foundry_, kApiBlock, Text("ClickHere1"), SCX_TYPE_TEXT);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Long(block, 93), 1);
+  SCXRelease(block);
+  EXPECT_EQ(Made(kApiBlock), "ClickHere3");
+}
+
+}  // namespace
