@@ -21,6 +21,7 @@
 #include "format/appliers/CharAttributeAppliers.h"
 #include "routing/CommandStack.h"
 #include "text/Paragraph.h"
+#include "text/markers/Marker.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
 
@@ -75,6 +76,8 @@ constexpr uint16_t kOpInsertRuns = 16;
 constexpr uint16_t kOpInsertText = 5;
 constexpr uint16_t kOpInsertTextToo = 252;
 constexpr uint16_t kOpBackspace = 63;
+// The kind flag of a click-here block's elements.
+constexpr uint32_t kClickHereElement = 0x10000;
 constexpr uint16_t kOpForward = 38;
 constexpr uint16_t kOpBackward = 39;
 constexpr uint16_t kOpSplit = 35;
@@ -969,8 +972,23 @@ RequestStatus CStoryContext::Backspace(CCommandStack& stack, CRequest& request) 
   CTextPosition* position = Position();
   if (!story || !position) return RequestStatus::kFailed;
   const CListCursor* view = View();
-  // No click-here block has a prompt shown and no ruby layout shows a story
-  // yet, so each step is a character back and a forward deletion.
+  // Behind a block that shows its prompt the prompt stays: behind its start
+  // nothing goes, behind its end the character after the block does.
+  CTextPosition behind(*position);
+  behind.ClearFlags(CTextPosition::kTracked | CTextPosition::kSticky);
+  if (!behind.IsAtStoryStart(view) && behind.AtRecordStart() && behind.PrevRecord()) behind.ToRecordEnd();
+  const bool atBlock = (behind.Kind()->Flags(&behind) & kClickHereElement) != 0;
+  CMarker* block = atBlock ? CMarker::Of(behind.Kind()->ObjectAt(behind)) : nullptr;
+  if (block && block->PromptState() != 0) {
+    if (behind.MarkerSide() == 0) return RequestStatus::kFailed;
+    story->BeginEdit(position, true);
+    if (!position->IsAtStoryEnd(view, false)) position->DeleteChars(view, 1, false);
+    story->EndEdit(position, true);
+    SyncTypingAttributes(&stack, false);
+    return RequestStatus::kDone;
+  }
+  // No ruby layout shows a story yet, so each step is a character back and
+  // a forward deletion.
   for (int16_t i = 0; i < count; ++i) {
     bool deleted = false;
     while (!deleted && !position->IsAtStoryStart(view)) {
