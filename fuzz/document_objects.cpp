@@ -11,13 +11,15 @@
 // formats, documents with an outline sequence, a numbering hint and a
 // paragraph's own bullet and numbering in both save formats, bookmarks with
 // their story markers and a ruby marker in both save formats, a field and a
-// click-here block in both save formats, a document with a section, an
+// click-here block in both save formats, a DDE marker with its link and a
+// link naming no marker in both save formats, a document with a section, an
 // index section and a footnote anchored in its story, and inputs of
 // damaged-file faults mended since). Names are looked up and marker lists
 // walked before everything is loaded, and again after; field codes and
 // prompts are turned on and off once all is loaded; then every story
-// marker is checked, and repaired, and the bookmarks are listed; sections
-// and notes are walked with their layouts, stories and anchors.
+// marker is checked, and repaired, the bookmarks are listed and the DDE
+// links asked for their markers; sections and notes are walked with their
+// layouts, stories and anchors.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectManager.h"
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
+#include "document/foundry/DdeLink.h"
 #include "document/foundry/Foundry.h"
 #include "format/BulletSchemeList.h"
 #include "layout/notes/Footnote.h"
@@ -116,6 +120,10 @@ void CheckStoryMarkers(CFoundry& foundry) {
         ranged->CreateSelection();
         if (auto* ruby = dynamic_cast<CRubyMarker*>(ranged)) ruby->Frame();
       }
+      if (dynamic_cast<CDDEMarkerList*>(markers)) {
+        CDDEMarkerList::FindDdeLink(*marker);
+        CDDEMarkerList::FindLinkedOleObject(*marker);
+      }
       at = CObjRef(marker->NextHandle());
     }
     list = foundry.NextMarkerList(list);
@@ -128,6 +136,19 @@ void CheckStoryMarkers(CFoundry& foundry) {
   }
   FindBookmarkByName(foundry, "Intro");
   IsBookmarkNameFree(foundry, "Intro");
+  // The DDE links, as a DDE element's data asks them.
+  CObjectHandle* holder = foundry.UniqueNameTable().Get();
+  if (auto* table = holder ? dynamic_cast<CRefHolder*>(holder->GetObject()) : nullptr) {
+    std::set<CObjectHandle*> seen;
+    for (CObjectHandle* at = table->Held(); at && seen.insert(at).second;) {
+      CDdeLink* link = CDdeLink::Of(at);
+      if (!link) break;
+      link->GetTargetName();
+      link->IsTargetMarkerFlagged();
+      at = link->NextHandle();
+    }
+  }
+  CDdeLink::FindByTargetName(foundry.UniqueNameTable(), "M");
 }
 
 // Walks the sections and notes, asking what their API objects ask; the
