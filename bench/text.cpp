@@ -33,6 +33,8 @@
 #include "core/object/Holders.h"
 #include "support/StartMarker.h"
 #include "text/markers/BookMark.h"
+#include "text/markers/CHBlkMarker.h"
+#include "text/markers/FieldMarker.h"
 #include "text/markers/Marker.h"
 #include "text/markers/MarkerList.h"
 #include "text/Paragraph.h"
@@ -420,6 +422,129 @@ void BM_PlaceNameTranslateBookmarks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 BENCHMARK(BM_PlaceNameTranslateBookmarks)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A story of count paragraphs "a xyz b", with one field over "xyz" in
+// each: fields of kind 7 coded "DATE" unless the kind says otherwise.
+struct FieldStory {
+  CObjRef document;
+  CObjRef story;
+  std::vector<CObjRef> made;
+
+  explicit FieldStory(size_t count) {
+    document = CDocument::Create();
+    CDocument::FromRef(document)->Init();
+    CFoundry* foundry = Foundry();
+    story = foundry->NewStory(nullptr);
+    CStory& text = *CStory::FromHandle(story.Handle());
+    CCharAttributeSet plain;
+    const std::string line = "a xyz b";
+    for (size_t i = 0; i < count; ++i) {
+      CParagraph* paragraph = i ? nullptr : text.FirstParagraph();
+      if (!paragraph) {
+        made.push_back(foundry->NewParagraph(nullptr));
+        paragraph = CParagraph::FromHandle(made.back().Handle());
+        text.Append(paragraph);
+      }
+      CTextPosition start;
+      start.InitEmptyParagraph(paragraph->Handle());
+      start.InsertText(plain, line.data(), static_cast<uint16_t>(line.size()));
+    }
+  }
+  ~FieldStory() {
+    made.clear();
+    story.Release();
+    CDocument::FromRef(document)->ReleaseOwnData();
+  }
+  CFoundry* Foundry() const { return CDocument::FromRef(document)->GetFoundry(); }
+  CStory& Text() const { return *CStory::FromHandle(story.Handle()); }
+  // A field of the kind over the characters from..to of the paragraph.
+  CFieldMarker& AddField(CParagraph& paragraph, uint16_t from, uint16_t to, const char* code, uint16_t kind) {
+    made.push_back(Foundry()->NewFieldMarker(story, 3));
+    CFieldMarker& field = *CFieldMarker::Of(made.back().Handle());
+    field.SetCode(code, kind);
+    CTextRange range;
+    range.start.SetParagraph(paragraph.Handle());
+    range.start.MoveByChars(nullptr, from, 0);
+    range.end.SetParagraph(paragraph.Handle());
+    range.end.MoveByChars(nullptr, to, 0);
+    field.SetRange(CCharAttributeSet(), range, true);
+    CTextPosition end(field.EndPosition());
+    field.SetEnd(end, true);
+    return field;
+  }
+};
+
+// Field codes turned on and off over a story with one field a paragraph:
+// each field swaps its shown text once each way, so the cost per field
+// stays flat as the fields grow.
+void BM_ToggleFieldCodes(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  InitAtomTable();
+  FieldStory fields(count);
+  for (CParagraph* at = fields.Text().FirstParagraph(); at; at = at->Next()) fields.AddField(*at, 2, 5, "DATE", 7);
+  CDocument& document = *CDocument::FromRef(fields.document);
+  for (auto _ : state) {
+    document.SetFieldOption(true);
+    document.SetFieldOption(false);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_ToggleFieldCodes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A field of kind 3 given its end over a story of fields dissolves every
+// one of them in one pass.
+void BM_DissolveNestedFields(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  InitAtomTable();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      FieldStory fields(count);
+      for (CParagraph* at = fields.Text().FirstParagraph(); at; at = at->Next()) fields.AddField(*at, 2, 5, "DATE", 7);
+      fields.made.push_back(fields.Foundry()->NewFieldMarker(fields.story, 3));
+      CFieldMarker& outer = *CFieldMarker::Of(fields.made.back().Handle());
+      outer.SetCode("IF", 3);
+      CTextRange whole;
+      whole.start.SetToStoryStart(fields.Text(), nullptr);
+      whole.end.SetToStoryStart(fields.Text(), nullptr);
+      outer.SetRange(CCharAttributeSet(), whole, true);
+      CTextPosition end;
+      end.SetToStoryStart(fields.Text(), nullptr);
+      end.SetToStoryEnd(nullptr);
+      state.ResumeTiming();
+      outer.SetEnd(end, true);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_DissolveNestedFields)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The next block's name asked of every block (property 249), one block a
+// paragraph: the cost per block shows whether each question walks every
+// block.
+void BM_NextClickHereOfEveryBlock(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  InitAtomTable();
+  FieldStory blocks(count);
+  CFoundry& foundry = *blocks.Foundry();
+  for (CParagraph* at = blocks.Text().FirstParagraph(); at; at = at->Next()) {
+    blocks.made.push_back(foundry.NewClickHereMarker(blocks.story, 4));
+    CTextRange here;
+    here.start.SetParagraph(at->Handle());
+    here.end = here.start;
+    CCHBlkMarker::Of(blocks.made.back().Handle())->SetRange(CCharAttributeSet(), here, true);
+  }
+  for (auto _ : state) {
+    for (uint32_t number = 1; number <= count; ++number) {
+      CObjRef next = FindNextClickHere(foundry, number);
+      benchmark::DoNotOptimize(next);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_NextClickHereOfEveryBlock)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Fresh foundries made before the timing, one for each round.
 // A host's listing of a foundry's paragraph styles (primitive 32 over API

@@ -213,6 +213,19 @@ TEST_F(CHBlkMarkerTest, NextAndPreviousBlocksGoByNumber) {
     CObjRef found = c.next ? FindNextClickHere(*foundry, c.number) : FindPreviousClickHere(*foundry, c.number);
     EXPECT_EQ(found.Handle(), c.found ? c.found->Handle() : nullptr);
   }
+  // Asked again after a number changes, a block leaves and one is made,
+  // the answers follow.
+  second.SetNumber(7);
+  EXPECT_EQ(FindNextClickHere(*foundry, 1).Handle(), third.Handle());
+  EXPECT_EQ(FindPreviousClickHere(*foundry, 0xFFFFFFFFu).Handle(), second.Handle());
+  second.RemoveFromList();
+  EXPECT_EQ(FindPreviousClickHere(*foundry, 0xFFFFFFFFu).Handle(), third.Handle());
+  CCHBlkMarker& fifth = NewBlock(0, "");
+  EXPECT_EQ(FindPreviousClickHere(*foundry, 0xFFFFFFFFu).Handle(), fifth.Handle());
+  // Of equal numbers the first in list order.
+  fifth.SetNumber(3);
+  EXPECT_EQ(FindPreviousClickHere(*foundry, 0xFFFFFFFFu).Handle(), fifth.Handle());
+  EXPECT_EQ(FindNextClickHere(*foundry, 2).Handle(), fifth.Handle());
 }
 
 // A block copied into a document is numbered and named there, whatever

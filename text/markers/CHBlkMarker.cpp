@@ -12,6 +12,7 @@
 #include "text/Story.h"
 #include "text/TextPosition.h"
 #include "text/TextRange.h"
+#include "text/markers/MarkerList.h"
 #include "core/runtime/Resources.h"
 #include "core/strings/DynString.h"
 
@@ -80,6 +81,8 @@ void CCHBlkMarker::CountReferences(CRecountWorkList& work) {
 void CCHBlkMarker::SetNumber(uint32_t number) {
   BeforeModify();
   number_ = number;
+  // The list's index by number is made again.
+  if (CMarkerList* list = CMarkerList::Of(List())) list->NoteChainChange();
 }
 
 void CCHBlkMarker::Renumber(uint32_t number) {
@@ -222,9 +225,10 @@ namespace {
 
 // The block that wins by the test against the best so far; the first met
 // keeps a tie.
+constexpr uint16_t kClickHereList = 4;
+
 template <typename Better>
 CObjRef FindClickHere(const CFoundry& foundry, Better&& better) {
-  constexpr uint16_t kClickHereList = 4;
   constexpr size_t kMostSteps = size_t{1} << 22;
   CObjRef first = foundry.GetFirstMarker(kClickHereList);
   CCHBlkMarker* best = nullptr;
@@ -242,12 +246,16 @@ CObjRef FindClickHere(const CFoundry& foundry, Better&& better) {
 }  // namespace
 
 CObjRef FindNextClickHere(const CFoundry& foundry, uint32_t number) {
+  if (auto* list = dynamic_cast<CClickHereMarkerList*>(CMarkerList::Of(foundry.FindMarkerList(kClickHereList).Handle())))
+    return list->FindNext(number);
   return FindClickHere(foundry, [number](const CCHBlkMarker& block, const CCHBlkMarker* best) {
     return block.Number() > number && (!best || block.Number() < best->Number());
   });
 }
 
 CObjRef FindPreviousClickHere(const CFoundry& foundry, uint32_t number) {
+  if (auto* list = dynamic_cast<CClickHereMarkerList*>(CMarkerList::Of(foundry.FindMarkerList(kClickHereList).Handle())))
+    return list->FindPrevious(number);
   return FindClickHere(foundry, [number](const CCHBlkMarker& block, const CCHBlkMarker* best) {
     return block.Number() < number && (!best || block.Number() > best->Number());
   });

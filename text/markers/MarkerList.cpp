@@ -1,5 +1,8 @@
 #include "text/markers/MarkerList.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/object/ClassRegistry.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
@@ -289,6 +292,80 @@ CPersistentObject* CClickHereMarkerList::Read(CReadContext& context) {
   return CreateFromStreamOf<CClickHereMarkerList>(context);
 }
 
+CClickHereMarkerList::~CClickHereMarkerList() { ReleaseIndex(); }
+
+void CClickHereMarkerList::ReleaseIndex() const {
+  // While the store goes the blocks' handles may be gone already.
+  const bool going = StoreIsGoing(*this);
+  for (CNumbered& entry : index_) {
+    if (going) {
+      entry.block.Clear();
+    } else {
+      entry.block.Release();
+    }
+  }
+  index_.clear();
+  indexed_ = false;
+}
+
+const std::vector<CClickHereMarkerList::CNumbered>& CClickHereMarkerList::Index() const {
+  const CHistoryState& history = HistoryState();
+  if (indexed_ && indexedChanges_ == ChainChanges() && indexedVersion_ == history.selectedVersion &&
+      indexedEntry_ == history.currentEntryNumber)
+    return index_;
+  ReleaseIndex();
+  CObjRef first = FirstMarker();
+  std::unordered_set<CObjectHandle*> seen;
+  for (CObjectHandle* at = first.Handle(); at && seen.insert(at).second;) {
+    CMarker* marker = CMarker::Of(at);
+    if (!marker) break;
+    if (CCHBlkMarker* block = CCHBlkMarker::Of(at)) index_.push_back({block->Number(), CObjRef(at)});
+    at = marker->NextHandle();
+  }
+  std::stable_sort(index_.begin(), index_.end(),
+                   [](const CNumbered& a, const CNumbered& b) { return a.number < b.number; });
+  indexed_ = true;
+  indexedChanges_ = ChainChanges();
+  indexedVersion_ = history.selectedVersion;
+  indexedEntry_ = history.currentEntryNumber;
+  return index_;
+}
+
+bool CClickHereMarkerList::Takes(const CNumbered& entry) const {
+  CCHBlkMarker* block = CCHBlkMarker::Of(entry.block.Handle());
+  return block && block->List() == Handle() && block->Number() == entry.number && block->IsEditable() &&
+         !block->IsInStyle();
+}
+
+CObjRef CClickHereMarkerList::FindNext(uint32_t number) const {
+  const std::vector<CNumbered>& index = Index();
+  auto at = std::upper_bound(index.begin(), index.end(), number,
+                             [](uint32_t n, const CNumbered& entry) { return n < entry.number; });
+  for (; at != index.end(); ++at)
+    if (Takes(*at)) return at->block;
+  return CObjRef();
+}
+
+CObjRef CClickHereMarkerList::FindPrevious(uint32_t number) const {
+  const std::vector<CNumbered>& index = Index();
+  auto end = std::lower_bound(index.begin(), index.end(), number,
+                              [](const CNumbered& entry, uint32_t n) { return entry.number < n; });
+  while (end != index.begin()) {
+    auto last = std::prev(end);
+    if (!Takes(*last)) {
+      end = last;
+      continue;
+    }
+    // Of equal numbers the first in list order.
+    auto from = std::lower_bound(index.begin(), last, last->number,
+                                 [](const CNumbered& entry, uint32_t n) { return entry.number < n; });
+    for (; from != last; ++from)
+      if (Takes(*from)) return from->block;
+    return last->block;
+  }
+  return CObjRef();
+}
+
 void CClickHereMarkerList::OnAdded(CMarker& marker, const CMarker&) {
   CCHBlkMarker* block = CCHBlkMarker::Of(marker.Handle());
   auto* target = marker.Handle() ? dynamic_cast<CFoundry*>(marker.Handle()->Owner()) : nullptr;
@@ -334,6 +411,7 @@ bool CMarkerList::IsLinked(const CMarker& marker) const {
 void CMarkerList::LinkMarker(CMarker& marker) {
   CPinnedObjRef* head = Head();
   if (!head || IsLinked(marker)) return;
+  NoteChainChange();
   if (KindCode() == kFieldKind) {
     marker.LinkBetweenRef(head, nullptr, CLinkedObject::Of(head->Get()), LinkNotice::kNotify);
     return;
@@ -369,6 +447,7 @@ void CMarkerList::Unlink(CMarker& marker) {
     hint_.Release();
   }
   if (IsLinked(marker)) marker.UnlinkFromRef(Head(), LinkNotice::kNotify);
+  NoteChainChange();
 }
 
 void CMarkerList::InsertSorted(CMarker& marker) {
@@ -412,6 +491,7 @@ void CMarkerList::InsertSorted(CMarker& marker) {
     }
   }
   marker.LinkBetweenRef(head, CLinkedObject::Of(previous), CLinkedObject::Of(at), LinkNotice::kNotify);
+  NoteChainChange();
   BeforeModify();
   hint_.Assign(marker.Handle());
 }
@@ -444,6 +524,7 @@ CObjRef CMarkerList::CreateMarker(CFoundry& target, const CMarker& source) {
 }
 
 void CMarkerList::RepairAfterRead(CObjectOwner* owner) {
+  NoteChainChange();
   if (!EnsurePinnedOf<CRefHolder>(holder_, owner)) return;
   CutReadChainWhereItCloses<CMarker>(*Head(), [](CMarker& marker) { marker.DropWrongReferences(); });
 }

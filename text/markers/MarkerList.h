@@ -93,6 +93,11 @@ class CMarkerList : public CLinkedObject {
 
   static CMarkerList* Of(CObjectHandle* handle);
 
+  // Counts changes of the chain and of what orders it, for lookups that
+  // keep an index beside the chain; not stored.
+  uint32_t ChainChanges() const { return chainChanges_; }
+  void NoteChainChange() { ++chainChanges_; }
+
  protected:
   // The 'MLst' fields without their end.
   void WriteFields(CObjectStream& stream);
@@ -109,6 +114,7 @@ class CMarkerList : public CLinkedObject {
   // The marker InsertSorted placed last, counted so that its handle stays
   // while it is named here; not stored.
   CObjRef hint_;
+  uint32_t chainChanges_ = 0;
   bool borrowed_ = false;
 };
 
@@ -220,6 +226,30 @@ class CClickHereMarkerList : public CKindMarkerList<212, RecordTag("CLMB"), 4, 2
     return 1;
   }
   void OnAdded(CMarker& marker, const CMarker& source) override;
+  ~CClickHereMarkerList() override;
+
+  // Among the list's editable blocks in no style: the one with the smallest
+  // number above the given one, or the largest below it, the first in list
+  // order of equal numbers; none when there is none. An index by number,
+  // made again once the chain, a number or the history position changed,
+  // keeps each question from walking every block.
+  CObjRef FindNext(uint32_t number) const;
+  CObjRef FindPrevious(uint32_t number) const;
+
+ private:
+  struct CNumbered {
+    uint32_t number;
+    CObjRef block;
+  };
+  void ReleaseIndex() const;
+  const std::vector<CNumbered>& Index() const;
+  bool Takes(const CNumbered& entry) const;
+
+  mutable std::vector<CNumbered> index_;
+  mutable uint32_t indexedChanges_ = 0;
+  mutable uint32_t indexedVersion_ = 0;
+  mutable uint32_t indexedEntry_ = 0;
+  mutable bool indexed_ = false;
 };
 using CRubyMarkerList = CKindMarkerList<214, RecordTag("RbLt"), 5, 28>;
 
