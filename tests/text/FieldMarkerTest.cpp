@@ -294,6 +294,38 @@ TEST_F(PlacedFieldTest, AnEndDissolvesTheFieldsInsideOnlyForKindThree) {
   }
 }
 
+// A field placed by its anchor, its anchor changed, and its registrations
+// suspended and resumed: it stays filed and follows its text once.
+TEST_F(PlacedFieldTest, AnchorHooksKeepAFieldFiledAndFollowingItsTextOnce) {
+  CFieldMarker& field = NewField("DATE", 7);
+  CTextPosition at = At(1);
+  field.InsertAnchorToken(0, &at);
+  EXPECT_EQ(field.Story(), story.Handle());
+  EXPECT_EQ(Shape(), "aSExyzb|");
+  EXPECT_EQ(at.RecordOffset(), field.StartPosition()->RecordOffset());
+  auto notifiers = [&] {
+    CNotifyList* dependents = S().Dependents();
+    return dependents ? dependents->Count() : 0;
+  };
+  field.BeforeAnchorChange();
+  EXPECT_FALSE(field.Flags() & CMarker::kRegisteredFlag);
+  field.AfterAnchorChange();
+  EXPECT_EQ(field.List(), foundry->FindMarkerList(3).Handle());
+  EXPECT_EQ(foundry->FindMarkerByName(field.GetName().c_str()).Handle(), field.Handle());
+  EXPECT_TRUE(field.Flags() & CMarker::kRegisteredFlag);
+  EXPECT_EQ(notifiers(), 1u);
+  CFieldMarkerList& list = *CFieldMarkerList::Of(field.List());
+  list.SuspendRegistrations();
+  EXPECT_EQ(notifiers(), 0u);
+  list.ResumeRegistrations();
+  EXPECT_EQ(notifiers(), 1u);
+  // After the change the field shows what the option says.
+  Document().SetFieldOption(true);
+  field.BeforeAnchorChange();
+  field.AfterAnchorChange();
+  EXPECT_TRUE(field.FieldFlags() & CFieldMarker::kCodeShown);
+}
+
 TEST_F(PlacedFieldTest, AnEmptiedFieldThatAlwaysShowsItsResultLeavesTheDocument) {
   CFieldMarker& field = Place("DATE", 7, At(1), At(4));
   field.SetFieldFlags(static_cast<uint16_t>(field.FieldFlags() | CFieldMarker::kAlwaysResult));

@@ -18,6 +18,7 @@
 #include "text/markers/MarkerList.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
+#include "text/TextRange.h"
 
 namespace scx {
 
@@ -434,6 +435,41 @@ void CFieldMarker::CopyInto(CMarker& clone) const {
   field->fieldFlags_ = fieldFlags_;
   field->kindCode_ = kindCode_;
   if (kind_) kind_->OnClone(field->Handle(), Handle());
+}
+
+void CFieldMarker::InsertAnchorToken(uint32_t, CAnchorPosition* position) {
+  auto* at = dynamic_cast<CTextPosition*>(position);
+  if (at && at->ParagraphHandle() && !StartPosition()->ParagraphHandle()) {
+    CObjRef keep(Handle());
+    SetStory(at->GetStory().Handle());
+    CCharAttributeSet attributes;
+    at->GetCharAttributes(attributes, true);
+    CTextRange here;
+    here.InitCollapsed(*at);
+    SetRange(attributes, here, false);
+    if (kind_) kind_->AfterChange(Handle());
+    *at = *StartPosition();
+  }
+  if (kind_) kind_->Refresh(Handle());
+}
+
+void CFieldMarker::BeforeAnchorChange() {
+  if (kind_) kind_->BeforeChange(Handle());
+  // Only out of the chain: the field keeps its list, where the change's
+  // end files it again.
+  if (CMarkerList* list = CMarkerList::Of(List())) list->Unlink(*this);
+  SetRegistered(false);
+  CStoryMarker::BeforeAnchorChange();
+}
+
+void CFieldMarker::AfterAnchorChange() {
+  const bool editable = IsEditable();
+  if (editable) SetRegistered(false);
+  CStoryMarker::AfterAnchorChange();
+  if (!editable) return;
+  if (kind_) kind_->AfterChange(Handle());
+  ApplyCodeOption();
+  SetRegistered(true);
 }
 
 CFieldMarker* CFieldMarker::Of(CObjectHandle* handle) {

@@ -102,6 +102,14 @@ class CFieldMarker : public CStoryMarker {
   // them when they get their end.
   void SetEnd(const CTextPosition& position, bool deleteOld) override;
   void OnTextChanged() override;
+  // A field not yet placed takes the position's story and an empty range
+  // there, the position moved to its start; every field then refreshes.
+  void InsertAnchorToken(uint32_t token, CAnchorPosition* position) override;
+  // Around a change of anchor the field leaves its list's chain and stops
+  // following its text; afterwards it is filed in text order again, shows
+  // what the field-code option says and follows its text.
+  void BeforeAnchorChange() override;
+  void AfterAnchorChange() override;
 
   static CFieldMarker* Of(CObjectHandle* handle);
 

@@ -188,10 +188,9 @@ void CFieldMarkerList::SuspendRegistrations() {
   for (const CObjRef& ref : TakeFields()) {
     CFieldMarker* field = CFieldMarker::Of(ref.Handle());
     if (!field->IsEditable()) continue;
-    if (field->Flags() & CMarker::kRegisteredFlag) {
-      field->UnregisterForChanges();
-      field->SetRegistered(false);
-    }
+    // SetRegistered itself tells the story: a second call would leave a
+    // second notifier behind.
+    field->SetRegistered(false);
     field->SetFieldFlags(static_cast<uint16_t>(field->FieldFlags() | CFieldMarker::kSuspended));
   }
 }
@@ -200,10 +199,7 @@ void CFieldMarkerList::ResumeRegistrations() {
   for (const CObjRef& ref : TakeFields()) {
     CFieldMarker* field = CFieldMarker::Of(ref.Handle());
     if (!field->IsEditable() || !(field->FieldFlags() & CFieldMarker::kSuspended)) continue;
-    if (!(field->Flags() & CMarker::kRegisteredFlag)) {
-      field->RegisterForChanges();
-      field->SetRegistered(true);
-    }
+    field->SetRegistered(true);
   }
 }
 
