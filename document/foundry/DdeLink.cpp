@@ -7,6 +7,8 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/Holders.h"
 #include "core/object/ObjectHandle.h"
+#include "document/divisions/DivisionInfo.h"
+#include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "text/markers/Marker.h"
 
@@ -80,6 +82,9 @@ void CDdeLink::CountReferences(CRecountWorkList& work) {
 void CDdeLink::SetTarget(CObjectHandle* target) {
   BeforeModify();
   target_.Assign(target);
+  // The division and those above it now hold a link.
+  CDocument* document = CDocument::OfObject(*this);
+  if (CDivisionInfo* info = document ? document->GetDivisionInfo() : nullptr) info->MarkHasLinks(true);
 }
 
 CObjectHandle* CDdeLink::GetTarget() const {

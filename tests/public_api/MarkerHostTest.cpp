@@ -18,6 +18,7 @@ constexpr intptr_t kApiField = 540;
 constexpr intptr_t kApiBlock = 608;
 constexpr intptr_t kApiBookmarkList = 309;
 constexpr intptr_t kApiFieldList = 604;
+constexpr intptr_t kApiDocOptions = 130;
 
 constexpr intptr_t kUnitStory = 34;
 constexpr intptr_t kUnitWord = 38;
@@ -228,6 +229,16 @@ TEST_F(MarkerHostTest, ABookmarkMovedAmongTheFieldsStaysABookmark) {
   ASSERT_NE(marker, nullptr);
   ASSERT_EQ(SetShort(marker, 109, kApiFieldList), 1);
   EXPECT_EQ(Short(marker, 109), kApiFieldList);
+  // Field codes on and off pass over it.
+  SCXREF options = SCXSelect(doc_, kApiDocOptions);
+  ASSERT_NE(options, nullptr);
+  for (intptr_t on : {1, 0}) {
+    ASSERT_EQ(SetShort(options, 329, on), 1);
+    EXPECT_EQ(Short(options, 329), on);
+    EXPECT_EQ(Short(marker, 109), kApiFieldList);
+    EXPECT_EQ(StoryText(), "Hello");
+  }
+  SCXRelease(options);
   SCXRelease(marker);
 }
 

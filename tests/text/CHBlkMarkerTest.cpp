@@ -245,6 +245,10 @@ TEST_F(CHBlkMarkerTest, ACopiedBlockTakesTheTargetsNextNumberAndName) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetName(), expected);
     EXPECT_EQ(other.FindMarkerByName(expected).Handle(), copy->Handle());
+    // The prompt comes along, a story of the target.
+    ASSERT_NE(copy->Prompt(), nullptr);
+    EXPECT_EQ(copy->Prompt()->Owner(), &other);
+    EXPECT_EQ(StoryPlainText(copy->Prompt()), "y");
   }
   EXPECT_EQ(CCHBlkMarker::Of(copies[1].Handle())->Number(), 2u);
   EXPECT_EQ(other.GetClickHereCounter(), 2u);

@@ -13,6 +13,7 @@
 #include "core/object/VersionHistory.h"
 #include "core/strings/AtomTable.h"
 #include "core/strings/CodePageRegistry.h"
+#include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/DdeLink.h"
 #include "document/foundry/Foundry.h"
@@ -133,6 +134,8 @@ TEST_F(DdeMarkerTest, ACopiedMarkerTakesItsLinkUnderANameFreeInTheTarget) {
   EXPECT_EQ(LinkNames(other), (std::vector<std::string>{"Link1", "Link"}));
   kept.push_back(CopyInto(other));
   EXPECT_EQ(LinkNames(other), (std::vector<std::string>{"Link2", "Link1", "Link"}));
+  // The target's division now knows it holds links.
+  EXPECT_TRUE(CDocument::FromRef(target)->GetDivisionInfo()->HasFlag(CDivisionInfo::kFlagHasLinks));
   // The source's table is untouched.
   EXPECT_EQ(LinkNames(Foundry(source)), std::vector<std::string>{"Link"});
   kept.clear();

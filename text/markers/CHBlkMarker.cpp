@@ -123,6 +123,24 @@ CObjectHandle* CCHBlkMarker::Prompt() const {
   return prompt_.Get();
 }
 
+void CCHBlkMarker::CopyPromptOf(const CCHBlkMarker& source) {
+  auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
+  CStory* from = CStory::FromHandle(source.Prompt());
+  if (!foundry || !from) return;
+  CTextRange whole;
+  whole.start.SetToStoryStart(*from, nullptr);
+  whole.end.SetToStoryStart(*from, nullptr);
+  whole.end.SetToStoryEnd(nullptr);
+  CObjRef copy = whole.CopyToNewStory(nullptr, *foundry, false, false, 0, false);
+  CStory* story = CStory::FromHandle(copy.Handle());
+  // An empty prompt copies to nothing: one is made when asked for.
+  if (!story) return;
+  BeforeModify();
+  prompt_.Assign(copy.Handle());
+  story->BeforeModify();
+  story->SetContentFlags(kStoryNotEditable);
+}
+
 CObjectHandle* CCHBlkMarker::GetPrompt() {
   if (CObjectHandle* prompt = Prompt()) return prompt;
   auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;

@@ -60,6 +60,9 @@ class CCHBlkMarker : public CStoryMarker {
   CObjectHandle* Prompt() const;
   // The prompt story, made empty and locked when there is none yet.
   CObjectHandle* GetPrompt();
+  // A copy of the source's prompt, made in this block's foundry, becomes
+  // the prompt, locked.
+  void CopyPromptOf(const CCHBlkMarker& source);
   // Nothing lies between the start and end elements.
   bool IsEmpty() const;
   // Puts a copy of the prompt in the document's click-here style into the

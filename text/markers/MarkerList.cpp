@@ -362,11 +362,12 @@ CObjRef CClickHereMarkerList::FindPrevious(uint32_t number) const {
   return CObjRef();
 }
 
-void CClickHereMarkerList::OnAdded(CMarker& marker, const CMarker&) {
+void CClickHereMarkerList::OnAdded(CMarker& marker, const CMarker& source) {
   CCHBlkMarker* block = CCHBlkMarker::Of(marker.Handle());
   auto* target = marker.Handle() ? dynamic_cast<CFoundry*>(marker.Handle()->Owner()) : nullptr;
   if (!block || !target) return;
   block->Renumber(target->NextClickHereNumber());
+  if (const auto* original = dynamic_cast<const CCHBlkMarker*>(&source)) block->CopyPromptOf(*original);
 }
 
 void CMarkerList::WriteFields(CObjectStream& stream) {

@@ -83,6 +83,11 @@ uint16_t ListKindOf(uint16_t apiType) {
   return 0;
 }
 
+// Both ends stand in the text.
+bool IsPlaced(const CStoryMarker& marker) {
+  return marker.StartPosition()->ParagraphHandle() && marker.EndPosition().ParagraphHandle();
+}
+
 std::string NameOf(CObjectHandle* handle) {
   auto* named = handle ? dynamic_cast<CNamedTreeObject*>(handle->GetObject()) : nullptr;
   return named ? named->GetName() : std::string();
@@ -170,7 +175,7 @@ RequestStatus CMarkerContext::HandleMarker(uint16_t operation, CRequest& request
       request.GetArgShort(1, &withElements);
       CStoryMarker* ranged = CStoryMarker::Of(marker->Handle());
       CFoundry* foundry = FoundryOf(*marker);
-      if (!ranged || !foundry) return RequestStatus::kDone;
+      if (!ranged || !foundry || !IsPlaced(*ranged)) return RequestStatus::kDone;
       CTextRange range;
       range.start.Assign(*ranged->StartPosition());
       range.end.Assign(ranged->EndPosition());
@@ -230,7 +235,7 @@ RequestStatus CMarkerContext::HandleMarker(uint16_t operation, CRequest& request
     }
     case kPrimPlainText: {
       CStoryMarker* ranged = CStoryMarker::Of(marker->Handle());
-      if (!ranged || !ranged->StartPosition()) return RequestStatus::kDone;
+      if (!ranged || !IsPlaced(*ranged)) return RequestStatus::kDone;
       CDynString text;
       ranged->StartPosition()->AppendPlainText(text, &ranged->EndPosition(), true);
       request.AddResultString(text.GetText() ? text.GetText() : "", text.GetLength());

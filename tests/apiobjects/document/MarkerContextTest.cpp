@@ -26,6 +26,7 @@
 #include "text/TextRange.h"
 #include "text/markers/CHBlkMarker.h"
 #include "text/markers/FieldMarker.h"
+#include "text/markers/StoryMarker.h"
 
 namespace scx {
 namespace {
@@ -156,6 +157,38 @@ TEST_F(MarkerContextTest, EachMarkerMakesTheObjectOfItsClass) {
   // Anything that is no marker makes none.
   EXPECT_EQ(CMarkerContext::Create(story_), nullptr);
   EXPECT_EQ(CMarkerContext::Create(CObjRef()), nullptr);
+}
+
+TEST_F(MarkerContextTest, AStoryMarkerCopiesItsTextAndNamesItsStory) {
+  markers_.push_back(Foundry().NewStoryMarker(story_, 1));
+  CStoryMarker& marker = *CStoryMarker::Of(markers_.back().Handle());
+  CTextRange range;
+  range.start = At(1);
+  range.end = At(4);
+  marker.SetRange(CCharAttributeSet(), range, true);
+  CContext& context = *ContextOf(markers_.back());
+  for (int16_t withElements : {1, 0}) {
+    CRequest request(kRequestPrimitive);
+    ASSERT_EQ(Run(context, 24, {withElements}, &request), RequestStatus::kDone);
+    const char* name = nullptr;
+    ASSERT_TRUE(request.GetResultString(0, &name)) << withElements;
+    CStory* copy = CStory::FromHandle(Foundry().FindObject(name).Handle());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(TextOf(*copy), "xyz");
+  }
+  CRequest names(kRequestPrimitive);
+  ASSERT_EQ(Run(context, 32, {}, &names), RequestStatus::kDone);
+  ASSERT_EQ(names.GetResultCount(), 1u);
+  const char* storyName = nullptr;
+  ASSERT_TRUE(names.GetResultString(0, &storyName));
+  EXPECT_EQ(std::string(storyName), S().GetName());
+  // A marker not yet placed copies nothing and has no text.
+  markers_.push_back(Foundry().NewStoryMarker(CObjRef(), 1));
+  CContext& unplaced = *ContextOf(markers_.back());
+  CRequest none(kRequestPrimitive);
+  ASSERT_EQ(Run(unplaced, 24, {}, &none), RequestStatus::kDone);
+  ASSERT_EQ(Run(unplaced, 157, {}, &none), RequestStatus::kDone);
+  EXPECT_EQ(none.GetResultCount(), 0u);
 }
 
 TEST_F(MarkerContextTest, AFieldShowsItsCodeOrItsResultAsTheOptionSays) {

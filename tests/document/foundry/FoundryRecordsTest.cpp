@@ -21,6 +21,7 @@
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/notes/FootnoteOptions.h"
 #include "layout/LongValue.h"
+#include "layout/frames/OleObject.h"
 #include "layout/Section.h"
 #include "platform/FaultInjection.h"
 #include "table/CellRange.h"
@@ -126,31 +127,35 @@ TEST_F(FoundryRecordsTest, TableMarkerThatCannotBeMadeLinksNothing) {
   EXPECT_TRUE(foundry.FirstMarkerList().IsEmpty());
 }
 
-TEST_F(FoundryRecordsTest, ClearingKeepsEveryMarkersSecondObject) {
-  // Clearing lets a linked OLE object go of what it loaded, never a
-  // marker of its link: DDE links and other second objects stay.
+TEST_F(FoundryRecordsTest, ClearingReleasesTheLoadedObjectOfADdeMarkersOleLink) {
+  // Only a DDE-link marker's OLE object linked with kind 3 lets go of its
+  // loaded object; the marker keeps its layout, whatever it is.
   struct Case {
     const char* what;
     uint16_t kind;
-    bool link;
+    uint16_t linkKind;
     bool released;
   };
   const Case cases[] = {
-      {"DDE marker with a link", 2, true, false},
-      {"DDE marker with another object", 2, false, false},
-      {"bookmark with a link", 1, true, false},
+      {"DDE marker with a loaded link", 2, COleObject::kLoadedLink, true},
+      {"DDE marker with another link", 2, 1, false},
+      {"bookmark with a loaded link", 1, COleObject::kLoadedLink, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CFoundry cleared;
     ASSERT_EQ(cleared.Init(nullptr), FoundryInitStatus::kOk);
-    CObjRef second = c.link ? cleared.NewDdeLink() : CLongValue::Create();
+    CObjRef link = cleared.NewDdeLink();
     CObjRef marker = cleared.NewMarker(owner, c.kind);
-    CMarker::Of(marker.Handle())->SetLayout(second.Handle());
-    const uint32_t uses = second.Handle()->RefCount();
+    CMarker::Of(marker.Handle())->SetLayout(link.Handle());
+    CObjRef ole = cleared.NewOleObject();
+    ASSERT_NE(COleObject::Of(ole.Handle()), nullptr);
+    COleObject::Of(ole.Handle())->SetLink(marker, c.linkKind);
+    COleObject::Of(ole.Handle())->HoldLoadedObject();
     cleared.Clear(nullptr, CFoundry::Finality::kKeepStructure, CFoundry::Unloading::kNo);
-    EXPECT_EQ(CMarker::Of(marker.Handle())->Layout(), c.released ? nullptr : second.Handle());
-    EXPECT_EQ(second.Handle()->RefCount(), c.released ? uses - 1 : uses);
+    EXPECT_EQ(CMarker::Of(marker.Handle())->Layout(), link.Handle());
+    EXPECT_EQ(COleObject::Of(ole.Handle())->LoadedUses(), c.released ? 0u : 1u);
+    COleObject::Of(ole.Handle())->SetLink(CObjRef(), 0);
   }
 }
 
