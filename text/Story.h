@@ -122,6 +122,11 @@ class CStory : public CContent, public CAnchorStory {
   uint32_t CountParagraphs();
   bool HasSeveralParagraphs();
   void GetWholeRange(CTextPosition& start, CTextPosition& end, const CListCursor* view = nullptr);
+  // Inside one edit bracket over the whole story, all text goes but one
+  // paragraph end.
+  void DeleteAllText();
+  // Every paragraph drops its shown and hidden entries for the view.
+  void ForgetView(const CListCursor* view);
   bool HasText();
   // Every paragraph's text equal, in order.
   bool TextEquals(CStory& other);

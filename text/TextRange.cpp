@@ -157,8 +157,13 @@ uint16_t CTextRange::Delete(const CListCursor* view) {
 }
 
 int CTextRange::Locate(const CTextPosition& position) const {
-  if (position.ParagraphHandle() != start.ParagraphHandle() && position.ParagraphHandle() != end.ParagraphHandle())
-    return 0;
+  // A paragraph between the ends is inside: only other text (another story,
+  // or a paragraph of none) is outside the order.
+  if (position.IsEmpty() || start.IsEmpty()) return 0;
+  if (position.ParagraphHandle() != start.ParagraphHandle() && position.ParagraphHandle() != end.ParagraphHandle()) {
+    CStory* story = position.Story();
+    if (!story || story != start.Story()) return 0;
+  }
   if (position.IsBefore(start)) return 1;
   if (position.IsAfter(end)) return 3;
   return 2;
