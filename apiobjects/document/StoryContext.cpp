@@ -640,6 +640,8 @@ RequestStatus CStoryContext::Execute(uint16_t operation, CCommandStack& stack, C
     }
     default: {
       RequestStatus status = SimpleQuery(operation, request);
+      if (status == RequestStatus::kNotMine) status = RevisionOrMarkerPrimitive(operation, request);
+      if (status == RequestStatus::kNotMine) status = ParagraphDataPrimitive(operation, stack, request);
       if (status != RequestStatus::kNotMine) return status;
       // The primitives of paragraphs, markers and revisions are answered
       // further down.

@@ -134,6 +134,20 @@ class CStoryContext : public CContentContext {
   RequestStatus AnchorNamedObject(CRequest& request);
   RequestStatus MoveToMarker(CCommandStack& stack, CRequest& request);
 
+  // Revisions and the markers around the cursor (66, 67, 110, 127, 215,
+  // 284, 285); paragraph named properties, tombstones and whole-story
+  // operations (95, 96, 98, 146, 278, 72, 130, 142, 307, 8, 62). Each
+  // answers "not mine" for the other ids.
+  RequestStatus RevisionOrMarkerPrimitive(uint16_t operation, CRequest& request);
+  RequestStatus ParagraphDataPrimitive(uint16_t operation, CCommandStack& stack, CRequest& request);
+  RequestStatus ReviewRevisions(bool accept, CRequest& request);
+  // The name of the editable marker of that kind whose inside holds the
+  // cursor; of nested ones the one starting last. None: an empty reference.
+  CObjRef MarkerAroundCursor(uint16_t kind) const;
+  RequestStatus RenumberTombstones(CRequest& request);
+  RequestStatus RemoveTombstoneGroups(CRequest& request);
+  RequestStatus WholeStoryOperation(CCommandStack& stack, CRequest& request);
+
   const CListCursor* View() const;
   CTextPosition* Position() const;
   // Takes a count on the character style the typing attributes name, so
