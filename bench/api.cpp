@@ -291,3 +291,36 @@ BENCHMARK(BM_DescribeDivisions)
     ->Args({131, 100})
     ->Args({131, 10000})
     ->Unit(benchmark::kMicrosecond);
+
+// Accepting every revision of a story of N typed paragraphs (66 with 1),
+// one run each: the time per paragraph must stay the same as N grows.
+void BM_AcceptWholeStoryRevisions(benchmark::State& state) {
+  constexpr intptr_t kMainView = 408;
+  constexpr intptr_t kViewRevisions = 196;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      HostStory host;
+      // The main view records revisions, and the story types through it.
+      SCXSetProperty(host.document, kViewRevisions, 1, SCX_TYPE_SHORT);
+      SCXSetProperty(host.story, kMainView, 1, SCX_TYPE_SHORT);
+      for (int64_t at = 0; at < state.range(0); ++at) {
+        host.Type("revised text");
+        host.Split();
+      }
+      int32_t runs = 0;
+      state.ResumeTiming();
+      SCXPrimitiveWithReturn1(host.story, 66, &runs, SCX_TYPE_LONG, 1, SCX_TYPE_SHORT);
+      state.PauseTiming();
+      state.counters["runs"] = runs;
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AcceptWholeStoryRevisions)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

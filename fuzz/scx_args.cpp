@@ -38,12 +38,14 @@ class Input {
 // join, sweep, collapse, copy styles, list position, empty a table, list
 // entry texts), the language object's and the colour object's; the
 // file-protection object's and a dirt bag's; the information's (counts,
-// authors, items), the history's and a version's.
+// authors, items), the history's and a version's; the story's revisions,
+// markers and tombstones.
 constexpr uint16_t kOperations[] = {
     1,   2,   9,   10,  25,  30,  32,  74,  75,  58,  70,  122, 164, 165, 314, 32, 111, 21,  22,  28,    29,
     31,  145, 95,  96,  98,  146, 278, 5,   16,  35,  38,  39,  63,  24,  61,  48, 59,  64,  87,  152,   160,
     93,  303, 134, 49,  50,  313, 7,   8,   85,  167, 138, 47,  62,  139, 58,  65, 137, 150, 157, 32918, 32935,
-    144, 187, 123, 124, 103, 6,   147, 220, 221, 133, 162, 189, 201, 202, 249, 36, 37,  72,  130, 131};
+    144, 187, 123, 124, 103, 6,   147, 220, 221, 133, 162, 189, 201, 202, 249, 36, 37,  72,  130, 131,
+    66,  67,  68,  110, 127, 215, 284, 285, 142, 307};
 // The division objects', the sort options', the foundry's and the story's
 // follow, then the file protection's and the preferences'; then the
 // document's, the information's, the history's, an editor's, a field's and
@@ -55,7 +57,9 @@ constexpr uint16_t kProperties[] = {
     639, 9,   70,  711, 227, 633, 355,   339, 341, 342, 343, 344, 347, 348, 349, 350, 481, 480, 98,  337, 408,
     483, 511, 562, 22,  414, 234, 32897, 361, 634, 650, 684, 685, 695, 702, 364, 479, 41,  542, 725, 526, 527,
     210, 323, 30,  164, 106, 4,   28,    435, 436, 19,  331, 740, 523, 200, 214, 201, 212, 213, 198, 211, 454,
-    149, 53,  196, 504, 505, 130, 520,   521, 512, 524, 525, 528, 429, 514, 531};
+    149, 53,  196, 504, 505, 130, 520,   521, 512, 524, 525, 528, 429, 514, 531,
+    // The story's selectors and marker modes.
+    298, 470, 532, 231, 409, 309, 474, 608};
 constexpr uint16_t kApiTypes[] = {1,   2,   84,  602, 670, 522, 101, 32795, 181, 122, 539, 45,  18,  478, 127, 533,
                                   131, 462, 497, 498, 499, 500, 554, 6,     544, 53,  332, 669, 557, 232, 546, 601,
                                   210, 643, 604, 505, 501, 506, 494, 492,   493, 196, 28,  215, 463, 502};
