@@ -151,6 +151,64 @@ bool CBaseLayout::IsStyleInUse() const {
 
 void CBaseLayout::MarkChanged() { SetFlagBits(kFirstFlags, kChangedMark, true); }
 
+void CBaseLayout::SetChangedRecursive(bool changed) {
+  std::vector<CBaseLayout*> pending{this};
+  for (size_t steps = 0; !pending.empty() && steps < kMaxSteps; ++steps) {
+    CBaseLayout* at = pending.back();
+    pending.pop_back();
+    if (changed)
+      at->MarkChanged();
+    else
+      at->SetFlagBits(kFirstFlags, kChangedMark, false);
+    CObjectHandle* child = at->Children().FirstHandle();
+    for (size_t n = 0; child && n < kMaxSteps; ++n) {
+      if (CBaseLayout* layout = Of(child); layout && layout != at) pending.push_back(layout);
+      CChainedObject* element = CChainedObject::Of(child);
+      child = element ? element->NextHandle() : nullptr;
+    }
+  }
+}
+
+void CBaseLayout::ReapplyStyleToDependents() {
+  CWeakObjectRef* first = ChainEnd(chainFirst_);
+  if (!first) return;
+  // Styles based on styles may come back on themselves in a damaged file:
+  // each style is followed once.
+  std::vector<CObjectHandle*> styles{Handle()};
+  for (size_t next = 0; next < styles.size() && next < kMaxSteps; ++next) {
+    CObjectHandle* style = styles[next];
+    CObjectHandle* at = first->Held();
+    for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
+      CBaseLayout* layout = Of(at);
+      if (!layout) break;
+      if (layout->Style() == style && at != Handle()) {
+        layout->SetStyle(style, true, true, true, false);
+        layout->Record("Invalidate");
+        if (std::find(styles.begin(), styles.end(), at) == styles.end()) styles.push_back(at);
+      }
+      at = layout->nextInChain_;
+    }
+  }
+}
+
+void CBaseLayout::CompleteCopy(CBaseLayout& copy) const {
+  copy.Record("CompleteCopy");
+  // Children pair up in order, as the copy made them.
+  const CObjectHandle* from = Children().FirstHandle();
+  CObjectHandle* to = copy.Children().FirstHandle();
+  for (size_t steps = 0; from && to && steps < kMaxSteps; ++steps) {
+    CBaseLayout* source = Of(const_cast<CObjectHandle*>(from));
+    CBaseLayout* made = Of(to);
+    if (!source || !made || source == this) break;
+    source->CompleteCopy(*made);
+    from = source->NextHandle();
+    to = made->NextHandle();
+  }
+}
+
+void CBaseLayout::ResolveStyleNames() { Record("ResolveStyleNames"); }
+void CBaseLayout::ForgetStyleNames() { Record("ForgetStyleNames"); }
+
 void CBaseLayout::ClearNeedsLayoutTree() {
   std::vector<CBaseLayout*> pending{this};
   for (size_t steps = 0; !pending.empty() && steps < kMaxSteps; ++steps) {

@@ -82,6 +82,16 @@ class CBaseLayout : public CPropertyCarrier {
   // layouts keep no such names.
   virtual void RelinkByNames() {}
   virtual void ForgetLinkNames() {}
+  // Whether the layout is anchored to text (a paste anchors its copy at
+  // the cursor); the plain layouts are not.
+  virtual bool HasTextRelativeAnchor() const { return false; }
+  // The source finishes its copy, here and in every child pair; the plain
+  // layouts only record it.
+  virtual void CompleteCopy(CBaseLayout& copy) const;
+  // The hooks a paste runs on a copy: the style names it kept become
+  // styles of its new foundry, then are forgotten. Recorded.
+  virtual void ResolveStyleNames();
+  virtual void ForgetStyleNames();
 
   uint32_t OverrideWord() const { return overrideWord_; }
   uint16_t SideBits() const { return sideBits_; }
@@ -106,6 +116,13 @@ class CBaseLayout : public CPropertyCarrier {
   // based on this style.
   bool IsStyleInUse() const;
   void MarkChanged();
+  // The changed bit set (as MarkChanged does) or cleared here and on every
+  // descendant.
+  void SetChangedRecursive(bool changed);
+  // Every layout of the foundry's chain based on this style, and those
+  // based on them in turn, takes its style again and is invalidated; this
+  // style is left alone.
+  void ReapplyStyleToDependents();
   // The needs-layout flag off here and on every descendant.
   void ClearNeedsLayoutTree();
 

@@ -16,6 +16,7 @@
 namespace scx {
 
 class CAttributeApplier;
+class CFoundry;
 class CListCursor;
 
 class CContent : public CNamedTreeObject {
@@ -73,6 +74,9 @@ class CContent : public CNamedTreeObject {
   // Applies the applier to the whole text of the content; the base holds
   // no text.
   virtual void ApplyToAll(CAttributeApplier&) {}
+  // A copy of the content bound to the target foundry; none for a content
+  // that cannot be copied (the base).
+  virtual CObjRef CopyToFoundry(CFoundry&) { return CObjRef(); }
 
   uint16_t ContentFlags() const { return flags_; }
   void SetContentFlags(uint16_t bits);

@@ -12,6 +12,8 @@
 
 namespace scx {
 
+class CFoundry;
+
 class CTable : public CContent, public CHeapAllocated {
  public:
   using CHeapAllocated::operator new;
@@ -36,6 +38,11 @@ class CTable : public CContent, public CHeapAllocated {
   // The cell style new cells take.
   CObjectHandle* GetCellStyle() const { return cellStyle_.Get(); }
   void SetCellStyle(CObjectHandle* style);
+
+  // The table's text as a new story of the target foundry: the text of
+  // each cell in the order the table layout lists rows and cells, a cell
+  // a paragraph at least. None when no story can be made.
+  CObjRef ConvertToStory(CFoundry& target);
 
   static CTable* Of(CObjectHandle* handle);
 

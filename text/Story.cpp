@@ -1,6 +1,7 @@
 #include "text/Story.h"
 
 #include <new>
+#include <vector>
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
@@ -366,6 +367,27 @@ uint32_t CStory::CountParagraphs() {
     if (last->UsedBytes() == 0 || start.AtParagraphEnd()) --count;
   }
   return count;
+}
+
+CObjRef CStory::Duplicate(CFoundry& target) {
+  CTextRange whole;
+  GetWholeRange(whole.start, whole.end);
+  CObjRef copy = whole.CopyToNewStory(nullptr, target, true, true, 0, true);
+  CStory* made = FromHandle(copy.Handle());
+  if (!made) return CObjRef();
+  CopyFlagsTo(*made);
+  made->SetStoryFlags(static_cast<uint16_t>((made->StoryFlags() & ~kDuplicatedFlags) | (storyFlags_ & kDuplicatedFlags)));
+  return copy;
+}
+
+void CStory::RemoveEmptyParagraphs() {
+  std::vector<CParagraph*> empty;
+  size_t steps = 0;
+  for (CParagraph* at = EndParagraph(true); at && steps < 0xFFFFFFF; at = at->Next(), ++steps) {
+    at->DeliverPendingContent();
+    if (at->UsedBytes() == 0) empty.push_back(at);
+  }
+  for (CParagraph* paragraph : empty) RemoveParagraph(paragraph);
 }
 
 bool CStory::HasSeveralParagraphs() { return FirstParagraph() != LastParagraph(); }

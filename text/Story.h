@@ -14,6 +14,7 @@
 
 namespace scx {
 
+class CFoundry;
 class CListCursor;
 class CParagraph;
 class CStoryCursor;
@@ -37,6 +38,12 @@ class CStory : public CContent, public CAnchorStory {
 
   // Story flags.
   static constexpr uint16_t kSmartSpacing = 0x0010;
+  // Set by trimming a pasted copy: its seam wants a second blank.
+  static constexpr uint16_t kSecondBlank = 0x0040;
+  // The last element is followed by the paragraph end that closes it: a
+  // paste joins the text after it.
+  static constexpr uint16_t kJoinsTail = 0x0080;
+  static constexpr uint16_t kDuplicatedFlags = kSmartSpacing | kSecondBlank | kJoinsTail;
   static constexpr uint16_t kInEdit = 0x0004;
   static constexpr uint16_t kNewStoryFlags = kSmartSpacing;
   // Content flags the story reads or sets.
@@ -143,6 +150,13 @@ class CStory : public CContent, public CAnchorStory {
   bool UsesEditorId(uint8_t id) override;
   // Inside one edit bracket that keeps recording, over the whole story.
   void ApplyToAll(CAttributeApplier& applier) override;
+  // A new story of the target foundry holding a copy of the whole text,
+  // with this story's content flags and its spacing flags; none when
+  // nothing could be copied.
+  CObjRef Duplicate(CFoundry& target);
+  CObjRef CopyToFoundry(CFoundry& target) override { return Duplicate(target); }
+  // Pending content delivered first; paragraphs that hold no bytes go.
+  void RemoveEmptyParagraphs();
   // Bytes of 16-bit text the story's records give the interface; 0 for a
   // story holding only a paragraph end.
   uint32_t ApiTextLength();

@@ -21,6 +21,7 @@ constexpr uint32_t kWord = 0x8000;
 constexpr uint32_t kSentenceEnd = 0x10;
 constexpr uint32_t kClosing = 0x200;
 constexpr uint32_t kStopOrClosing = kSentenceEnd | kClosing;
+constexpr uint32_t kLetterOrDigit = 0x4 | 0x8;
 constexpr uint32_t kDoubleByteClasses = 0xF0000000u;
 // Records passed by the class look-behind.
 constexpr uint32_t kSkippedBehind = CTextElementKind::kWordPart | CTextElementKind::kNote;
@@ -507,6 +508,29 @@ bool CTextPosition::IsInSentenceGap(const CListCursor* view) const {
   if (IsAtParagraphEnd(true)) return true;
   uint32_t after = ClassAfter(view);
   return (after & kBreak) && !(after & kStopOrClosing) && (ClassBefore(view) & kStopOrClosing);
+}
+
+bool CTextPosition::IsBeforeSpace(const CListCursor* view) const { return (ClassAfter(view) & kBlank) != 0; }
+
+bool CTextPosition::IsBeforeLetterOrDigit(const CListCursor* view) const {
+  return (ClassAfter(view) & kLetterOrDigit) != 0;
+}
+
+bool CTextPosition::IsAfterLetterDigitOrStop(const CListCursor* view) const {
+  return (ClassBefore(view) & (kLetterOrDigit | kSentenceEnd)) != 0;
+}
+
+bool CTextPosition::IsSentenceEmpty(const CListCursor* view) const {
+  CTextPosition end(*this);
+  end.ToSentenceEnd(view);
+  CTextPosition at(*this);
+  at.SetFlags(kNoDelivery);
+  for (size_t steps = 0; at.IsBefore(end) && steps < 0xFFFF; ++steps) {
+    if (ClassHere(at) & kLetterOrDigit) return false;
+    if (!StepInParagraph(at)) break;
+    SettleForward(at);
+  }
+  return true;
 }
 
 namespace {

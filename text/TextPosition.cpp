@@ -1017,6 +1017,18 @@ uint16_t CTextPosition::InsertLineBreak(const CCharAttributeSet& attributes) {
 uint16_t CTextPosition::InsertHardSpace(const CCharAttributeSet& attributes) {
   return InsertElement(attributes, CTextElementKind::kHardSpace, nullptr, 0);
 }
+uint16_t CTextPosition::InsertBlank(const CCharAttributeSet& attributes) {
+  const CCodePage* page = RecordCodePage();
+  const uint16_t blank = page ? page->GetBlankChar() : 0x20;
+  const uint32_t blankClass = page ? page->CharClass(blank) : 0;
+  if (blank < 0x100) {
+    const char byte = static_cast<char>(blank);
+    if (blankClass & 0x80000000u) return InsertHalfKatakanaText(attributes, &byte, 1);
+    return InsertText(attributes, &byte, 1);
+  }
+  const char pair[2] = {static_cast<char>(blank >> 8), static_cast<char>(blank & 0xFF)};
+  return InsertKanjiText(attributes, pair, 2);
+}
 uint16_t CTextPosition::InsertSoftHyphen(const CCharAttributeSet& attributes) {
   return InsertElement(attributes, CTextElementKind::kSoftHyphen, nullptr, 0);
 }

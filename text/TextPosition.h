@@ -240,6 +240,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t InsertColumnBreak(const CCharAttributeSet& attributes);
   uint16_t InsertLineBreak(const CCharAttributeSet& attributes);
   uint16_t InsertHardSpace(const CCharAttributeSet& attributes);
+  // One blank of the record's code page.
+  uint16_t InsertBlank(const CCharAttributeSet& attributes);
   uint16_t InsertSoftHyphen(const CCharAttributeSet& attributes);
   uint16_t InsertSeparator(const CCharAttributeSet& attributes);
   uint16_t InsertFlowBreak(const CCharAttributeSet& attributes, uint8_t value);
@@ -513,6 +515,13 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   bool IsAtWordEnd(const CListCursor* view) const;
   bool IsAtSentenceStart(const CListCursor* view) const;
   bool IsInSentenceGap(const CListCursor* view) const;
+  // A blank follows; a letter or digit follows; a letter, digit or stop
+  // comes before.
+  bool IsBeforeSpace(const CListCursor* view) const;
+  bool IsBeforeLetterOrDigit(const CListCursor* view) const;
+  bool IsAfterLetterDigitOrStop(const CListCursor* view) const;
+  // No letter or digit from the position to the end of its sentence.
+  bool IsSentenceEmpty(const CListCursor* view) const;
   void MoveWords(const CListCursor* view, uint16_t count);
   void MoveWordsBack(const CListCursor* view, uint16_t count);
   void ToWordStart(const CListCursor* view);

@@ -35,6 +35,9 @@ constexpr uint16_t kMarkerListType = 0x8741;
 constexpr uint16_t kOpCreate = 21;
 constexpr uint16_t kOpList = 32;
 constexpr uint16_t kOpAddToTransferList = 187;
+constexpr uint16_t kOpCopyToFoundry = 18;
+constexpr uint16_t kOpCopyToFoundryShort = 256;
+constexpr uint16_t kOpTakeOver = 19;
 constexpr uint16_t kOpSweepStyles = 47;
 constexpr uint16_t kOpClear = 62;
 constexpr uint16_t kOpDiscardStyle = 144;
@@ -330,6 +333,12 @@ RequestStatus CFoundryContext::Handle(uint16_t operation, CCommandStack&, CReque
       return NameExists(*foundry, request);
     case kOpAddToTransferList:
       return AddToTransferList(*foundry, request);
+    case kOpCopyToFoundry:
+      return CopyToFoundry(*foundry, request, false);
+    case kOpCopyToFoundryShort:
+      return CopyToFoundry(*foundry, request, true);
+    case kOpTakeOver:
+      return TakeOver(*foundry, request);
     case kOpSweepStyles:
       foundry->SweepStyles();
       return RequestStatus::kDone;

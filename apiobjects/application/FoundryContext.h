@@ -39,6 +39,11 @@ class CFoundryContext : public CTransientContext {
   RequestStatus Clear(CFoundry& foundry, CRequest& request);
   RequestStatus DiscardStyle(CFoundry& foundry, CRequest& request);
   RequestStatus AddToTransferList(CFoundry& foundry, CRequest& request);
+  // Copies a named object or styles into the foundry a code names (18,
+  // and 256 as the short form without a new name).
+  RequestStatus CopyToFoundry(CFoundry& foundry, CRequest& request, bool shortForm);
+  // Takes over what a foundry's transfer lists hold (19).
+  RequestStatus TakeOver(CFoundry& foundry, CRequest& request);
 
   // Making, testing and listing objects by API type.
   RequestStatus Create(CFoundry& foundry, CRequest& request);

@@ -14,12 +14,14 @@
 #include "core/strings/CodePage.h"
 #include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
+#include "document/app/Application.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "document/foundry/Selection.h"
 #include "document/info/Editor.h"
 #include "format/appliers/CharAttributeAppliers.h"
 #include "routing/CommandStack.h"
+#include "routing/EngineRequests.h"
 #include "text/Paragraph.h"
 #include "text/markers/Marker.h"
 #include "text/Story.h"
@@ -106,6 +108,7 @@ constexpr uint16_t kOpParagraphNumber = 133;
 constexpr uint16_t kOpRenumber = 239;
 constexpr uint16_t kOpRenumberToo = 301;
 constexpr uint16_t kOpPaste = 19;
+constexpr uint16_t kOpTransferTarget = 18;
 constexpr uint16_t kOpNoFormula = 177;
 
 constexpr uint16_t kScopeStory = 18;
@@ -436,9 +439,11 @@ Decision CStoryContext::IsPrimitiveEnabled(uint16_t id, CRequest&) {
     case 18:
     case 114:
       return Decision::kUndecided;
-    case kOpPaste:
-      // Nothing was ever put into a transfer list yet.
-      return Decision::kUndecided;
+    case kOpPaste: {
+      CApplication* application = GetApplication();
+      CFoundry* foundry = application ? application->GetDefaultFoundry() : nullptr;
+      return foundry && HoldsAnythingToPaste(*foundry) ? Decision::kYes : Decision::kNo;
+    }
     case kOpNoFormula:
       return Decision::kNo;
     default:
@@ -631,6 +636,10 @@ RequestStatus CStoryContext::Execute(uint16_t operation, CCommandStack& stack, C
       return MoveToMarker(stack, request);
     case kOpStoryMarker:
       return PlaceStoryMarker(request);
+    case kOpPaste:
+      return Paste(stack, request);
+    case kOpTransferTarget:
+      return SetTransferTarget(request);
     case kOpGetProperty:
     case kOpSetProperty: {
       int16_t id = 0;

@@ -14,6 +14,7 @@
 namespace scx {
 
 class CAttributeApplier;
+class CFoundry;
 class CListCursor;
 class CStory;
 class CStoryCursor;
@@ -147,6 +148,16 @@ class CStoryContext : public CContentContext {
   RequestStatus RenumberTombstones(CRequest& request);
   RequestStatus RemoveTombstoneGroups(CRequest& request);
   RequestStatus WholeStoryOperation(CCommandStack& stack, CRequest& request);
+  // Pastes a foundry's transfer lists at the cursor (19); sets the
+  // transfer target for the moment of the request (18).
+  RequestStatus Paste(CCommandStack& stack, CRequest& request);
+  RequestStatus SetTransferTarget(CRequest& request);
+  // Adjusts the blanks at the cursor and in the copy before the copy goes
+  // in; 0 when the copy is not to be inserted.
+  uint16_t SmartSpace(CStory& copy);
+  bool InsertCopiedStory(CStory& story, CStory& copy);
+  // Whether the content, layout or table list holds anything.
+  static bool HoldsAnythingToPaste(const CFoundry& foundry);
 
   const CListCursor* View() const;
   CTextPosition* Position() const;
