@@ -113,11 +113,15 @@ CObjRef CopyLayoutInto(const CBaseLayout& layout, CFoundry& target) {
 // its chain of changed bits matching the source's.
 CObjRef CopyLayoutStyleInto(const CBaseLayout& style, Kind kind, CFoundry& target, const char* newName) {
   const bool changed = style.HasFlags(CBaseLayout::kFirstFlags, CBaseLayout::kChangedMark);
-  CObjRef copy = style.CopyStyleToDocument(target);
+  // The copy of a registered style is one, with the layouts below it.
+  CObjRef copy = style.CopyToDocument(target);
   CBaseLayout* made = CBaseLayout::Of(copy.Handle());
   if (!made) return CObjRef();
-  if (newName) made->SetName(newName, CNamedTreeObject::Register::kYes);
-  made->LinkIntoDocumentChain(target.LayoutChainEnd(0), target.LayoutChainEnd(1));
+  if (newName)
+    made->SetName(newName, CNamedTreeObject::Register::kYes);
+  else if (style.HasName())
+    made->SetNameAtom(style.NameAtom(), CNamedTreeObject::Register::kYes);
+  made->LinkTreeIntoDocumentChain(target.LayoutChainEnd(0), target.LayoutChainEnd(1));
   target.RegisterLayoutStyle(kind, copy);
   made->SetChangedRecursive(changed);
   return copy;
