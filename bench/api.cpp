@@ -1,19 +1,24 @@
 // What a host pays per call: one property read on the current reference,
 // and switching between two references, where the walk deselects one chain
-// and replays the other; and what a listing of a large division tree costs.
+// and replays the other; what a listing of a large division tree costs; and
+// what moving text and styles between documents costs.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "ScxApi.h"
+#include "apiobjects/application/FoundryContext.h"
 #include "apiobjects/document/DocumentContext.h"
 #include "application/UIDocContext.h"
 #include "document/app/UIDocData.h"
+#include "document/app/Application.h"
 #include "document/divisions/Document.h"
+#include "document/foundry/Foundry.h"
 #include "platform/HandleTable.h"
 #include "routing/CommandEngine.h"
 #include "routing/CommandStackSet.h"
+#include "routing/EngineRequests.h"
 #include "routing/ObjectPath.h"
 #include "routing/ProtocolIds.h"
 #include "routing/Request.h"
@@ -324,3 +329,64 @@ BENCHMARK(BM_AcceptWholeStoryRevisions)
     ->Arg(100000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Pasting a story of 10^3 paragraphs from the scratch foundry into the
+// middle of a story of N paragraphs: the cost follows what is pasted, not
+// the story pasted into. Each paste adds its paragraphs, so the runs are few.
+void BM_PasteParagraphsIntoAStory(benchmark::State& state) {
+  HostStory host;
+  char* name = nullptr;
+  SCXPrimitiveWithComplexReturn1(host.foundry, 21, &name, 18, SCX_TYPE_SHORT);
+  const std::string source = name ? name : "";
+  SCXFreeString(name);
+  SCXREF pasted = SCXSelect1(host.foundry, 18, reinterpret_cast<intptr_t>(source.c_str()), SCX_TYPE_TEXT);
+  for (int i = 0; i < 1000; ++i) {
+    SCXPrimitive1(pasted, 5, reinterpret_cast<intptr_t>("pasted words"), SCX_TYPE_TEXT);
+    SCXPrimitive(pasted, 35);
+  }
+  SCXRelease(pasted);
+  char* copy = nullptr;
+  SCXPrimitiveWithComplexReturn3(host.foundry, 18, &copy, 106, SCX_TYPE_SHORT,
+                                 reinterpret_cast<intptr_t>(source.c_str()), SCX_TYPE_TEXT, 332, SCX_TYPE_SHORT);
+  SCXFreeString(copy);
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    host.Type("one two");
+    host.Split();
+  }
+  SCXPrimitive2(host.story, 39, 34, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT);
+  SCXPrimitive2(host.story, 38, 35, SCX_TYPE_SHORT, static_cast<intptr_t>(state.range(0) / 2), SCX_TYPE_SHORT);
+  SCXPrimitive2(host.story, 38, 39, SCX_TYPE_SHORT, 3, SCX_TYPE_SHORT);
+  for (auto _ : state) SCXPrimitive1(host.story, 19, 332, SCX_TYPE_SHORT);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PasteParagraphsIntoAStory)->Arg(1000)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A document's foundry taking over N text styles from the scratch foundry,
+// the namesakes found by name in the destination: per style at 10^3 at
+// most 12 times that at 10^2, as the name search walks the styles.
+void BM_TakeOverTextStyles(benchmark::State& state) {
+  SCXInitialize();
+  SCXREF root = SCXGetRefId();
+  SCXPrimitive(root, 21);
+  auto* stack = scx::CCommandEngine::Instance()->StackSet().CurrentStack();
+  scx::CDocument* document = scx::CDocument::FromRef(stack->Key());
+  scx::CFoundry* scratch = scx::GetApplication()->GetScratchFoundry();
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    bool created = false;
+    scratch->AddToList(scx::CFoundry::kTextStyleList,
+                       scratch->GetOrCreateTextStyle(("Style " + std::to_string(i)).c_str(), true, created));
+  }
+  scx::CFoundryContext context(document->GetFoundry());
+  for (auto _ : state) {
+    scx::CRequest request(2);
+    request.AddArgShort(19);
+    request.AddArgShort(332);
+    request.AddArgShort(0);
+    benchmark::DoNotOptimize(context.Handle(19, *stack, request));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  scratch->ClearLists();
+  SCXRelease(root);
+  SCXTerminate();
+}
+BENCHMARK(BM_TakeOverTextStyles)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -45,7 +45,7 @@ constexpr uint16_t kOperations[] = {
     31,  145, 95,  96,  98,  146, 278, 5,   16,  35,  38,  39,  63,  24,  61,  48, 59,  64,  87,  152,   160,
     93,  303, 134, 49,  50,  313, 7,   8,   85,  167, 138, 47,  62,  139, 58,  65, 137, 150, 157, 32918, 32935,
     144, 187, 123, 124, 103, 6,   147, 220, 221, 133, 162, 189, 201, 202, 249, 36, 37,  72,  130, 131,
-    66,  67,  68,  110, 127, 215, 284, 285, 142, 307};
+    66,  67,  68,  110, 127, 215, 284, 285, 142, 307, 18,  19,  256};
 // The division objects', the sort options', the foundry's and the story's
 // follow, then the file protection's and the preferences'; then the
 // document's, the information's, the history's, an editor's, a field's and
@@ -64,12 +64,14 @@ constexpr uint16_t kApiTypes[] = {1,   2,   84,  602, 670, 522, 101, 32795, 181,
                                   131, 462, 497, 498, 499, 500, 554, 6,     544, 53,  332, 669, 557, 232, 546, 601,
                                   210, 643, 604, 505, 501, 506, 494, 492,   493, 196, 28,  215, 463, 502};
 // The foundry's primitives and the API types they take: what it makes,
-// tests and lists, the style kinds and the transfer lists; and the types of
-// the children it gives by name.
-constexpr uint16_t kFoundryPrimitives[] = {21, 30, 32, 144, 187, 62, 47, 81};
+// tests, lists and copies, the style kinds, the transfer lists and the
+// foundries copied into or taken over; and the types of the children it
+// gives by name.
+constexpr uint16_t kFoundryPrimitives[] = {21, 30, 32, 144, 187, 62, 47, 81, 18, 256, 19};
 constexpr uint16_t kFoundryTypes[] = {6,   9,   13,  18,  126, 150, 228, 329, 429, 430, 491, 531, 601, 608,
                                       616, 317, 540, 623, 661, 547, 646, 647, 648, 650, 651, 674, 106, 359,
-                                      485, 625, 628, 17,  23,  35,  39,  7,   107, 676, 94,  999};
+                                      485, 625, 628, 17,  23,  35,  39,  7,   107, 676, 94,  999,
+                                      522, 332, 1,   2};
 constexpr uint16_t kFoundryChildren[] = {84,  9,  547, 646, 647, 648, 650, 651, 6,   17,  625, 628, 18,  106, 150,
                                          429, 94, 126, 228, 311, 313, 317, 608, 318, 491, 601, 616, 381, 431, 23};
 // The commands the layer runs, the two it always blocks on a locked
@@ -205,7 +207,7 @@ class Host {
     char* text = nullptr;
     char** list = nullptr;
     int16_t count = static_cast<int16_t>(in_.Byte());
-    if (primitive == 32) {
+    if (primitive == 32 || primitive == 19) {
       int32_t answer = SCXPrimitiveWithComplexReturnList4(ref, primitive, &list, &count, type, SCX_TYPE_SHORT, v[0],
                                                           t[0], v[1], t[1], v[2], t[2]);
       if (answer == 1 && count > 0) {

@@ -258,7 +258,9 @@ RequestStatus CStoryContext::Paste(CCommandStack& stack, CRequest& request) {
     if (CStory* text = CStory::FromHandle(copyRef.Handle())) {
       if (SmartSpace(*text) && InsertCopiedStory(*story, *text)) {
         pasted = true;
-        for (CObjRef layout = target.NextLayout(CObjRef()); !layout.IsEmpty(); layout = target.NextLayout(layout))
+        size_t steps = 0;
+        for (CObjRef layout = target.NextLayout(CObjRef()); !layout.IsEmpty() && steps < kMaxWalk;
+             layout = target.NextLayout(layout), ++steps)
           if (CBaseLayout* made = CBaseLayout::Of(layout.Handle())) made->ForgetStyleNames();
       }
     } else if (InsertedAt(*position, [&] { copy->InsertAnchor(0, position); })) {
