@@ -80,8 +80,9 @@ class CStoredDocument : public CProtectionData {
   static constexpr uint32_t kNoPreviewFlag = 0x2000000;
   // Document flag 0x10000000 of the record the root was read from.
   virtual bool WasReadOpenProtected() const = 0;
-  // False when a part of the root's own record failed to read: such a root
-  // is no document.
+  // False when a part of the root's own record failed to read, or the record
+  // is a division's that takes its data from an owner: such a root is no
+  // document.
   virtual bool WasReadWhole() const { return true; }
   // Document flag 0x2000000: no "Preview" is written.
   virtual bool WritesNoPreview() const = 0;

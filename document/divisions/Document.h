@@ -456,7 +456,11 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   bool FindEditor(const std::string& name, Editor& editor) const override;
   // CStoredDocument
   bool WasReadOpenProtected() const override;
-  bool WasReadWhole() const override { return ownFoundry_ != nullptr; }
+  // A file's root keeps its own data: one whose record says it takes them
+  // from an owner has none to take them from.
+  bool WasReadWhole() const override {
+    return ownFoundry_ != nullptr && (readFlags_ & kFlagTakesDataFromOwner) == 0;
+  }
   bool WritesNoPreview() const override { return HasFlag(kNoPreviewFlag); }
   std::string GetKindName() const override;
   bool ClearsListAfterRead() const override;

@@ -416,6 +416,9 @@ TEST_F(FileCommandsTest, DamagedFilesCountedOtherThanTheirUsesFreeNothingStillNa
       {"document-being-read-pinning-itself.scx", 0},
       // The root's own foundry part fails: no document.
       {"document-root-part-failing-to-read.scx", 0},
+      // The root's record says it is a division taking its data from an
+      // owner, which a file's root has not: no document.
+      {"document-root-taking-its-data-from-an-owner.scx", 0},
       // The root counted as if other records named it: it would never go.
       {"document-root-counted-above-its-uses.scx", 1},
       // A division's record fails after its node was read; the node counted
