@@ -35,12 +35,12 @@ int CHold::SaveVersionCopy() {
   return 1;
 }
 
-CRefHolder::CRefHolder(CObjectStream& stream, CObjectHandle& handle)
+CRefHolder::CRefHolder(CObjectStream& stream, CObjectHandle& handle, HolderEnd end)
     : CPersistentObject(&handle, stream.CurrentRecord().storedCount, RecordEntryOf(handle)) {
   CObjectHandle* held = nullptr;
   stream.ReadRef(held);
   held_.SetStored(held);
-  stream.SkipExtensionBlocks();
+  if (end == HolderEnd::kTerminated) stream.SkipExtensionBlocks();
 }
 
 CRefHolder::CRefHolder(VersionCopyTag tag, CRefHolder& original) : CPersistentObject(tag, original), borrowed_(true) {

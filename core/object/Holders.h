@@ -80,7 +80,9 @@ class CRefHolder : public CPersistentObject {
   static constexpr uint32_t kTag = RecordTag("HHld");
 
   CRefHolder() = default;
-  CRefHolder(CObjectStream& stream, CObjectHandle& handle);
+  // Whether the stored record ends with u16 0 after the reference.
+  enum class HolderEnd : uint8_t { kTerminated, kBare };
+  CRefHolder(CObjectStream& stream, CObjectHandle& handle, HolderEnd end = HolderEnd::kTerminated);
   CRefHolder(VersionCopyTag tag, CRefHolder& original);
   ~CRefHolder() override;
   static CPersistentObject* Read(CReadContext& context);

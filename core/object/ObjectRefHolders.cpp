@@ -8,7 +8,16 @@ void CObjectRef::CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CObjectRef>(o
 
 CPersistentObject* CObjectRef::Read(CReadContext& context) { return CreateFromStreamOf<CObjectRef>(context); }
 
-uint16_t CObjectRef::Write(CObjectStream& stream, WriteForm form) { return WriteAs(stream, form, kTag); }
+CObjectRef::CObjectRef(CObjectStream& stream, CObjectHandle& handle) : CRefHolder(stream, handle, HolderEnd::kBare) {
+  if (stream.FormatVersion() < kFirstUnterminatedHolderFormat) stream.SkipExtensionBlocks();
+}
+
+uint16_t CObjectRef::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CPersistentObject::Write(stream, WriteForm::kFields);
+    stream.WriteRef(HeldRef());
+  });
+}
 
 int CObjectRef::SaveVersionCopy() {
   new CObjectRef(VersionCopyTag{}, *this);
@@ -18,7 +27,7 @@ int CObjectRef::SaveVersionCopy() {
 CWeakObjectRef::CWeakObjectRef(CObjectStream& stream, CObjectHandle& handle)
     : CPersistentObject(&handle, stream.CurrentRecord().storedCount, RecordEntryOf(handle)) {
   stream.ReadRef(held_);
-  stream.SkipExtensionBlocks();
+  if (stream.FormatVersion() < kFirstUnterminatedHolderFormat) stream.SkipExtensionBlocks();
 }
 
 void CWeakObjectRef::CreateInto(CPinnedObjRef& out) { CreatePinnedInto<CWeakObjectRef>(out); }
@@ -29,7 +38,6 @@ uint16_t CWeakObjectRef::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
     CPersistentObject::Write(stream, WriteForm::kFields);
     stream.WriteRef(held_);
-    stream.WriteEndOfBlocks();
   });
 }
 

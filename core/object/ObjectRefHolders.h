@@ -9,18 +9,24 @@
 #include "core/object/Holders.h"
 
 namespace scx {
+// The first format whose fixed holders end with their reference.
+inline constexpr uint16_t kFirstUnterminatedHolderFormat = 6;
+}  // namespace scx
+
+namespace scx {
 
 class CObjectRef : public CRefHolder {
  public:
   static constexpr uint16_t kClassId = 205;
   static constexpr uint32_t kTag = RecordTag("VPtr");
   CObjectRef() = default;
-  CObjectRef(CObjectStream& stream, CObjectHandle& handle) : CRefHolder(stream, handle) {}
+  CObjectRef(CObjectStream& stream, CObjectHandle& handle);
   CObjectRef(VersionCopyTag tag, CObjectRef& original) : CRefHolder(tag, original) {}
   static void CreateInto(CPinnedObjRef& out);
   static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
-  // The held reference, then u16 0.
+  // The held reference and nothing after it; files below format 6 end it
+  // with u16 0 too.
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
 };
@@ -36,7 +42,7 @@ class CWeakObjectRef : public CPersistentObject {
   static void CreateInto(CPinnedObjRef& out);
   static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
-  // The held reference, then u16 0.
+  // The held reference, as the counted holder stores it.
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   CObjectHandle* Held() const { return held_; }

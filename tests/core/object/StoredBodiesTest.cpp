@@ -152,8 +152,8 @@ TEST_P(StoredBodiesTest, HoldersAndLists) {
   static_cast<CRefHolder*>(single.Handle()->GetObject())->SetHeld(target.Handle());
   Check(single, 90, RecordTag("HHld"), Cat({Ref(9, sampleCode), Bytes{0, 0}}));
 
-  // The foundry's fixed holders have the holder's body under their own tags
-  // (no reading creators yet, so they are not read back).
+  // The foundry's fixed holders end with their reference, under their own
+  // tags (no reading creators yet, so they are not read back).
   CObjRef counted = Make(new CObjectRef, 6);
   static_cast<CObjectRef*>(counted.Handle()->GetObject())->SetHeld(target.Handle());
   CObjRef weak = Make(new CWeakObjectRef, 7);
@@ -166,7 +166,7 @@ TEST_P(StoredBodiesTest, HoldersAndLists) {
   for (const Fixed& fixed : {Fixed{counted, 205, RecordTag("VPtr")}, Fixed{weak, 40, RecordTag("VQtr")}}) {
     ASSERT_EQ(fixed.ref.Handle()->GetObject()->Write(stream, WriteForm::kRecord), kStreamOk);
     EXPECT_EQ(stream.records.back().header.type, Compact() ? fixed.classId : fixed.tag);
-    EXPECT_EQ(stream.records.back().body, Cat({Ref(9, sampleCode), Bytes{0, 0}})) << fixed.classId;
+    EXPECT_EQ(stream.records.back().body, Ref(9, sampleCode)) << fixed.classId;
   }
 }
 
