@@ -80,7 +80,7 @@ void CPageLayout::CopyKindFieldsTo(CBaseLayout& copy) const {
   page->gap_ = gap_;
 }
 
-CPageLayout::UseWhen CPageLayout::GetUseWhen() const {
+CPageLayout::UseWhen CPageLayout::GetPageUseWhen() const {
   const uint16_t kind = GetUseWhenCondition().flags;
   if (kind & CUseWhen::kOdd) return kOddPages;
   if (kind & CUseWhen::kEven) return kEvenPages;
@@ -91,6 +91,12 @@ void CPageLayout::SetUseWhenOdd() {
   Record("SetUseWhenOdd");
   BeforeModify();
   UseWhenField().SetKind(CUseWhen::kOdd);
+}
+
+void CPageLayout::SetUseWhenAlways() {
+  Record("SetUseWhenAlways");
+  BeforeModify();
+  UseWhenField().SetKind(CUseWhen::kAlways);
 }
 
 void CPageLayout::SetUseWhenEven() {

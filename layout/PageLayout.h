@@ -36,14 +36,20 @@ class CPageLayout : public CStyledLayout {
   void AddHeaderAndFooter(bool flag);
   CObjectHandle* Header() const;
   CObjectHandle* Footer() const;
-  UseWhen GetUseWhen() const;
-  void SetUseWhenOdd();
-  void SetUseWhenEven();
+  UseWhen GetPageUseWhen() const;
+  uint16_t IsPage() const override { return 1; }
+  const CUseWhen* GetUseWhen() const override { return &GetUseWhenCondition(); }
+  uint16_t IsUseWhenAlways() const override { return GetPageUseWhen() == kAlways; }
+  uint16_t IsUseWhenOdd() const override { return GetPageUseWhen() == kOddPages; }
+  uint16_t IsUseWhenEven() const override { return GetPageUseWhen() == kEvenPages; }
+  void SetUseWhenOdd() override;
+  void SetUseWhenEven() override;
+  void SetUseWhenAlways() override;
   // Stored and copied; no operation gives them a meaning.
   uint16_t GetPageWord() const { return pageWord_; }
   const CAtomString& GetPageText() const { return pageText_; }
   // The gap between the page and its header and footer (16.16 points).
-  int32_t GetGap() const { return gap_; }
+  int32_t GetGap() const override { return gap_; }
 
  protected:
   void CopyKindFieldsTo(CBaseLayout& copy) const override;

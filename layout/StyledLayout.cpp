@@ -66,8 +66,7 @@ bool IsDefaultText(int32_t atom) {
 
 }  // namespace
 
-CStyledLayout::CStyledLayout(CObjectStream& stream, CObjectHandle& handle) : CBaseLayout(stream, handle) {
-  ReadTypeName(stream);
+CStyledLayout::CStyledLayout(CObjectStream& stream, CObjectHandle& handle) : CLayoutRecordBase(stream, handle) {
   if (stream.FormatVersion() >= kFirstCompactFormat) ReadStyledFields(stream);
 }
 
@@ -93,7 +92,7 @@ void CStyledLayout::SetContent(CObjectHandle* content, bool flag) {
 }
 
 void CStyledLayout::CountReferences(CRecountWorkList& work) {
-  CBaseLayout::CountReferences(work);
+  CLayoutRecordBase::CountReferences(work);
   CountPinnedReference(content_, work);
 }
 
@@ -179,7 +178,7 @@ void CStyledLayout::ReadPagedSection(CObjectStream& stream) {
 void CStyledLayout::WritePlaceableSection(CObjectStream& stream) {
   WritePagedSection(stream);
   OldBlockValues values;
-  values.layer = static_cast<uint8_t>(Layer());
+  values.layer = GetLayer();
   if (stream.FormatVersion() < kFirstCompactFormat) {
     WriteOldBlock(stream, values);
     return;

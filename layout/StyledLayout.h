@@ -16,7 +16,7 @@
 
 namespace scx {
 
-class CStyledLayout : public CBaseLayout {
+class CStyledLayout : public CLayoutRecordBase {
  public:
   static constexpr int32_t kDefaultRecordValue = 0x20000;
   static constexpr int32_t kDefaultRecordDistance = 0x240000;
@@ -35,14 +35,14 @@ class CStyledLayout : public CBaseLayout {
 
   // Leaves the old content's layout set, then holds the new one (none to
   // show nothing) and joins its set.
-  void SetContent(CObjectHandle* content, bool flag);
-  CObjectHandle* GetContent() const { return content_.Get(); }
+  void SetContent(CObjectHandle* content, bool flag) override;
+  CObjectHandle* GetContent() const override { return content_.Get(); }
   void CountReferences(CRecountWorkList& work) override;
 
   // The layout's own use-when condition (no kind on a new layout).
   const CUseWhen& GetUseWhenCondition() const { return useWhen_; }
   // The auxiliary record's value (the description is its name).
-  int32_t GetRecordValue() const { return recordValue_; }
+  int32_t GetRecordValue() const override { return recordValue_; }
   const SettingsRecord* GetSettingsRecord() const { return settings_.get(); }
 
  protected:

@@ -148,6 +148,13 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // is not 0.
   bool IsLockedForEngine();
   uint16_t LiveUpdateWord() const { return liveUpdate_; }
+  // The layout-tracking switch: nothing in the engine sets it; tests of
+  // the tracked invalidation path do.
+  void SetLiveUpdateWordForTesting(uint16_t word) { liveUpdate_ = word; }
+  // Layouts waiting for a composer. Nothing adds to the list, so these
+  // only keep their place for the invalidation that prunes it.
+  void RemoveFromReflowList(CObjectHandle*) {}
+  void PruneReflowList(CObjectHandle*) {}
   uint16_t ReservedValue() const { return reserved_; }
   uint32_t Property49() const { return property49_; }
   void SetProperty49(uint32_t value) { property49_ = value; }

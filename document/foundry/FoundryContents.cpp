@@ -413,7 +413,7 @@ CObjRef CFoundry::NewNoteHeader(const CObjRef& noteRef) {
   }
   header->SetFlagBits(CBaseLayout::kSecondFlags, CBaseLayout::kStyleOwned, false);
   header->SetFlagBits(CBaseLayout::kFirstFlags, CBaseLayout::kViewportBusy, false);
-  header->MoveUnder(note, nullptr);
+  header->MoveTo(note, nullptr, false, true, 1);
   header->ResumeInvalidation();
   return headerRef;
 }
@@ -448,7 +448,7 @@ CObjRef CFoundry::SetUpNoteViewport(const CObjRef& noteRef) {
   viewport->SetOptionBit17(true);
   viewport->SetField45(kNoteViewportField45);
   viewport->SetFlagBits(CBaseLayout::kFirstFlags, CBaseLayout::kViewportBusy, false);
-  viewport->MoveUnder(note, nullptr);
+  viewport->MoveTo(note, nullptr, false, true, 1);
   NewNoteText(viewportRef);
   viewport->ResumeInvalidation();
   return viewportRef;
@@ -464,7 +464,7 @@ CObjRef CFoundry::NewNoteText(const CObjRef& viewportRef) {
   // The text fills the viewport.
   text->SetWidth(viewport->Width());
   text->SetHeight(viewport->Height());
-  text->MoveUnder(viewport, nullptr);
+  text->MoveTo(viewport, nullptr, false, true, 1);
   MoveIntoContentTree(text->GetContent(), dynamic_cast<CStyledLayout*>(CBaseLayout::Of(viewport->ParentHandle())));
   text->ResumeInvalidation();
   return textRef;

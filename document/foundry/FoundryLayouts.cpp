@@ -181,7 +181,7 @@ void CFoundry::AddRootLayoutChild(const CObjRef& layout) {
   CObjectHandle* at = root->Children().FirstHandle();
   for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
     CBaseLayout* sibling = CBaseLayout::Of(at);
-    if (sibling && sibling->Layer() > child->Layer()) {
+    if (sibling && sibling->GetLayer() > child->GetLayer()) {
       root->InsertChildBefore(child, sibling);
       return;
     }
@@ -287,7 +287,7 @@ void CFoundry::RegisterLayoutStyle(LayoutStyleKind kind, const CObjRef& styleRef
   CObjectHandle* at = root->Children().FirstHandle();
   for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
     CBaseLayout* sibling = CBaseLayout::Of(at);
-    if (sibling && sibling->Layer() >= style->Layer()) {
+    if (sibling && sibling->GetLayer() >= style->GetLayer()) {
       root->InsertChildBefore(style, sibling);
       return;
     }

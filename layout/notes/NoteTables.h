@@ -70,7 +70,7 @@ class CFootnoteSuperTableLayout : public CEndnoteSuperTableLayout {
   uint16_t GetClassId() const override { return kClassId; }
   CObjRef NewOfSameClass() const override { return Create(); }
   // Footnote containers stay behind when a division's layouts are copied.
-  bool CanCopyWithDivision() const override { return false; }
+  uint16_t CanCopyWithDivision() const override { return 0; }
 };
 
 }  // namespace scx

@@ -113,7 +113,7 @@ TEST_F(DivisionInfoTest, CopyTakesThePageLayoutAndFootnoteOptionsIntoItsFoundrie
   CPageLayout* page = PageOf(info);
   ASSERT_NE(page, nullptr);
   EXPECT_NE(page, PageOf(*division_->GetDivisionInfo()));
-  EXPECT_EQ(page->GetUseWhen(), CPageLayout::kOddPages);
+  EXPECT_EQ(page->GetPageUseWhen(), CPageLayout::kOddPages);
   CFoundry& foundry = *division->GetFoundry();
   EXPECT_EQ(info.PageLayout().Get()->Owner(), &foundry);
   EXPECT_TRUE(UnderRootLayout(foundry, info.PageLayout().Get()));

@@ -261,7 +261,7 @@ TEST_P(SmallRecordsTest, PageLayoutReadsBackAndADamagedOneFailsTheRead) {
   EXPECT_FALSE(stream.ReadFailed());
   EXPECT_EQ(back->GetName(), "Odd");
   EXPECT_STREQ(back->GetDescription(), "abc");
-  EXPECT_EQ(back->GetUseWhen(), CPageLayout::kOddPages);
+  EXPECT_EQ(back->GetPageUseWhen(), CPageLayout::kOddPages);
   EXPECT_EQ(back->Flags(CBaseLayout::kFirstFlags), made->Flags(CBaseLayout::kFirstFlags) & ~0x108000u);
   for (int word : {CBaseLayout::kSecondFlags, CBaseLayout::kThirdFlags})
     EXPECT_EQ(back->Flags(word), made->Flags(word));

@@ -245,7 +245,6 @@ std::vector<CBaseLayout::Call> ViewportSetters(int32_t width, int32_t height) {
       {"SetOptionBit1", {0}},
       {"SetOptionBit17", {1}},
       {"SetField45", {2}},
-      {"AddChild", {0, 1}},
   };
 }
 

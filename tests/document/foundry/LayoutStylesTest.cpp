@@ -169,7 +169,7 @@ TEST_F(LayoutStylesTest, BuiltInStylesAreFoundByNameOrMade) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetName(), odd ? "\x02SFB_O" : "\x02SFB_E");
     EXPECT_TRUE(page->HasFlags(CBaseLayout::kSecondFlags, CBaseLayout::kOptionBit3));
-    EXPECT_EQ(page->GetUseWhen(), odd ? CPageLayout::kOddPages : CPageLayout::kEvenPages);
+    EXPECT_EQ(page->GetPageUseWhen(), odd ? CPageLayout::kOddPages : CPageLayout::kEvenPages);
     EXPECT_NE(page->Header(), nullptr);
     EXPECT_EQ(odd ? foundry.GetOddPageStyle() : foundry.GetEvenPageStyle(), style);
   }
