@@ -100,7 +100,7 @@ void CarryChangedMark(bool changed, CTextStyle& copy) {
 }
 
 // A layout copy bound to the target joins its chain of every layout.
-CObjRef CopyLayoutInto(const CBaseLayout& layout, CFoundry& target) {
+CObjRef CopyLayoutInto(CBaseLayout& layout, CFoundry& target) {
   CObjRef copy = layout.CopyToDocument(target);
   if (CBaseLayout* made = CBaseLayout::Of(copy.Handle())) {
     made->LinkTreeIntoDocumentChain(target.LayoutChainEnd(0), target.LayoutChainEnd(1));
@@ -111,7 +111,7 @@ CObjRef CopyLayoutInto(const CBaseLayout& layout, CFoundry& target) {
 
 // A layout style copied into the target as a style and registered there,
 // its chain of changed bits matching the source's.
-CObjRef CopyLayoutStyleInto(const CBaseLayout& style, Kind kind, CFoundry& target, const char* newName) {
+CObjRef CopyLayoutStyleInto(CBaseLayout& style, Kind kind, CFoundry& target, const char* newName) {
   const bool changed = style.HasFlags(CBaseLayout::kFirstFlags, CBaseLayout::kChangedMark);
   // The copy of a registered style is one, with the layouts below it.
   CObjRef copy = style.CopyToDocument(target);
@@ -176,7 +176,7 @@ struct StyleCopy {
   }
 
   void CopyLayoutStyle(const LayoutStyleOrder& order, const CObjRef& sourceRef) {
-    const CBaseLayout* source = CBaseLayout::Of(sourceRef.Handle());
+    CBaseLayout* source = CBaseLayout::Of(sourceRef.Handle());
     if (!source) return;
     CObjRef copy = CopyLayoutStyleInto(*source, order.kind, target, newName);
     if (copy.IsEmpty()) return;
@@ -237,7 +237,7 @@ RequestStatus CFoundryContext::CopyToFoundry(CFoundry& foundry, CRequest& reques
   switch (kind) {
     case kCopyLayout: {
       CObjRef found = name ? foundry.FindObject(name) : CObjRef();
-      const CBaseLayout* layout = CBaseLayout::Of(found.Handle());
+      CBaseLayout* layout = CBaseLayout::Of(found.Handle());
       if (!layout) {
         request.AddResultString("");
         return RequestStatus::kFailed;
@@ -301,7 +301,7 @@ RequestStatus CFoundryContext::TakeOver(CFoundry& foundry, CRequest& request) {
   CFoundry& own = foundry;
 
   for (const CObjRef& at : ListObjects(source, CFoundry::kLayoutList)) {
-    const CBaseLayout* layout = CBaseLayout::Of(at.Handle());
+    CBaseLayout* layout = CBaseLayout::Of(at.Handle());
     if (!layout) continue;
     CObjRef copy = CopyLayoutInto(*layout, own);
     CBaseLayout* made = CBaseLayout::Of(copy.Handle());
@@ -332,7 +332,7 @@ RequestStatus CFoundryContext::TakeOver(CFoundry& foundry, CRequest& request) {
   for (const LayoutStyleOrder& order : kLayoutStyleOrder) {
     own.NextLayoutStyle(order.kind, CObjRef());
     for (const CObjRef& at : ListObjects(source, order.list)) {
-      const CBaseLayout* style = CBaseLayout::Of(at.Handle());
+      CBaseLayout* style = CBaseLayout::Of(at.Handle());
       if (!style) continue;
       CObjRef copy = CopyLayoutStyleInto(*style, order.kind, own, nullptr);
       if (CBaseLayout* made = CBaseLayout::Of(copy.Handle())) made->ReapplyStyleToDependents();

@@ -272,7 +272,7 @@ RequestStatus CStoryContext::Paste(CCommandStack& stack, CRequest& request) {
   }
 
   for (const CObjRef& at : layouts) {
-    const CBaseLayout* layout = CBaseLayout::Of(at.Handle());
+    CBaseLayout* layout = CBaseLayout::Of(at.Handle());
     if (!layout) continue;
     CObjRef copyRef = layout->CopyToDocument(target);
     CBaseLayout* copy = CBaseLayout::Of(copyRef.Handle());

@@ -41,7 +41,8 @@ class CFrameDouble : public CStyledLayout, public CHeapAllocated {
   }
   uint16_t GetClassId() const override { return 1; }
   CObjRef NewOfSameClass() const override { return CreateHeapObject<CFrameDouble>(); }
-  bool HasTextRelativeAnchor() const override { return textAnchored_; }
+  // Kind 2 is anchored to text, kind 1 to the page.
+  uint16_t GetAnchorKind() const override { return textAnchored_ ? 2 : 1; }
   void InsertAnchorToken(uint32_t, CAnchorPosition* position) override {
     if (auto* at = dynamic_cast<CTextPosition*>(position)) at->InsertAnchoredFrame(CCharAttributeSet(), Handle());
   }
