@@ -1,0 +1,240 @@
+#include "table/FormulaRegistry.h"
+
+#include <algorithm>
+
+#include "table/FormulaRecalculation.h"
+#include "table/FormulaTable.h"
+
+namespace scx {
+
+CCellData* CFormulaRefList::Find(uint8_t column) const {
+  auto it = cells_.find(column);
+  return it == cells_.end() ? nullptr : it->second.get();
+}
+
+CFormulaRegistry::~CFormulaRegistry() = default;
+
+CFormulaRefList* CFormulaRegistry::FindRowList(uint16_t row) const {
+  auto it = rows_.find(row);
+  return it == rows_.end() ? nullptr : it->second.get();
+}
+
+CCellData* CFormulaRegistry::FindCell(CFormulaAddress address) const {
+  CFormulaRefList* list = FindRowList(address.row);
+  return list ? list->Find(address.column) : nullptr;
+}
+
+CFormulaRecord* CFormulaRegistry::FindFormula(CFormulaAddress address) const {
+  CCellData* cell = FindCell(address);
+  return cell && cell->IsFormula() ? static_cast<CFormulaRecord*>(cell) : nullptr;
+}
+
+CCellData* CFormulaRegistry::FindFirstCellIn(CFormulaAddress first, CFormulaAddress last) const {
+  for (auto it = rows_.lower_bound(first.row); it != rows_.end() && it->first <= last.row; ++it) {
+    auto& cells = it->second->GetCells();
+    auto cell = cells.lower_bound(first.column);
+    if (cell != cells.end() && cell->first <= last.column) return cell->second.get();
+  }
+  return nullptr;
+}
+
+CFormulaRefList* CFormulaRegistry::FindOrCreateRowList(uint16_t row) {
+  auto& slot = rows_[row];
+  if (!slot) slot = std::make_unique<CFormulaRefList>(this, row);
+  return slot.get();
+}
+
+CCellData* CFormulaRegistry::FindOrCreateCell(CFormulaAddress address) {
+  CFormulaRefList* list = FindOrCreateRowList(address.row);
+  auto& slot = list->GetCells()[address.column];
+  if (!slot) {
+    slot = std::make_unique<CCellData>(address.column);
+    slot->SetRowList(list);
+  }
+  return slot.get();
+}
+
+CFormulaRecord* CFormulaRegistry::FindOrCreateFormula(CFormulaAddress address) {
+  CFormulaRefList* list = FindOrCreateRowList(address.row);
+  auto& slot = list->GetCells()[address.column];
+  if (slot && slot->IsFormula()) return static_cast<CFormulaRecord*>(slot.get());
+  auto record = std::make_unique<CFormulaRecord>(address.column);
+  record->SetRowList(list);
+  if (slot) {
+    // The formula takes the plain cell's place and its dependency links.
+    record->TakeOver(*slot);
+    ForgetCell(*slot);
+  }
+  slot = std::move(record);
+  return static_cast<CFormulaRecord*>(slot.get());
+}
+
+CCellData* CFormulaRegistry::SetCellNumber(CFormulaAddress address, double number) {
+  CCellData* cell = FindOrCreateCell(address);
+  if (cell) cell->SetNumber(number);
+  return cell;
+}
+
+void CFormulaRegistry::SetFormulaFlag(CFormulaAddress address, bool on) {
+  if (CFormulaRecord* record = FindFormula(address)) record->SetInvalidMark(on);
+}
+
+bool CFormulaRegistry::GetFormulaFlag(CFormulaAddress address) const {
+  CFormulaRecord* record = FindFormula(address);
+  return record && record->IsInvalid();
+}
+
+std::vector<CFormulaRecord*> CFormulaRegistry::Formulas() const {
+  std::vector<CFormulaRecord*> out;
+  for (auto& [row, list] : rows_) {
+    for (auto& [column, cell] : list->GetCells()) {
+      if (cell->IsFormula()) out.push_back(static_cast<CFormulaRecord*>(cell.get()));
+    }
+  }
+  return out;
+}
+
+void CFormulaRegistry::IndexFormula(CFormulaRecord& record) {
+  UnindexFormula(record);
+  if (!record.HasByteCode()) return;
+  CReferencedCells named;
+  CollectReferencedCells(record.ByteCode(), 2, FormulaCodeEnd(record.ByteCode()), record.Address(), named);
+  std::vector<uint32_t>& keys = names_[&record];
+  for (CFormulaAddress cell : named.cells) {
+    uint32_t key = Key(cell);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    namedBy_[key].push_back(&record);
+  }
+  for (auto& [first, last] : named.ranges) ranges_.push_back({&record, first, last});
+}
+
+void CFormulaRegistry::UnindexFormula(CFormulaRecord& record) {
+  auto it = names_.find(&record);
+  if (it != names_.end()) {
+    for (uint32_t key : it->second) {
+      auto& list = namedBy_[key];
+      list.erase(std::remove(list.begin(), list.end(), &record), list.end());
+      if (list.empty()) namedBy_.erase(key);
+    }
+    names_.erase(it);
+  }
+  std::erase_if(ranges_, [&](const RangeEntry& e) { return e.record == &record; });
+}
+
+void CFormulaRegistry::RebuildIndex() {
+  namedBy_.clear();
+  names_.clear();
+  ranges_.clear();
+  for (CFormulaRecord* record : Formulas()) IndexFormula(*record);
+}
+
+void CFormulaRegistry::DirectDependents(CFormulaAddress address, std::vector<CFormulaRecord*>& out) const {
+  size_t from = out.size();
+  auto add = [&](CFormulaRecord* record) {
+    if (std::find(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), record) == out.end())
+      out.push_back(record);
+  };
+  if (CCellData* cell = FindCell(address)) {
+    for (const CFormulaDependent& link : cell->DependencyLinks()) {
+      CCellData* dependent = CCellData::FromHandle(link.dependent);
+      if (!dependent || dependent->Registry() != this || !dependent->IsFormula()) continue;
+      add(static_cast<CFormulaRecord*>(dependent));
+    }
+  }
+  auto it = namedBy_.find(Key(address));
+  if (it != namedBy_.end()) {
+    for (CFormulaRecord* record : it->second) add(record);
+  }
+  for (const RangeEntry& e : ranges_) {
+    if (address.row >= e.first.row && address.row <= e.last.row && address.column >= e.first.column &&
+        address.column <= e.last.column)
+      add(e.record);
+  }
+}
+
+void CFormulaRegistry::ForgetCell(CCellData& cell) {
+  if (cell.IsFormula()) UnindexFormula(static_cast<CFormulaRecord&>(cell));
+}
+
+void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, uint16_t count) {
+  if (count == 0) return;
+  bool rows = kind == TableEditKind::kInsertRows || kind == TableEditKind::kDeleteRows;
+  bool isDelete = kind == TableEditKind::kDeleteRows || kind == TableEditKind::kDeleteColumns;
+  uint32_t end = static_cast<uint32_t>(first) + count;
+  if (rows) {
+    RowLists moved;
+    for (auto& [row, list] : rows_) {
+      uint32_t target = row;
+      if (isDelete) {
+        if (row >= first && row < end) {
+          for (auto& [column, cell] : list->GetCells()) ForgetCell(*cell);
+          continue;
+        }
+        if (row >= end) target = row - count;
+      } else if (row >= first) {
+        target = row + count;
+      }
+      if (target >= kNoTableRow) {
+        for (auto& [column, cell] : list->GetCells()) ForgetCell(*cell);
+        continue;
+      }
+      list->SetRow(static_cast<uint16_t>(target));
+      moved[static_cast<uint16_t>(target)] = std::move(list);
+    }
+    rows_ = std::move(moved);
+  } else {
+    for (auto& [row, list] : rows_) {
+      CFormulaRefList::Cells moved;
+      for (auto& [column, cell] : list->GetCells()) {
+        uint32_t target = column;
+        if (isDelete) {
+          if (column >= first && column < end) {
+            ForgetCell(*cell);
+            continue;
+          }
+          if (column >= end) target = column - count;
+        } else if (column >= first) {
+          target = column + count;
+        }
+        if (target >= kNoTableColumn) {
+          ForgetCell(*cell);
+          continue;
+        }
+        cell->SetColumn(static_cast<uint8_t>(target));
+        moved[static_cast<uint8_t>(target)] = std::move(cell);
+      }
+      list->GetCells() = std::move(moved);
+    }
+    std::erase_if(rows_, [](const auto& entry) { return entry.second->GetCells().empty(); });
+  }
+  // Links to cells that went are dropped with them.
+  for (auto& [row, list] : rows_) {
+    for (auto& [column, cell] : list->GetCells()) {
+      std::erase_if(cell->DependencyLinks(),
+                    [](const CFormulaDependent& link) { return CCellData::FromHandle(link.dependent) == nullptr; });
+    }
+  }
+  CRowColumnEdit edit;
+  edit.table = table_;
+  edit.isDelete = isDelete;
+  if (rows) {
+    edit.firstRow = first;
+    edit.rowCount = count;
+  } else {
+    edit.firstColumn = static_cast<uint8_t>(first);
+    edit.columnCount = static_cast<uint8_t>(count);
+  }
+  for (CFormulaRecord* record : Formulas()) {
+    if (!record->HasByteCode()) continue;
+    CFormulaCode code = record->ByteCode();
+    if (AdjustFormulaReferences(code, 2, FormulaCodeEnd(code), record->Address(), edit)) {
+      record->SetByteCode(std::move(code));
+      edit.changed.push_back(record->Handle());
+    }
+  }
+  RebuildIndex();
+  RecalculateTable(*this);
+}
+
+}  // namespace scx

@@ -1,0 +1,109 @@
+// A table's formula registry: the sparse copy of its computed contents, as
+// row lists in ascending row order, each holding the cells of its row that
+// have a value or a formula in ascending column order. It also keeps, in
+// memory only, an index of which formulas name which cells, so that a
+// change reaches every formula that depends on it.
+#ifndef SCX_TABLE_FORMULAREGISTRY_H
+#define SCX_TABLE_FORMULAREGISTRY_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "table/CellData.h"
+#include "table/FormulaByteCode.h"
+#include "table/FormulaReferences.h"
+
+namespace scx {
+
+class CFormulaRegistry;
+class CFormulaTable;
+
+class CFormulaRefList {
+ public:
+  using Cells = std::map<uint8_t, std::unique_ptr<CCellData>>;
+  CFormulaRefList(CFormulaRegistry* registry, uint16_t row) : registry_(registry), row_(row) {}
+  uint16_t Row() const { return row_; }
+  void SetRow(uint16_t row) { row_ = row; }
+  CFormulaRegistry* Registry() const { return registry_; }
+  CCellData* Find(uint8_t column) const;
+  Cells& GetCells() { return cells_; }
+  const Cells& GetCells() const { return cells_; }
+
+ private:
+  CFormulaRegistry* registry_;
+  uint16_t row_;
+  Cells cells_;
+};
+
+// A row or column edit of the table, as the formulas see it.
+enum class TableEditKind : uint8_t { kInsertRows, kDeleteRows, kInsertColumns, kDeleteColumns };
+
+class CFormulaRegistry {
+ public:
+  using RowLists = std::map<uint16_t, std::unique_ptr<CFormulaRefList>>;
+  static constexpr uint8_t kMarkFlag = 0x01;
+
+  explicit CFormulaRegistry(const CFormulaTable& table) : table_(&table) {}
+  ~CFormulaRegistry();
+  CFormulaRegistry(const CFormulaRegistry&) = delete;
+  CFormulaRegistry& operator=(const CFormulaRegistry&) = delete;
+
+  const CFormulaTable& Table() const { return *table_; }
+  const RowLists& GetRowLists() const { return rows_; }
+
+  CFormulaRefList* FindRowList(uint16_t row) const;
+  CCellData* FindCell(CFormulaAddress address) const;
+  CFormulaRecord* FindFormula(CFormulaAddress address) const;
+  bool HasFormula(CFormulaAddress address) const { return FindFormula(address) != nullptr; }
+  // The first cell inside the rectangle, row by row.
+  CCellData* FindFirstCellIn(CFormulaAddress first, CFormulaAddress last) const;
+  CCellData* FindOrCreateCell(CFormulaAddress address);
+  // A plain cell at the address is replaced by a formula record that takes
+  // over its value and links.
+  CFormulaRecord* FindOrCreateFormula(CFormulaAddress address);
+  CCellData* SetCellNumber(CFormulaAddress address, double number);
+  void SetFormulaFlag(CFormulaAddress address, bool on);
+  bool GetFormulaFlag(CFormulaAddress address) const;
+  void SetMarkFlag(bool on) { flags_ = on ? (flags_ | kMarkFlag) : (flags_ & ~kMarkFlag); }
+  uint8_t Flags() const { return flags_; }
+  // Every formula record, in reading order.
+  std::vector<CFormulaRecord*> Formulas() const;
+
+  // The dependency index. A formula is indexed under every cell it names,
+  // alone, in a range or inside an argument; ranges are kept whole.
+  void IndexFormula(CFormulaRecord& record);
+  void UnindexFormula(CFormulaRecord& record);
+  void RebuildIndex();
+  // The formulas that depend on the cell directly: those its stored chain
+  // names and those the index finds, each once.
+  void DirectDependents(CFormulaAddress address, std::vector<CFormulaRecord*>& out) const;
+
+  // After the table inserted or deleted rows or columns: moves the row
+  // lists and cells, drops those of deleted rows and columns, adjusts every
+  // formula's references and recalculates the table.
+  void AdjustForTableEdit(TableEditKind kind, uint16_t first, uint16_t count);
+
+ private:
+  struct RangeEntry {
+    CFormulaRecord* record;
+    CFormulaAddress first;
+    CFormulaAddress last;
+  };
+  static uint32_t Key(CFormulaAddress a) { return static_cast<uint32_t>(a.row) << 8 | a.column; }
+  CFormulaRefList* FindOrCreateRowList(uint16_t row);
+  void ForgetCell(CCellData& cell);
+
+  const CFormulaTable* table_;
+  RowLists rows_;
+  uint8_t flags_ = 1;
+  std::unordered_map<uint32_t, std::vector<CFormulaRecord*>> namedBy_;
+  std::unordered_map<const CFormulaRecord*, std::vector<uint32_t>> names_;
+  std::vector<RangeEntry> ranges_;
+};
+
+}  // namespace scx
+
+#endif
