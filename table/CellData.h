@@ -123,6 +123,16 @@ class CFormulaRecord : public CCellData {
   bool KnownClean() const { return knownClean_; }
   void SetKnownClean(bool clean) { knownClean_ = clean; }
 
+  // Scratch of the recalculation in progress: which one marked the record,
+  // how many of the formulas it names are still to be evaluated, and
+  // whether it has been.
+  struct RecalcScratch {
+    uint32_t stamp = 0;
+    uint32_t waiting = 0;
+    bool done = false;
+  };
+  RecalcScratch scratch;
+
  private:
   CFormulaCode code_;
   uint8_t state_ = 0;

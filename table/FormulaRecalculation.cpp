@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <queue>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "table/CellData.h"
@@ -61,65 +59,71 @@ int32_t EvaluateEntered(CFormulaRegistry& registry, CFormulaRecord& record) {
   return status;
 }
 
+uint32_t NextStamp() {
+  static uint32_t stamp = 0;
+  return ++stamp;
+}
+
 // Every formula that depends on the cell, directly or not (the cell itself
 // when it depends on itself).
-std::vector<CFormulaRecord*> CollectDependents(CFormulaRegistry& registry, CFormulaAddress changed) {
+std::vector<CFormulaRecord*> CollectDependents(CFormulaRegistry& registry, const CCellData& changed) {
+  uint32_t stamp = NextStamp();
   std::vector<CFormulaRecord*> found;
-  std::unordered_set<CFormulaRecord*> seen;
-  std::vector<CFormulaAddress> work{changed};
   std::vector<CFormulaRecord*> direct;
-  while (!work.empty()) {
-    CFormulaAddress at = work.back();
-    work.pop_back();
-    direct.clear();
-    registry.DirectDependents(at, direct);
+  registry.DirectDependents(changed, direct);
+  for (size_t next = 0;; ++next) {
     for (CFormulaRecord* record : direct) {
-      if (!seen.insert(record).second) continue;
+      if (record->scratch.stamp == stamp) continue;
+      record->scratch.stamp = stamp;
       found.push_back(record);
-      work.push_back(record->Address());
     }
+    if (next == found.size()) break;
+    direct.clear();
+    registry.DirectDependents(*found[next], direct);
   }
   return found;
 }
 
 // Evaluates the formulas, each after those of them it names.
 int32_t EvaluateInOrder(CFormulaRegistry& registry, std::vector<CFormulaRecord*> formulas) {
-  // Their reference checks walk again until each is judged anew.
-  for (CFormulaRecord* record : formulas) record->SetKnownClean(false);
-  std::unordered_map<CFormulaRecord*, uint32_t> waiting;
-  for (CFormulaRecord* record : formulas) waiting[record] = 0;
-  std::unordered_map<CFormulaRecord*, std::vector<CFormulaRecord*>> next;
+  uint32_t stamp = NextStamp();
+  for (CFormulaRecord* record : formulas) {
+    // Their reference checks walk again until each is judged anew.
+    record->SetKnownClean(false);
+    record->scratch = {stamp, 0, false};
+  }
   std::vector<CFormulaRecord*> direct;
   for (CFormulaRecord* record : formulas) {
     direct.clear();
-    registry.DirectDependents(record->Address(), direct);
+    registry.DirectDependents(*record, direct);
     for (CFormulaRecord* dependent : direct) {
-      auto it = waiting.find(dependent);
-      if (it == waiting.end()) continue;
-      ++it->second;
-      next[record].push_back(dependent);
+      if (dependent->scratch.stamp == stamp) ++dependent->scratch.waiting;
     }
   }
   auto later = [](CFormulaRecord* a, CFormulaRecord* b) { return ReadsBefore(b, a); };
   std::priority_queue<CFormulaRecord*, std::vector<CFormulaRecord*>, decltype(later)> ready(later);
-  for (auto& [record, count] : waiting) {
-    if (count == 0) ready.push(record);
+  for (CFormulaRecord* record : formulas) {
+    if (record->scratch.waiting == 0) ready.push(record);
   }
-  std::unordered_set<CFormulaRecord*> done;
+  size_t done = 0;
   while (!ready.empty()) {
     CFormulaRecord* record = ready.top();
     ready.pop();
     EvaluateEntered(registry, *record);
-    done.insert(record);
-    for (CFormulaRecord* dependent : next[record]) {
-      if (--waiting[dependent] == 0) ready.push(dependent);
+    record->scratch.done = true;
+    ++done;
+    direct.clear();
+    registry.DirectDependents(*record, direct);
+    for (CFormulaRecord* dependent : direct) {
+      if (dependent->scratch.stamp == stamp && !dependent->scratch.done && --dependent->scratch.waiting == 0)
+        ready.push(dependent);
     }
   }
-  if (done.size() == formulas.size()) return formula_status::kDone;
+  if (done == formulas.size()) return formula_status::kDone;
   // What is left lies on a cycle or after one.
   std::vector<CFormulaRecord*> left;
   for (CFormulaRecord* record : formulas) {
-    if (!done.count(record)) left.push_back(record);
+    if (!record->scratch.done) left.push_back(record);
   }
   std::sort(left.begin(), left.end(), ReadsBefore);
   for (CFormulaRecord* record : left) {
@@ -131,7 +135,7 @@ int32_t EvaluateInOrder(CFormulaRegistry& registry, std::vector<CFormulaRecord*>
 }  // namespace
 
 int32_t EvaluateAndRecalculate(CFormulaRegistry& registry, CFormulaRecord& record) {
-  std::vector<CFormulaRecord*> dependents = CollectDependents(registry, record.Address());
+  std::vector<CFormulaRecord*> dependents = CollectDependents(registry, record);
   for (CFormulaRecord* dependent : dependents) dependent->SetKnownClean(false);
   record.SetKnownClean(false);
   int32_t status = EvaluateEntered(registry, record);
@@ -141,7 +145,7 @@ int32_t EvaluateAndRecalculate(CFormulaRegistry& registry, CFormulaRecord& recor
 }
 
 int32_t RecalculateDependents(CFormulaRegistry& registry, const CCellData& changed) {
-  std::vector<CFormulaRecord*> dependents = CollectDependents(registry, changed.Address());
+  std::vector<CFormulaRecord*> dependents = CollectDependents(registry, changed);
   if (dependents.empty()) return formula_status::kDone;
   return EvaluateInOrder(registry, std::move(dependents));
 }

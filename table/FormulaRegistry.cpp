@@ -130,12 +130,21 @@ void CFormulaRegistry::RebuildIndex() {
 }
 
 void CFormulaRegistry::DirectDependents(CFormulaAddress address, std::vector<CFormulaRecord*>& out) const {
+  CollectDependents(FindCell(address), address, out);
+}
+
+void CFormulaRegistry::DirectDependents(const CCellData& cell, std::vector<CFormulaRecord*>& out) const {
+  CollectDependents(&cell, cell.Address(), out);
+}
+
+void CFormulaRegistry::CollectDependents(const CCellData* cell, CFormulaAddress address,
+                                         std::vector<CFormulaRecord*>& out) const {
   size_t from = out.size();
   auto add = [&](CFormulaRecord* record) {
     if (std::find(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), record) == out.end())
       out.push_back(record);
   };
-  if (CCellData* cell = FindCell(address)) {
+  if (cell) {
     for (const CFormulaDependent& link : cell->DependencyLinks()) {
       CCellData* dependent = CCellData::FromHandle(link.dependent);
       if (!dependent || dependent->Registry() != this || !dependent->IsFormula()) continue;

@@ -80,6 +80,8 @@ class CFormulaRegistry {
   // The formulas that depend on the cell directly: those its stored chain
   // names and those the index finds, each once.
   void DirectDependents(CFormulaAddress address, std::vector<CFormulaRecord*>& out) const;
+  // The same for a cell of this registry, found already.
+  void DirectDependents(const CCellData& cell, std::vector<CFormulaRecord*>& out) const;
 
   // After the table inserted or deleted rows or columns: moves the row
   // lists and cells, drops those of deleted rows and columns, adjusts every
@@ -94,6 +96,7 @@ class CFormulaRegistry {
   };
   static uint32_t Key(CFormulaAddress a) { return static_cast<uint32_t>(a.row) << 8 | a.column; }
   CFormulaRefList* FindOrCreateRowList(uint16_t row);
+  void CollectDependents(const CCellData* cell, CFormulaAddress address, std::vector<CFormulaRecord*>& out) const;
   void ForgetCell(CCellData& cell);
 
   const CFormulaTable* table_;
