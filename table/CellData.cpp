@@ -3,6 +3,7 @@
 #include "table/FormulaEvaluator.h"
 #include "table/FormulaReferences.h"
 #include "table/FormulaRegistry.h"
+#include "table/FormulaStoredForm.h"
 #include "table/FormulaTable.h"
 
 namespace scx {
@@ -10,7 +11,9 @@ namespace scx {
 using platform::HandleKind;
 using platform::HandleTable;
 
-CCellData::CCellData(uint8_t column) : column_(column) { handle_ = HandleTable::Instance().Add(this, HandleKind::kObject); }
+CCellData::CCellData(uint8_t column) : column_(column) {
+  handle_ = HandleTable::Instance().Add(this, HandleKind::kObject);
+}
 
 CCellData::~CCellData() { HandleTable::Instance().Remove(handle_, HandleKind::kObject); }
 
@@ -108,6 +111,15 @@ int32_t CFormulaRecord::CheckReferences(CFormulaVisitSet* visits) {
 void CFormulaRecord::SetByteCode(CFormulaCode code) {
   code_ = std::move(code);
   knownClean_ = false;
+}
+
+void CFormulaRecord::WriteByteCode(CObjectStream& stream) const { WriteStoredByteCode(stream, code_); }
+
+void CFormulaRecord::ReadByteCode(CObjectStream& stream) {
+  code_.clear();
+  state_ = 0;
+  knownClean_ = false;
+  if (!ReadStoredByteCode(stream, code_)) state_ |= kError;
 }
 
 void CFormulaRecord::SetStatusFlags(int32_t status) {

@@ -17,6 +17,7 @@ class CCellData;
 class CFormulaRefList;
 class CFormulaRegistry;
 class CFormulaVisitSet;
+class CObjectStream;
 
 // A link of a cell's dependency chain: a formula cell that depends on it,
 // by handle, so that a link to a cell that went resolves to none. The two
@@ -110,6 +111,11 @@ class CFormulaRecord : public CCellData {
   const CFormulaCode& ByteCode() const { return code_; }
   bool HasByteCode() const { return !code_.empty(); }
   void SetByteCode(CFormulaCode code);
+  // The byte code in its stored form, as a formula record's reader and
+  // writer keep it. A form that cannot be read leaves the record without
+  // byte code and with its error bit.
+  void WriteByteCode(CObjectStream& stream) const;
+  void ReadByteCode(CObjectStream& stream);
   uint8_t StateFlags() const { return state_; }
   void SetStateFlags(uint8_t flags) { state_ = flags; }
   // Records an evaluation's status in the state flags.

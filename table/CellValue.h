@@ -64,8 +64,7 @@ class CTextValue : public CCellValue {
 
 class CCellRefValue : public CCellValue {
  public:
-  CCellRefValue(const CFormulaTable* table, uint16_t row, uint8_t column)
-      : table_(table), row_(row), column_(column) {}
+  CCellRefValue(const CFormulaTable* table, uint16_t row, uint8_t column) : table_(table), row_(row), column_(column) {}
   uint16_t GetKind() const override { return kReferenceKind; }
   uint16_t GetNumber(double& out) const override;
   uint16_t GetStoredNumber(double& out) const override { return GetNumber(out); }

@@ -15,8 +15,7 @@ std::unique_ptr<CFormulaCellRange> CFormulaCellRange::Create(const CFormulaTable
 
 int32_t CFormulaCellRange::SetCellFormula(CFormulaAddress address, std::string_view text) {
   const CFormulaTable& table = registry_.Table();
-  if (address.row >= table.GetRowCount() || address.column >= table.GetColumnCount())
-    return formula_status::kFailed;
+  if (address.row >= table.GetRowCount() || address.column >= table.GetColumnCount()) return formula_status::kFailed;
   CFormulaCode code;
   int32_t status = CompileFormulaText(table, text, address, code);
   if (status != formula_status::kDone) return status;

@@ -43,9 +43,11 @@ bool IsOperandChar(char c) {
 int ArrivingPrecedence(uint8_t op) {
   if (op == formula_op::kParen) return 8;
   if (op == formula_op::kNegate) return 7;
-  return op <= formula_op::kSubtract ? 4 : op <= formula_op::kDivide ? 5 : op <= formula_op::kLessEqual ? 3
-         : op == formula_op::kNot                                    ? 2
-                                                                     : 1;
+  return op <= formula_op::kSubtract    ? 4
+         : op <= formula_op::kDivide    ? 5
+         : op <= formula_op::kLessEqual ? 3
+         : op == formula_op::kNot       ? 2
+                                        : 1;
 }
 
 int StackPrecedence(uint8_t op) {
@@ -269,8 +271,8 @@ int CFormulaParser::MatchKeyword(std::string_view word) const {
   return -1;
 }
 
-int ReadFormulaToken(const CFormulaParser& parser, std::string_view text, size_t& pos, size_t& length,
-                     int& functionId, bool argumentMode) {
+int ReadFormulaToken(const CFormulaParser& parser, std::string_view text, size_t& pos, size_t& length, int& functionId,
+                     bool argumentMode) {
   using namespace formula_token;
   while (pos < text.size() && text[pos] == ' ') ++pos;
   length = 0;

@@ -63,8 +63,8 @@ class CFormulaParser {
 
 // Reads one token from pos (leading spaces advance pos); its text starts at
 // pos and has the returned length.
-int ReadFormulaToken(const CFormulaParser& parser, std::string_view text, size_t& pos, size_t& length,
-                     int& functionId, bool argumentMode);
+int ReadFormulaToken(const CFormulaParser& parser, std::string_view text, size_t& pos, size_t& length, int& functionId,
+                     bool argumentMode);
 
 // 21 number, 20 cell reference, 0 neither.
 int ClassifyFormulaOperand(CFormulaAddress current, uint16_t rows, uint8_t columns, std::string_view text,

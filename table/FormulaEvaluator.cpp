@@ -101,13 +101,9 @@ uint32_t CountValues(EvalContext& ctx, const CFormulaNode& node) {
   CFormulaAddress first, last;
   if (!RangeBounds(node, ctx.record.Address(), ctx.registry.Table(), first, last)) return 0;
   uint32_t count = 0;
-  for (auto it = ctx.registry.GetRowLists().lower_bound(first.row);
-       it != ctx.registry.GetRowLists().end() && it->first <= last.row; ++it) {
-    const auto& cells = it->second->GetCells();
-    for (auto cell = cells.lower_bound(first.column); cell != cells.end() && cell->first <= last.column; ++cell) {
-      if (!(cell->second->CellFlags() & CCellData::kHoldsText)) ++count;
-    }
-  }
+  ctx.registry.ForEachCellIn(first, last, [&](const CCellData& cell) {
+    if (!(cell.CellFlags() & CCellData::kHoldsText)) ++count;
+  });
   return count;
 }
 
@@ -308,7 +304,8 @@ std::unique_ptr<CCellValue> Evaluate(EvalContext& ctx, int32_t& status, size_t s
           answer = function->Accumulate(ctx, node);
           if (answer != formula_status::kDone) break;
         }
-        if (answer == formula_status::kDone) answer = read < in.argumentCount ? formula_status::kFailed : function->Finish();
+        if (answer == formula_status::kDone)
+          answer = read < in.argumentCount ? formula_status::kFailed : function->Finish();
         ctx.record.SetInvalidMark(answer == formula_status::kInvalidOperand);
         if (function->ResultValue()) {
           kind = function->ResultValue()->GetKind();
@@ -380,13 +377,9 @@ bool CheckTargets(const CFormulaRegistry& registry, const CFormulaRecord& record
   if (!CollectReferencedCells(code, 2, FormulaCodeEnd(code), record.Address(), named)) return false;
   targets = std::move(named.cells);
   for (auto& [first, last] : named.ranges) {
-    for (auto it = registry.GetRowLists().lower_bound(first.row);
-         it != registry.GetRowLists().end() && it->first <= last.row; ++it) {
-      const auto& cells = it->second->GetCells();
-      for (auto cell = cells.lower_bound(first.column); cell != cells.end() && cell->first <= last.column; ++cell) {
-        if (cell->second->IsFormula()) targets.push_back(cell->second->Address());
-      }
-    }
+    registry.ForEachCellIn(first, last, [&](const CCellData& cell) {
+      if (cell.IsFormula()) targets.push_back(cell.Address());
+    });
   }
   return true;
 }
@@ -477,8 +470,8 @@ int CheckReferencedCell(CFormulaVisitSet& visits, CFormulaRegistry& registry, CF
   return 0;
 }
 
-int CheckFormulaReferences(CFormulaVisitSet& visits, CFormulaRegistry& registry, const CFormulaRecord& record,
-                           size_t, size_t) {
+int CheckFormulaReferences(CFormulaVisitSet& visits, CFormulaRegistry& registry, const CFormulaRecord& record, size_t,
+                           size_t) {
   if (record.KnownClean()) return 0;
   std::vector<CFormulaAddress> targets;
   if (!CheckTargets(registry, record, targets)) return 2;

@@ -33,16 +33,11 @@ bool JudgeClean(CFormulaRegistry& registry, const CFormulaRecord& record) {
   for (CFormulaAddress at : named.cells) {
     if (!fine(registry.FindCell(at))) return false;
   }
+  bool clean = true;
   for (auto& [first, last] : named.ranges) {
-    for (auto it = registry.GetRowLists().lower_bound(first.row);
-         it != registry.GetRowLists().end() && it->first <= last.row; ++it) {
-      const auto& cells = it->second->GetCells();
-      for (auto cell = cells.lower_bound(first.column); cell != cells.end() && cell->first <= last.column; ++cell) {
-        if (!fine(cell->second.get())) return false;
-      }
-    }
+    registry.ForEachCellIn(first, last, [&](const CCellData& cell) { clean = clean && fine(&cell); });
   }
-  return true;
+  return clean;
 }
 
 // Evaluates one formula as if it had just been entered.

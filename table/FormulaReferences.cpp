@@ -102,8 +102,8 @@ bool HasInvalidReference(const CFormulaCode& code, size_t start, size_t end) {
   return finder.found;
 }
 
-bool RecheckFormulaReferences(CFormulaCode& code, size_t start, size_t end, CFormulaAddress formulaCell,
-                              uint16_t rows, uint8_t columns) {
+bool RecheckFormulaReferences(CFormulaCode& code, size_t start, size_t end, CFormulaAddress formulaCell, uint16_t rows,
+                              uint8_t columns) {
   struct Marker : CReferenceWalker {
     CFormulaAddress base;
     uint16_t rows;
@@ -190,7 +190,7 @@ struct AxisEdit {
     }
   }
   bool AdjustRange(CFormulaRefPart& a, CFormulaRefPart& b, bool column) const {
-    if (!isDelete || a.IsInvalid() || b.IsInvalid()) return Adjust(a, column) | Adjust(b, column);
+    if (!isDelete || a.IsInvalid() || b.IsInvalid()) return AdjustBoth(a, b, column);
     bool aInside = Inside(Target(a, column));
     bool bInside = Inside(Target(b, column));
     if (aInside && bInside) {
@@ -212,7 +212,12 @@ struct AxisEdit {
       }
       return true;
     }
-    return Adjust(a, column) | Adjust(b, column);
+    return AdjustBoth(a, b, column);
+  }
+  bool AdjustBoth(CFormulaRefPart& a, CFormulaRefPart& b, bool column) const {
+    bool changedA = Adjust(a, column);
+    bool changedB = Adjust(b, column);
+    return changedA || changedB;
   }
 };
 

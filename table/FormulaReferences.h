@@ -32,8 +32,8 @@ bool CollectReferencedCells(const CFormulaCode& code, size_t start, size_t end, 
 bool HasInvalidReference(const CFormulaCode& code, size_t start, size_t end);
 // Re-marks every reference from the formula's cell: valid inside a table
 // of the given size, invalid outside it. True when any part was written.
-bool RecheckFormulaReferences(CFormulaCode& code, size_t start, size_t end, CFormulaAddress formulaCell,
-                              uint16_t rows, uint8_t columns);
+bool RecheckFormulaReferences(CFormulaCode& code, size_t start, size_t end, CFormulaAddress formulaCell, uint16_t rows,
+                              uint8_t columns);
 
 // A row or column edit of a table, as the formulas see it.
 struct CRowColumnEdit {

@@ -7,16 +7,28 @@
 
 namespace scx {
 
-CCellData* CFormulaRefList::Find(uint8_t column) const {
-  auto it = cells_.find(column);
-  return it == cells_.end() ? nullptr : it->second.get();
+std::unique_ptr<CCellData>& CFormulaRefList::Slot(uint8_t column) {
+  if (column >= cells_.size()) cells_.resize(static_cast<size_t>(column) + 1);
+  return cells_[column];
+}
+
+void CFormulaRefList::PutCell(std::unique_ptr<CCellData> cell) {
+  cell->SetRowList(this);
+  Slot(cell->Column()) = std::move(cell);
+}
+
+void CFormulaRefList::Trim() {
+  while (!cells_.empty() && !cells_.back()) cells_.pop_back();
 }
 
 CFormulaRegistry::~CFormulaRegistry() = default;
 
 CFormulaRefList* CFormulaRegistry::FindRowList(uint16_t row) const {
+  if (cachedRow_ && cachedRow_->Row() == row) return cachedRow_;
   auto it = rows_.find(row);
-  return it == rows_.end() ? nullptr : it->second.get();
+  if (it == rows_.end()) return nullptr;
+  cachedRow_ = it->second.get();
+  return cachedRow_;
 }
 
 CCellData* CFormulaRegistry::FindCell(CFormulaAddress address) const {
@@ -30,12 +42,11 @@ CFormulaRecord* CFormulaRegistry::FindFormula(CFormulaAddress address) const {
 }
 
 CCellData* CFormulaRegistry::FindFirstCellIn(CFormulaAddress first, CFormulaAddress last) const {
-  for (auto it = rows_.lower_bound(first.row); it != rows_.end() && it->first <= last.row; ++it) {
-    auto& cells = it->second->GetCells();
-    auto cell = cells.lower_bound(first.column);
-    if (cell != cells.end() && cell->first <= last.column) return cell->second.get();
-  }
-  return nullptr;
+  CCellData* found = nullptr;
+  ForEachCellIn(first, last, [&](CCellData& cell) {
+    if (!found) found = &cell;
+  });
+  return found;
 }
 
 CFormulaRefList* CFormulaRegistry::FindOrCreateRowList(uint16_t row) {
@@ -46,7 +57,7 @@ CFormulaRefList* CFormulaRegistry::FindOrCreateRowList(uint16_t row) {
 
 CCellData* CFormulaRegistry::FindOrCreateCell(CFormulaAddress address) {
   CFormulaRefList* list = FindOrCreateRowList(address.row);
-  auto& slot = list->GetCells()[address.column];
+  auto& slot = list->Slot(address.column);
   if (!slot) {
     slot = std::make_unique<CCellData>(address.column);
     slot->SetRowList(list);
@@ -56,7 +67,7 @@ CCellData* CFormulaRegistry::FindOrCreateCell(CFormulaAddress address) {
 
 CFormulaRecord* CFormulaRegistry::FindOrCreateFormula(CFormulaAddress address) {
   CFormulaRefList* list = FindOrCreateRowList(address.row);
-  auto& slot = list->GetCells()[address.column];
+  auto& slot = list->Slot(address.column);
   if (slot && slot->IsFormula()) return static_cast<CFormulaRecord*>(slot.get());
   auto record = std::make_unique<CFormulaRecord>(address.column);
   record->SetRowList(list);
@@ -75,6 +86,36 @@ CCellData* CFormulaRegistry::SetCellNumber(CFormulaAddress address, double numbe
   return cell;
 }
 
+uint16_t CFormulaRegistry::CopyCell(CFormulaAddress address, CFormulaRegistry& target, CFormulaAddress to) {
+  CCellData* source = FindCell(address);
+  if (!source) return 0;
+  if (!source->IsFormula()) {
+    CCellData* copy = target.FindOrCreateCell(to);
+    if (!copy || copy == source) return 1;
+    copy->SetCellFlags(source->CellFlags());
+    if (source->Value()) copy->SetValue(source->Value()->CopyForCell(nullptr));
+    return 1;
+  }
+  auto* formula = static_cast<CFormulaRecord*>(source);
+  CFormulaCode code = formula->ByteCode();
+  uint8_t cellFlags = formula->CellFlags();
+  uint8_t state = formula->StateFlags();
+  CFormulaRecord* copy = target.FindOrCreateFormula(to);
+  if (!copy) return 0;
+  if (copy == formula) return 1;
+  copy->SetCellFlags(cellFlags);
+  copy->SetStateFlags(state);
+  copy->SetInvalidMark(false);
+  if (!code.empty()) {
+    RecheckFormulaReferences(code, 2, FormulaCodeEnd(code), to, target.Table().GetRowCount(),
+                             target.Table().GetColumnCount());
+  }
+  copy->SetByteCode(std::move(code));
+  target.IndexFormula(*copy);
+  if (copy->HasByteCode()) EvaluateAndRecalculate(target, *copy);
+  return 1;
+}
+
 void CFormulaRegistry::SetFormulaFlag(CFormulaAddress address, bool on) {
   if (CFormulaRecord* record = FindFormula(address)) record->SetInvalidMark(on);
 }
@@ -87,9 +128,9 @@ bool CFormulaRegistry::GetFormulaFlag(CFormulaAddress address) const {
 std::vector<CFormulaRecord*> CFormulaRegistry::Formulas() const {
   std::vector<CFormulaRecord*> out;
   for (auto& [row, list] : rows_) {
-    for (auto& [column, cell] : list->GetCells()) {
-      if (cell->IsFormula()) out.push_back(static_cast<CFormulaRecord*>(cell.get()));
-    }
+    list->ForEachCell([&](CCellData& cell) {
+      if (cell.IsFormula()) out.push_back(static_cast<CFormulaRecord*>(&cell));
+    });
   }
   return out;
 }
@@ -168,6 +209,7 @@ void CFormulaRegistry::ForgetCell(CCellData& cell) {
 
 void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, uint16_t count) {
   if (count == 0) return;
+  cachedRow_ = nullptr;
   bool rows = kind == TableEditKind::kInsertRows || kind == TableEditKind::kDeleteRows;
   bool isDelete = kind == TableEditKind::kDeleteRows || kind == TableEditKind::kDeleteColumns;
   uint32_t end = static_cast<uint32_t>(first) + count;
@@ -177,7 +219,7 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
       uint32_t target = row;
       if (isDelete) {
         if (row >= first && row < end) {
-          for (auto& [column, cell] : list->GetCells()) ForgetCell(*cell);
+          list->ForEachCell([&](CCellData& cell) { ForgetCell(cell); });
           continue;
         }
         if (row >= end) target = row - count;
@@ -185,7 +227,7 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
         target = row + count;
       }
       if (target >= kNoTableRow) {
-        for (auto& [column, cell] : list->GetCells()) ForgetCell(*cell);
+        list->ForEachCell([&](CCellData& cell) { ForgetCell(cell); });
         continue;
       }
       list->SetRow(static_cast<uint16_t>(target));
@@ -194,8 +236,10 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
     rows_ = std::move(moved);
   } else {
     for (auto& [row, list] : rows_) {
-      CFormulaRefList::Cells moved;
-      for (auto& [column, cell] : list->GetCells()) {
+      CFormulaRefList::Cells cells = list->TakeCells();
+      for (auto& cell : cells) {
+        if (!cell) continue;
+        uint32_t column = cell->Column();
         uint32_t target = column;
         if (isDelete) {
           if (column >= first && column < end) {
@@ -211,18 +255,18 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
           continue;
         }
         cell->SetColumn(static_cast<uint8_t>(target));
-        moved[static_cast<uint8_t>(target)] = std::move(cell);
+        list->PutCell(std::move(cell));
       }
-      list->GetCells() = std::move(moved);
+      list->Trim();
     }
-    std::erase_if(rows_, [](const auto& entry) { return entry.second->GetCells().empty(); });
+    std::erase_if(rows_, [](const auto& entry) { return entry.second->Empty(); });
   }
   // Links to cells that went are dropped with them.
   for (auto& [row, list] : rows_) {
-    for (auto& [column, cell] : list->GetCells()) {
-      std::erase_if(cell->DependencyLinks(),
+    list->ForEachCell([](CCellData& cell) {
+      std::erase_if(cell.DependencyLinks(),
                     [](const CFormulaDependent& link) { return CCellData::FromHandle(link.dependent) == nullptr; });
-    }
+    });
   }
   CRowColumnEdit edit;
   edit.table = table_;

@@ -21,16 +21,33 @@ namespace scx {
 class CFormulaRegistry;
 class CFormulaTable;
 
+// The cells of one row, by column: a slot a column up to the last one used.
 class CFormulaRefList {
  public:
-  using Cells = std::map<uint8_t, std::unique_ptr<CCellData>>;
+  using Cells = std::vector<std::unique_ptr<CCellData>>;
   CFormulaRefList(CFormulaRegistry* registry, uint16_t row) : registry_(registry), row_(row) {}
   uint16_t Row() const { return row_; }
   void SetRow(uint16_t row) { row_ = row; }
   CFormulaRegistry* Registry() const { return registry_; }
-  CCellData* Find(uint8_t column) const;
-  Cells& GetCells() { return cells_; }
-  const Cells& GetCells() const { return cells_; }
+  CCellData* Find(uint8_t column) const { return column < cells_.size() ? cells_[column].get() : nullptr; }
+  // The slot of a column, made when missing.
+  std::unique_ptr<CCellData>& Slot(uint8_t column);
+  // The cells from the first column to the last, in column order.
+  template <typename F>
+  void ForEachCell(uint8_t first, uint8_t last, F&& f) const {
+    for (size_t c = first; c <= last && c < cells_.size(); ++c) {
+      if (cells_[c]) f(*cells_[c]);
+    }
+  }
+  template <typename F>
+  void ForEachCell(F&& f) const {
+    ForEachCell(0, 0xFF, f);
+  }
+  bool Empty() const { return cells_.empty(); }
+  Cells TakeCells() { return std::move(cells_); }
+  // Puts a cell at its column (a free one); drops trailing empty slots.
+  void PutCell(std::unique_ptr<CCellData> cell);
+  void Trim();
 
  private:
   CFormulaRegistry* registry_;
@@ -65,10 +82,21 @@ class CFormulaRegistry {
   // over its value and links.
   CFormulaRecord* FindOrCreateFormula(CFormulaAddress address);
   CCellData* SetCellNumber(CFormulaAddress address, double number);
+  // Copies the cell to an address of a registry (this one or another): a
+  // formula keeps its relative references, which then name the cells at
+  // the same distance, those outside the target table marked invalid, and
+  // is evaluated there. 0 when the cell has no data.
+  uint16_t CopyCell(CFormulaAddress address, CFormulaRegistry& target, CFormulaAddress to);
   void SetFormulaFlag(CFormulaAddress address, bool on);
   bool GetFormulaFlag(CFormulaAddress address) const;
   void SetMarkFlag(bool on) { flags_ = on ? (flags_ | kMarkFlag) : (flags_ & ~kMarkFlag); }
   uint8_t Flags() const { return flags_; }
+  // The cells inside a rectangle, row by row.
+  template <typename F>
+  void ForEachCellIn(CFormulaAddress first, CFormulaAddress last, F&& f) const {
+    for (auto it = rows_.lower_bound(first.row); it != rows_.end() && it->first <= last.row; ++it)
+      it->second->ForEachCell(first.column, last.column, f);
+  }
   // Every formula record, in reading order.
   std::vector<CFormulaRecord*> Formulas() const;
 
@@ -96,11 +124,14 @@ class CFormulaRegistry {
   };
   static uint32_t Key(CFormulaAddress a) { return static_cast<uint32_t>(a.row) << 8 | a.column; }
   CFormulaRefList* FindOrCreateRowList(uint16_t row);
+
   void CollectDependents(const CCellData* cell, CFormulaAddress address, std::vector<CFormulaRecord*>& out) const;
   void ForgetCell(CCellData& cell);
 
   const CFormulaTable* table_;
   RowLists rows_;
+  // The row list found last; row lists go only in table edits.
+  mutable CFormulaRefList* cachedRow_ = nullptr;
   uint8_t flags_ = 1;
   std::unordered_map<uint32_t, std::vector<CFormulaRecord*>> namedBy_;
   std::unordered_map<const CFormulaRecord*, std::vector<uint32_t>> names_;

@@ -16,7 +16,6 @@ namespace scx {
 namespace {
 
 using testing::ByteStream;
-constexpr int kNoValue = 0x7fffffff;
 
 CFormulaAddress At(const char* name) {
   CFormulaAddress a;
@@ -190,9 +189,7 @@ TEST_F(FormulaEngineTest, FormulasInTheOracleTableGiveTheirValueStatusAndText) {
     }
     std::string text;
     EXPECT_EQ(range.GetCellFormulaText(At("B5"), text), 1);
-    if (c.text) {
-      EXPECT_EQ(text, c.text);
-    }
+    if (c.text) { EXPECT_EQ(text, c.text); }
     // The text compiles to the same text and status.
     CFixedFormulaTable table2(8, 6);
     CFormulaCellRange again(table2);
@@ -245,7 +242,6 @@ TEST_F(FormulaEngineTest, LongFormulasEndInAStatusNotAWrappedLength) {
 // Bytes of a stored form, written through an object stream.
 std::vector<uint8_t> Stored(const CFormulaCode& code) {
   ByteStream stream;
-  CNumberValue owner;
   WriteStoredByteCode(stream, code);
   return stream.WriteBody();
 }
@@ -299,6 +295,17 @@ TEST_F(FormulaEngineTest, StoredByteCodeThatDisagreesWithItselfReadsAsNone) {
   }
   CFormulaCode out;
   EXPECT_FALSE(ReadStored(shortOperator, out));
+  // A record reading such a form keeps no byte code and its error bit.
+  CFormulaRecord record(0);
+  ByteStream stream;
+  stream.OpenBody(wrongLength);
+  record.ReadByteCode(stream);
+  EXPECT_FALSE(record.HasByteCode());
+  EXPECT_EQ(record.StateFlags(), CFormulaRecord::kError);
+  stream.OpenBody(good);
+  record.ReadByteCode(stream);
+  EXPECT_EQ(record.ByteCode(), Code("B1"));
+  EXPECT_EQ(record.StateFlags(), 0);
 }
 
 TEST_F(FormulaEngineTest, RowListsAndCellsAreMadeOnlyWhereFormulasAre) {
@@ -409,6 +416,23 @@ TEST_F(FormulaEngineTest, AStoredLinkTheIndexAlsoFindsNamesItsFormulaOnce) {
   EXPECT_EQ(direct, std::vector<CFormulaRecord*>{b1});
   Number("A1", 2);
   EXPECT_EQ(Value("B1"), 6);
+}
+
+TEST_F(FormulaEngineTest, ACopiedFormulaNamesTheCellsAtTheSameDistance) {
+  Number("A1", 2);
+  Number("A2", 5);
+  Enter("B1", "=A1*2+$A$1");
+  ASSERT_EQ(range_.Registry().CopyCell(At("B1"), range_.Registry(), At("B2")), 1);
+  EXPECT_EQ(Text("B2"), "A2*2+$A$1");
+  EXPECT_EQ(Value("B2"), 12);
+  // Into a smaller table, where what it names lies outside.
+  CFixedFormulaTable small(2, 2);
+  CFormulaCellRange other(small);
+  ASSERT_EQ(range_.Registry().CopyCell(At("B1"), other.Registry(), At("A1")), 1);
+  std::string text;
+  other.GetCellFormulaText(At("A1"), text);
+  EXPECT_EQ(text, "REF*2+$A$1");
+  EXPECT_EQ(range_.Registry().CopyCell(At("F8"), other.Registry(), At("A2")), 0);
 }
 
 class FormulaEditTest : public FormulaEngineTest {

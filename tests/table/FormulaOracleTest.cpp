@@ -73,7 +73,7 @@ int Precedence(int op) {
 // The language, read character by character.
 class MParser {
  public:
-  MParser(const std::string& text, int row, int column) : s_(text), row_(row), column_(column) {}
+  explicit MParser(const std::string& text) : s_(text) {}
   int status = 1;
 
   std::unique_ptr<MNode> Parse() {
@@ -164,13 +164,27 @@ class MParser {
         t.length = 1;
         char next = j + 1 < s_.size() ? s_[j + 1] : 0;
         switch (c) {
-          case '(': t.kind = kOpen; return t;
-          case ')': t.kind = kClose; return t;
-          case '*': t.op = 9; break;
-          case '+': t.op = 7; break;
-          case '-': t.op = 8; break;
-          case '/': t.op = 10; break;
-          case '=': t.op = 11; break;
+          case '(':
+            t.kind = kOpen;
+            return t;
+          case ')':
+            t.kind = kClose;
+            return t;
+          case '*':
+            t.op = 9;
+            break;
+          case '+':
+            t.op = 7;
+            break;
+          case '-':
+            t.op = 8;
+            break;
+          case '/':
+            t.op = 10;
+            break;
+          case '=':
+            t.op = 11;
+            break;
           case '<':
             t.op = next == '>' ? 14 : next == '=' ? 16 : 12;
             if (t.op != 12) t.length = 2;
@@ -184,8 +198,10 @@ class MParser {
       }
       if (std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '%' || c == '.' || c == '@') {
         ++count;
-        if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
-        else if (std::isalpha(static_cast<unsigned char>(c))) letter = true;
+        if (std::isdigit(static_cast<unsigned char>(c)))
+          digit = true;
+        else if (std::isalpha(static_cast<unsigned char>(c)))
+          letter = true;
         continue;
       }
       if (c == ' ' && count) continue;
@@ -203,8 +219,10 @@ class MParser {
     auto numberRun = [](const std::string& t, int& points) {
       points = 0;
       for (char c : t) {
-        if (c == '.') ++points;
-        else if (c < '0' || c > '9') return false;
+        if (c == '.')
+          ++points;
+        else if (c < '0' || c > '9')
+          return false;
       }
       return true;
     };
@@ -463,8 +481,6 @@ class MParser {
 
   std::string s_;
   size_t pos_ = 0;
-  int row_;
-  int column_;
   std::unique_ptr<MNode> percentPending_;
 };
 
@@ -527,10 +543,14 @@ std::string Operand(const MNode& operand, int parentPrec, bool right, bool paren
 std::string Write(const MNode& n) {
   static const char* const kOps[] = {"+", "-", "*", "/", "=", "<", ">", "<>", ">=", "<="};
   switch (n.kind) {
-    case MNode::kNumber: return Fixed(n.number);
-    case MNode::kRef: return Name(n.ref);
-    case MNode::kNegate: return Signed(n);
-    case MNode::kNot: return "#NOT#" + Operand(*n.right, 2, true, true);
+    case MNode::kNumber:
+      return Fixed(n.number);
+    case MNode::kRef:
+      return Name(n.ref);
+    case MNode::kNegate:
+      return Signed(n);
+    case MNode::kNot:
+      return "#NOT#" + Operand(*n.right, 2, true, true);
     case MNode::kBinary: {
       std::string op = n.op <= 16 ? kOps[n.op - 7] : n.op == 18 ? "#AND#" : "#OR#";
       return Operand(*n.left, Precedence(n.op), false, false) + op + Operand(*n.right, Precedence(n.op), true, false);
@@ -541,11 +561,21 @@ std::string Write(const MNode& n) {
         const MArg& a = n.args[i];
         if (i) t += ';';
         switch (a.kind) {
-          case MArg::kRef: t += Name(a.first); break;
-          case MArg::kRange: t += Name(a.first) + ".." + Name(a.second); break;
-          case MArg::kNumber: t += Fixed(a.number); break;
-          case MArg::kText: t += "\"" + a.text + "\""; break;
-          case MArg::kExpression: t += Signed(*a.expression); break;
+          case MArg::kRef:
+            t += Name(a.first);
+            break;
+          case MArg::kRange:
+            t += Name(a.first) + ".." + Name(a.second);
+            break;
+          case MArg::kNumber:
+            t += Fixed(a.number);
+            break;
+          case MArg::kText:
+            t += "\"" + a.text + "\"";
+            break;
+          case MArg::kExpression:
+            t += Signed(*a.expression);
+            break;
         }
       }
       return t + ")";
@@ -639,21 +669,43 @@ class MEvaluator {
         if (s != 1) return s;
         kind_ = 9;
         switch (n.op) {
-          case 7: v = l + r; break;
-          case 8: v = l - r; break;
-          case 9: v = l * r; break;
+          case 7:
+            v = l + r;
+            break;
+          case 8:
+            v = l - r;
+            break;
+          case 9:
+            v = l * r;
+            break;
           case 10:
             if (r == 0.0) return 7;
             v = l / r;
             break;
-          case 11: v = l == r; break;
-          case 12: v = l < r; break;
-          case 13: v = l > r; break;
-          case 14: v = l != r; break;
-          case 15: v = l >= r; break;
-          case 16: v = l <= r; break;
-          case 18: v = l != 0.0 && r != 0.0; break;
-          default: v = l != 0.0 || r != 0.0; break;
+          case 11:
+            v = l == r;
+            break;
+          case 12:
+            v = l < r;
+            break;
+          case 13:
+            v = l > r;
+            break;
+          case 14:
+            v = l != r;
+            break;
+          case 15:
+            v = l >= r;
+            break;
+          case 16:
+            v = l <= r;
+            break;
+          case 18:
+            v = l != 0.0 && r != 0.0;
+            break;
+          default:
+            v = l != 0.0 || r != 0.0;
+            break;
         }
         return 1;
       }
@@ -681,8 +733,7 @@ class MEvaluator {
       }
       case MArg::kRange:
         for (int r = std::min(a.first.row, a.second.row); r <= std::max(a.first.row, a.second.row); ++r) {
-          for (int c = std::min(a.first.column, a.second.column); c <= std::max(a.first.column, a.second.column);
-               ++c) {
+          for (int c = std::min(a.first.column, a.second.column); c <= std::max(a.first.column, a.second.column); ++c) {
             double v = 0;
             if (!At(r, c).present) {
               out.push_back({0, true, 1, false});
@@ -803,12 +854,24 @@ class Generator {
     std::string text = (Chance(90) ? "=" : "") + Expr(0);
     if (Chance(10)) {
       switch (Pick(6)) {
-        case 0: text += "+" + Cell(index_ / kColumns, index_ % kColumns); break;
-        case 1: text += "+REF"; break;
-        case 2: text += "+"; break;
-        case 3: text = "=(" + text.substr(text[0] == '=' ? 1 : 0); break;
-        case 4: text += ":A1"; break;
-        default: text += "+A" + std::to_string(Chance(50) ? 0 : kRows + 1 + Pick(3)); break;
+        case 0:
+          text += "+" + Cell(index_ / kColumns, index_ % kColumns);
+          break;
+        case 1:
+          text += "+REF";
+          break;
+        case 2:
+          text += "+";
+          break;
+        case 3:
+          text = "=(" + text.substr(text[0] == '=' ? 1 : 0);
+          break;
+        case 4:
+          text += ":A1";
+          break;
+        default:
+          text += "+A" + std::to_string(Chance(50) ? 0 : kRows + 1 + Pick(3));
+          break;
       }
     }
     return text;
@@ -908,7 +971,7 @@ TEST(FormulaOracleTest, RandomFormulasAgreeWithTheModel) {
       }
       std::string text = gen.Formula(index);
       SCOPED_TRACE(text + " in cell " + std::to_string(index));
-      MParser parser(text, at.row, at.column);
+      MParser parser(text);
       std::unique_ptr<MNode> root = parser.Parse();
       int32_t status = range.SetCellFormula(at, text);
       if (parser.status != 1) {
