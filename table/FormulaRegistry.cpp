@@ -145,18 +145,32 @@ void CFormulaRegistry::IndexFormula(CFormulaRecord& record) {
     uint32_t key = Key(cell);
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
     keys.push_back(key);
-    namedBy_[key].push_back(&record);
+    NamedBy(key).push_back(&record);
   }
   for (auto& [first, last] : named.ranges) ranges_.push_back({&record, first, last});
+}
+
+std::vector<CFormulaRecord*>& CFormulaRegistry::NamedBy(uint32_t key) {
+  size_t row = key >> 8;
+  size_t column = key & 0xFF;
+  if (row >= namedBy_.size()) namedBy_.resize(row + 1);
+  auto& columns = namedBy_[row];
+  if (column >= columns.size()) columns.resize(column + 1);
+  return columns[column];
+}
+
+const std::vector<CFormulaRecord*>* CFormulaRegistry::FindNamedBy(CFormulaAddress address) const {
+  if (address.row >= namedBy_.size()) return nullptr;
+  const auto& columns = namedBy_[address.row];
+  return address.column < columns.size() ? &columns[address.column] : nullptr;
 }
 
 void CFormulaRegistry::UnindexFormula(CFormulaRecord& record) {
   auto it = names_.find(&record);
   if (it != names_.end()) {
     for (uint32_t key : it->second) {
-      auto& list = namedBy_[key];
+      auto& list = NamedBy(key);
       list.erase(std::remove(list.begin(), list.end(), &record), list.end());
-      if (list.empty()) namedBy_.erase(key);
     }
     names_.erase(it);
   }
@@ -192,9 +206,8 @@ void CFormulaRegistry::CollectDependents(const CCellData* cell, CFormulaAddress 
       add(static_cast<CFormulaRecord*>(dependent));
     }
   }
-  auto it = namedBy_.find(Key(address));
-  if (it != namedBy_.end()) {
-    for (CFormulaRecord* record : it->second) add(record);
+  if (const std::vector<CFormulaRecord*>* named = FindNamedBy(address)) {
+    for (CFormulaRecord* record : *named) add(record);
   }
   for (const RangeEntry& e : ranges_) {
     if (address.row >= e.first.row && address.row <= e.last.row && address.column >= e.first.column &&

@@ -123,6 +123,8 @@ class CFormulaRegistry {
     CFormulaAddress last;
   };
   static uint32_t Key(CFormulaAddress a) { return static_cast<uint32_t>(a.row) << 8 | a.column; }
+  std::vector<CFormulaRecord*>& NamedBy(uint32_t key);
+  const std::vector<CFormulaRecord*>* FindNamedBy(CFormulaAddress address) const;
   CFormulaRefList* FindOrCreateRowList(uint16_t row);
 
   void CollectDependents(const CCellData* cell, CFormulaAddress address, std::vector<CFormulaRecord*>& out) const;
@@ -133,7 +135,8 @@ class CFormulaRegistry {
   // The row list found last; row lists go only in table edits.
   mutable CFormulaRefList* cachedRow_ = nullptr;
   uint8_t flags_ = 1;
-  std::unordered_map<uint32_t, std::vector<CFormulaRecord*>> namedBy_;
+  // By row, then column: the formulas naming the cell.
+  std::vector<std::vector<std::vector<CFormulaRecord*>>> namedBy_;
   std::unordered_map<const CFormulaRecord*, std::vector<uint32_t>> names_;
   std::vector<RangeEntry> ranges_;
 };
