@@ -135,6 +135,7 @@ class CFormulaRecord : public CCellData {
   struct RecalcScratch {
     uint32_t stamp = 0;
     uint32_t waiting = 0;
+    uint32_t index = 0;
     bool done = false;
   };
   RecalcScratch scratch;

@@ -59,46 +59,79 @@ uint32_t NextStamp() {
   return ++stamp;
 }
 
+// Formulas and, for each, the formulas that name it directly.
+struct DependencyGraph {
+  std::vector<CFormulaRecord*> nodes;
+  std::vector<uint32_t> begin{0};
+  std::vector<CFormulaRecord*> edges;
+
+  void AddEdges(const std::vector<CFormulaRecord*>& direct) {
+    edges.insert(edges.end(), direct.begin(), direct.end());
+    begin.push_back(static_cast<uint32_t>(edges.size()));
+  }
+};
+
 // Every formula that depends on the cell, directly or not (the cell itself
-// when it depends on itself).
-std::vector<CFormulaRecord*> CollectDependents(CFormulaRegistry& registry, const CCellData& changed) {
+// when it depends on itself), each with its direct dependents.
+DependencyGraph CollectDependents(CFormulaRegistry& registry, const CCellData& changed) {
   uint32_t stamp = NextStamp();
-  std::vector<CFormulaRecord*> found;
+  DependencyGraph graph;
   std::vector<CFormulaRecord*> direct;
   registry.DirectDependents(changed, direct);
   for (size_t next = 0;; ++next) {
     for (CFormulaRecord* record : direct) {
       if (record->scratch.stamp == stamp) continue;
       record->scratch.stamp = stamp;
-      found.push_back(record);
+      graph.nodes.push_back(record);
     }
-    if (next == found.size()) break;
+    if (next == graph.nodes.size()) break;
     direct.clear();
-    registry.DirectDependents(*found[next], direct);
+    registry.DirectDependents(*graph.nodes[next], direct);
+    graph.AddEdges(direct);
   }
-  return found;
+  return graph;
 }
 
-// Evaluates the formulas, each after those of them it names.
-int32_t EvaluateInOrder(CFormulaRegistry& registry, std::vector<CFormulaRecord*> formulas) {
-  uint32_t stamp = NextStamp();
-  for (CFormulaRecord* record : formulas) {
-    // Their reference checks walk again until each is judged anew.
-    record->SetKnownClean(false);
-    record->scratch = {stamp, 0, false};
-  }
+DependencyGraph GraphOf(CFormulaRegistry& registry, std::vector<CFormulaRecord*> formulas) {
+  DependencyGraph graph;
+  graph.nodes = std::move(formulas);
   std::vector<CFormulaRecord*> direct;
-  for (CFormulaRecord* record : formulas) {
+  for (CFormulaRecord* record : graph.nodes) {
     direct.clear();
     registry.DirectDependents(*record, direct);
-    for (CFormulaRecord* dependent : direct) {
-      if (dependent->scratch.stamp == stamp) ++dependent->scratch.waiting;
+    graph.AddEdges(direct);
+  }
+  return graph;
+}
+
+// Evaluates the graph's formulas, each after those of them it names; one
+// already evaluated is left out.
+int32_t EvaluateInOrder(CFormulaRegistry& registry, const DependencyGraph& graph,
+                        const CFormulaRecord* evaluated = nullptr) {
+  uint32_t stamp = NextStamp();
+  size_t count = 0;
+  for (uint32_t i = 0; i < graph.nodes.size(); ++i) {
+    CFormulaRecord* record = graph.nodes[i];
+    if (record == evaluated) continue;
+    // Their reference checks walk again until each is judged anew.
+    record->SetKnownClean(false);
+    record->scratch = {stamp, 0, i, false};
+    ++count;
+  }
+  auto dependents = [&](const CFormulaRecord* record) {
+    uint32_t i = record->scratch.index;
+    return std::pair(graph.edges.begin() + graph.begin[i], graph.edges.begin() + graph.begin[i + 1]);
+  };
+  for (CFormulaRecord* record : graph.nodes) {
+    if (record->scratch.stamp != stamp) continue;
+    for (auto [it, end] = dependents(record); it != end; ++it) {
+      if ((*it)->scratch.stamp == stamp) ++(*it)->scratch.waiting;
     }
   }
   auto later = [](CFormulaRecord* a, CFormulaRecord* b) { return ReadsBefore(b, a); };
   std::priority_queue<CFormulaRecord*, std::vector<CFormulaRecord*>, decltype(later)> ready(later);
-  for (CFormulaRecord* record : formulas) {
-    if (record->scratch.waiting == 0) ready.push(record);
+  for (CFormulaRecord* record : graph.nodes) {
+    if (record->scratch.stamp == stamp && record->scratch.waiting == 0) ready.push(record);
   }
   size_t done = 0;
   while (!ready.empty()) {
@@ -107,18 +140,17 @@ int32_t EvaluateInOrder(CFormulaRegistry& registry, std::vector<CFormulaRecord*>
     EvaluateEntered(registry, *record);
     record->scratch.done = true;
     ++done;
-    direct.clear();
-    registry.DirectDependents(*record, direct);
-    for (CFormulaRecord* dependent : direct) {
+    for (auto [it, end] = dependents(record); it != end; ++it) {
+      CFormulaRecord* dependent = *it;
       if (dependent->scratch.stamp == stamp && !dependent->scratch.done && --dependent->scratch.waiting == 0)
         ready.push(dependent);
     }
   }
-  if (done == formulas.size()) return formula_status::kDone;
+  if (done == count) return formula_status::kDone;
   // What is left lies on a cycle or after one.
   std::vector<CFormulaRecord*> left;
-  for (CFormulaRecord* record : formulas) {
-    if (!record->scratch.done) left.push_back(record);
+  for (CFormulaRecord* record : graph.nodes) {
+    if (record->scratch.stamp == stamp && !record->scratch.done) left.push_back(record);
   }
   std::sort(left.begin(), left.end(), ReadsBefore);
   for (CFormulaRecord* record : left) {
@@ -130,21 +162,22 @@ int32_t EvaluateInOrder(CFormulaRegistry& registry, std::vector<CFormulaRecord*>
 }  // namespace
 
 int32_t EvaluateAndRecalculate(CFormulaRegistry& registry, CFormulaRecord& record) {
-  std::vector<CFormulaRecord*> dependents = CollectDependents(registry, record);
-  for (CFormulaRecord* dependent : dependents) dependent->SetKnownClean(false);
+  DependencyGraph graph = CollectDependents(registry, record);
+  for (CFormulaRecord* dependent : graph.nodes) dependent->SetKnownClean(false);
   record.SetKnownClean(false);
   int32_t status = EvaluateEntered(registry, record);
-  std::erase(dependents, &record);
-  if (!dependents.empty()) EvaluateInOrder(registry, std::move(dependents));
+  if (!graph.nodes.empty()) EvaluateInOrder(registry, graph, &record);
   return status;
 }
 
 int32_t RecalculateDependents(CFormulaRegistry& registry, const CCellData& changed) {
-  std::vector<CFormulaRecord*> dependents = CollectDependents(registry, changed);
-  if (dependents.empty()) return formula_status::kDone;
-  return EvaluateInOrder(registry, std::move(dependents));
+  DependencyGraph graph = CollectDependents(registry, changed);
+  if (graph.nodes.empty()) return formula_status::kDone;
+  return EvaluateInOrder(registry, graph);
 }
 
-int32_t RecalculateTable(CFormulaRegistry& registry) { return EvaluateInOrder(registry, registry.Formulas()); }
+int32_t RecalculateTable(CFormulaRegistry& registry) {
+  return EvaluateInOrder(registry, GraphOf(registry, registry.Formulas()));
+}
 
 }  // namespace scx
