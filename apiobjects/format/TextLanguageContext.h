@@ -4,33 +4,31 @@
 #ifndef SCX_APIOBJECTS_FORMAT_TEXTLANGUAGECONTEXT_H
 #define SCX_APIOBJECTS_FORMAT_TEXTLANGUAGECONTEXT_H
 
+#include "apiobjects/format/ValueContext.h"
 #include "format/overrides/TextLanguageOverride.h"
-#include "routing/Context.h"
 
 namespace scx {
 
-class CTextLanguageBaseContext : public CTransientContext {
- public:
+struct CTextLanguageFamily : CValueFamilyBase<CTextLanguageOverride, CTextLanguage> {
   static constexpr uint16_t kApiType = 460;
+  static constexpr const char* kName = "CTextLanguageBaseContext";
+  // 58 asks the whole value for 114 and for the id alike; 65 takes no id.
+  static constexpr uint16_t kWholeValue = 114;
+  static constexpr bool kClearIgnoresId = true;
+  static void ClearAll(Override& value) {
+    value.mask.SetBits(CTextLanguageOverride::kLanguage, COverrideMask::kInherit);
+  }
+  static std::span<const Property> Properties();
+  static const uint16_t* ClassTable();
+  static const uint16_t* PrimitiveTable();
+  static const uint16_t* PropertyTable();
+};
 
-  // The resolved language, and the override as the parent found it (none:
-  // an empty one).
-  explicit CTextLanguageBaseContext(const CTextLanguage& resolved, const CTextLanguageOverride* found = nullptr);
+class CTextLanguageBaseContext : public CValueContext<CTextLanguageFamily> {
+ public:
+  static constexpr uint16_t kApiType = CTextLanguageFamily::kApiType;
 
-  void GetDebugName(char* buffer, size_t size) override;
-  const uint16_t* ClassTable() override;
-  const uint16_t* PrimitiveTable() override;
-  const uint16_t* PropertyTable() override;
-  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
-  RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
-
-  // What the parent takes back.
-  const CTextLanguageOverride* GetEditedValue() const { return &edited_; }
-
- private:
-  CTextLanguage resolved_;
-  CTextLanguageOverride found_;
-  CTextLanguageOverride edited_;
+  using CValueContext::CValueContext;
 };
 
 // Made by a parent asked for API type 462; it answers to 462 and 460 alike.

@@ -1,0 +1,70 @@
+#include "apiobjects/format/CharacterBorderContext.h"
+
+namespace scx {
+
+namespace {
+
+using Entry = CCharacterBorderFamily::Property;
+using O = CCharacterBorderOverride;
+using P = CCharacterBorder;
+
+constexpr uint16_t kTypeClear = 0x86E1;
+// The child over the lines, which the border objects serve.
+constexpr uint16_t kChildLines = 76;
+
+// The four distances share one bit: a side set first takes the other
+// three as they stand, so that they keep their values.
+template <int32_t CFourSides::*Side>
+bool PutDistance(O& value, const P& resolved, int32_t side) {
+  if (!(value.mask.setHere & O::kDistances)) value.distances = resolved.distances;
+  value.distances.*Side = side;
+  return true;
+}
+
+template <int32_t CFourSides::*Side>
+int32_t ReadDistance(const O& value) {
+  return value.distances.*Side;
+}
+
+template <int32_t CFourSides::*Side>
+int32_t ReadResolvedDistance(const P& value) {
+  return value.distances.*Side;
+}
+
+template <int32_t CFourSides::*Side>
+constexpr Entry Distance(uint16_t id) {
+  return {id, kTypeMeasure, kAccessReadWrite, ValueRule::kField, O::kDistances, kAskIsOverridden, 0,
+          ReadDistance<Side>, ReadResolvedDistance<Side>, PutDistance<Side>};
+}
+
+// clang-format off
+constexpr Entry kProperties[] = {
+    {175, kTypeMeasure, kAccessReadWrite, ValueRule::kField, O::kFirstExtra, kAskBoth, 0,
+     ReadField<&O::firstExtra>, ReadField<&P::firstExtra>, WriteField<&O::firstExtra, P>},
+    {176, kTypeMeasure, kAccessReadWrite, ValueRule::kField, O::kSecondExtra, kAskBoth, 0,
+     ReadField<&O::secondExtra>, ReadField<&P::secondExtra>, WriteField<&O::secondExtra, P>},
+    Distance<&CFourSides::left>(14),
+    Distance<&CFourSides::right>(16),
+    Distance<&CFourSides::top>(15),
+    Distance<&CFourSides::bottom>(17),
+    {189, kTypeBoolean, kAccessRead, ValueRule::kResolvedOnly, 0, kAskNone, 0, nullptr,
+     [](const P& v) -> int32_t { return v.HasBorder() ? 1 : 0; }},
+};
+
+constexpr uint16_t kClassTable[] = {
+    CCharacterBorderFamily::kApiType,
+    CCharacterBorderFamily::kApiType, 0, 0,
+    kChildLines, 0, 0,
+    0};
+// clang-format on
+constexpr auto kPrimitiveTable = MakeValuePrimitiveTable(CCharacterBorderFamily::kApiType, kTypeClear, false);
+constexpr auto kPropertyTable = MakeValuePropertyTable(CCharacterBorderFamily::kApiType, kProperties);
+
+}  // namespace
+
+std::span<const CCharacterBorderFamily::Property> CCharacterBorderFamily::Properties() { return kProperties; }
+const uint16_t* CCharacterBorderFamily::ClassTable() { return kClassTable; }
+const uint16_t* CCharacterBorderFamily::PrimitiveTable() { return kPrimitiveTable.data(); }
+const uint16_t* CCharacterBorderFamily::PropertyTable() { return kPropertyTable.data(); }
+
+}  // namespace scx
