@@ -4,6 +4,7 @@
 #ifndef SCX_APIOBJECTS_FORMAT_COLORCONTEXT_H
 #define SCX_APIOBJECTS_FORMAT_COLORCONTEXT_H
 
+#include "apiobjects/format/CachedBlocks.h"
 #include "core/values/Color.h"
 #include "routing/Context.h"
 
@@ -39,8 +40,11 @@ class CBaseColorContext : public CTransientContext {
 };
 
 // Made by a parent asked for API type 53.
-class CColorContext : public CBaseColorContext {
+class CColorContext : public CBaseColorContext, public CCachedBlocks<CColorContext> {
  public:
+  using CCachedBlocks<CColorContext>::operator new;
+  using CCachedBlocks<CColorContext>::operator delete;
+
   static constexpr uint16_t kApiType = 53;
 
   using CBaseColorContext::CBaseColorContext;
@@ -50,8 +54,11 @@ class CColorContext : public CBaseColorContext {
 };
 
 // The same for a second colour (API type 99).
-class CColorContext2 : public CBaseColorContext {
+class CColorContext2 : public CBaseColorContext, public CCachedBlocks<CColorContext2> {
  public:
+  using CCachedBlocks<CColorContext2>::operator new;
+  using CCachedBlocks<CColorContext2>::operator delete;
+
   static constexpr uint16_t kApiType = 99;
 
   using CBaseColorContext::CBaseColorContext;
