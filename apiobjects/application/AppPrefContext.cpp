@@ -1,5 +1,6 @@
 #include "apiobjects/application/AppPrefContext.h"
 
+#include "apiobjects/format/CharacterSetContext.h"
 #include "application/PropertyAnswer.h"
 #include "document/app/AppDefaults.h"
 
@@ -157,6 +158,7 @@ const uint16_t* CAppPrefContext::ClassTable() { return kClassTable; }
 const uint16_t* CAppPrefContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CAppPrefContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
+  if (childType == kChildCharacterSet && defaults_) return new (std::nothrow) CCharacterSetContext(defaults_->GetCodePage());
   return childType == kApiType ? this : nullptr;
 }
 

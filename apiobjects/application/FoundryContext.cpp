@@ -10,6 +10,7 @@
 #include "apiobjects/document/DirtBagContext.h"
 #include "apiobjects/document/SectionContext.h"
 #include "apiobjects/document/StoryContext.h"
+#include "apiobjects/format/FontTableContext.h"
 #include "apiobjects/format/LayoutContext.h"
 #include "application/PropertyAnswer.h"
 #include "document/divisions/Document.h"
@@ -266,6 +267,7 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
     if (!request.GetArgShort(2, &markerType)) return nullptr;
     return CMarkerContext::Create(foundry->GetFirstMarker(CContentContext::MarkerKindFromApiType(static_cast<uint16_t>(markerType))));
   }
+  if (childType == CFontTableContext::kApiType) return new (std::nothrow) CFontTableContext(foundry->FontTable());
   const char* name = nullptr;
   if (!request.GetArgString(2, &name)) return nullptr;
   // The requested type does not restrict the kind of object found.

@@ -459,7 +459,7 @@ const uint16_t* CStoryContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CStoryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {
   if (childType == CRevisionContext::kApiType) return MakeRevisionChild();
-  if (childType != kApiType && childType != CContentContext::kApiType) return nullptr;
+  if (childType != kApiType && childType != CContentContext::kApiType) return MakeValueChild(request, childType);
   const char* name = nullptr;
   if (request.GetArgString(2, &name)) {
     CStory* story = Story();
@@ -484,6 +484,8 @@ CContext* CStoryContext::MakeRevisionChild() {
 bool CStoryContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
   if (childType == CRevisionContext::kApiType && child != this) {
     if (auto* revision = dynamic_cast<CRevisionContext*>(child)) typing_.revision = revision->Mode();
+  } else if (child != this) {
+    AbsorbValueChild(child, childType);
   }
   return true;
 }

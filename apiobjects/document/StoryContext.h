@@ -127,6 +127,10 @@ class CStoryContext : public CContentContext {
   void ApplyAtCursor(CAttributeApplier& applier);
 
   CContext* MakeRevisionChild();
+  // The formatting value objects over the value at the cursor, and taking
+  // their edits back.
+  CContext* MakeValueChild(CRequest& request, uint16_t childType);
+  void AbsorbValueChild(CCommandStackElement* child, uint16_t childType);
 
   // Makes or moves a story marker at the cursor (68); moves the cursor to
   // a marker of this story (44).

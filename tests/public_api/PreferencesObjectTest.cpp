@@ -117,7 +117,8 @@ TEST_F(PreferencesObjectTest, EntriesLeftToOthersPassOnAndChildrenAreNone) {
   ASSERT_EQ(SCXSetProperty(app_, kPropLanguage, 1031, SCX_TYPE_SHORT), 1);
   EXPECT_EQ(Short(prefs_, kPropLanguage), 1031);
   EXPECT_EQ(Short(app_, kPropLanguage), 1031);
-  for (intptr_t child : {546, 232, 53}) {
+  // 232, the character set, is an object of its own.
+  for (intptr_t child : {546, 53}) {
     SCXREF made = SCXSelect(prefs_, child);
     EXPECT_EQ(made, nullptr) << child;
     SCXRelease(made);

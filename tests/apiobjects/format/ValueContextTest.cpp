@@ -1,0 +1,160 @@
+// Value objects in process, where their copies can be set up and read:
+// the relative indent's arithmetic, a font object's resets and its faces,
+// the metrics and font table objects.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+
+#include "apiobjects/format/FontContext.h"
+#include "apiobjects/format/FontTableContext.h"
+#include "apiobjects/format/IndentContext.h"
+#include "format/fonts/FontTable.h"
+#include "routing/CommandStack.h"
+#include "routing/ProtocolIds.h"
+#include "routing/Request.h"
+
+namespace scx {
+namespace {
+
+using Arg = std::variant<int16_t, int32_t, const char*>;
+
+class ValueContextTest : public ::testing::Test {
+ protected:
+  RequestStatus Run(CContext& context, uint16_t operation, std::initializer_list<Arg> args,
+                    CRequest* out = nullptr) {
+    CRequest local(kRequestPrimitive);
+    CRequest& request = out ? *out : local;
+    request.AddArgShort(static_cast<int16_t>(operation));
+    for (const Arg& arg : args) {
+      if (auto* s = std::get_if<int16_t>(&arg)) request.AddArgShort(*s);
+      if (auto* l = std::get_if<int32_t>(&arg)) request.AddArgLong(*l);
+      if (auto* t = std::get_if<const char*>(&arg)) request.AddArgString(*t);
+    }
+    return context.Dispatch(stack_, request, DocumentLock::kUnlocked);
+  }
+  // The value after the success word of a served get or question.
+  int32_t Answer(CContext& context, uint16_t operation, int16_t id) {
+    CRequest request(kRequestPrimitive);
+    EXPECT_EQ(Run(context, operation, {id}, &request), RequestStatus::kDone) << id;
+    int32_t value = 0;
+    int16_t shortValue = 0;
+    if (request.GetResultLong(1, &value)) return value;
+    EXPECT_TRUE(request.GetResultShort(1, &shortValue)) << id;
+    return shortValue;
+  }
+  int32_t Get(CContext& context, int16_t id) { return Answer(context, kOpGetProperty, id); }
+  std::string GetText(CContext& context, int16_t id) {
+    CRequest request(kRequestPrimitive);
+    EXPECT_EQ(Run(context, kOpGetProperty, {id}, &request), RequestStatus::kDone);
+    const char* text = nullptr;
+    EXPECT_TRUE(request.GetResultString(1, &text));
+    return text ? text : "";
+  }
+
+  CCommandStack stack_;
+};
+
+TEST_F(ValueContextTest, RelativeIndentSetsDifferencesHeldToTheLengthLimit) {
+  struct Case {
+    int32_t reference;
+    int32_t resolved;
+    bool tied;
+    int32_t set;
+    int32_t stored;
+  };
+  for (Case c : {Case{0x480000, 0x240000, false, 0x900000, 0x6C0000},
+                 Case{0x480000, 0x240000, true, 0x900000, 0x6C0000},
+                 Case{0, 0x79000000, false, 0x79000000, 0x79800000},
+                 Case{0x79000000, -0x79000000, false, -0x79000000, -0x79800000}}) {
+    CIndent reference;
+    reference.left = c.reference;
+    CIndent resolved;
+    resolved.left = c.resolved;
+    CRelativeIndentContext indent(resolved, nullptr, reference);
+    if (c.tied) {
+      ASSERT_EQ(Run(indent, kOpSetProperty, {int16_t{258}, int16_t{1}}), RequestStatus::kDone);
+    }
+    ASSERT_EQ(Run(indent, kOpSetProperty, {int16_t{114}, c.set}), RequestStatus::kDone);
+    const CIndentOverride& edited = *indent.GetEditedValue();
+    EXPECT_EQ(edited.left, c.stored) << c.set;
+    EXPECT_EQ((edited.mask.setHere & CIndentOverride::kRight) != 0, c.tied);
+    if (c.tied) {
+      EXPECT_EQ(edited.right, c.stored);
+    }
+    // Gets answer the reference.
+    EXPECT_EQ(Get(indent, 114), c.reference);
+  }
+}
+
+TEST_F(ValueContextTest, FontResetRestoresTheDefaultsAndPlainMeansNothingSet) {
+  CFontInfo resolved = DefaultFontInfo();
+  resolved.size = 0xC0000;
+  resolved.selectorA = 3;
+  CFontContext font(resolved, nullptr);
+  EXPECT_EQ(Get(font, 98), 1);
+  ASSERT_EQ(Run(font, kOpSetProperty, {int16_t{30}, int32_t{0x100000}}), RequestStatus::kDone);
+  EXPECT_EQ(Get(font, 98), 0);
+  EXPECT_EQ(Get(font, 30), 0x100000);
+  ASSERT_EQ(Run(font, 62, {}), RequestStatus::kDone);
+  EXPECT_EQ(Get(font, 98), 1);
+  EXPECT_EQ(Get(font, 30), 0);
+  EXPECT_EQ(Get(font, 167), 1);
+  EXPECT_EQ(font.ResolvedFont().color.GetKind(), CColor::kBlack);
+  EXPECT_EQ(font.ResolvedFont().secondColor.GetKind(), CColor::kShadowDefault);
+  // Ids the tables list without an answer, and ids they do not list.
+  EXPECT_EQ(Run(font, kOpGetProperty, {int16_t{12}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(font, kOpGetProperty, {int16_t{9999}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(font, 65, {int16_t{169}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(font, kOpSetProperty, {int16_t{30}}), RequestStatus::kFailed);
+}
+
+TEST_F(ValueContextTest, LongFaceNamesAreCutInTheResolvedFontOnly) {
+  const std::string face(300, 'F');
+  CFontTable table;
+  CFontContext font(DefaultFontInfo(), nullptr);
+  font.SetFontTable(&table);
+  ASSERT_EQ(Run(font, kOpSetProperty, {int16_t{29}, face.c_str()}), RequestStatus::kDone);
+  EXPECT_EQ(GetText(font, 29), face.substr(0, 127));
+  ASSERT_EQ(Run(font, kOpSetProperty, {int16_t{356}, face.c_str()}), RequestStatus::kDone);
+  EXPECT_EQ(GetText(font, 356), face.substr(0, 127));
+  ASSERT_EQ(Run(font, kOpSetProperty, {int16_t{240}, face.c_str()}), RequestStatus::kDone);
+  EXPECT_EQ(GetText(font, 240), face.substr(0, 127));
+  EXPECT_EQ(std::string(font.EditedOverride().FaceName().GetText()), face);
+  table.Destroy();
+}
+
+TEST_F(ValueContextTest, MetricsAnswerOnlyThePitchAndAnEmptyTableNothing) {
+  CFontTable table;
+  CFontInfo info = DefaultFontInfo();
+  CFontMetricsContext metrics(info, &table);
+  EXPECT_EQ(Get(metrics, 141), 0x12);
+  EXPECT_EQ(Run(metrics, kOpGetProperty, {int16_t{29}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(metrics, kOpSetProperty, {int16_t{141}, int16_t{1}}), RequestStatus::kNotMine);
+
+  CFontTableContext fonts(&table);
+  EXPECT_EQ(Get(fonts, 30), 0);
+  CRequest list(kRequestPrimitive);
+  ASSERT_EQ(Run(fonts, 32, {}, &list), RequestStatus::kDone);
+  EXPECT_EQ(list.GetResultCount(), 0u);
+  EXPECT_EQ(Run(fonts, 32, {int16_t{29}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(fonts, 21, {"Only one"}), RequestStatus::kFailed);
+  // Newest first: the name in use, then the classification.
+  ASSERT_EQ(Run(fonts, 21, {"Old Face", "Old Face"}), RequestStatus::kDone);
+  ASSERT_EQ(Run(fonts, 21, {"Arial", "Arial"}), RequestStatus::kDone);
+  EXPECT_EQ(Get(fonts, 30), 2);
+  CRequest listed(kRequestPrimitive);
+  ASSERT_EQ(Run(fonts, 32, {}, &listed), RequestStatus::kDone);
+  ASSERT_EQ(listed.GetResultCount(), 4u);
+  const char* name = nullptr;
+  ASSERT_TRUE(listed.GetResultString(0, &name));
+  EXPECT_STREQ(name, "Arial");
+  ASSERT_TRUE(listed.GetResultString(2, &name));
+  EXPECT_STREQ(name, "Old Face");
+  table.Destroy();
+}
+
+}  // namespace
+}  // namespace scx

@@ -1,0 +1,322 @@
+// A host edits the formatting at a story's cursor through value objects:
+// each is a copy that its story takes back when the host releases it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ScxApi.h"
+#include "support/HostDocumentTest.h"
+
+namespace {
+
+constexpr intptr_t kApiStory = 18;
+constexpr intptr_t kApiApplication = 1;
+constexpr intptr_t kApiPreferences = 45;
+
+constexpr intptr_t kIsOverridden = 58;
+constexpr intptr_t kResetValue = 62;
+constexpr intptr_t kClearOverride = 65;
+
+class FormattingValueObjectsTest : public scx::testing::HostDocumentTest {
+ protected:
+  void SetUp() override {
+    StartEngine();
+    storyName_ = NewStoryName();
+    story_ = SelectStory(storyName_);
+    ASSERT_NE(story_, nullptr);
+    ASSERT_EQ(SCXPrimitive3(story_, 5, Text("Hello"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  }
+
+  std::string NewStoryName() {
+    char* name = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, kApiStory, SCX_TYPE_SHORT), 1);
+    std::string made = name ? name : "";
+    SCXFreeString(name);
+    return made;
+  }
+  SCXREF SelectStory(const std::string& name) { return SCXSelect1(foundry_, kApiStory, Text(name), SCX_TYPE_TEXT); }
+
+  // A get in the width the property answers: 16 bits, or 32 for lengths.
+  static int32_t Get(SCXREF ref, intptr_t id) {
+    int16_t narrow = 0;
+    if (SCXGetProperty(ref, id, &narrow, SCX_TYPE_SHORT) == 1) return narrow;
+    int32_t value = -12345;
+    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_LONG), 1) << "property " << id;
+    return value;
+  }
+  static std::string GetText(SCXREF ref, intptr_t id) {
+    char* text = nullptr;
+    EXPECT_EQ(SCXGetComplexProperty(ref, id, &text), 1) << "property " << id;
+    std::string read = text ? text : "";
+    SCXFreeString(text);
+    return read;
+  }
+  static int32_t Set(SCXREF ref, intptr_t id, int32_t value) { return SCXSetProperty(ref, id, value, SCX_TYPE_LONG); }
+  // What 58 answers for an id, or -1 when it fails.
+  static int Overridden(SCXREF ref, intptr_t id) {
+    int16_t answer = -1;
+    if (SCXPrimitiveWithReturn1(ref, kIsOverridden, &answer, SCX_TYPE_SHORT, id, SCX_TYPE_SHORT) != 1) return -1;
+    return answer;
+  }
+
+  std::string storyName_;
+};
+
+TEST_F(FormattingValueObjectsTest, AlignmentReachesTheParagraphWhenReleasedAndIsSaved) {
+  SCXREF alignment = SCXSelect(story_, 146);
+  ASSERT_NE(alignment, nullptr);
+  EXPECT_EQ(Get(alignment, 146), 1);
+  for (auto [set, read] : {std::pair{1, 1}, {9, 1}, {7, 7}, {3, 3}}) {
+    ASSERT_EQ(Set(alignment, 146, set), 1);
+    EXPECT_EQ(Get(alignment, 146), read) << set;
+  }
+  EXPECT_EQ(Overridden(alignment, 146), 1);
+  EXPECT_EQ(Overridden(alignment, 999), -1);
+  SCXRelease(alignment);
+
+  alignment = SCXSelect(story_, 146);
+  ASSERT_NE(alignment, nullptr);
+  EXPECT_EQ(Get(alignment, 146), 3);
+  EXPECT_EQ(Overridden(alignment, 146), 1);
+  // Cleared edits show the value in effect; the override as found still
+  // sets the kind.
+  ASSERT_EQ(Set(alignment, 146, 2), 1);
+  ASSERT_EQ(SCXPrimitive(alignment, kClearOverride), 1);
+  EXPECT_EQ(Get(alignment, 146), 3);
+  EXPECT_EQ(Overridden(alignment, 146), 1);
+  SCXRelease(alignment);
+  // Taken back, the cleared kind leaves the paragraph without one.
+  alignment = SCXSelect(story_, 146);
+  ASSERT_NE(alignment, nullptr);
+  EXPECT_EQ(Get(alignment, 146), 1);
+  EXPECT_EQ(Overridden(alignment, 146), 2);
+  ASSERT_EQ(Set(alignment, 146, 3), 1);
+  SCXRelease(alignment);
+
+  SCXRelease(story_);
+  story_ = nullptr;
+  SaveCloseAndOpen("alignment");
+  story_ = SelectStory(storyName_);
+  ASSERT_NE(story_, nullptr);
+  alignment = SCXSelect(story_, 146);
+  ASSERT_NE(alignment, nullptr);
+  EXPECT_EQ(Get(alignment, 146), 3);
+  SCXRelease(alignment);
+  // Terminate and start again, as a new host session would.
+  ReleaseDocument();
+  SCXRelease(root_);
+  SCXTerminate();
+  StartEngine(false);
+  ASSERT_EQ(SCXCommand1(root_, 1, Text(savedPath_), SCX_TYPE_TEXT), 1);
+  ReleaseDocument();
+  SelectDocument(false);
+  story_ = SelectStory(storyName_);
+  ASSERT_NE(story_, nullptr);
+  alignment = SCXSelect(story_, 146);
+  ASSERT_NE(alignment, nullptr);
+  EXPECT_EQ(Get(alignment, 146), 3);
+  SCXRelease(alignment);
+}
+
+TEST_F(FormattingValueObjectsTest, SmallFamiliesFollowTheirTables) {
+  enum Step { kSetRead, kSetThenAsk, kUnknown, kResetAll };
+  struct Case {
+    intptr_t child;
+    Step step;
+    intptr_t id;
+    int32_t value;
+    int32_t expect;
+  };
+  const Case cases[] = {
+      // Breaks: 243 shows its bit inverted; 2 drops a flag's override.
+      {414, kSetRead, 243, 1, 1},
+      {414, kSetThenAsk, 241, 2, 2},
+      {414, kUnknown, 248, 1, 0},
+      // Text attributes: after 62 nothing is overridden.
+      {463, kResetAll, 0, 0, 2},
+      // Kinsoku: a value in effect of 0 reads 1.
+      {437, kSetRead, 113, 1, 1},
+      // Shading: kinds other than 1 and 2 are no shading.
+      {58, kSetRead, 141, 5, 0},
+      {462, kSetRead, 237, 0x0409, 0x0409},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "child " << c.child << " id " << c.id);
+    SCXREF value = SCXSelect(story_, c.child);
+    ASSERT_NE(value, nullptr);
+    switch (c.step) {
+      case kSetRead:
+        ASSERT_EQ(Set(value, c.id, c.value), 1);
+        EXPECT_EQ(Get(value, c.id), c.expect);
+        break;
+      case kSetThenAsk:
+        ASSERT_EQ(Set(value, c.id, 1), 1);
+        EXPECT_EQ(Overridden(value, c.id), 1);
+        ASSERT_EQ(Set(value, c.id, c.value), 1);
+        EXPECT_EQ(Overridden(value, c.id), c.expect);
+        break;
+      case kUnknown: {
+        int32_t read = 0;
+        EXPECT_EQ(SCXGetProperty(value, c.id, &read, SCX_TYPE_LONG), 0);
+        EXPECT_EQ(SCXSetProperty(value, c.id, 1, SCX_TYPE_SHORT), 0);
+        EXPECT_EQ(Overridden(value, c.id), -1);
+        break;
+      }
+      case kResetAll:
+        for (intptr_t id : {444, 113, 161, 287}) ASSERT_EQ(Set(value, id, 1), 1);
+        ASSERT_EQ(SCXPrimitive(value, kResetValue), 1);
+        for (intptr_t id : {444, 131, 129, 470, 113, 501, 502, 94, 238, 287, 161, 114})
+          EXPECT_EQ(Overridden(value, id), c.expect) << id;
+        break;
+    }
+    SCXRelease(value);
+  }
+
+  // Border distances share a bit: one side set keeps the others.
+  SCXREF border = SCXSelect(story_, 59);
+  ASSERT_NE(border, nullptr);
+  const int32_t left = Get(border, 14);
+  const int32_t right = Get(border, 16);
+  const int32_t bottom = Get(border, 17);
+  ASSERT_EQ(Set(border, 15, 0x50000), 1);
+  EXPECT_EQ(Get(border, 15), 0x50000);
+  EXPECT_EQ(Get(border, 14), left);
+  EXPECT_EQ(Get(border, 16), right);
+  EXPECT_EQ(Get(border, 17), bottom);
+  EXPECT_EQ(Overridden(border, 14), 1);
+  SCXRelease(border);
+}
+
+TEST_F(FormattingValueObjectsTest, FontEditsShowAtOnceAndReachTheTypingAttributes) {
+  // The override object of a second story, before any edit, answers
+  // "inherited" for what it does not set.
+  SCXREF second = SelectStory(NewStoryName());
+  ASSERT_NE(second, nullptr);
+  SCXREF other = SCXSelect(second, 28);
+  ASSERT_NE(other, nullptr);
+  SCXREF found = SCXSelect(other, 543);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(Get(found, 31), 2);
+  EXPECT_EQ(Get(found, 167), 7);
+  EXPECT_EQ(Get(found, 174), -100);
+  SCXRelease(found);
+  SCXRelease(other);
+  SCXRelease(second);
+
+  SCXREF font = SCXSelect(story_, 28);
+  ASSERT_NE(font, nullptr);
+  // The pair excludes each other.
+  ASSERT_EQ(Set(font, 180, 1), 1);
+  ASSERT_EQ(Set(font, 179, 1), 1);
+  EXPECT_EQ(Get(font, 179), 1);
+  EXPECT_EQ(Get(font, 180), 0);
+  EXPECT_EQ(Overridden(font, 179), 1);
+  EXPECT_EQ(Overridden(font, 180), 1);
+  // W: -100 drops the override, the value read stays; -200 sets 0.
+  ASSERT_EQ(Set(font, 174, 5), 1);
+  EXPECT_EQ(Get(font, 174), 5);
+  ASSERT_EQ(Set(font, 174, -100), 1);
+  EXPECT_EQ(Overridden(font, 174), 2);
+  EXPECT_EQ(Get(font, 174), 5);
+  ASSERT_EQ(Set(font, 174, -200), 1);
+  EXPECT_EQ(Get(font, 174), 0);
+  EXPECT_EQ(Overridden(font, 174), 1);
+  // V keeps 16 bits; byte A shows 2 to 4, else 1; 7 drops it.
+  ASSERT_EQ(Set(font, 178, 0x12345), 1);
+  EXPECT_EQ(Get(font, 178), 0x2345);
+  ASSERT_EQ(Set(font, 167, 9), 1);
+  EXPECT_EQ(Get(font, 167), 1);
+  ASSERT_EQ(Set(font, 167, 3), 1);
+  EXPECT_EQ(Get(font, 167), 3);
+  EXPECT_EQ(Get(font, 413), 1);
+  EXPECT_EQ(Get(font, 412), 0);
+  ASSERT_EQ(Set(font, 167, 7), 1);
+  EXPECT_EQ(Overridden(font, 167), 2);
+  // Faces through the document's font table, with their classification.
+  ASSERT_EQ(SCXSetProperty(font, 356, Text("Courier"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(GetText(font, 29), "Courier");
+  EXPECT_EQ(Get(font, 141), 0x31);
+  ASSERT_EQ(SCXSetProperty(font, 356, Text("Qqzx Unheard Of Face"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(Get(font, 141), 0);
+  ASSERT_EQ(Set(font, 141, 0x22), 1);
+  EXPECT_EQ(Get(font, 141), 0x22);
+  SCXRelease(font);
+
+  // The typing attributes took the edit.
+  font = SCXSelect(story_, 28);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(Get(font, 179), 1);
+  EXPECT_EQ(Get(font, 180), 0);
+  SCXRelease(font);
+}
+
+TEST_F(FormattingValueObjectsTest, FontTableListsNewestFaceFirstWithItsClassification) {
+  SCXREF table = SCXSelect(foundry_, 311);
+  ASSERT_NE(table, nullptr);
+  const int32_t before = Get(table, 30);
+  ASSERT_EQ(SCXPrimitive2(table, 21, Text("Arial"), SCX_TYPE_TEXT, Text("Arial"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(Get(table, 30), before + 1);
+  char** texts = nullptr;
+  int16_t count = 64;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturnList(table, 32, &texts, &count), 1);
+  ASSERT_GE(count, 2);
+  EXPECT_STREQ(texts[0], "Arial");
+  EXPECT_EQ(std::string(texts[1]), std::string("\x02\x0B\x06\x04\x02\x02\x02\x02\x02\x04"));
+  SCXFreeStringList(texts, count);
+  SCXRelease(table);
+}
+
+TEST_F(FormattingValueObjectsTest, CharacterSetAnswersItsCodePagesCharacters) {
+  SCXREF app = SCXSelect(root_, kApiApplication);
+  ASSERT_NE(app, nullptr);
+  SCXREF prefs = SCXSelect(app, kApiPreferences);
+  ASSERT_NE(prefs, nullptr);
+  SCXREF charset = SCXSelect(prefs, 232);
+  ASSERT_NE(charset, nullptr);
+  EXPECT_EQ(Get(charset, 232), 1252);
+  EXPECT_EQ(Get(charset, 93), 187);
+  ASSERT_EQ(Set(charset, 232, 932), 1);
+  EXPECT_EQ(Get(charset, 93), 62);
+  // An unknown code page leaves the last one.
+  EXPECT_EQ(Set(charset, 232, 12345), 0);
+  EXPECT_EQ(Get(charset, 93), 62);
+  SCXRelease(charset);
+  SCXRelease(prefs);
+  SCXRelease(app);
+}
+
+TEST_F(FormattingValueObjectsTest, SpacingAndIndentsAskTheirOwnBits) {
+  SCXREF spacing = SCXSelect(story_, 174);
+  ASSERT_NE(spacing, nullptr);
+  const int32_t amount = Get(spacing, 164);
+  ASSERT_EQ(Set(spacing, 420, 0x18000), 1);
+  EXPECT_EQ(Overridden(spacing, 114), 1);
+  EXPECT_EQ(Overridden(spacing, 164), 2);
+  EXPECT_EQ(Get(spacing, 420), 0x18000);
+  ASSERT_EQ(SCXPrimitive(spacing, kClearOverride), 1);
+  EXPECT_EQ(Get(spacing, 164), amount);
+  EXPECT_NE(Get(spacing, 420), 0x18000);
+  SCXRelease(spacing);
+
+  SCXREF indent = SCXSelect(story_, 118);
+  ASSERT_NE(indent, nullptr);
+  ASSERT_EQ(Set(indent, 258, 1), 1);
+  ASSERT_EQ(Set(indent, 114, 0x240000), 1);
+  EXPECT_EQ(Get(indent, 16), 0x240000);
+  const int32_t kind = Get(indent, 158);
+  EXPECT_EQ(Set(indent, 158, 116), 0);
+  EXPECT_EQ(Get(indent, 158), kind);
+  ASSERT_EQ(Set(indent, 158, 117), 1);
+  EXPECT_EQ(Get(indent, 158), 117);
+  SCXRelease(indent);
+
+  // Released, the paragraph holds the indent.
+  indent = SCXSelect(story_, 118);
+  ASSERT_NE(indent, nullptr);
+  EXPECT_EQ(Get(indent, 114), 0x240000);
+  EXPECT_EQ(Overridden(indent, 114), 1);
+  SCXRelease(indent);
+}
+
+}  // namespace
