@@ -10,6 +10,7 @@
 #include "ScxApi.h"
 #include "apiobjects/application/FoundryContext.h"
 #include "apiobjects/document/DocumentContext.h"
+#include "apiobjects/format/FontContext.h"
 #include "application/UIDocContext.h"
 #include "document/app/UIDocData.h"
 #include "document/app/Application.h"
@@ -265,6 +266,30 @@ void BM_TypeCharactersWithParagraphEnds(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TypeCharactersWithParagraphEnds)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One edit through a value object at the cursor of a story of N paragraphs:
+// select, set one property, release (which applies it). The cost must not
+// grow with the story, and after the first cycle the font objects' blocks
+// come from their caches.
+void BM_EditThroughValueObject(benchmark::State& state) {
+  HostStory host;
+  host.Fill(state.range(0) * 100);
+  const intptr_t child = state.range(1);
+  const size_t missesBefore = scx::CFontContext::Misses();
+  bool first = true;
+  size_t missesAfterFirst = 0;
+  for (auto _ : state) {
+    SCXREF value = SCXSelect(host.story, child);
+    SCXSetProperty(value, child == 146 ? 146 : 31, 1, SCX_TYPE_SHORT);
+    SCXRelease(value);
+    if (first) missesAfterFirst = scx::CFontContext::Misses();
+    first = false;
+  }
+  state.counters["font_cache_misses"] = static_cast<double>(scx::CFontContext::Misses() - missesAfterFirst);
+  benchmark::DoNotOptimize(missesBefore);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EditThroughValueObject)->Args({100, 146})->Args({100000, 146})->Args({100, 28})->Args({100000, 28});
 
 // The document object's listing of its division tree (522: names; 131: names
 // with flags, colour, kind and sections) over N divisions: the time per
