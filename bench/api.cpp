@@ -273,9 +273,11 @@ BENCHMARK(BM_TypeCharactersWithParagraphEnds)->Arg(10000)->Arg(1000000)->Unit(be
 // come from their caches.
 void BM_EditThroughValueObject(benchmark::State& state) {
   HostStory host;
-  host.Fill(state.range(0) * 100);
+  for (int64_t at = 0; at < state.range(0); ++at) {
+    host.Type("x");
+    host.Split();
+  }
   const intptr_t child = state.range(1);
-  const size_t missesBefore = scx::CFontContext::Misses();
   bool first = true;
   size_t missesAfterFirst = 0;
   for (auto _ : state) {
@@ -286,7 +288,6 @@ void BM_EditThroughValueObject(benchmark::State& state) {
     first = false;
   }
   state.counters["font_cache_misses"] = static_cast<double>(scx::CFontContext::Misses() - missesAfterFirst);
-  benchmark::DoNotOptimize(missesBefore);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EditThroughValueObject)->Args({100, 146})->Args({100000, 146})->Args({100, 28})->Args({100000, 28});
