@@ -8,9 +8,13 @@
 #include <string>
 #include <variant>
 
+#include "apiobjects/format/AlignmentContext.h"
+#include "apiobjects/format/BreaksContext.h"
 #include "apiobjects/format/FontContext.h"
 #include "apiobjects/format/FontTableContext.h"
 #include "apiobjects/format/IndentContext.h"
+#include "apiobjects/format/KinsokuContext.h"
+#include "apiobjects/format/TextAttributeContext.h"
 #include "format/fonts/FontTable.h"
 #include "routing/CommandStack.h"
 #include "routing/ProtocolIds.h"
@@ -87,6 +91,42 @@ TEST_F(ValueContextTest, RelativeIndentSetsDifferencesHeldToTheLengthLimit) {
     // Gets answer the reference.
     EXPECT_EQ(Get(indent, 114), c.reference);
   }
+}
+
+// What the edits hold after a set, and what the value in effect shows
+// where the families map it.
+TEST_F(ValueContextTest, FamiliesStoreAndShowTheirFieldsAsTheirTablesSay) {
+  CAlignmentContext alignment(CAlignment{});
+  ASSERT_EQ(Run(alignment, kOpSetProperty, {int16_t{146}, int16_t{9}}), RequestStatus::kDone);
+  EXPECT_EQ(alignment.GetEditedValue()->kind, 0);
+  EXPECT_EQ(Get(alignment, 146), 1);
+
+  CBreaksContext breaks(CBreaks{});
+  ASSERT_EQ(Run(breaks, kOpSetProperty, {int16_t{243}, int16_t{1}}), RequestStatus::kDone);
+  EXPECT_EQ(breaks.GetEditedValue()->mask.values & 0x4, 0);
+  EXPECT_NE(breaks.GetEditedValue()->mask.setHere & 0x4, 0);
+  ASSERT_EQ(Run(breaks, kOpSetProperty, {int16_t{240}, "Chapter"}), RequestStatus::kDone);
+  EXPECT_EQ(GetText(breaks, 240), "Chapter");
+  ASSERT_EQ(Run(breaks, kOpSetProperty, {int16_t{240}, ""}), RequestStatus::kDone);
+  EXPECT_EQ(breaks.GetEditedValue()->mask.setHere & CBreaksOverride::kName, 0);
+  EXPECT_EQ(Run(breaks, kOpGetProperty, {int16_t{248}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(breaks, 65, {int16_t{248}}), RequestStatus::kNotMine);
+
+  CKinsoku zero;
+  zero.value = 0;
+  CKinsokuContext kinsoku(zero);
+  EXPECT_EQ(Get(kinsoku, 113), 1);
+  EXPECT_EQ(Run(kinsoku, 58, {int16_t{999}}), RequestStatus::kFailed);
+
+  // Override bits 0x20 to 0x200 sit one place lower in the resolved word.
+  CTextAttributes resolved;
+  resolved.flags = 0x10;
+  CTextAttributeContext attributes(resolved, nullptr);
+  EXPECT_EQ(Get(attributes, 501), 1);
+  EXPECT_EQ(Get(attributes, 470), 0);
+  // An id outside the table clears nothing and is done.
+  EXPECT_EQ(Run(attributes, 65, {int16_t{999}}), RequestStatus::kDone);
+  EXPECT_EQ(Run(attributes, 58, {int16_t{999}}), RequestStatus::kFailed);
 }
 
 TEST_F(ValueContextTest, FontResetRestoresTheDefaultsAndPlainMeansNothingSet) {
