@@ -158,7 +158,8 @@ const uint16_t* CAppPrefContext::ClassTable() { return kClassTable; }
 const uint16_t* CAppPrefContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CAppPrefContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  if (childType == kChildCharacterSet && defaults_) return new (std::nothrow) CCharacterSetContext(defaults_->GetCodePage());
+  if (childType == kChildCharacterSet && defaults_)
+    return new (std::nothrow) CCharacterSetContext(defaults_->GetCodePage());
   return childType == kApiType ? this : nullptr;
 }
 

@@ -4,12 +4,12 @@
 #include <unordered_set>
 
 #include "apiobjects/application/FoundryContextKinds.h"
-#include "apiobjects/document/markers/BookMarkManagerContext.h"
-#include "apiobjects/document/markers/MarkerContext.h"
 #include "apiobjects/document/ContentContext.h"
 #include "apiobjects/document/DirtBagContext.h"
 #include "apiobjects/document/SectionContext.h"
 #include "apiobjects/document/StoryContext.h"
+#include "apiobjects/document/markers/BookMarkManagerContext.h"
+#include "apiobjects/document/markers/MarkerContext.h"
 #include "apiobjects/format/FontTableContext.h"
 #include "apiobjects/format/LayoutContext.h"
 #include "application/PropertyAnswer.h"

@@ -33,8 +33,8 @@ int32_t ReadResolvedDistance(const P& value) {
 
 template <int32_t CFourSides::*Side>
 constexpr Entry Distance(uint16_t id) {
-  return {id, kTypeMeasure, kAccessReadWrite, ValueRule::kField, O::kDistances, kAskIsOverridden, 0,
-          ReadDistance<Side>, ReadResolvedDistance<Side>, PutDistance<Side>};
+  return {id, kTypeMeasure,       kAccessReadWrite,           ValueRule::kField, O::kDistances, kAskIsOverridden,
+          0,  ReadDistance<Side>, ReadResolvedDistance<Side>, PutDistance<Side>};
 }
 
 // clang-format off

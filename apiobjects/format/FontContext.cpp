@@ -73,24 +73,36 @@ constexpr uint16_t kKindAutomatic = 99;
 // The single flags, by property: their attribute bit.
 uint16_t FlagBit(uint16_t id) {
   switch (id) {
-    case kFlag31: return 0x1;
-    case kFlag32: return 0x2;
-    case kFlag44: return 0x4;
-    case kFlag172: return 0x400;
-    case kFlag179: return 0x100;
-    case kFlag180: return 0x200;
-    default: return 0;
+    case kFlag31:
+      return 0x1;
+    case kFlag32:
+      return 0x2;
+    case kFlag44:
+      return 0x4;
+    case kFlag172:
+      return 0x400;
+    case kFlag179:
+      return 0x100;
+    case kFlag180:
+      return 0x200;
+    default:
+      return 0;
   }
 }
 
 // The value of byte B a boolean byte property tests or sets.
 uint8_t ByteBValue(uint16_t id) {
   switch (id) {
-    case kByteB2: return 2;
-    case kByteB3: return 3;
-    case kByteB4: return 4;
-    case kByteB5: return 5;
-    default: return 0;
+    case kByteB2:
+      return 2;
+    case kByteB3:
+      return 3;
+    case kByteB4:
+      return 4;
+    case kByteB5:
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -107,12 +119,23 @@ void SetSubField(CFontOverride& font, uint8_t bit, bool set) {
   } else {
     part.set &= static_cast<uint8_t>(~bit);
     switch (bit) {
-      case kSubMeasure: part.size = 0; break;
-      case kSubV: part.fieldA = 0; break;
-      case kSubW: part.fieldB = 0; break;
-      case kSubFirstColor: part.color.SetKind(kKindAutomatic); break;
-      case kSubSecondColor: part.secondColor.SetKind(kKindAutomatic); break;
-      default: break;
+      case kSubMeasure:
+        part.size = 0;
+        break;
+      case kSubV:
+        part.fieldA = 0;
+        break;
+      case kSubW:
+        part.fieldB = 0;
+        break;
+      case kSubFirstColor:
+        part.color.SetKind(kKindAutomatic);
+        break;
+      case kSubSecondColor:
+        part.secondColor.SetKind(kKindAutomatic);
+        break;
+      default:
+        break;
     }
   }
   font.SetFontPart(part);
@@ -354,7 +377,8 @@ CContext* CFontBaseContext::MakeColorChild(uint16_t childType) {
     word = CBaseColorContext::kSetHere;
   } else {
     color = second ? resolved_.secondColor : resolved_.color;
-    if (hasFound_ && (second ? found_.IsSecondColorSet() : found_.IsFirstColorSet())) word = CBaseColorContext::kSetHere;
+    if (hasFound_ && (second ? found_.IsSecondColorSet() : found_.IsFirstColorSet()))
+      word = CBaseColorContext::kSetHere;
   }
   if (second) return new (std::nothrow) CColorContext2(color, word);
   return new (std::nothrow) CColorContext(color, word);
@@ -548,16 +572,24 @@ RequestStatus CFontBaseContext::IsOverridden(CRequest& request) const {
     const uint8_t sub = font.FontPart().set;
     switch (id) {
       case kFaceName:
-      case kFaceNameInUse: return (sub & kSubFace) != 0;
-      case kSecondFaceName: return (sub & kSubSecondFace) != 0;
-      case kMeasure: return (sub & kSubMeasure) != 0;
+      case kFaceNameInUse:
+        return (sub & kSubFace) != 0;
+      case kSecondFaceName:
+        return (sub & kSubSecondFace) != 0;
+      case kMeasure:
+        return (sub & kSubMeasure) != 0;
       case kByteA:
       case kByteA2:
-      case kByteA3: return (font.AttributePart().selectorSet & kByteABit) != 0;
-      case kValueW: return (sub & kSubW) != 0;
-      case kValueV: return (sub & kSubV) != 0;
-      case kIsPlain: return SetsAnything(font);
-      default: return false;
+      case kByteA3:
+        return (font.AttributePart().selectorSet & kByteABit) != 0;
+      case kValueW:
+        return (sub & kSubW) != 0;
+      case kValueV:
+        return (sub & kSubV) != 0;
+      case kIsPlain:
+        return SetsAnything(font);
+      default:
+        return false;
     }
   };
   const bool known = FlagBit(id) || ByteBValue(id) || id == kFaceName || id == kFaceNameInUse ||

@@ -70,8 +70,8 @@ constexpr Entry Flag(uint16_t id, uint16_t type) {
 
 template <auto OField, auto PField>
 constexpr Entry Length(uint16_t id, uint16_t bit) {
-  return {id, kTypeMeasure, kAccessReadWrite, ValueRule::kField, bit, kAskBoth, 0,
-          ReadField<OField>, ReadField<PField>, WriteField<OField, P>};
+  return {id, kTypeMeasure,      kAccessReadWrite,  ValueRule::kField,    bit, kAskBoth,
+          0,  ReadField<OField>, ReadField<PField>, WriteField<OField, P>};
 }
 
 // clang-format off

@@ -30,8 +30,16 @@ bool WriteItem(O& value, const P&, int32_t v) {
 
 template <int I, auto OField, auto PField>
 constexpr Entry Item(uint16_t id, uint16_t type, uint16_t bit) {
-  return {id, type, kAccessReadWrite, ValueRule::kField, bit, kAskBoth, static_cast<uint8_t>(I + 1),
-          ReadItem<I, OField, PField>, ReadResolvedItem<I, OField, PField>, WriteItem<I, OField, PField>};
+  return {id,
+          type,
+          kAccessReadWrite,
+          ValueRule::kField,
+          bit,
+          kAskBoth,
+          static_cast<uint8_t>(I + 1),
+          ReadItem<I, OField, PField>,
+          ReadResolvedItem<I, OField, PField>,
+          WriteItem<I, OField, PField>};
 }
 
 template <int I>

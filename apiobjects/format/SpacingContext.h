@@ -13,9 +13,7 @@ struct CSpacingFamily : CValueFamilyBase<CSpacingOverride, CSpacing> {
   static constexpr const char* kName = "CSpacingContext";
   static constexpr uint16_t kWholeValue = 114;
   // Slot 0 is the main mask, slots 1 to 4 the items'.
-  static COverrideMask& Mask(Override& value, uint8_t slot) {
-    return slot ? value.items[slot - 1].mask : value.mask;
-  }
+  static COverrideMask& Mask(Override& value, uint8_t slot) { return slot ? value.items[slot - 1].mask : value.mask; }
   static const COverrideMask& Mask(const Override& value, uint8_t slot) {
     return slot ? value.items[slot - 1].mask : value.mask;
   }

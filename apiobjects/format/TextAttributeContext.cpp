@@ -14,7 +14,8 @@ constexpr uint16_t kTypeClear = 0x80A1;
 // the gap of the value's bit).
 template <uint16_t Bit, uint16_t Resolved>
 constexpr Entry Flag(uint16_t id) {
-  return {id, kTypeBoolean, kAccessReadWrite, ValueRule::kFlag, Bit, kAskBoth, 0, nullptr, ReadFlag<&P::flags, Resolved>};
+  return {
+      id, kTypeBoolean, kAccessReadWrite, ValueRule::kFlag, Bit, kAskBoth, 0, nullptr, ReadFlag<&P::flags, Resolved>};
 }
 
 // clang-format off

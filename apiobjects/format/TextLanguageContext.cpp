@@ -8,7 +8,6 @@ using Entry = CTextLanguageFamily::Property;
 using O = CTextLanguageOverride;
 using P = CTextLanguage;
 
-
 // clang-format off
 constexpr Entry kProperties[] = {
     {kPropLanguage, kTypeLanguage, kAccessReadWrite, ValueRule::kField, O::kLanguage, kAskIsOverridden, 0,

@@ -233,9 +233,11 @@ class CValueContext : public CTransientContext {
       }
       case ValueRule::kFlag:
       case ValueRule::kTriFlag:
-        return Answer(request, property, edited ? ((mask.values & property.bits) != 0) : property.getResolved(resolved_));
+        return Answer(request, property,
+                      edited ? ((mask.values & property.bits) != 0) : property.getResolved(resolved_));
       case ValueRule::kTriFlagInverted:
-        return Answer(request, property, edited ? ((mask.values & property.bits) == 0) : property.getResolved(resolved_));
+        return Answer(request, property,
+                      edited ? ((mask.values & property.bits) == 0) : property.getResolved(resolved_));
       default:
         return Answer(request, property, edited ? property.get(edited_) : property.getResolved(resolved_));
     }

@@ -27,8 +27,7 @@ using Arg = std::variant<int16_t, int32_t, const char*>;
 
 class ValueContextTest : public ::testing::Test {
  protected:
-  RequestStatus Run(CContext& context, uint16_t operation, std::initializer_list<Arg> args,
-                    CRequest* out = nullptr) {
+  RequestStatus Run(CContext& context, uint16_t operation, std::initializer_list<Arg> args, CRequest* out = nullptr) {
     CRequest local(kRequestPrimitive);
     CRequest& request = out ? *out : local;
     request.AddArgShort(static_cast<int16_t>(operation));
@@ -70,24 +69,19 @@ TEST_F(ValueContextTest, RelativeIndentSetsDifferencesHeldToTheLengthLimit) {
     int32_t stored;
   };
   for (Case c : {Case{0x480000, 0x240000, false, 0x900000, 0x6C0000},
-                 Case{0x480000, 0x240000, true, 0x900000, 0x6C0000},
-                 Case{0, 0x79000000, false, 0x79000000, 0x79800000},
+                 Case{0x480000, 0x240000, true, 0x900000, 0x6C0000}, Case{0, 0x79000000, false, 0x79000000, 0x79800000},
                  Case{0x79000000, -0x79000000, false, -0x79000000, -0x79800000}}) {
     CIndent reference;
     reference.left = c.reference;
     CIndent resolved;
     resolved.left = c.resolved;
     CRelativeIndentContext indent(resolved, nullptr, reference);
-    if (c.tied) {
-      ASSERT_EQ(Run(indent, kOpSetProperty, {int16_t{258}, int16_t{1}}), RequestStatus::kDone);
-    }
+    if (c.tied) { ASSERT_EQ(Run(indent, kOpSetProperty, {int16_t{258}, int16_t{1}}), RequestStatus::kDone); }
     ASSERT_EQ(Run(indent, kOpSetProperty, {int16_t{114}, c.set}), RequestStatus::kDone);
     const CIndentOverride& edited = *indent.GetEditedValue();
     EXPECT_EQ(edited.left, c.stored) << c.set;
     EXPECT_EQ((edited.mask.setHere & CIndentOverride::kRight) != 0, c.tied);
-    if (c.tied) {
-      EXPECT_EQ(edited.right, c.stored);
-    }
+    if (c.tied) { EXPECT_EQ(edited.right, c.stored); }
     // Gets answer the reference.
     EXPECT_EQ(Get(indent, 114), c.reference);
   }
