@@ -12,6 +12,7 @@ struct CBreaksFamily : CValueFamilyBase<CBreaksOverride, CBreaks> {
   static constexpr uint16_t kApiType = 414;
   static constexpr const char* kName = "CBreaksContext";
   static constexpr uint16_t kWholeValue = 415;
+  static constexpr uint16_t kNoProperty = 248;
   static void ClearAll(Override& value) { value.mask.SetBits(CBreaksOverride::kFields, COverrideMask::kInherit); }
   static std::span<const Property> Properties();
   static const uint16_t* ClassTable();

@@ -148,6 +148,9 @@ struct CValueFamilyBase {
   // 65 clears the whole value whatever its argument.
   static constexpr bool kClearIgnoresId = false;
   static constexpr bool kHasReset = false;
+  // An id inside the family's range that is no property: not mine to
+  // every request (0: none).
+  static constexpr uint16_t kNoProperty = 0;
 
   static COverrideMask& Mask(O& value, uint8_t) { return value.mask; }
   static const COverrideMask& Mask(const O& value, uint8_t slot) { return Mask(const_cast<O&>(value), slot); }
@@ -281,6 +284,7 @@ class CValueContext : public CTransientContext {
   RequestStatus IsOverridden(CRequest& request) const {
     int16_t id = 0;
     if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
+    if (Family::kNoProperty && static_cast<uint16_t>(id) == Family::kNoProperty) return RequestStatus::kNotMine;
     bool overridden = false;
     if (Family::kWholeValue && static_cast<uint16_t>(id) == Family::kWholeValue) {
       overridden = Family::AnySet(edited_) || Family::AnySet(found_);

@@ -105,6 +105,8 @@ TEST_F(ValueContextTest, FamiliesStoreAndShowTheirFieldsAsTheirTablesSay) {
   EXPECT_EQ(breaks.GetEditedValue()->mask.setHere & CBreaksOverride::kName, 0);
   EXPECT_EQ(Run(breaks, kOpGetProperty, {int16_t{248}}), RequestStatus::kNotMine);
   EXPECT_EQ(Run(breaks, 65, {int16_t{248}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(breaks, 58, {int16_t{248}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(breaks, 58, {int16_t{999}}), RequestStatus::kFailed);
 
   CKinsoku zero;
   zero.value = 0;
