@@ -137,15 +137,16 @@ struct StyleCopy {
 
   bool Wants(uint16_t code) const { return kind == 0 || kind == code; }
 
+  // The own styles are taken before the target's defaults are made: into
+  // the own foundry those defaults are not copies.
   void TextStyles() {
     if (!IsTextStyleKind(kind)) return;
+    const std::vector<CObjRef> styles =
+        name ? std::vector<CObjRef>{own.FindTextStyle(name)}
+             : Collect([&](const CObjRef& at) { return own.NextTextStyle(at); });
     target.GetDefaultParagraphStyle();
     target.GetDefaultClickHereStyle();
-    if (name) {
-      CopyTextStyle(own.FindTextStyle(name));
-      return;
-    }
-    for (const CObjRef& style : Collect([&](const CObjRef& at) { return own.NextTextStyle(at); })) CopyTextStyle(style);
+    for (const CObjRef& style : styles) CopyTextStyle(style);
   }
 
   void CopyTextStyle(const CObjRef& sourceRef) {
@@ -164,14 +165,12 @@ struct StyleCopy {
   void LayoutStyles() {
     for (const LayoutStyleOrder& order : kLayoutStyleOrder) {
       if (!Wants(order.code)) continue;
+      const std::vector<CObjRef> styles =
+          name ? std::vector<CObjRef>{own.FindLayoutStyle(order.kind, name)}
+               : Collect([&](const CObjRef& at) { return own.NextLayoutStyle(order.kind, at); });
       // The target's defaults of the kind come first.
       target.NextLayoutStyle(order.kind, CObjRef());
-      if (name) {
-        CopyLayoutStyle(order, own.FindLayoutStyle(order.kind, name));
-        continue;
-      }
-      for (const CObjRef& style : Collect([&](const CObjRef& at) { return own.NextLayoutStyle(order.kind, at); }))
-        CopyLayoutStyle(order, style);
+      for (const CObjRef& style : styles) CopyLayoutStyle(order, style);
     }
   }
 
@@ -190,6 +189,9 @@ struct StyleCopy {
       CopyScheme(own.BulletSchemes().FindSilverBulletByName(name));
       return;
     }
+    // The walk would make the default schemes first: a foundry without
+    // schemes has none to copy.
+    if (own.BulletSchemes().IsEmpty()) return;
     for (const CObjRef& scheme :
          Collect([&](const CObjRef& at) { return own.BulletSchemes().NextSilverBullet(own, at); }))
       CopyScheme(scheme);

@@ -173,5 +173,15 @@ TEST_F(FoundryTransferTest, ATextStyleNamedLikeAStyleOfTheOtherKindIsSkipped) {
   EXPECT_FALSE(Foundry().FindParagraphStyle("Body").IsEmpty());
 }
 
+// A foundry with no styles copies nothing: the defaults the target makes
+// first are not counted.
+TEST_F(FoundryTransferTest, StylesOfAFoundryWithoutAnyCountNothing) {
+  EXPECT_EQ(Run(*scratch_, 18, {int16_t{9}, "", int16_t{1}, int16_t{0}}), RequestStatus::kFailed);
+  EXPECT_EQ(Run(*scratch_, 18, {int16_t{9}}), RequestStatus::kFailed);
+  // A document's foundry has its default layout styles to copy.
+  EXPECT_EQ(Run(Foundry(), 18, {int16_t{9}, "", kScratch, int16_t{0}}), RequestStatus::kDone);
+  EXPECT_FALSE(scratch_->GetList(CFoundry::kPageStyleList)->IsEmpty());
+}
+
 }  // namespace
 }  // namespace scx
