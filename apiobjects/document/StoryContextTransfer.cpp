@@ -256,7 +256,12 @@ RequestStatus CStoryContext::Paste(CCommandStack& stack, CRequest& request) {
     CContent* copy = CContent::Of(copyRef.Handle());
     if (!copy) continue;
     if (CStory* text = CStory::FromHandle(copyRef.Handle())) {
-      if (SmartSpace(*text) && InsertCopiedStory(*story, *text)) {
+      // The blanks at the cursor change inside the same bracket as the
+      // insertion.
+      story->BeginEdit(position, true);
+      const bool inserted = SmartSpace(*text) && InsertCopiedStory(*story, *text);
+      story->EndEdit(position, true);
+      if (inserted) {
         pasted = true;
         size_t steps = 0;
         for (CObjRef layout = target.NextLayout(CObjRef()); !layout.IsEmpty() && steps < kMaxWalk;
