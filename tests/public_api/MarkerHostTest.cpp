@@ -28,7 +28,6 @@ constexpr intptr_t kEndEnd = 409;
 
 constexpr intptr_t kInsertText = 5;
 constexpr intptr_t kReadUnit = 24;
-constexpr intptr_t kForward = 38;
 constexpr intptr_t kBackward = 39;
 constexpr intptr_t kStoryMarker = 68;
 constexpr intptr_t kCreate = 21;
@@ -256,6 +255,12 @@ TEST_F(MarkerHostTest, ClickHereBlocksAreNumberedNamedAndFoundByNumber) {
   // Any value but 0 sets a block flag.
   ASSERT_EQ(SetShort(block, 509, 2), 1);
   EXPECT_EQ(Short(block, 509), 1);
+  // The prompt is a story a host types into.
+  SCXREF prompt = SCXSelect(block, 609);
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(SCXPrimitive3(prompt, kInsertText, Text("Name?"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  SCXRelease(prompt);
+  EXPECT_EQ(Long(block, 93), 1);
   SCXRelease(block);
 
   SaveCloseAndOpen("scx-markers");

@@ -115,6 +115,12 @@ CContext* CCHBlkMarkerContext::CreateChild(CCommandStack&, CRequest&, uint16_t c
   }
 }
 
+bool CCHBlkMarkerContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (childType != kChildPrompt && childType != kApiTypeStory) return true;
+  delete child;
+  return false;
+}
+
 RequestStatus CCHBlkMarkerContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
   CCHBlkMarker* block = CCHBlkMarker::Of(MarkerRef().Handle());
   if (!block) return HandleMarker(operation, request);

@@ -20,7 +20,9 @@ class CCHBlkMarkerContext : public CMarkerContext {
   const uint16_t* PropertyTable() override;
   // Only the block itself, its prompt and its story: none of the base's.
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
-  bool AbsorbChild(CCommandStack&, CCommandStackElement*, uint16_t) override { return true; }
+  // The story children are deleted here, without their deselect: a story
+  // object does not delete itself.
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
  private:

@@ -229,8 +229,9 @@ RequestStatus CMarkerContext::HandleMarker(uint16_t operation, CRequest& request
       int16_t level = 1;
       request.GetArgShort(1, &level);
       const CTextPosition* start = marker->StartPosition();
+      const bool placed = start && start->ParagraphHandle();
       request.AddResultShort(
-          start ? static_cast<int16_t>(start->ParagraphNumber(static_cast<uint16_t>(level))) : int16_t{1});
+          placed ? static_cast<int16_t>(start->ParagraphNumber(static_cast<uint16_t>(level))) : int16_t{1});
       return RequestStatus::kDone;
     }
     case kPrimPlainText: {

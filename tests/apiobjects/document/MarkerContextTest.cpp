@@ -189,6 +189,10 @@ TEST_F(MarkerContextTest, AStoryMarkerCopiesItsTextAndNamesItsStory) {
   ASSERT_EQ(Run(unplaced, 24, {}, &none), RequestStatus::kDone);
   ASSERT_EQ(Run(unplaced, 157, {}, &none), RequestStatus::kDone);
   EXPECT_EQ(none.GetResultCount(), 0u);
+  ASSERT_EQ(Run(unplaced, 142, {}, &none), RequestStatus::kDone);
+  int16_t number = 0;
+  ASSERT_TRUE(none.GetResultShort(0, &number));
+  EXPECT_EQ(number, 1);
 }
 
 TEST_F(MarkerContextTest, AFieldShowsItsCodeOrItsResultAsTheOptionSays) {
