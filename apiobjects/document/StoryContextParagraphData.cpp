@@ -168,13 +168,20 @@ RequestStatus CStoryContext::RenumberTombstones(CRequest& request) {
     if (!havePrevious || first != previousFirst || editor == 0) ++running;
     havePrevious = true;
     previousFirst = first;
+    // The new element goes in beside the old one before the old one goes,
+    // so that a refused insertion loses nothing.
     CObjectHandle* paragraph = cursor->ParagraphHandle();
     const uint16_t offset = cursor->RecordOffset();
-    // The element is written again in place; where it cannot be, the walk
-    // stops rather than lose it.
-    if (!RemoveElement(*cursor) || cursor->ParagraphHandle() != paragraph || cursor->RecordOffset() != offset ||
-        !cursor->InsertTombstone(plain, editor, running, second))
+    if (!cursor->InsertTombstone(plain, editor, running, second)) break;
+    CTextPosition old;
+    old.SetParagraph(paragraph);
+    old.SetRecordAtStart(offset);
+    Tombstone here;
+    if (old.GetTombstoneData(here.editor, here.first, here.second) && here.first == running && running != first &&
+        !old.NextRecord())
       break;
+    if (!RemoveElement(old)) break;
+    // The new element stands where the old one stood.
     cursor->SetParagraph(paragraph);
     cursor->SetRecordAtStart(offset);
     if (!IsTombstone(*cursor) || !cursor->NextRecord(nullptr)) break;

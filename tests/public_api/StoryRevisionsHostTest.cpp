@@ -43,6 +43,7 @@ constexpr intptr_t kPropRevisionFlag = 511;
 constexpr intptr_t kDocPropViewRevisions = 196;
 constexpr intptr_t kDocPropLocked = 520;
 
+constexpr intptr_t kModeStart = 231;
 constexpr intptr_t kModeEnd = 409;
 
 class StoryRevisionsHostTest : public scx::testing::HostDocumentTest {
@@ -173,6 +174,34 @@ TEST_F(StoryRevisionsHostTest, RevisionsAreAcceptedAndRejectedAndKept) {
   Move(kBackward, kUnitChar);
   EXPECT_EQ(Short(story_, kPropRevisionFlag), 0);
   EXPECT_EQ(StoryText(), "abcXYZ");
+}
+
+TEST_F(StoryRevisionsHostTest, AMarkersRangeIsReviewedForEveryEditor) {
+  ASSERT_EQ(SCXSetProperty(doc_, kDocPropViewRevisions, 1, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(story_, kPropMainView, 1, SCX_TYPE_SHORT), 1);
+  Type("ab");
+  EXPECT_EQ(Review(kAccept, 1), 1);
+  Move(kForward, kUnitStory);
+  const std::string marker = Marker(kApiPlainMarker);
+  Type("Q");
+  // The marker spans "Q".
+  Move(kBackward, kUnitChar);
+  EXPECT_EQ(Marker(kApiPlainMarker, marker.c_str(), kModeStart), marker);
+  Move(kForward, kUnitChar);
+  EXPECT_EQ(Marker(kApiPlainMarker, marker.c_str(), kModeEnd), marker);
+  // Away from the cursor: only the marker's range names the run.
+  Move(kBackward, kUnitStory);
+  int32_t runs = -1;
+  ASSERT_EQ(SCXPrimitiveWithReturn3(story_, kReject, &runs, SCX_TYPE_LONG, 0, SCX_TYPE_SHORT, Text(""), SCX_TYPE_TEXT,
+                                    Text(marker), SCX_TYPE_TEXT),
+            1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(StoryText(), "ab");
+  // A marker that is not found handles nothing.
+  ASSERT_EQ(SCXPrimitiveWithReturn3(story_, kAccept, &runs, SCX_TYPE_LONG, 1, SCX_TYPE_SHORT, Text(""), SCX_TYPE_TEXT,
+                                    Text("nope"), SCX_TYPE_TEXT),
+            1);
+  EXPECT_EQ(runs, 0);
 }
 
 TEST_F(StoryRevisionsHostTest, MarkersAreMadeMovedAndLocated) {

@@ -291,7 +291,9 @@ TEST_F(StoryParagraphDataTest, WholeStoryTextAttributes) {
   EXPECT_EQ(own().mask.values & (0x8 | 0x40), 0x40);
   EXPECT_EQ(own().mask.setHere & 0x8, 0x8);
   ASSERT_EQ(Run(62, {int16_t{532}, int16_t{1}}), RequestStatus::kDone);
-  // Given back to the styles.
+  // Given back to the styles; a value of 0 loads the divisions first.
+  EXPECT_EQ(own().mask.setHere & 0x40, 0);
+  ASSERT_EQ(Run(62, {int16_t{532}}), RequestStatus::kDone);
   EXPECT_EQ(own().mask.setHere & 0x40, 0);
   EXPECT_EQ(Paragraphs(), (Texts{"word"}));
 }
@@ -378,6 +380,21 @@ TEST_F(StoryParagraphDataTest, AMarkerOverParagraphsHoldsTheOnesBetween) {
   int16_t located = 0;
   ASSERT_TRUE(request.GetResultShort(0, &located));
   EXPECT_EQ(located, -2);
+}
+
+TEST_F(StoryParagraphDataTest, EnteringAClickHereBlockDropsAStyleThatAsksForIt) {
+  bool created = false;
+  CObjRef style = Foundry()->GetOrCreateTextStyle("Prompt", false, created);
+  CTextStyle* prompt = CTextStyle::Of(style.Handle());
+  ASSERT_NE(prompt, nullptr);
+  context_->SetCharacterStyle(style.Handle());
+  // Without the flag the style stays; both answer "not mine".
+  EXPECT_EQ(Run(284, {}), RequestStatus::kNotMine);
+  EXPECT_EQ(context_->TypingAttributes().characterStyle, style.Handle());
+  prompt->SetFlags(0x1);
+  EXPECT_EQ(Run(284, {}), RequestStatus::kNotMine);
+  EXPECT_EQ(context_->TypingAttributes().characterStyle, nullptr);
+  EXPECT_EQ(Run(285, {}), RequestStatus::kNotMine);
 }
 
 }  // namespace
