@@ -40,6 +40,7 @@
 #include "routing/EngineRequests.h"
 #include "text/numbering/NumberingHint.h"
 #include "text/numbering/OutlineSeq.h"
+#include "text/ParaHint.h"
 #include "text/Paragraph.h"
 #include "text/Story.h"
 
@@ -393,6 +394,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(COutlineSeq::kClassId, &COutlineSeq::Read);
   BindReadingCreator(COutlineSeqItem::kClassId, &COutlineSeqItem::Read);
   BindReadingCreator(CNumberingHint::kClassId, &CNumberingHint::Read);
+  BindReadingCreator(CParaHint::kClassId, &CParaHint::Read);
   BindReadingCreator(CSection::kClassId, &CSection::Read);
   BindReadingCreator(CIndexSection::kClassId, &CIndexSection::Read);
   BindReadingCreator(CFootnote::kClassId, &CFootnote::Read);
