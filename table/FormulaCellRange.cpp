@@ -28,6 +28,8 @@ int32_t CFormulaCellRange::SetCellFormula(CFormulaAddress address, std::string_v
 }
 
 void CFormulaCellRange::SetCellNumber(CFormulaAddress address, double number) {
+  const CFormulaTable& table = registry_.Table();
+  if (address.row >= table.GetRowCount() || address.column >= table.GetColumnCount()) return;
   CCellData* before = registry_.FindCell(address);
   int32_t oldStatus = formula_status::kDone;
   double oldValue = before ? before->GetNumber(oldStatus, nullptr) : 0.0;

@@ -225,6 +225,12 @@ TEST_F(FormulaEngineTest, AFailedCompileLeavesTheCellAsItWas) {
   EXPECT_EQ(Value("B1"), 2);
 }
 
+TEST_F(FormulaEngineTest, CellsOutsideTheTableTakeNothing) {
+  EXPECT_EQ(range_.SetCellFormula({8, 0}, "=1"), formula_status::kFailed);
+  range_.SetCellNumber({0, 6}, 3);
+  EXPECT_TRUE(range_.Registry().GetRowLists().empty());
+}
+
 TEST_F(FormulaEngineTest, LongFormulasEndInAStatusNotAWrappedLength) {
   std::string sum = "=1";
   for (int i = 0; i < 8000; ++i) sum += "+1";
