@@ -268,8 +268,10 @@ uint16_t CParagraph::Write(CObjectStream& stream, WriteForm form) {
     }
   }
   if (usedBytes_) {
+    // The walk holds the paragraph itself, so that each record it locks does
+    // not look the paragraph up through its handle again.
     CTextPosition record;
-    record.SetParagraph(Handle());
+    record.SetParagraphObject(this);
     do record.WriteRecord(stream, fonts, rawWanted);
     while (record.NextRecord());
   }

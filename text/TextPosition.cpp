@@ -127,6 +127,10 @@ void CTextPosition::SetRecord(uint16_t offset) {
   const uint8_t* record = LockRecord();
   uint8_t kindByte = record ? record[0] : 0;
   UnlockRecord();
+  SetRecordKind(kindByte);
+}
+
+void CTextPosition::SetRecordKind(uint8_t kindByte) {
   kind_ = CTextElementKind::Get(kindByte & 0x7F);
   if (kindByte & 0x80)
     SetFlags(kHasAttributes);
@@ -187,6 +191,8 @@ uint16_t CTextPosition::PayloadEnd() const {
   return end;
 }
 
+uint16_t CTextPosition::PayloadEndIn(const uint8_t* record) { return PayloadEndOf(record); }
+
 uint16_t CTextPosition::AttributeAreaSize() const {
   const uint8_t* record = LockRecord();
   uint16_t area = record ? AreaOf(record) : 0;
@@ -207,9 +213,16 @@ bool CTextPosition::AtRecordEnd() const {
 bool CTextPosition::NextRecord() {
   CParagraph* paragraph = Paragraph();
   if (!paragraph) return false;
-  uint32_t next = static_cast<uint32_t>(recordOffset_) + RecordSize();
-  if (next >= paragraph->UsedBytes()) return false;
-  SetRecordAtStart(static_cast<uint16_t>(next));
+  // One lock reads this record's length and the next one's kind.
+  const uint8_t* record = LockRecord();
+  uint32_t next = static_cast<uint32_t>(recordOffset_) + static_cast<uint16_t>((record ? LengthOf(record) : 0) + 4);
+  bool inside = next < paragraph->UsedBytes();
+  uint8_t kindByte = record && inside ? record[next - recordOffset_] : 0;
+  UnlockRecord();
+  if (!inside) return false;
+  recordOffset_ = static_cast<uint16_t>(next);
+  SetRecordKind(kindByte);
+  ToRecordStart();
   return true;
 }
 

@@ -120,6 +120,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   uint16_t RecordLength() const;  // L
   uint16_t RecordSize() const { return static_cast<uint16_t>(RecordLength() + 4); }
   uint16_t PayloadEnd() const;
+  // The same, of a record's bytes.
+  static uint16_t PayloadEndIn(const uint8_t* record);
   uint16_t AttributeAreaSize() const;  // A, 0 without attributes
   bool AtRecordStart() const;
   bool AtRecordEnd() const;
@@ -621,6 +623,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   static bool KeepEditorStamps();
 
  private:
+  // The kind and attribute flag of the current record from its first byte.
+  void SetRecordKind(uint8_t kindByte);
   friend struct CTextChange;
   void Detach();
   // What a split made, so that a later failure can join it again.
@@ -645,7 +649,8 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
                    bool& lossy);
   bool ReadTextPayload(CObjectStream& stream, CCharAttributeSet* attributes, uint8_t kind, uint16_t length, bool raw,
                        bool& lossy);
-  void WritePayload(CObjectStream& stream, bool raw);
+  // Writes the payload of the record at `record`, which the caller holds locked.
+  void WritePayload(CObjectStream& stream, const uint8_t* record, bool raw);
   void WriteAttributeList(CObjectStream& stream, CFontTable* fonts);
   uint16_t RecordUnit() const { return kind_->IsTwoByte() ? 2 : 1; }
   uint16_t DeleteParagraphEnd(const CListCursor* view);

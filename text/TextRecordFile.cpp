@@ -185,14 +185,15 @@ bool CTextPosition::UsesRawFont(CFontTable* fonts) const {
 void CTextPosition::WriteTextEnd(CObjectStream& stream) { stream.WriteU8(0); }
 
 uint16_t CTextPosition::WriteRecord(CObjectStream& stream, CFontTable* fonts, bool rawWanted) {
+  // Writing only reads the record, so it stays locked until it is written.
   const uint8_t* record = LockRecord();
-  if (!record) {
-    UnlockRecord();
-    return 0;
-  }
+  struct Unlock {
+    const CTextPosition& position;
+    ~Unlock() { position.UnlockRecord(); }
+  } unlock{*this};
+  if (!record) return 0;
   uint8_t kindByte = record[0];
   uint8_t editor = record[1];
-  UnlockRecord();
   bool attributes = (kindByte & kAttributesBit) != 0;
   bool raw = stream.FormatVersion() >= kFirstRawFormat && (rawWanted || (attributes && UsesRawFont(fonts)));
   stream.WriteU8(
@@ -205,7 +206,7 @@ uint16_t CTextPosition::WriteRecord(CObjectStream& stream, CFontTable* fonts, bo
   std::vector<uint8_t>& body = stream.WriteBody();
   size_t at = body.size();
   stream.WriteU16(0);
-  WritePayload(stream, raw);
+  WritePayload(stream, record, raw);
   std::vector<uint8_t>& after = stream.WriteBody();
   if (after.size() >= at + 2) {
     size_t n = after.size() - at - 2;
@@ -282,19 +283,11 @@ void CTextPosition::WriteAttributeList(CObjectStream& stream, CFontTable* fonts)
   (void)format;
 }
 
-void CTextPosition::WritePayload(CObjectStream& stream, bool raw) {
+void CTextPosition::WritePayload(CObjectStream& stream, const uint8_t* p, bool raw) {
   const uint8_t kind = kind_->Code();
-  std::vector<uint8_t> record;
-  {
-    const uint8_t* bytes = LockRecord();
-    uint16_t size = bytes ? static_cast<uint16_t>(GetU16(bytes + 2) + 4) : 0;
-    if (bytes) record.assign(bytes, bytes + std::max<uint16_t>(size, kind_->FixedSize()));
-    UnlockRecord();
-  }
-  if (record.size() < 4) return;
-  const uint8_t* p = record.data();
+  if (static_cast<uint16_t>(GetU16(p + 2) + 4) < 4) return;
   uint16_t fixed = kind_->FixedSize();
-  uint16_t end = PayloadEnd();
+  uint16_t end = PayloadEndIn(p);
   switch (kind) {
     case CTextElementKind::kText:
     case CTextElementKind::kHalfKatakana:
