@@ -1,6 +1,7 @@
 #include "text/TextElementKind.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -497,41 +498,45 @@ CObjectHandle* CTextElementKind::LayoutAt(const CTextPosition& position) const {
 }
 
 const CTextElementKind* CTextElementKind::Get(uint8_t code) {
-  static const CTextElementKind none(kNone, nullptr, 4, 0);
-  static const CCharElementKind paragraphEnd(kParagraphEnd, "EOP", 4, 0x89, 10, 10);
-  static const CTextRunKind text(kText, "Text", 4, 0x44295);
-  static const CLayoutElementKind table(kTable, "Table", 8, 0x40D8C);
-  static const CCharElementKind tab(kTab, "Tab", 4, 0x44089, 9, 9);
-  static const CLayoutElementKind pageBreak(kPageBreak, "PageBreak", 8, 0x90C);
-  static const CLayoutElementKind frame(kAnchoredFrame, "AnchoredFrame", 8, 0xD8C);
-  static const CTypedObjectElementKind<CFootnote> footnoteMark(kFootnoteMark, "FootnoteMark", 8, 0x6098D);
-  static const CTextElementKind columnBreak(kColumnBreak, "ColumnBreak", 4, 0x8);
-  static const CTextElementKind lineBreak(kLineBreak, "LineBreak", 4, 0x8);
-  static const CCharElementKind hardSpace(kHardSpace, "HardSpace", 4, 0x64089, 32, 0);
-  static const CTextElementKind softHyphen(kSoftHyphen, "SoftHyphen", 4, 0x4408A);
-  static const CValueElementKind paraNumber(kParaNumber, "ParaNumber", 12, 0x4008D);
-  static const CTextRunKind unicode(kUnicode, "Unicode", 4, 0x45295);
-  static const CTextRunKind kanji(kKanji, "Kanji", 4, 0x45295);
-  static const CTextRunKind katakana(kHalfKatakana, "HKatakana", 4, 0x44295);
-  static const CTextElementKind separator(kSeparator, "Separator", 4, 0x88);
-  static const CTypedObjectElementKind<CSection> section(kSection, "Section", 8, 0x90C);
-  static const CValueElementKind tombstone(kTombstone, "Tombstone", 9, 0x4018C);
-  static const CCharElementKind specialTab(kSpecialTab, "SpecialTab", 13, 0x4408D, 9, 9);
-  static const CAtomElementKind pageNumber(kPageNumber, "PageNumber", 28, 0x4018D, 6, 2);
-  static const CLayoutElementKind note(kNoteElement, "Note", 8, 0x94E);
-  static const CDocVariableKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D, 6, 1);
-  static const CBookMarkElementKind bookMark(kBookMark, "BookMark", 9, 0x890E);
-  static const CDdeElementKind dde(kDde, "DDE", 9, 0x890E);
-  static const CFieldElementKind field(kPowerField, "PowerField", 9, 0x890E);
-  static const CMarkerElementKind clickHere(kClickHereBlock, "ClickHereBlock", 9, 0x1890C);
-  static const CValueElementKind flowBreak(kFlowBreak, "FlowBreak", 5, 0xC);
-  static const CMarkerElementKind rubyMarker(kRubyMarker, "RubyMarker", 9, 0x890C);
-  static const CLayoutElementKind rubyFrame(kRubyFrame, "RubyFrame", 8, 0x90E);
-  static const CTextElementKind* const kinds[kKindCount] = {
-      &none,        &paragraphEnd, &text,      &table,      &tab,        &pageBreak, &frame,       &footnoteMark,
-      &columnBreak, &lineBreak,    &hardSpace, &softHyphen, &paraNumber, &unicode,   &kanji,       &katakana,
-      &separator,   &section,      &tombstone, &specialTab, &pageNumber, &note,      &docVariable, &bookMark,
-      &dde,         &field,        &clickHere, &flowBreak,  &rubyMarker, &rubyFrame};
+  // The kinds are made once, so that a look-up passes one guard, not one
+  // for each kind.
+  static const std::array<const CTextElementKind*, kKindCount> kinds = [] {
+    static const CTextElementKind none(kNone, nullptr, 4, 0);
+    static const CCharElementKind paragraphEnd(kParagraphEnd, "EOP", 4, 0x89, 10, 10);
+    static const CTextRunKind text(kText, "Text", 4, 0x44295);
+    static const CLayoutElementKind table(kTable, "Table", 8, 0x40D8C);
+    static const CCharElementKind tab(kTab, "Tab", 4, 0x44089, 9, 9);
+    static const CLayoutElementKind pageBreak(kPageBreak, "PageBreak", 8, 0x90C);
+    static const CLayoutElementKind frame(kAnchoredFrame, "AnchoredFrame", 8, 0xD8C);
+    static const CTypedObjectElementKind<CFootnote> footnoteMark(kFootnoteMark, "FootnoteMark", 8, 0x6098D);
+    static const CTextElementKind columnBreak(kColumnBreak, "ColumnBreak", 4, 0x8);
+    static const CTextElementKind lineBreak(kLineBreak, "LineBreak", 4, 0x8);
+    static const CCharElementKind hardSpace(kHardSpace, "HardSpace", 4, 0x64089, 32, 0);
+    static const CTextElementKind softHyphen(kSoftHyphen, "SoftHyphen", 4, 0x4408A);
+    static const CValueElementKind paraNumber(kParaNumber, "ParaNumber", 12, 0x4008D);
+    static const CTextRunKind unicode(kUnicode, "Unicode", 4, 0x45295);
+    static const CTextRunKind kanji(kKanji, "Kanji", 4, 0x45295);
+    static const CTextRunKind katakana(kHalfKatakana, "HKatakana", 4, 0x44295);
+    static const CTextElementKind separator(kSeparator, "Separator", 4, 0x88);
+    static const CTypedObjectElementKind<CSection> section(kSection, "Section", 8, 0x90C);
+    static const CValueElementKind tombstone(kTombstone, "Tombstone", 9, 0x4018C);
+    static const CCharElementKind specialTab(kSpecialTab, "SpecialTab", 13, 0x4408D, 9, 9);
+    static const CAtomElementKind pageNumber(kPageNumber, "PageNumber", 28, 0x4018D, 6, 2);
+    static const CLayoutElementKind note(kNoteElement, "Note", 8, 0x94E);
+    static const CDocVariableKind docVariable(kDocVariable, "DocVariable", 14, 0x4018D, 6, 1);
+    static const CBookMarkElementKind bookMark(kBookMark, "BookMark", 9, 0x890E);
+    static const CDdeElementKind dde(kDde, "DDE", 9, 0x890E);
+    static const CFieldElementKind field(kPowerField, "PowerField", 9, 0x890E);
+    static const CMarkerElementKind clickHere(kClickHereBlock, "ClickHereBlock", 9, 0x1890C);
+    static const CValueElementKind flowBreak(kFlowBreak, "FlowBreak", 5, 0xC);
+    static const CMarkerElementKind rubyMarker(kRubyMarker, "RubyMarker", 9, 0x890C);
+    static const CLayoutElementKind rubyFrame(kRubyFrame, "RubyFrame", 8, 0x90E);
+    return std::array<const CTextElementKind*, kKindCount>{
+        &none,        &paragraphEnd, &text,      &table,      &tab,        &pageBreak, &frame,       &footnoteMark,
+        &columnBreak, &lineBreak,    &hardSpace, &softHyphen, &paraNumber, &unicode,   &kanji,       &katakana,
+        &separator,   &section,      &tombstone, &specialTab, &pageNumber, &note,      &docVariable, &bookMark,
+        &dde,         &field,        &clickHere, &flowBreak,  &rubyMarker, &rubyFrame};
+  }();
   return kinds[code < kKindCount ? code : 0];
 }
 
