@@ -403,53 +403,68 @@ uint16_t CObjectFile::EndRecord(bool mayPack) {
   }
   bool packed = mayPack && pendingCompact_ && PackZeroRuns(body_, packed_);
   std::span<const uint8_t> bodyOut = packed ? std::span<const uint8_t>(packed_) : std::span<const uint8_t>(body_);
-  std::vector<uint8_t> out;
+  // One buffer for every record of the write, so a record costs no allocation.
+  std::vector<uint8_t>& out = recordOut_;
+  out.clear();
   PutPendingHeader(out, packed ? static_cast<uint32_t>(packed_.size()) : length, packed);
   out.insert(out.end(), bodyOut.begin(), bodyOut.end());
   FileStatus status = StreamWriteAt(recordPosition_, out.data(), out.size());
+  if (out.capacity() > kWriteBufferLimit) std::vector<uint8_t>().swap(out);
   body_.clear();
   mode_ |= kHeaderWritten;
   return static_cast<uint16_t>(status);
 }
 
 bool CObjectFile::PackZeroRuns(std::span<const uint8_t> body, std::vector<uint8_t>& out) {
-  out.clear();
   const size_t n = body.size();
+  // A step adds at most a code byte and 64 literals, and the packing gives
+  // up once it has reached the body's size.
+  out.resize(n + 65);
+  const uint8_t* in = body.data();
+  uint8_t* o = out.data();
+  size_t used = 0;
   size_t i = 0;
+  // Bytes up to the next zero, at most `most`; `from` is inside the body.
   auto literalRun = [&](size_t from, size_t most) {
-    size_t run = 0;
-    while (from + run < n && run < most && body[from + run] != 0) ++run;
-    return run;
+    const size_t limit = std::min(n - from, most);
+    const void* zero = std::memchr(in + from, 0, limit);
+    return zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - (in + from)) : limit;
+  };
+  auto copy = [&](size_t from, size_t count) {
+    std::memcpy(o + used, in + from, count);
+    used += count;
   };
   while (i < n) {
-    if (out.size() >= n) return false;
-    if (body[i] != 0) {
+    if (used >= n) {
+      out.clear();
+      return false;
+    }
+    if (in[i] != 0) {
       size_t run = literalRun(i, 64);
-      out.push_back(static_cast<uint8_t>(0xC0 | (run - 1)));
-      out.insert(out.end(), body.begin() + static_cast<ptrdiff_t>(i), body.begin() + static_cast<ptrdiff_t>(i + run));
+      o[used++] = static_cast<uint8_t>(0xC0 | (run - 1));
+      copy(i, run);
       i += run;
-    } else if (i + 1 < n && body[i + 1] != 0) {
+    } else if (i + 1 < n && in[i + 1] != 0) {
       size_t run = literalRun(i + 1, 64);
-      out.push_back(static_cast<uint8_t>((run <= 8 ? 0x40 : 0x80) | (run - 1)));
-      out.insert(out.end(), body.begin() + static_cast<ptrdiff_t>(i + 1),
-                 body.begin() + static_cast<ptrdiff_t>(i + 1 + run));
+      o[used++] = static_cast<uint8_t>((run <= 8 ? 0x40 : 0x80) | (run - 1));
+      copy(i + 1, run);
       i += 1 + run;
     } else {
       size_t zeros = 0;
-      while (i + zeros < n && zeros < 64 && body[i + zeros] == 0) ++zeros;
+      while (i + zeros < n && zeros < 64 && in[i + zeros] == 0) ++zeros;
       if (zeros > 8 || i + zeros == n) {
-        out.push_back(static_cast<uint8_t>(zeros - 1));
+        o[used++] = static_cast<uint8_t>(zeros - 1);
         i += zeros;
       } else {
         size_t run = literalRun(i + zeros, 8);
-        out.push_back(static_cast<uint8_t>(0x40 | ((zeros - 1) << 3) | (run - 1)));
-        out.insert(out.end(), body.begin() + static_cast<ptrdiff_t>(i + zeros),
-                   body.begin() + static_cast<ptrdiff_t>(i + zeros + run));
+        o[used++] = static_cast<uint8_t>(0x40 | ((zeros - 1) << 3) | (run - 1));
+        copy(i + zeros, run);
         i += zeros + run;
       }
     }
   }
-  return out.size() < n;
+  out.resize(used);
+  return used < n;
 }
 
 bool CObjectFile::UnpackZeroRuns(std::span<const uint8_t> packed, std::vector<uint8_t>& out) {
@@ -547,9 +562,15 @@ void CObjectFile::WriteTextField(const char* text, size_t length) {
 void CObjectFile::WriteString(const char* text) { WriteTextField(text, text ? std::strlen(text) : 0); }
 
 void CObjectFile::WriteText(const char* text, size_t count, const CCodePage* codePage) {
+  const CCodePage* page = codePage ? codePage : AppCodePage();
+  // Text that needs no 16-bit form goes as it stands, without a copy.
+  if (text && count != 0 && count <= kBodyLimit && page && !page->HasHighBytes(text, static_cast<uint16_t>(count))) {
+    WriteBytes(text, count);
+    return;
+  }
   std::vector<uint8_t> encoded;
   uint16_t chars = 0;
-  if (!EncodeTextIn(codePage ? codePage : AppCodePage(), text, count, encoded, chars)) {
+  if (!EncodeTextIn(page, text, count, encoded, chars)) {
     writeFailed_ = true;
     return;
   }

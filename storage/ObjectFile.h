@@ -360,6 +360,7 @@ class CObjectFile : public CObjectStream, public CDocumentTranslator {
   uint32_t announced_ = 0;
   std::vector<uint8_t> body_;
   std::vector<uint8_t> packed_;
+  std::vector<uint8_t> recordOut_;
   uint64_t directWritten_ = 0;
   bool direct_ = false;
   bool writeFailed_ = false;

@@ -1,6 +1,7 @@
 #include "core/strings/SingleByteCodePage.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/strings/TextRunTarget.h"
 
@@ -89,10 +90,23 @@ uint16_t CSingleByteCodePage::CharFromUnicode(uint16_t c) const {
 CCodePage1252::CCodePage1252() : CSingleByteCodePage(4004, 1252) {}
 
 bool CCodePage1252::HasHighBytes(const char* run, uint16_t length) const {
-  return std::any_of(run, run + length, [](char b) {
+  auto high = [](char b) {
     uint8_t byte = static_cast<uint8_t>(b);
     return byte >= 127 && byte <= 159;
-  });
+  };
+  // Eight bytes at a time while none is 127 or above: plain text is mostly
+  // below, so the byte test runs only on words that may hold one.
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, run + i, sizeof word);
+    // A byte's top bit is set here when it is 128 or more, or exactly 127.
+    if (((word | ((word & kLow7) + kOnes)) & kHigh) != 0 && std::any_of(run + i, run + i + 8, high)) return true;
+  }
+  return std::any_of(run + i, run + length, high);
 }
 
 uint16_t CCodePage1252::CharToUnicode(uint16_t c) const {
