@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -45,6 +46,14 @@ std::string PathOf(const char* what, int64_t paragraphs) {
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Processor time of this process: a save also waits for its file to reach
+// the disk, which the codec rows never do.
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
 long StatusKilobytes(const char* key) {
@@ -357,14 +366,20 @@ void BM_Save(benchmark::State& state) {
   Engine engine;
   bool ok = engine.Open(corpus.path) && engine.Read(true) > 0 && engine.Save(target);
   Clock::duration spent{};
+  double processor = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     ok = engine.Save(target) && ok;
+    processor += ProcessorSeconds() - processorStart;
     spent += Clock::now() - start;
   }
   if (!ok) state.SkipWithError("the document was not saved");
   state.counters["peak_MB"] = peak;
-  state.counters["x_implode"] = Seconds(spent) / static_cast<double>(state.iterations()) / corpus.implodeSeconds;
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["x_implode"] = Seconds(spent) / iterations / corpus.implodeSeconds;
+  // The same without the wait for the disk.
+  state.counters["x_implode_cpu"] = processor / iterations / corpus.implodeSeconds;
   PerParagraph(state);
   engine.Close();
   std::remove(target.c_str());
