@@ -97,6 +97,19 @@ TEST(CodePageTest, HighBytesIn1252AreOnlyThoseThatConvertDifferently) {
   EXPECT_TRUE(cp1252.HasHighBytes("\x80", 1));
   EXPECT_TRUE(cp1250.HasHighBytes("\xA0", 1));
   EXPECT_FALSE(cp1250.HasHighBytes("plain", 5));
+  // Every byte value at every place of a text longer than two words, the
+  // rest plain or bytes that need no 16-bit form.
+  for (char filler : {'a', '\xA0', '\xFF'}) {
+    for (int b = 0; b < 256; ++b) {
+      for (size_t at = 0; at < 19; ++at) {
+        std::string text(19, filler);
+        text[at] = static_cast<char>(b);
+        EXPECT_EQ(cp1252.HasHighBytes(text.data(), 19), b >= 127 && b <= 159) << b << " at " << at;
+        // A high byte past the length given is not looked at.
+        EXPECT_FALSE(cp1252.HasHighBytes(text.data(), static_cast<uint16_t>(at))) << b << " at " << at;
+      }
+    }
+  }
 }
 
 TEST(CodePageTest, PunctuationAnswersDifferByPage) {
