@@ -321,18 +321,18 @@ template <typename Keep>
 uint16_t CObjectManager::WriteObjectsWhere(CObjectStream& stream, Keep&& keep) {
   for (CObjectHandle* h = FirstLoaded(); h; h = NextLoaded(h)) {
     CPersistentObject* object = h->Current();
-    if (!object || !keep(object->GetClassId())) continue;
+    if (!object || !keep(h, object->GetClassId())) continue;
     if (uint16_t answer = h->WriteCurrentVersion(stream)) return answer;
   }
   return 0;
 }
 
 uint16_t CObjectManager::WriteObjectsOfClass(CObjectStream& stream, uint16_t classId) {
-  return WriteObjectsWhere(stream, [&](uint16_t c) { return c == classId; });
+  return WriteObjectsWhere(stream, [&](CObjectHandle*, uint16_t c) { return c == classId; });
 }
 
 uint16_t CObjectManager::WriteObjectsExcept(CObjectStream& stream) {
-  return WriteObjectsWhere(stream, [](uint16_t c) {
+  return WriteObjectsWhere(stream, [](CObjectHandle*, uint16_t c) {
     for (uint16_t skip : kNeverWrittenClasses)
       if (c == skip) return false;
     return true;
@@ -340,9 +340,24 @@ uint16_t CObjectManager::WriteObjectsExcept(CObjectStream& stream) {
 }
 
 uint16_t CObjectManager::WriteAllObjects(CObjectStream& stream) {
-  if (uint16_t answer = WriteObjectsExcept(stream)) return answer;
-  if (uint16_t answer = WriteObjectsOfClass(stream, kDocumentStampClassId)) return answer;
-  return WriteObjectsOfClass(stream, kDivisionTreeNodeClassId);
+  // One walk writes the general objects and notes the stamps and tree nodes,
+  // which follow in the same order, so that a save visits each object once.
+  std::vector<CObjectHandle*> stamps;
+  std::vector<CObjectHandle*> nodes;
+  uint16_t answer = WriteObjectsWhere(stream, [&](CObjectHandle* handle, uint16_t c) {
+    if (c == kDocumentStampClassId) stamps.push_back(handle);
+    if (c == kDivisionTreeNodeClassId) nodes.push_back(handle);
+    for (uint16_t skip : kNeverWrittenClasses)
+      if (c == skip) return false;
+    return true;
+  });
+  for (const std::vector<CObjectHandle*>* last : {&stamps, &nodes}) {
+    for (CObjectHandle* h : *last) {
+      if (answer) return answer;
+      if (h->Current()) answer = h->WriteCurrentVersion(stream);
+    }
+  }
+  return answer;
 }
 
 void CObjectManager::SetReadComplete() {
