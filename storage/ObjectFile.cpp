@@ -427,6 +427,11 @@ bool CObjectFile::PackZeroRuns(std::span<const uint8_t> body, std::vector<uint8_
   // Bytes up to the next zero, at most `most`; `from` is inside the body.
   auto literalRun = [&](size_t from, size_t most) {
     const size_t limit = std::min(n - from, most);
+    if (limit <= 8) {
+      size_t run = 0;
+      while (run < limit && in[from + run] != 0) ++run;
+      return run;
+    }
     const void* zero = std::memchr(in + from, 0, limit);
     return zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - (in + from)) : limit;
   };
