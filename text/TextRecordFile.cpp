@@ -2,6 +2,7 @@
 // paragraph's records are written into its 'Para' record and rebuilt from
 // it, and the stored forms of positions.
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "core/object/ObjectHandle.h"
@@ -368,6 +369,9 @@ uint16_t CTextPosition::ReadRecords(CObjectStream& stream, CParagraph& paragraph
   CObjectOwner* owner = handle ? handle->Owner() : nullptr;
   CFontTable* fonts = owner ? dynamic_cast<CFontTable*>(owner->GetFontTable()) : nullptr;
   bool problem = false;
+  // Each record starts from a copy of one empty set, which costs less than
+  // building a set field by field.
+  const CCharAttributeSet empty;
   for (;;) {
     uint8_t code = 0;
     uint8_t editor = 0;
@@ -380,7 +384,7 @@ uint16_t CTextPosition::ReadRecords(CObjectStream& stream, CParagraph& paragraph
       problem = true;
       break;
     }
-    CCharAttributeSet set;
+    CCharAttributeSet set = empty;
     set.stateByte = editor;
     bool attributes = (code & kAttributesBit) != 0;
     if (attributes && format > kLastTrailingAttributesFormat) {
@@ -454,8 +458,9 @@ uint16_t CTextPosition::ReadRecords(CObjectStream& stream, CParagraph& paragraph
 
 bool CTextPosition::ReadPayload(CObjectStream& stream, CCharAttributeSet* attributes, uint8_t kind, uint16_t length,
                                 bool raw, bool& lossy) {
-  CCharAttributeSet none;
-  CCharAttributeSet& set = attributes ? *attributes : none;
+  std::optional<CCharAttributeSet> none;
+  if (!attributes) none.emplace();
+  CCharAttributeSet& set = attributes ? *attributes : *none;
   switch (kind) {
     case CTextElementKind::kParagraphEnd:
     case CTextElementKind::kTab:
