@@ -63,8 +63,15 @@ RequestStatus CStoryContext::PlaceStoryMarker(CRequest& request) {
       break;
     case kModeStart:
     case kModeEnd: {
-      // A marker of another story stays where it is.
-      if (marker->Story() != story_.Handle()) return RequestStatus::kFailed;
+      // A marker of another story stays where it is; one placed nowhere yet
+      // (a new field or block) comes into this story, unless its other end
+      // lies in another.
+      if (marker->Story() && marker->Story() != story_.Handle()) return RequestStatus::kFailed;
+      if (!marker->Story()) {
+        const CTextPosition* other = mode == kModeStart ? &marker->EndPosition() : marker->StartPosition();
+        if (other && other->ParagraphHandle() && other->GetStory().Handle() != story_.Handle())
+          return RequestStatus::kFailed;
+      }
       if (mode == kModeStart)
         marker->SetStart(*cursor, true);
       else

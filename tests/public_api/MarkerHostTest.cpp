@@ -221,6 +221,45 @@ TEST_F(MarkerHostTest, AFieldTakesItsCodeFlagsAndOnlyAStoryAsItsResult) {
   SCXRelease(fm);
 }
 
+TEST_F(MarkerHostTest, AFieldPlacedAtTheCursorShowsItsCodeOrItsResult) {
+  constexpr intptr_t kForward = 38;
+  constexpr intptr_t kUnitChar = 39;
+  constexpr intptr_t kModeStart = 231;
+  Type("axyzb");
+  const std::string field = Made(329);
+  ASSERT_FALSE(field.empty());
+  // A field made by the foundry lies nowhere until its ends are placed.
+  Move(kBackward, kUnitStory);
+  Move(kForward, kUnitChar);
+  EXPECT_EQ(PlaceMarker(kApiFieldList, field, kModeStart), field);
+  Move(kForward, kUnitChar, 3);
+  EXPECT_EQ(PlaceMarker(kApiFieldList, field, kEndEnd), field);
+  SCXREF fm = SCXSelect1(foundry_, kApiField, Text(field), SCX_TYPE_TEXT);
+  ASSERT_NE(fm, nullptr);
+  ASSERT_EQ(SCXPrimitive2(fm, 94, Text("  DATE"), SCX_TYPE_TEXT, 7, SCX_TYPE_SHORT), 1);
+  SCXREF options = SCXSelect(doc_, kApiDocOptions);
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(SetShort(options, 329, 1), 1);
+  EXPECT_EQ(StoryText(), "aDATEb");
+  ASSERT_EQ(SetShort(options, 329, 0), 1);
+  EXPECT_EQ(StoryText(), "axyzb");
+  SCXRelease(options);
+  SCXRelease(fm);
+
+  // A placed field's end stays in its story.
+  const std::string other = Made(kApiStory);
+  SCXREF second = SCXSelect1(foundry_, kApiStory, Text(other), SCX_TYPE_TEXT);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(SCXPrimitive3(second, kInsertText, Text("cd"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  char* made = nullptr;
+  EXPECT_EQ(SCXPrimitiveWithComplexReturn3(second, kStoryMarker, &made, kApiFieldList, SCX_TYPE_SHORT, Text(field),
+                                           SCX_TYPE_TEXT, kEndEnd, SCX_TYPE_SHORT),
+            0);
+  SCXFreeString(made);
+  SCXRelease(second);
+  EXPECT_EQ(StoryText(), "axyzb");
+}
+
 TEST_F(MarkerHostTest, ABookmarkMovedAmongTheFieldsStaysABookmark) {
   Type("Hello");
   const std::string name = PlaceMarker(kApiBookmarkList);
