@@ -32,7 +32,7 @@ class CPageBandLayout : public CStyledLayout {
 
   CPageBandLayout() = default;
   CPageBandLayout(CObjectStream& stream, CObjectHandle& handle);
-  int32_t GetGap() const { return gap_; }
+  int32_t GetGap() const override { return gap_; }
 
  protected:
   uint16_t WriteBand(CObjectStream& stream, WriteForm form, uint32_t tag);

@@ -538,10 +538,14 @@ TEST_F(LayoutDocumentTest, FacingPagesSplitAPageAndJoinItAgain) {
   odd->SetFlagBits(CBaseLayout::kFirstFlags, CBaseLayout::kNeedsLayout, true);
   EXPECT_EQ(even->NeedsLayout(), 1);
 
-  // The same value again changes nothing.
+  // The same value again changes nothing and reports nothing, even while
+  // layout is tracked.
   const auto before = ChildrenOf(*page);
+  doc_->SetLiveUpdateWordForTesting(1);
   page->SetFacingPages(true);
   EXPECT_EQ(ChildrenOf(*page), before);
+  EXPECT_EQ(page->ChangeRecord(), nullptr);
+  doc_->SetLiveUpdateWordForTesting(0);
 
   page->SetFacingPages(false);
   EXPECT_FALSE(page->HasFacingPages());

@@ -1,0 +1,175 @@
+// Reads arbitrary bytes as records of layouts and of the foundry's fixed
+// holders, in formats 5, 6, 10 and 15: a plain layout section, a typed
+// one, pages, headers and footers, 'VPtr' and 'VQtr'. Each object read in
+// a format the writer writes is written, read again and written again,
+// and both writes must be equal;
+// its tree is walked upward and copied, which must end on any loop.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/ObjectRefHolders.h"
+#include "core/strings/AtomTable.h"
+#include "layout/BaseLayout.h"
+#include "layout/PageLayout.h"
+#include "layout/frames/FrameLayout.h"
+#include "support/FuzzRecords.h"
+#include "support/ObjectDoubles.h"
+#include "text/TombstoneObject.h"
+
+namespace {
+
+using namespace scx;
+using scx::testing::ByteStream;
+
+// A layout of the root alone, in row 204.
+class PlainLayout : public CBaseLayout {
+ public:
+  PlainLayout() = default;
+  PlainLayout(CObjectStream& stream, CObjectHandle& handle) : CBaseLayout(stream, handle) {}
+  uint16_t GetClassId() const override { return 204; }
+  CObjRef NewOfSameClass() const override { return CreateLayout<PlainLayout>(); }
+};
+
+// A layout stored with its type name, in row 209.
+class TypedLayout : public CLayoutRecordBase {
+ public:
+  TypedLayout() = default;
+  TypedLayout(CObjectStream& stream, CObjectHandle& handle) : CLayoutRecordBase(stream, handle) {}
+  uint16_t GetClassId() const override { return 209; }
+  int32_t GetTypeName() const override { return KindNameAtom("Frame"); }
+  CObjRef NewOfSameClass() const override { return CreateLayout<TypedLayout>(); }
+};
+
+constexpr uint16_t kClasses[] = {204, 209, 205, 40, CPageLayout::kClassId, CHeaderLayout::kClassId,
+                                 CFooterLayout::kClassId};
+constexpr uint16_t kFormats[] = {5, 6, 10, kCurrentFormat};
+
+uint16_t format = kCurrentFormat;
+std::vector<CObjRef>* held = nullptr;
+
+uint16_t rewrites = 0;
+
+// The record and the stamps its references name.
+std::vector<uint8_t> WriteOnce(CPersistentObject& object, ByteStream::Record& record, CStampTable* stamps = nullptr) {
+  ByteStream out(format);
+  out.stamps.FindOrAdd(1);
+  if (object.Write(out, WriteForm::kRecord) != kStreamOk || out.records.empty()) std::abort();
+  record = out.records.back();
+  if (stamps) *stamps = out.stamps;
+  return record.body;
+}
+
+// The object written, read back as a new object of the same store (so that
+// what it names resolves as it did) and written again: the same bytes. The
+// writer writes formats 10 and 15; older files are only read.
+void CheckRewrite(CPersistentObject& object) {
+  if (format < 10) return;
+  auto* owner = dynamic_cast<scx::testing::TestOwner*>(object.Handle() ? object.Handle()->Owner() : nullptr);
+  auto* stream = owner ? dynamic_cast<ByteStream*>(owner->stream) : nullptr;
+  CObjectManager* manager = owner ? owner->manager : nullptr;
+  if (!stream || !manager) return;
+  ByteStream::Record first;
+  CStampTable stamps;
+  const std::vector<uint8_t> bytes = WriteOnce(object, first, &stamps);
+  first.header.id = CObjectId{1, static_cast<uint16_t>(0x1000 + rewrites++)};
+  if (format < kFirstCompactFormat) first.header.type = FindClassById(object.GetClassId())->tag;
+  // Its count as read may be 0, which no store keeps; the copy is held.
+  first.header.storedCount = 2;
+  // The store's records and the new one, in a stream of their own while the
+  // copy is read (the store's own list is being walked).
+  ByteStream in(format);
+  in.stamps = stamps;
+  in.records = stream->records;
+  in.records.push_back(first);
+  in.SetStreamOwner(owner);
+  in.reader = stream->reader;
+  owner->stream = &in;
+  CObjRef again(manager->FindOrCreateHandle(first.header.id, owner));
+  CPersistentObject* reread = again.Handle()->GetObject();
+  owner->stream = stream;
+  // A copy the store does not load (its count or links refused) has
+  // nothing to compare.
+  if (!reread) return;
+  ByteStream::Record second;
+  if (WriteOnce(*reread, second) != bytes) {
+    std::fprintf(stderr, "class %u in format %u writes differently once read back\n", object.GetClassId(), format);
+    for (const std::vector<uint8_t>* body : {&bytes, static_cast<const std::vector<uint8_t>*>(&second.body)}) {
+      for (uint8_t byte : *body) std::fprintf(stderr, "%02x ", byte);
+      std::fprintf(stderr, "\n");
+    }
+    std::abort();
+  }
+  // The copy stays held with the rest until the store goes.
+  held->push_back(std::move(again));
+}
+
+void Walk(CPersistentObject* object) {
+  CheckRewrite(*object);
+  auto* layout = dynamic_cast<CBaseLayout*>(object);
+  if (!layout) return;
+  layout->IsInStyle();
+  layout->IsProtected();
+  layout->IsProtectedUpward();
+  layout->GetOptionBit15();
+  layout->GetOption372();
+  layout->GetTopLevelLayoutRef();
+  layout->GetInheritedUseWhen();
+  layout->IsInvalidationAllowed();
+  layout->HasPendingUpward(0x20);
+  layout->GetFlowStoryRef();
+  layout->GetAnchoredAncestorRef();
+  layout->GetEnclosingRotation();
+  layout->FindGroupAncestor();
+  layout->FindNextSiblingOfSameType();
+  layout->FindPreviousSiblingOfSameType();
+  layout->AllDescendantsAcceptResize();
+  layout->NeedsLayout();
+  layout->IsPageBound();
+  layout->Invalidate(0x28);
+  static scx::testing::RecordingHistory history(false);
+  static scx::testing::TestOwner foundry(&history);
+  static CObjectManager manager;
+  foundry.manager = &manager;
+  CObjRef copy = layout->CopyToDocument(foundry);
+  if (CBaseLayout* made = CBaseLayout::Of(copy.Handle())) made->GetTopLevelLayoutRef();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    InstallTombstoneFactory();
+    BindReadingCreator(204, &CreateFromStreamOf<PlainLayout>);
+    BindReadingCreator(209, &CreateFromStreamOf<TypedLayout>);
+    BindReadingCreator(CPageLayout::kClassId, &CPageLayout::Read);
+    BindReadingCreator(CHeaderLayout::kClassId, &CHeaderLayout::Read);
+    BindReadingCreator(CFooterLayout::kClassId, &CFooterLayout::Read);
+    return true;
+  }();
+  if (!ready || size == 0) return 0;
+  format = kFormats[data[0] % std::size(kFormats)];
+  ByteReader in(std::span<const uint8_t>(data + 1, size - 1));
+  // Every record's handle is held before any is walked: a stored count read
+  // from the file may be too low for the links that name the object, and a
+  // walk's passing reference must not be the one that lets it go.
+  std::vector<CObjRef> heldRefs;
+  held = &heldRefs;
+  rewrites = 0;
+  scx::testing::LoadFuzzedRecords(format, in, kClasses, [&](CPersistentObject* object) {
+    heldRefs.emplace_back(object->Handle());
+    CObjectManager* manager = object->Handle()->Owner() ? object->Handle()->Owner()->GetObjectManager() : nullptr;
+    if (manager) {
+      for (uint16_t high = 0; high < 256; ++high) {
+        if (CObjectHandle* handle = manager->FindHandle(CObjectId{1, high})) heldRefs.emplace_back(handle);
+      }
+    }
+    Walk(object);
+  });
+  for (CObjRef& ref : heldRefs) ref.Clear();
+  return 0;
+}
