@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/ExactCast.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectOwner.h"
 #include "document/divisions/Document.h"
@@ -201,7 +202,7 @@ CObjRef CParagraph::Create(CObjectHandle* style) {
 CPersistentObject* CParagraph::Read(CReadContext& context) { return CreateFromStreamOf<CParagraph>(context); }
 
 CParagraph* CParagraph::FromHandle(CObjectHandle* handle) {
-  return handle ? dynamic_cast<CParagraph*>(handle->GetObject()) : nullptr;
+  return handle ? ExactCast<CParagraph>(handle->GetObject()) : nullptr;
 }
 
 CParagraph* CParagraph::Neighbour(CObjectHandle* handle, bool next) const {

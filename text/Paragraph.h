@@ -25,7 +25,7 @@ class CNamedPropertyList;
 class CParagraphStyle;
 struct CReadContext;
 
-class CParagraph : public CLinkedObject {
+class CParagraph final : public CLinkedObject {
  public:
   static constexpr uint16_t kClassId = 0;
   static constexpr uint32_t kTag = RecordTag("Para");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/ExactCast.h"
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectOwner.h"
 #include "core/object/VersionHistory.h"
@@ -84,7 +85,7 @@ CPersistentObject* CStory::Read(CReadContext& context) {
 }
 
 CStory* CStory::FromHandle(CObjectHandle* handle) {
-  return handle ? dynamic_cast<CStory*>(handle->GetObject()) : nullptr;
+  return handle ? ExactCast<CStory>(handle->GetObject()) : nullptr;
 }
 
 uint16_t CStory::Write(CObjectStream& stream, WriteForm form) {

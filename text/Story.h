@@ -31,7 +31,7 @@ class CStoryEditState : public CRefCounted {
   CStoryCursor* firstCursor = nullptr;
 };
 
-class CStory : public CContent, public CAnchorStory {
+class CStory final : public CContent, public CAnchorStory {
  public:
   static constexpr uint16_t kClassId = 13;
   static constexpr uint32_t kTag = RecordTag("Stry");
