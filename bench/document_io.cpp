@@ -242,6 +242,7 @@ struct Corpus {
   Bytes packed;
   Bytes plain;
   double implodeSeconds = 0;
+  double implodeProcessorSeconds = 0;
   double explodeSeconds = 0;
   bool ok = false;
 };
@@ -271,6 +272,12 @@ const Corpus& CorpusOf(int64_t paragraphs) {
   corpus->ok = corpus->ok && Explode(corpus->packed, corpus->plain);
   Bytes out;
   corpus->implodeSeconds = BestOfThree([&] { Implode(corpus->plain, out); });
+  corpus->implodeProcessorSeconds = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    const double start = ProcessorSeconds();
+    Implode(corpus->plain, out);
+    corpus->implodeProcessorSeconds = std::min(corpus->implodeProcessorSeconds, ProcessorSeconds() - start);
+  }
   corpus->explodeSeconds = BestOfThree([&] { Explode(corpus->packed, out); });
   static struct Cleanup {
     ~Cleanup() {
@@ -379,7 +386,7 @@ void BM_Save(benchmark::State& state) {
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["x_implode"] = Seconds(spent) / iterations / corpus.implodeSeconds;
   // The same without the wait for the disk.
-  state.counters["x_implode_cpu"] = processor / iterations / corpus.implodeSeconds;
+  state.counters["x_implode_cpu"] = processor / iterations / corpus.implodeProcessorSeconds;
   PerParagraph(state);
   engine.Close();
   std::remove(target.c_str());
