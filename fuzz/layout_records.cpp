@@ -48,9 +48,6 @@ constexpr uint16_t kClasses[] = {204, 209, 205, 40, CPageLayout::kClassId, CHead
 constexpr uint16_t kFormats[] = {5, 6, 10, kCurrentFormat};
 
 uint16_t format = kCurrentFormat;
-std::vector<CObjRef>* held = nullptr;
-
-uint16_t rewrites = 0;
 
 // The record and the stamps its references name.
 std::vector<uint8_t> WriteOnce(CPersistentObject& object, ByteStream::Record& record, CStampTable* stamps = nullptr) {
@@ -62,48 +59,52 @@ std::vector<uint8_t> WriteOnce(CPersistentObject& object, ByteStream::Record& re
   return record.body;
 }
 
-// The object written, read back as a new object of the same store (so that
-// what it names resolves as it did) and written again: the same bytes. The
-// writer writes formats 10 and 15; older files are only read.
+// The object written, read back in a store of its own that holds the
+// fuzzed records with this one in place of the object's (so that what it
+// names resolves as it did) and written again: the same bytes. The writer
+// writes formats 10 and 15; older files are only read.
 void CheckRewrite(CPersistentObject& object) {
   if (format < 10) return;
   auto* owner = dynamic_cast<scx::testing::TestOwner*>(object.Handle() ? object.Handle()->Owner() : nullptr);
   auto* stream = owner ? dynamic_cast<ByteStream*>(owner->stream) : nullptr;
-  CObjectManager* manager = owner ? owner->manager : nullptr;
-  if (!stream || !manager) return;
+  if (!stream) return;
   ByteStream::Record first;
   CStampTable stamps;
   const std::vector<uint8_t> bytes = WriteOnce(object, first, &stamps);
-  first.header.id = CObjectId{1, static_cast<uint16_t>(0x1000 + rewrites++)};
   if (format < kFirstCompactFormat) first.header.type = FindClassById(object.GetClassId())->tag;
-  // Its count as read may be 0, which no store keeps; the copy is held.
+  // Its count as read may be 0, which no store keeps.
   first.header.storedCount = 2;
-  // The store's records and the new one, in a stream of their own while the
-  // copy is read (the store's own list is being walked).
+  scx::testing::RecordingHistory history(false);
+  scx::testing::TestOwner store(&history);
+  CObjectManager manager;
   ByteStream in(format);
+  store.manager = &manager;
+  store.stream = &in;
+  in.SetStreamOwner(&store);
   in.stamps = stamps;
-  in.records = stream->records;
-  in.records.push_back(first);
-  in.SetStreamOwner(owner);
-  in.reader = stream->reader;
-  owner->stream = &in;
-  CObjRef again(manager->FindOrCreateHandle(first.header.id, owner));
-  CPersistentObject* reread = again.Handle()->GetObject();
-  owner->stream = stream;
-  // A copy the store does not load (its count or links refused) has
-  // nothing to compare.
-  if (!reread) return;
-  ByteStream::Record second;
-  if (WriteOnce(*reread, second) != bytes) {
-    std::fprintf(stderr, "class %u in format %u writes differently once read back\n", object.GetClassId(), format);
-    for (const std::vector<uint8_t>* body : {&bytes, static_cast<const std::vector<uint8_t>*>(&second.body)}) {
-      for (uint8_t byte : *body) std::fprintf(stderr, "%02x ", byte);
-      std::fprintf(stderr, "\n");
-    }
-    std::abort();
+  for (const ByteStream::Record& record : stream->records) {
+    if (!(record.header.id == first.header.id)) in.records.push_back(record);
   }
-  // The copy stays held with the rest until the store goes.
-  held->push_back(std::move(again));
+  in.records.push_back(first);
+  in.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+  {
+    CObjRef again(manager.FindOrCreateHandle(first.header.id, &store));
+    // A copy the store does not load alone has nothing to compare.
+    if (CPersistentObject* reread = again.Handle()->GetObject()) {
+      ByteStream::Record second;
+      if (WriteOnce(*reread, second) != bytes) {
+        std::fprintf(stderr, "class %u in format %u writes differently once read back\n", object.GetClassId(), format);
+        for (const std::vector<uint8_t>* body : {&bytes, static_cast<const std::vector<uint8_t>*>(&second.body)}) {
+          for (uint8_t byte : *body) std::fprintf(stderr, "%02x ", byte);
+          std::fprintf(stderr, "\n");
+        }
+        std::abort();
+      }
+    }
+    history.State().stampingFlags |= CHistoryState::kBusy;
+    again.Clear();
+  }
+  manager.DeleteAllHandles();
 }
 
 void Walk(CPersistentObject* object) {
@@ -158,8 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // from the file may be too low for the links that name the object, and a
   // walk's passing reference must not be the one that lets it go.
   std::vector<CObjRef> heldRefs;
-  held = &heldRefs;
-  rewrites = 0;
   scx::testing::LoadFuzzedRecords(format, in, kClasses, [&](CPersistentObject* object) {
     heldRefs.emplace_back(object->Handle());
     CObjectManager* manager = object->Handle()->Owner() ? object->Handle()->Owner()->GetObjectManager() : nullptr;

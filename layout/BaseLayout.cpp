@@ -226,13 +226,15 @@ void CBaseLayout::AfterAnchorChange() {
 }
 
 void CBaseLayout::ForEachChild(const std::function<void(CBaseLayout&)>& visit) const {
-  std::vector<CObjRef> children;
+  // No counts are taken: a count read from a file may be too low, and a
+  // passing reference let go here would free a child its list still names.
+  std::vector<CObjectHandle*> children;
   CObjectHandle* first = Children().FirstHandle();
   size_t n = DistinctRunLength(first, LayoutNextSibling);
   CObjectHandle* at = first;
-  for (size_t i = 0; i < n && at; ++i, at = LayoutNextSibling(at)) children.emplace_back(at);
-  for (const CObjRef& child : children) {
-    if (CBaseLayout* layout = Of(child.Handle()); layout && layout != this) visit(*layout);
+  for (size_t i = 0; i < n && at; ++i, at = LayoutNextSibling(at)) children.push_back(at);
+  for (CObjectHandle* child : children) {
+    if (CBaseLayout* layout = Of(child); layout && layout != this) visit(*layout);
   }
 }
 
@@ -402,16 +404,15 @@ void CBaseLayout::SetOptionBit7(uint16_t on) {
 
 void CBaseLayout::SetOptionB7(uint16_t on) {
   // Iterative over the subtree: a child list read from a file may loop.
-  std::vector<CObjRef> pending{CObjRef(Handle())};
-  std::vector<CObjectHandle*> seen;
+  std::vector<CBaseLayout*> pending{this};
+  std::vector<CBaseLayout*> seen;
   while (!pending.empty()) {
-    CObjRef at = std::move(pending.back());
+    CBaseLayout* layout = pending.back();
     pending.pop_back();
-    CBaseLayout* layout = Of(at.Handle());
-    if (!layout || std::find(seen.begin(), seen.end(), at.Handle()) != seen.end()) continue;
-    seen.push_back(at.Handle());
+    if (std::find(seen.begin(), seen.end(), layout) != seen.end()) continue;
+    seen.push_back(layout);
     layout->SetFlagBits(kSecondFlags, kOptionB7, on != 0);
-    layout->ForEachChild([&](CBaseLayout& child) { pending.emplace_back(child.Handle()); });
+    layout->ForEachChild([&](CBaseLayout& child) { pending.push_back(&child); });
   }
   Invalidate(kReasonSize);
 }
@@ -497,18 +498,18 @@ void CBaseLayout::CopyFormulaTo(void* context, CBaseLayout* target) {
   if (!target || target == this) return;
   // The root holds no values; its children and the target's pair up in
   // order. A child list read from a file may loop: each pair once.
-  std::vector<std::pair<CObjRef, CObjRef>> pairs;
+  std::vector<std::pair<CObjectHandle*, CObjectHandle*>> pairs;
   CObjectHandle* mine = Children().FirstHandle();
   CObjectHandle* theirs = target->Children().FirstHandle();
   size_t n = std::min(DistinctRunLength(mine, LayoutNextSibling), DistinctRunLength(theirs, LayoutNextSibling));
   for (size_t i = 0; i < n && mine && theirs; ++i) {
-    pairs.emplace_back(CObjRef(mine), CObjRef(theirs));
+    pairs.emplace_back(mine, theirs);
     mine = LayoutNextSibling(mine);
     theirs = LayoutNextSibling(theirs);
   }
   for (auto& [from, to] : pairs) {
-    CBaseLayout* source = Of(from.Handle());
-    CBaseLayout* copy = Of(to.Handle());
+    CBaseLayout* source = Of(from);
+    CBaseLayout* copy = Of(to);
     if (source && copy && source != this) source->CopyFormulaTo(context, copy);
   }
 }
@@ -625,11 +626,13 @@ uint16_t CBaseLayout::GetEnclosingRotation() const {
   // anchored in the story a layout above it shows comes back on itself.
   uint32_t turns = 0;
   std::vector<const CBaseLayout*> seen;
+  // The references found are held until the walk ends.
+  std::vector<CObjRef> found;
   const CBaseLayout* at = this;
   while (at && !at->IsPage()) {
     seen.push_back(at);
-    CObjRef next = at->GetAnchoringLayoutRef();
-    CBaseLayout* outer = Of(next.Handle());
+    found.push_back(at->GetAnchoringLayoutRef());
+    CBaseLayout* outer = Of(found.back().Handle());
     if (!outer) outer = at->ParentLayout();
     if (!outer || std::find(seen.begin(), seen.end(), outer) != seen.end()) break;
     if (at->GetStateBit7()) {

@@ -465,13 +465,14 @@ void CBaseLayout::CopyContentsTo(CObjectOwner& foundry, CLayoutCopyMap& map, CBa
   if (&target == this) return;
   target.CopyLayoutFlags(*this);
   if (CBaseLayout* first = Of(target.Children().FirstHandle())) target.RemoveChildren(first, nullptr, false);
-  std::vector<CObjRef> children;
+  // The originals stay where they are: no counts are taken on them.
+  std::vector<CObjectHandle*> children;
   CObjectHandle* last = Children().LastHandle();
   size_t n = DistinctRunLength(last, LayoutPreviousSibling);
   CObjectHandle* at = last;
-  for (size_t i = 0; i < n && at; ++i, at = LayoutPreviousSibling(at)) children.emplace_back(at);
-  for (const CObjRef& ref : children) {
-    CBaseLayout* child = Of(ref.Handle());
+  for (size_t i = 0; i < n && at; ++i, at = LayoutPreviousSibling(at)) children.push_back(at);
+  for (CObjectHandle* handle : children) {
+    CBaseLayout* child = Of(handle);
     // A tree read from a file may lead back to a layout being copied.
     if (!child || child == this || child == &target || map.Find(child->Handle())) continue;
     CObjRef copy = child->CopyIntoFoundry(foundry, map, c ? 1 : a, b, c);
