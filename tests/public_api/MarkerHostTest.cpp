@@ -311,4 +311,54 @@ TEST_F(MarkerHostTest, ClickHereBlocksAreNumberedNamedAndFoundByNumber) {
   EXPECT_EQ(Made(kApiBlock), "ClickHere3");
 }
 
+TEST_F(MarkerHostTest, PlacedClickHereBlocksPromptUntilFilledIn) {
+  constexpr intptr_t kForward = 38;
+  constexpr intptr_t kUnitChar = 39;
+  constexpr intptr_t kModeStart = 231;
+  Type("ab");
+  const std::string names[] = {Made(kApiBlock), Made(kApiBlock)};
+  ASSERT_EQ(names[0], "ClickHere1");
+  ASSERT_EQ(names[1], "ClickHere2");
+  // Each block collapsed after a letter.
+  Move(kBackward, kUnitStory);
+  for (const std::string& name : names) {
+    Move(kForward, kUnitChar);
+    EXPECT_EQ(PlaceMarker(kApiBlock, name, kModeStart), name);
+    EXPECT_EQ(PlaceMarker(kApiBlock, name, kEndEnd), name);
+  }
+  SCXREF block = SCXSelect1(foundry_, kApiBlock, Text(names[0]), SCX_TYPE_TEXT);
+  SCXREF second = SCXSelect1(foundry_, kApiBlock, Text(names[1]), SCX_TYPE_TEXT);
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Long(block, 93), 1);
+  EXPECT_EQ(Short(block, 411), 1);
+  EXPECT_EQ(TextOf(block, 115), "ClickHere1");
+  EXPECT_EQ(TextOf(block, 149), "ClickHere2");
+  EXPECT_EQ(TextOf(block, 249), "ClickHere2");
+  EXPECT_EQ(TextOf(second, 534), "ClickHere1");
+
+  SCXREF prompt = SCXSelect(block, 609);
+  ASSERT_NE(prompt, nullptr);
+  ASSERT_EQ(SCXPrimitive3(prompt, kInsertText, Text("Name?"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  SCXRelease(prompt);
+  // Prompts hidden and shown again put the typed prompt into the block.
+  ASSERT_EQ(SetShort(block, 655, 1), 1);
+  ASSERT_EQ(SetShort(block, 444, 1), 1);
+  EXPECT_EQ(StoryText(), "ab");
+  ASSERT_EQ(SetShort(block, 444, 0), 1);
+  EXPECT_EQ(StoryText(), "aName?b");
+
+  // Filled in from a story, the block stops prompting.
+  const std::string filler = Made(kApiStory);
+  SCXREF fill = SCXSelect1(foundry_, kApiStory, Text(filler), SCX_TYPE_TEXT);
+  ASSERT_NE(fill, nullptr);
+  ASSERT_EQ(SCXPrimitive3(fill, kInsertText, Text("Ann"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  SCXRelease(fill);
+  EXPECT_EQ(SCXPrimitive1(block, 60, Text(filler), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(StoryText(), "aAnnb");
+  EXPECT_EQ(Short(block, 655), 0);
+  SCXRelease(second);
+  SCXRelease(block);
+}
+
 }  // namespace
