@@ -79,33 +79,42 @@ TEST_F(ContentRegistryTest, PurgeTakesOneUnreferencedContentPerStep) {
   EXPECT_EQ(Chain(foundry), (std::vector<CObjectHandle*>{held.Handle()}));
 }
 
-class ContentRegistryStreamTest : public ::testing::TestWithParam<uint16_t> {};
+// A foundry written with its objects and read into a second one.
+class ContentRegistryStreamTest : public ::testing::TestWithParam<uint16_t> {
+ protected:
+  ContentRegistryStreamTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    CFoundry::BindReadingCreators();
+    EXPECT_EQ(written.Init(nullptr), FoundryInitStatus::kOk);
+    stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
+  }
+  ~ContentRegistryStreamTest() override { read.SetObjectStream(nullptr); }
+  void WriteAndRead() {
+    CObjRef owner = CLongValue::Create();
+    owner.Handle()->SetOwner(&written);
+    ASSERT_EQ(stream.BeginRecord(RecordTag("Doc "), *owner.Handle()->GetObject()), kStreamOk);
+    ASSERT_EQ(written.Write(stream), kStreamOk);
+    ASSERT_EQ(stream.EndRecord(), kStreamOk);
+    std::vector<uint8_t> part = stream.records.front().body;
+    ASSERT_EQ(written.GetObjectManager()->WriteAllObjects(stream), kStreamOk);
+    stream.SetStreamOwner(&read);
+    read.SetObjectManager(CFoundry::NewObjectManager());
+    stream.OpenBody(part);
+    ASSERT_EQ(read.Init(nullptr, &stream), FoundryInitStatus::kOk);
+    read.SetObjectStream(&stream);
+    read.FinishReading();
+  }
 
-TEST_P(ContentRegistryStreamTest, ChainOfStoriesReadsBackAndStaysUpToDate) {
-  InitAtomTable();
-  BindObjectLayerCreators();
-  CFoundry::BindReadingCreators();
   CAppDefaults defaults;
   CFoundry written;
-  ASSERT_EQ(written.Init(nullptr), FoundryInitStatus::kOk);
-  std::vector<CObjRef> stories = {written.NewStory(), written.NewStory()};
-  ByteStream stream(GetParam(), &written);
-  stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
-  CObjRef owner = CLongValue::Create();
-  owner.Handle()->SetOwner(&written);
-  ASSERT_EQ(stream.BeginRecord(RecordTag("Doc "), *owner.Handle()->GetObject()), kStreamOk);
-  ASSERT_EQ(written.Write(stream), kStreamOk);
-  ASSERT_EQ(stream.EndRecord(), kStreamOk);
-  std::vector<uint8_t> part = stream.records.front().body;
-  ASSERT_EQ(written.GetObjectManager()->WriteAllObjects(stream), kStreamOk);
-
+  ByteStream stream{GetParam(), &written};
   CFoundry read;
-  stream.SetStreamOwner(&read);
-  read.SetObjectManager(CFoundry::NewObjectManager());
-  stream.OpenBody(part);
-  ASSERT_EQ(read.Init(nullptr, &stream), FoundryInitStatus::kOk);
-  read.SetObjectStream(&stream);
-  read.FinishReading();
+};
+
+TEST_P(ContentRegistryStreamTest, ChainOfStoriesReadsBackAndStaysUpToDate) {
+  std::vector<CObjRef> stories = {written.NewStory(), written.NewStory()};
+  ASSERT_NO_FATAL_FAILURE(WriteAndRead());
   std::vector<CObjectHandle*> chain = Chain(read);
   ASSERT_EQ(chain.size(), 2u);
   for (size_t i = 0; i < chain.size(); ++i) {
@@ -117,37 +126,14 @@ TEST_P(ContentRegistryStreamTest, ChainOfStoriesReadsBackAndStaysUpToDate) {
   // A story made after the read joins the chain read.
   CObjRef added = read.NewStory();
   EXPECT_EQ(Chain(read).back(), added.Handle());
-  read.SetObjectStream(nullptr);
 }
 
 TEST_P(ContentRegistryStreamTest, LoopingChainReadIsCutWhereItCloses) {
-  InitAtomTable();
-  BindObjectLayerCreators();
-  CFoundry::BindReadingCreators();
-  CAppDefaults defaults;
-  CFoundry written;
-  ASSERT_EQ(written.Init(nullptr), FoundryInitStatus::kOk);
   std::vector<CObjRef> stories = {written.NewStory(), written.NewStory(), written.NewStory()};
   // The last story's next link leads back to the second, its back link nowhere.
   CContent::Of(stories[2].Handle())->SetContentLinks(nullptr, stories[1].Handle());
-  ByteStream stream(GetParam(), &written);
-  stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
-  CObjRef owner = CLongValue::Create();
-  owner.Handle()->SetOwner(&written);
-  ASSERT_EQ(stream.BeginRecord(RecordTag("Doc "), *owner.Handle()->GetObject()), kStreamOk);
-  ASSERT_EQ(written.Write(stream), kStreamOk);
-  ASSERT_EQ(stream.EndRecord(), kStreamOk);
-  std::vector<uint8_t> part = stream.records.front().body;
-  ASSERT_EQ(written.GetObjectManager()->WriteAllObjects(stream), kStreamOk);
+  ASSERT_NO_FATAL_FAILURE(WriteAndRead());
   CContent::Of(stories[2].Handle())->SetContentLinks(stories[1].Handle(), nullptr);
-
-  CFoundry read;
-  stream.SetStreamOwner(&read);
-  read.SetObjectManager(CFoundry::NewObjectManager());
-  stream.OpenBody(part);
-  ASSERT_EQ(read.Init(nullptr, &stream), FoundryInitStatus::kOk);
-  read.SetObjectStream(&stream);
-  read.FinishReading();
   std::vector<CObjectHandle*> chain = Chain(read);
   ASSERT_EQ(chain.size(), 3u);
   EXPECT_EQ(CContent::Of(chain[2])->NextContent(), nullptr);
@@ -160,7 +146,6 @@ TEST_P(ContentRegistryStreamTest, LoopingChainReadIsCutWhereItCloses) {
   EXPECT_EQ(chain.back(), added.Handle());
   added.Release();
   EXPECT_EQ(Chain(read).size(), 3u);
-  read.SetObjectStream(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ContentRegistryStreamTest, ::testing::Values(10, 15));
