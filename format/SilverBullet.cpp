@@ -169,6 +169,12 @@ void CSilverBullet::SetLevelBits(size_t level, uint8_t bits) {
   levels_[level] = static_cast<uint8_t>(levels_[level] | bits);
 }
 
+void CSilverBullet::ClearLevelBits(size_t level, uint8_t bits) {
+  if (level >= kLevelCount || (levels_[level] & bits) == 0) return;
+  BeforeModify();
+  levels_[level] = static_cast<uint8_t>(levels_[level] & ~bits);
+}
+
 void CSilverBullet::AddUse() {
   BeforeModify();
   ++useCount_;

@@ -57,6 +57,7 @@ class CSilverBullet : public CNamedTreeObject {
   uint16_t Flags() const { return flags_; }
   uint8_t Level(size_t level) const { return level < kLevelCount ? levels_[level] : 0; }
   void SetLevelBits(size_t level, uint8_t bits);
+  void ClearLevelBits(size_t level, uint8_t bits);
   uint32_t UseCount() const { return useCount_; }
   // Before-modify hook, then the count moves by one (never below 0).
   void AddUse();

@@ -12,6 +12,7 @@
 #include "apiobjects/document/markers/MarkerContext.h"
 #include "apiobjects/format/FontTableContext.h"
 #include "apiobjects/format/LayoutContext.h"
+#include "apiobjects/format/SilverBulletContext.h"
 #include "application/PropertyAnswer.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
@@ -297,9 +298,12 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
     return bag.IsEmpty() ? nullptr : new (std::nothrow) CDirtBagContext(bag);
   }
   if (IsMarkerChild(childType)) return CMarkerContext::Create(foundry->FindMarkerByName(name));
-  // Notes, the font table, bookmarks, cell engines,
-  // bullet schemes and outline sequences: their API objects come with their
-  // classes.
+  if (childType == CSilverBulletContext::kApiType) {
+    foundry->BulletSchemes().CreateDefaultSilverBullets(*foundry);
+    return CSilverBulletContext::Create(foundry->BulletSchemes().FindSilverBulletByName(name));
+  }
+  // Notes, the font table, bookmarks, cell engines and outline sequences:
+  // their API objects come with their classes.
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "apiobjects/document/info/EditorManagerContext.h"
 #include "apiobjects/document/info/SortOptionsContext.h"
 #include "apiobjects/document/info/VersionManagerContext.h"
+#include "apiobjects/format/LineNumberOptionsContext.h"
 #include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
 #include "document/app/Application.h"
@@ -448,6 +449,8 @@ CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest& request, uint1
     case CDocControlContext::kApiType:
       return document->GetDocControl() ? new (std::nothrow) CDocControlContext(document->GetDocControl(), document_)
                                        : nullptr;
+    case CLineNumberOptionsContext::kApiType:
+      return document->GetLineNumberOptions() ? new (std::nothrow) CLineNumberOptionsContext(document_) : nullptr;
     case kChildDataOwner: {
       CDocument* owner = document->GetDataOwner();
       if (!owner) return nullptr;

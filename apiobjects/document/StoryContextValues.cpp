@@ -8,11 +8,15 @@
 #include "apiobjects/format/AlignmentContext.h"
 #include "apiobjects/format/AmikakeContext.h"
 #include "apiobjects/format/BreaksContext.h"
+#include "apiobjects/format/BulletContext.h"
 #include "apiobjects/format/CharacterBorderContext.h"
 #include "apiobjects/format/FontContext.h"
 #include "apiobjects/format/IndentContext.h"
 #include "apiobjects/format/KinsokuContext.h"
+#include "apiobjects/format/NumberingContext.h"
+#include "apiobjects/format/ParaBorderContext.h"
 #include "apiobjects/format/SpacingContext.h"
+#include "apiobjects/format/TabRackOverrideContext.h"
 #include "apiobjects/format/TextAttributeContext.h"
 #include "apiobjects/format/TextLanguageContext.h"
 #include "format/appliers/CharAttributeAppliers.h"
@@ -34,6 +38,10 @@ constexpr uint16_t kChildBreaks = CBreaksFamily::kApiType;
 constexpr uint16_t kChildKinsoku = CKinsokuFamily::kApiType;
 constexpr uint16_t kChildLanguage = CTextLanguageContext::kChildApiType;
 constexpr uint16_t kChildTextAttributes = CTextAttributeContext::kApiType;
+constexpr uint16_t kChildParaBorder = CParaBorderFamily::kApiType;
+constexpr uint16_t kChildTabRack = CTabRackFamily::kApiType;
+constexpr uint16_t kChildBullet = CBulletFamily::kApiType;
+constexpr uint16_t kChildNumbering = CNumberingFamily::kApiType;
 
 // A font child made with this second argument leaves the typing
 // attributes out.
@@ -92,6 +100,14 @@ CContext* CStoryContext::MakeValueChild(CRequest& request, uint16_t childType) {
       return ReadInto<CBreaksContext, CBreaksApplier>(*position);
     case kChildKinsoku:
       return ReadInto<CKinsokuContext, CKinsokuApplier>(*position);
+    case kChildParaBorder:
+      return ReadInto<CParaBorderContext, CParaBorderApplier>(*position);
+    case kChildTabRack:
+      return ReadInto<CTabRackOverrideContext, CTabRackApplier>(*position);
+    case kChildBullet:
+      return ReadInto<CBulletContext, CBulletApplier>(*position);
+    case kChildNumbering:
+      return ReadInto<CNumberingContext, CNumberingApplier>(*position);
     case kChildAmikake:
       return ReadInto<CAmikakeContext, CAmikakeApplier>(*position);
     case kChildCharBorder:
@@ -154,6 +170,30 @@ void CStoryContext::AbsorbValueChild(CCommandStackElement* child, uint16_t child
     case kChildKinsoku: {
       CKinsokuApplier* made = nullptr;
       if (!ApplyEdits<CKinsokuContext>(child, made)) return;
+      applier = made;
+      break;
+    }
+    case kChildParaBorder: {
+      CParaBorderApplier* made = nullptr;
+      if (!ApplyEdits<CParaBorderContext>(child, made)) return;
+      applier = made;
+      break;
+    }
+    case kChildTabRack: {
+      CTabRackApplier* made = nullptr;
+      if (!ApplyEdits<CTabRackOverrideContext>(child, made)) return;
+      applier = made;
+      break;
+    }
+    case kChildBullet: {
+      CBulletApplier* made = nullptr;
+      if (!ApplyEdits<CBulletContext>(child, made)) return;
+      applier = made;
+      break;
+    }
+    case kChildNumbering: {
+      CNumberingApplier* made = nullptr;
+      if (!ApplyEdits<CNumberingContext>(child, made)) return;
       applier = made;
       break;
     }

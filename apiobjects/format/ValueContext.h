@@ -157,6 +157,9 @@ struct CValueFamilyBase {
   static bool AnySet(const O& value) { return value.mask.setHere != 0; }
   static void ClearAll(O& value) { value.mask.SetBits(0xFFFF, COverrideMask::kInherit); }
   static void Reset(O&, O&) {}
+  // Ids 58 answers outside the table, from the edits alone: -1 when the
+  // family has no such id, else 0 or 1.
+  static int AskEditsOnly(const O&, uint16_t) { return -1; }
 };
 
 // The generic value object. Family gives Override, Plain, kApiType,
@@ -286,7 +289,9 @@ class CValueContext : public CTransientContext {
     if (!request.GetArgShort(1, &id)) return RequestStatus::kFailed;
     if (Family::kNoProperty && static_cast<uint16_t>(id) == Family::kNoProperty) return RequestStatus::kNotMine;
     bool overridden = false;
-    if (Family::kWholeValue && static_cast<uint16_t>(id) == Family::kWholeValue) {
+    if (int edits = Family::AskEditsOnly(edited_, static_cast<uint16_t>(id)); edits >= 0) {
+      overridden = edits != 0;
+    } else if (Family::kWholeValue && static_cast<uint16_t>(id) == Family::kWholeValue) {
       overridden = Family::AnySet(edited_) || Family::AnySet(found_);
     } else {
       const Property* property = Find(static_cast<uint16_t>(id));

@@ -319,4 +319,257 @@ TEST_F(FormattingValueObjectsTest, SpacingAndIndentsAskTheirOwnBits) {
   SCXRelease(indent);
 }
 
+TEST_F(FormattingValueObjectsTest, ParagraphBorderShowsItsKindsFromOneAndReachesTheParagraph) {
+  SCXREF border = SCXSelect(story_, 37);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(Get(border, 416), 1);
+  for (auto [set, read] : {std::pair{1, 1}, {4, 4}, {9, 1}, {2, 2}}) {
+    ASSERT_EQ(Set(border, 416, set), 1);
+    EXPECT_EQ(Get(border, 416), read) << set;
+  }
+  ASSERT_EQ(Set(border, 472, 3), 1);
+  EXPECT_EQ(Overridden(border, 416), 1);
+  EXPECT_EQ(Overridden(border, 419), 2);
+  // Lines and shadow are asked of the edits alone.
+  EXPECT_EQ(Overridden(border, 76), 2);
+  EXPECT_EQ(Overridden(border, 216), 2);
+  EXPECT_EQ(Overridden(border, 999), -1);
+  // The distances share one bit and cannot be cleared one by one.
+  const int32_t left = Get(border, 14);
+  ASSERT_EQ(Set(border, 17, 0x30000), 1);
+  EXPECT_EQ(Get(border, 14), left);
+  EXPECT_EQ(Overridden(border, 15), 1);
+  EXPECT_EQ(SCXPrimitive1(border, kClearOverride, 14, SCX_TYPE_SHORT), 0);
+  ASSERT_EQ(SCXPrimitive1(border, kClearOverride, 472, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Get(border, 472), 1);
+  SCXRelease(border);
+
+  border = SCXSelect(story_, 37);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(Get(border, 416), 2);
+  EXPECT_EQ(Get(border, 17), 0x30000);
+  EXPECT_EQ(Get(border, 472), 1);
+  // Cleared, the value in effect shows through until the paragraph takes
+  // the edits back.
+  ASSERT_EQ(SCXPrimitive(border, kClearOverride), 1);
+  EXPECT_EQ(Get(border, 416), 2);
+  SCXRelease(border);
+  border = SCXSelect(story_, 37);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(Get(border, 416), 1);
+  EXPECT_EQ(Overridden(border, 415), 2);
+  SCXRelease(border);
+}
+
+TEST_F(FormattingValueObjectsTest, TabStopsAddedThroughTheTabObjectReachTheParagraphAndAreSaved) {
+  constexpr intptr_t kAddTabs = 5;
+  const auto addTab = [](SCXREF tabs, int32_t position, int kind1, int kind2, int kind3, int value) {
+    return SCXPrimitive5(tabs, kAddTabs, position, SCX_TYPE_LONG, kind1, SCX_TYPE_SHORT, kind2, SCX_TYPE_SHORT, kind3,
+                         SCX_TYPE_SHORT, value, SCX_TYPE_SHORT);
+  };
+  const auto field = [](SCXREF tabs, intptr_t op, intptr_t index) {
+    int32_t wide = -1;
+    int16_t narrow = -1;
+    if (op == 293)
+      return SCXPrimitiveWithReturn1(tabs, op, &wide, SCX_TYPE_LONG, index, SCX_TYPE_SHORT) == 1 ? wide : -1;
+    return SCXPrimitiveWithReturn1(tabs, op, &narrow, SCX_TYPE_SHORT, index, SCX_TYPE_SHORT) == 1 ? int32_t{narrow}
+                                                                                               : -1;
+  };
+  SCXREF tabs = SCXSelect(story_, 152);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(Get(tabs, 151), 0);
+  // No rack yet: a read answers nothing, and done.
+  EXPECT_EQ(SCXPrimitive1(tabs, 293, 0, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(addTab(tabs, 0x240000, 0, 1, 0, 0), 1);
+  ASSERT_EQ(addTab(tabs, 0x480000, 3, 3, 2, 7), 1);
+  EXPECT_EQ(addTab(tabs, 0x600000, 4, 0, 0, 0), 0);
+  EXPECT_EQ(addTab(tabs, 0x600000, 0, 0, 3, 0), 0);
+  EXPECT_EQ(Get(tabs, 151), 2);
+  EXPECT_EQ(field(tabs, 293, 1), 0x480000);
+  EXPECT_EQ(field(tabs, 289, 1), 3);
+  EXPECT_EQ(field(tabs, 290, 1), 3);
+  EXPECT_EQ(field(tabs, 291, 1), 2);
+  EXPECT_EQ(field(tabs, 292, 1), 7);
+  EXPECT_EQ(field(tabs, 290, 0), 1);
+  EXPECT_EQ(field(tabs, 293, 2), -1);
+  SCXRelease(tabs);
+
+  tabs = SCXSelect(story_, 152);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(Get(tabs, 151), 2);
+  // Stops keep the order they were added in.
+  ASSERT_EQ(SCXPrimitive1(tabs, 6, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Get(tabs, 151), 1);
+  EXPECT_EQ(SCXPrimitive1(tabs, 6, 5, SCX_TYPE_SHORT), 0);
+  ASSERT_EQ(addTab(tabs, 0x240000, 0, 1, 0, 0), 1);
+  SCXRelease(tabs);
+  tabs = SCXSelect(story_, 152);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(Get(tabs, 151), 2);
+  EXPECT_EQ(field(tabs, 293, 0), 0x480000);
+  SCXRelease(tabs);
+
+  SCXRelease(story_);
+  story_ = nullptr;
+  SaveCloseAndOpen("tabs");
+  story_ = SelectStory(storyName_);
+  ASSERT_NE(story_, nullptr);
+  tabs = SCXSelect(story_, 152);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(Get(tabs, 151), 2);
+  EXPECT_EQ(field(tabs, 292, 0), 7);
+  SCXRelease(tabs);
+}
+
+TEST_F(FormattingValueObjectsTest, BulletSchemeLevelFlagsChangeTheLiveScheme) {
+  constexpr intptr_t kSetLevelFlag = 69;
+  constexpr intptr_t kGetLevelFlag = 70;
+  const auto flag = [](SCXREF scheme, intptr_t id, intptr_t level) {
+    int16_t answer = -1;
+    if (SCXPrimitiveWithReturn2(scheme, kGetLevelFlag, &answer, SCX_TYPE_SHORT, id, SCX_TYPE_SHORT, level,
+                                SCX_TYPE_SHORT) != 1)
+      return -1;
+    return int{answer};
+  };
+  const auto setFlag = [](SCXREF scheme, intptr_t id, intptr_t level, intptr_t value) {
+    return SCXPrimitive3(scheme, kSetLevelFlag, id, SCX_TYPE_SHORT, level, SCX_TYPE_SHORT, value, SCX_TYPE_SHORT);
+  };
+  SCXREF scheme = SCXSelect1(foundry_, 491, Text("Default Outline"), SCX_TYPE_TEXT);
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(GetText(scheme, 29), "Default Outline");
+  EXPECT_EQ(Get(scheme, 337), 0);
+  EXPECT_EQ(flag(scheme, 250, 0), 0);
+  EXPECT_EQ(flag(scheme, 250, 1), 1);
+  ASSERT_EQ(setFlag(scheme, 252, 3, 1), 1);
+  EXPECT_EQ(flag(scheme, 252, 3), 1);
+  EXPECT_EQ(flag(scheme, 252, 2), 0);
+  EXPECT_EQ(setFlag(scheme, 999, 0, 1), 0);
+  // Ten level bytes: a level past them reads 0 and takes no change.
+  EXPECT_EQ(setFlag(scheme, 250, 10, 1), 0);
+  EXPECT_EQ(setFlag(scheme, 250, -1, 1), 0);
+  EXPECT_EQ(flag(scheme, 250, 10), 0);
+  ASSERT_EQ(SCXSetProperty(scheme, 9, Text("Body"), SCX_TYPE_TEXT), 1);
+  SCXRelease(scheme);
+
+  // The change is in the scheme itself.
+  scheme = SCXSelect1(foundry_, 491, Text("Default Outline"), SCX_TYPE_TEXT);
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(flag(scheme, 252, 3), 1);
+  EXPECT_EQ(GetText(scheme, 9), "Body");
+  ASSERT_EQ(setFlag(scheme, 252, 3, 0), 1);
+  EXPECT_EQ(flag(scheme, 252, 3), 0);
+  SCXRelease(scheme);
+  EXPECT_EQ(SCXSelect1(foundry_, 491, Text("Nope"), SCX_TYPE_TEXT), nullptr);
+}
+
+TEST_F(FormattingValueObjectsTest, BulletTakesASchemeByNameAndReachesTheParagraph) {
+  SCXREF bullet = SCXSelect(story_, 355);
+  ASSERT_NE(bullet, nullptr);
+  EXPECT_EQ(GetText(bullet, 29), "");
+  EXPECT_EQ(Get(bullet, 189), 0);
+  ASSERT_EQ(SCXSetProperty(bullet, 29, Text(""), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(GetText(bullet, 29), "");
+  EXPECT_EQ(Overridden(bullet, 18), 1);
+  EXPECT_EQ(Overridden(bullet, 29), -1);
+  EXPECT_EQ(Overridden(bullet, 16), 2);
+  // No scheme of that name: refused, nothing changed.
+  EXPECT_EQ(SCXSetProperty(bullet, 29, Text("Nope"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(GetText(bullet, 29), "");
+  EXPECT_EQ(SCXSelect(bullet, 491), nullptr);
+  ASSERT_EQ(SCXSetProperty(bullet, 29, Text("Default Outline"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(GetText(bullet, 29), "Default Outline");
+  EXPECT_EQ(Get(bullet, 189), 1);
+  for (auto [set, read] : {std::pair{1, 1}, {7, 0}, {1, 1}}) {
+    ASSERT_EQ(Set(bullet, 248, set), 1);
+    EXPECT_EQ(Get(bullet, 248), read) << set;
+  }
+  SCXREF scheme = SCXSelect(bullet, 491);
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(GetText(scheme, 29), "Default Outline");
+  SCXRelease(scheme);
+  SCXRelease(bullet);
+
+  bullet = SCXSelect(story_, 355);
+  ASSERT_NE(bullet, nullptr);
+  EXPECT_EQ(GetText(bullet, 29), "Default Outline");
+  EXPECT_EQ(Get(bullet, 248), 1);
+  EXPECT_EQ(Overridden(bullet, 415), 1);
+  ASSERT_EQ(SCXPrimitive1(bullet, kClearOverride, 18, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXPrimitive1(bullet, kClearOverride, 189, SCX_TYPE_SHORT), 0);
+  ASSERT_EQ(SCXPrimitive(bullet, kClearOverride), 1);
+  SCXRelease(bullet);
+  // Cleared and taken back, the paragraph has no bullet of its own.
+  bullet = SCXSelect(story_, 355);
+  ASSERT_NE(bullet, nullptr);
+  EXPECT_EQ(GetText(bullet, 29), "");
+  EXPECT_EQ(Get(bullet, 248), 0);
+  EXPECT_EQ(Overridden(bullet, 415), 2);
+  SCXRelease(bullet);
+}
+
+TEST_F(FormattingValueObjectsTest, NumberingReadsOneUntilSetAndClearsToTheValueInEffect) {
+  SCXREF numbering = SCXSelect(story_, 432);
+  ASSERT_NE(numbering, nullptr);
+  EXPECT_EQ(Get(numbering, 113), 1);
+  EXPECT_EQ(Get(numbering, 103), 1);
+  EXPECT_EQ(Overridden(numbering, 114), 2);
+  ASSERT_EQ(Set(numbering, 113, 5), 1);
+  ASSERT_EQ(Set(numbering, 103, 4), 1);
+  ASSERT_EQ(Set(numbering, 576, 1), 1);
+  EXPECT_EQ(Get(numbering, 113), 5);
+  EXPECT_EQ(Get(numbering, 576), 1);
+  EXPECT_EQ(Overridden(numbering, 114), 1);
+  EXPECT_EQ(Overridden(numbering, 97), 2);
+  SCXRelease(numbering);
+
+  numbering = SCXSelect(story_, 432);
+  ASSERT_NE(numbering, nullptr);
+  EXPECT_EQ(Get(numbering, 103), 4);
+  ASSERT_EQ(SCXPrimitive1(numbering, kClearOverride, 114, SCX_TYPE_SHORT), 1);
+  SCXRelease(numbering);
+  numbering = SCXSelect(story_, 432);
+  ASSERT_NE(numbering, nullptr);
+  EXPECT_EQ(Get(numbering, 103), 1);
+  EXPECT_EQ(Get(numbering, 576), 0);
+  EXPECT_EQ(Overridden(numbering, 114), 2);
+  SCXRelease(numbering);
+}
+
+TEST_F(FormattingValueObjectsTest, LineNumberOptionsChangeTheDocumentUnlessItsRecordIsFrozen) {
+  constexpr intptr_t kApiUserInterface = 101;
+  constexpr intptr_t kApiUIDocument = 32795;
+  SCXREF lines = SCXSelect(doc_, 538);
+  ASSERT_NE(lines, nullptr);
+  for (auto [id, read] : {std::pair{141, 0}, {234, 0}, {411, 1}, {229, 1}, {174, 0xC0000}, {143, 0x90000}})
+    EXPECT_EQ(Get(lines, id), read) << id;
+  EXPECT_EQ(Set(lines, 141, 3), 0);
+  EXPECT_EQ(Get(lines, 141), 0);
+  ASSERT_EQ(Set(lines, 141, 2), 1);
+  EXPECT_EQ(Get(lines, 141), 2);
+  ASSERT_EQ(Set(lines, 234, 1), 1);
+  ASSERT_EQ(Set(lines, 143, 0xA0000), 1);
+
+  SCXREF ui = SCXSelect(root_, kApiUserInterface);
+  ASSERT_NE(ui, nullptr);
+  SCXREF uiDoc = SCXSelect(ui, kApiUIDocument);
+  ASSERT_NE(uiDoc, nullptr);
+  ASSERT_EQ(SCXSetProperty(uiDoc, 26, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Set(lines, 229, 5), 1);
+  EXPECT_EQ(Get(lines, 229), 1);
+  ASSERT_EQ(SCXSetProperty(uiDoc, 26, 0, SCX_TYPE_SHORT), 1);
+  SCXRelease(uiDoc);
+  SCXRelease(ui);
+  ASSERT_EQ(Set(lines, 229, 5), 1);
+  SCXRelease(lines);
+
+  SCXRelease(story_);
+  story_ = nullptr;
+  SaveCloseAndOpen("lines");
+  lines = SCXSelect(doc_, 538);
+  ASSERT_NE(lines, nullptr);
+  for (auto [id, read] : {std::pair{141, 2}, {234, 1}, {411, 1}, {229, 5}, {174, 0xC0000}, {143, 0xA0000}})
+    EXPECT_EQ(Get(lines, id), read) << id;
+  SCXRelease(lines);
+}
+
 }  // namespace

@@ -14,7 +14,11 @@
 #include "apiobjects/format/FontTableContext.h"
 #include "apiobjects/format/IndentContext.h"
 #include "apiobjects/format/KinsokuContext.h"
+#include "apiobjects/format/TabRackOverrideContext.h"
 #include "apiobjects/format/TextAttributeContext.h"
+#include "core/object/ObjectHandle.h"
+#include "document/foundry/Foundry.h"
+#include "format/TabRack.h"
 #include "format/fonts/FontTable.h"
 #include "routing/CommandStack.h"
 #include "routing/ProtocolIds.h"
@@ -190,6 +194,75 @@ TEST_F(ValueContextTest, MetricsAnswerOnlyThePitchAndAnEmptyTableNothing) {
   ASSERT_TRUE(listed.GetResultString(2, &name));
   EXPECT_STREQ(name, "Old Face");
   table.Destroy();
+}
+
+TEST_F(ValueContextTest, TabObjectAddsGroupsToARackOfItsOwn) {
+  CFoundry foundry;
+  ASSERT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
+  CObjRef shared = foundry.NewTabStop();
+  CTabStop one;
+  one.position = 0x10000;
+  CTabRack::Of(shared.Handle())->AddTab(one);
+  CTabRackOverride found;
+  found.SetRef(shared.Handle());
+
+  struct Group {
+    int32_t position;
+    int16_t kind1;
+  };
+  struct Case {
+    std::initializer_list<Group> groups;
+    RequestStatus status;
+    int16_t answer;
+    uint32_t count;
+  };
+  // Groups in one request: each bad one adds nothing, the status is the
+  // last one's, and the answer the last added stop's number.
+  for (const Case& c : {Case{{{0x20000, 0}, {0x30000, 1}}, RequestStatus::kDone, 2, 3},
+                        Case{{{0x20000, 0}, {0x30000, 4}, {0x40000, 2}}, RequestStatus::kDone, 2, 3},
+                        Case{{{0x20000, 0}, {0x30000, 4}}, RequestStatus::kFailed, 0, 2},
+                        Case{{}, RequestStatus::kFailed, 0, 1}}) {
+    CTabRackOverrideContext tabs(shared, &found);
+    tabs.SetDocumentCore(&foundry);
+    CRequest request(kRequestPrimitive);
+    request.AddArgShort(5);
+    for (const Group& g : c.groups) {
+      request.AddArgLong(g.position);
+      for (int16_t word : {g.kind1, int16_t{0}, int16_t{0}, int16_t{0}}) request.AddArgShort(word);
+    }
+    // A part group at the end is no group.
+    request.AddArgLong(0x50000);
+    ASSERT_EQ(tabs.Dispatch(stack_, request, DocumentLock::kUnlocked), c.status);
+    int16_t answer = 0;
+    if (c.status == RequestStatus::kDone) {
+      ASSERT_TRUE(request.GetResultShort(0, &answer));
+      EXPECT_EQ(answer, c.answer);
+    }
+    EXPECT_EQ(Get(tabs, 151), static_cast<int32_t>(c.count));
+    // The rack found is never changed.
+    EXPECT_EQ(CTabRack::Of(shared.Handle())->GetTabCount(), 1u);
+  }
+
+  CTabRackOverrideContext tabs(shared, &found);
+  tabs.SetDocumentCore(&foundry);
+  for (int i = 2; i <= 20; ++i) {
+    ASSERT_EQ(Run(tabs, 5, {int32_t{i << 16}, int16_t{0}, int16_t{0}, int16_t{0}, int16_t{0}}), RequestStatus::kDone);
+  }
+  EXPECT_EQ(Get(tabs, 151), 20);
+  EXPECT_NE(tabs.GetEditedValue()->RackHandle(), shared.Handle());
+  CRequest none(kRequestPrimitive);
+  EXPECT_EQ(Run(tabs, 61, {int16_t{0}, int16_t{0}}, &none), RequestStatus::kDone);
+  EXPECT_EQ(none.GetResultCount(), 0u);
+  CRequest across(kRequestPrimitive);
+  ASSERT_EQ(Run(tabs, 61, {int16_t{14}, int16_t{2}}, &across), RequestStatus::kDone);
+  int32_t position = 0;
+  ASSERT_TRUE(across.GetResultLong(5, &position));
+  EXPECT_EQ(position, 16 << 16);
+  EXPECT_EQ(Run(tabs, 61, {int16_t{19}, int16_t{2}}), RequestStatus::kFailed);
+  EXPECT_EQ(Run(tabs, 293, {int16_t{20}}), RequestStatus::kFailed);
+  ASSERT_EQ(Run(tabs, 62, {}), RequestStatus::kDone);
+  EXPECT_EQ(Get(tabs, 151), 0);
+  EXPECT_EQ(CTabRack::Of(shared.Handle())->GetTabCount(), 1u);
 }
 
 }  // namespace

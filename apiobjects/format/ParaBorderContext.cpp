@@ -1,0 +1,107 @@
+#include "apiobjects/format/ParaBorderContext.h"
+
+namespace scx {
+
+namespace {
+
+using Entry = CParaBorderFamily::Property;
+using O = CParaBorderOverride;
+using P = CParaBorder;
+
+constexpr uint16_t kTypeClear = 0x86E1;
+constexpr uint16_t kTypeKind = 0x8941;
+
+// The border's values: three kinds, then two measures.
+constexpr int kFirstMeasure = 3;
+constexpr int kSecondMeasure = 4;
+
+// A side set first takes the other three as they stand: the four share
+// one bit.
+template <int32_t CFourSides::*Side>
+bool PutDistance(O& value, const P& resolved, int32_t side) {
+  if (!(value.mask.setHere & O::kSpacing)) value.spacing = resolved.spacing;
+  value.spacing.*Side = side;
+  return true;
+}
+template <int32_t CFourSides::*Side>
+int32_t ReadDistance(const O& value) {
+  return value.spacing.*Side;
+}
+template <int32_t CFourSides::*Side>
+int32_t ReadResolvedDistance(const P& value) {
+  return value.spacing.*Side;
+}
+template <int32_t CFourSides::*Side>
+constexpr Entry Distance(uint16_t id) {
+  return {id, kTypeMeasure,       kAccessReadWrite,           ValueRule::kField, O::kSpacing, kAskIsOverridden,
+          0,  ReadDistance<Side>, ReadResolvedDistance<Side>, PutDistance<Side>};
+}
+
+// The kinds are kept 0 to 3 and shown 1 to 4.
+int32_t KindToApi(int32_t stored) { return stored >= 1 && stored <= 3 ? stored + 1 : 1; }
+template <int I>
+int32_t ReadKind(const O& value) {
+  return KindToApi(value.values[I]);
+}
+template <int I>
+int32_t ReadResolvedKind(const P& value) {
+  return KindToApi(value.values[I]);
+}
+template <int I>
+bool PutKind(O& value, const P&, int32_t api) {
+  value.values[I] = api >= 2 && api <= 4 ? api - 1 : 0;
+  return true;
+}
+template <int I>
+constexpr Entry Kind(uint16_t id) {
+  return {id, kTypeKind, kAccessReadWrite, ValueRule::kField, O::ValueBit(I), kAskBoth, 0,
+          ReadKind<I>, ReadResolvedKind<I>, PutKind<I>};
+}
+
+template <int I>
+int32_t ReadValue(const O& value) {
+  return value.values[I];
+}
+template <int I>
+int32_t ReadResolvedValue(const P& value) {
+  return value.values[I];
+}
+template <int I>
+bool PutValue(O& value, const P&, int32_t v) {
+  value.values[I] = v;
+  return true;
+}
+template <int I>
+constexpr Entry Measure(uint16_t id) {
+  return {id, kTypeMeasure, kAccessReadWrite, ValueRule::kField, O::ValueBit(I), kAskBoth, 0,
+          ReadValue<I>, ReadResolvedValue<I>, PutValue<I>};
+}
+
+// clang-format off
+constexpr Entry kProperties[] = {
+    Distance<&CFourSides::left>(14),
+    Distance<&CFourSides::top>(15),
+    Distance<&CFourSides::right>(16),
+    Distance<&CFourSides::bottom>(17),
+    Measure<kFirstMeasure>(175),
+    Measure<kSecondMeasure>(176),
+    Kind<0>(416),
+    Kind<1>(419),
+    Kind<2>(472),
+    {189, kTypeBoolean, kAccessRead, ValueRule::kResolvedOnly, 0, kAskNone, 0, nullptr,
+     [](const P& v) -> int32_t { return v.HasBorder() ? 1 : 0; }},
+};
+
+constexpr uint16_t kClassTable[] = {CParaBorderFamily::kApiType, CParaBorderFamily::kApiType, 0, 0, 0};
+// clang-format on
+constexpr auto kPrimitiveTable = MakeValuePrimitiveTable(CParaBorderFamily::kApiType, kTypeClear, false);
+constexpr auto kPropertyTable = MakeValuePropertyTable(CParaBorderFamily::kApiType, kProperties);
+
+}  // namespace
+
+std::span<const CParaBorderFamily::Property> CParaBorderFamily::Properties() { return kProperties; }
+const uint16_t* CParaBorderFamily::ClassTable() { return kClassTable; }
+const uint16_t* CParaBorderFamily::PrimitiveTable() { return kPrimitiveTable.data(); }
+const uint16_t* CParaBorderFamily::PropertyTable() { return kPropertyTable.data(); }
+
+}  // namespace scx
