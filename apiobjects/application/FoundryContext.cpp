@@ -12,6 +12,7 @@
 #include "apiobjects/document/markers/MarkerContext.h"
 #include "apiobjects/format/FontTableContext.h"
 #include "apiobjects/format/LayoutContext.h"
+#include "apiobjects/format/OutlineSeqContext.h"
 #include "apiobjects/format/SilverBulletContext.h"
 #include "application/PropertyAnswer.h"
 #include "document/divisions/Document.h"
@@ -298,12 +299,17 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
     return bag.IsEmpty() ? nullptr : new (std::nothrow) CDirtBagContext(bag);
   }
   if (IsMarkerChild(childType)) return CMarkerContext::Create(foundry->FindMarkerByName(name));
+  if (childType == COutlineSeqContext::kApiType) {
+    // An unnamed sequence goes by the text of its id.
+    CObjRef sequence = foundry->FindOutlineSeq(name);
+    return COutlineSeqContext::Create(sequence.IsEmpty() ? foundry->FindObject(name) : sequence);
+  }
   if (childType == CSilverBulletContext::kApiType) {
     foundry->BulletSchemes().CreateDefaultSilverBullets(*foundry);
     return CSilverBulletContext::Create(foundry->BulletSchemes().FindSilverBulletByName(name));
   }
-  // Notes, the font table, bookmarks, cell engines and outline sequences:
-  // their API objects come with their classes.
+  // Notes, the font table, bookmarks and cell engines: their API objects
+  // come with their classes.
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ScxApi.h"
 #include "support/HostDocumentTest.h"
@@ -570,6 +571,51 @@ TEST_F(FormattingValueObjectsTest, LineNumberOptionsChangeTheDocumentUnlessItsRe
   for (auto [id, read] : {std::pair{141, 2}, {234, 1}, {411, 1}, {229, 5}, {174, 0xC0000}, {143, 0xA0000}})
     EXPECT_EQ(Get(lines, id), read) << id;
   SCXRelease(lines);
+}
+
+TEST_F(FormattingValueObjectsTest, OutlineSequenceListsItsStylesNewestFirst) {
+  const auto list = [](SCXREF sequence) {
+    char** texts = nullptr;
+    int16_t count = 16;
+    std::vector<std::string> names;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(sequence, 32, &texts, &count, 617, SCX_TYPE_SHORT), 1);
+    for (int16_t i = 0; i < count; ++i) names.emplace_back(texts[i]);
+    SCXFreeStringList(texts, count);
+    return names;
+  };
+  for (const char* name : {"H1", "H2"}) {
+    char* made = nullptr;
+    ASSERT_EQ(SCXPrimitiveWithComplexReturn3(foundry_, 21, &made, 9, SCX_TYPE_SHORT, Text(name), SCX_TYPE_TEXT, 35,
+                                             SCX_TYPE_SHORT),
+              1);
+    SCXFreeString(made);
+  }
+  char* made = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &made, 616, SCX_TYPE_SHORT), 1);
+  ASSERT_NE(made, nullptr);
+  const std::string name = made;
+  SCXFreeString(made);
+  SCXREF sequence = SCXSelect1(foundry_, 616, Text(name), SCX_TYPE_TEXT);
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_TRUE(list(sequence).empty());
+  for (const char* style : {"H1", "H2", "Nope"}) ASSERT_EQ(SCXPrimitive1(sequence, 7, Text(style), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(list(sequence), (std::vector<std::string>{"H2", "H1"}));
+  EXPECT_EQ(SCXSelect1(sequence, 617, Text("h1"), SCX_TYPE_TEXT), nullptr);
+  SCXREF item = SCXSelect1(sequence, 617, Text("H1"), SCX_TYPE_TEXT);
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(Set(item, 113, 4), 1);
+  EXPECT_EQ(Get(item, 113), 4);
+  SCXRelease(item);
+  item = SCXSelect1(sequence, 617, Text("H1"), SCX_TYPE_TEXT);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(Get(item, 113), 4);
+  SCXRelease(item);
+  ASSERT_EQ(Set(sequence, 97, 3), 1);
+  EXPECT_EQ(Get(sequence, 97), 3);
+  ASSERT_EQ(SCXPrimitive(sequence, 62), 1);
+  EXPECT_TRUE(list(sequence).empty());
+  EXPECT_EQ(SCXSelect1(sequence, 617, Text("H1"), SCX_TYPE_TEXT), nullptr);
+  SCXRelease(sequence);
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include "apiobjects/format/FontTableContext.h"
 #include "apiobjects/format/IndentContext.h"
 #include "apiobjects/format/KinsokuContext.h"
+#include "apiobjects/format/OutlineSeqContext.h"
 #include "apiobjects/format/TabRackOverrideContext.h"
 #include "apiobjects/format/TextAttributeContext.h"
 #include "core/object/ObjectHandle.h"
 #include "document/foundry/Foundry.h"
 #include "format/TabRack.h"
+#include "text/numbering/OutlineSeq.h"
 #include "format/fonts/FontTable.h"
 #include "routing/CommandStack.h"
 #include "routing/ProtocolIds.h"
@@ -263,6 +265,29 @@ TEST_F(ValueContextTest, TabObjectAddsGroupsToARackOfItsOwn) {
   ASSERT_EQ(Run(tabs, 62, {}), RequestStatus::kDone);
   EXPECT_EQ(Get(tabs, 151), 0);
   EXPECT_EQ(CTabRack::Of(shared.Handle())->GetTabCount(), 1u);
+}
+
+TEST_F(ValueContextTest, OutlineSequenceAddsItemsForItsOwnDocumentsStyles) {
+  CFoundry foundry;
+  ASSERT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
+  bool created = false;
+  for (const char* name : {"H1", "H2"}) ASSERT_FALSE(foundry.GetOrCreateTextStyle(name, true, created).IsEmpty());
+  COutlineSeqContext sequence(foundry.NewOutlineSeq());
+  CRequest none(kRequestPrimitive);
+  ASSERT_EQ(Run(sequence, 32, {int16_t{617}}, &none), RequestStatus::kDone);
+  EXPECT_EQ(none.GetResultCount(), 0u);
+  EXPECT_EQ(Run(sequence, 32, {int16_t{618}}), RequestStatus::kNotMine);
+  for (const char* name : {"H1", "H2", "Nope"}) ASSERT_EQ(Run(sequence, 7, {name}), RequestStatus::kDone);
+  CRequest listed(kRequestPrimitive);
+  ASSERT_EQ(Run(sequence, 32, {int16_t{617}}, &listed), RequestStatus::kDone);
+  ASSERT_EQ(listed.GetResultCount(), 2u);
+  const char* first = nullptr;
+  ASSERT_TRUE(listed.GetResultString(0, &first));
+  EXPECT_STREQ(first, "H2");
+  EXPECT_FALSE(sequence.FindItemByStyleName("H1").IsEmpty());
+  EXPECT_TRUE(sequence.FindItemByStyleName("h1").IsEmpty());
+  ASSERT_EQ(Run(sequence, 62, {}), RequestStatus::kDone);
+  EXPECT_TRUE(sequence.FindItemByStyleName("H1").IsEmpty());
 }
 
 }  // namespace
