@@ -14,11 +14,14 @@
 #include "apiobjects/format/FontTableContext.h"
 #include "apiobjects/format/IndentContext.h"
 #include "apiobjects/format/KinsokuContext.h"
+#include "apiobjects/format/NumberingContext.h"
 #include "apiobjects/format/OutlineSeqContext.h"
+#include "apiobjects/format/SilverBulletContext.h"
 #include "apiobjects/format/TabRackOverrideContext.h"
 #include "apiobjects/format/TextAttributeContext.h"
 #include "core/object/ObjectHandle.h"
 #include "document/foundry/Foundry.h"
+#include "format/SilverBullet.h"
 #include "format/TabRack.h"
 #include "text/numbering/OutlineSeq.h"
 #include "format/fonts/FontTable.h"
@@ -288,6 +291,45 @@ TEST_F(ValueContextTest, OutlineSequenceAddsItemsForItsOwnDocumentsStyles) {
   EXPECT_TRUE(sequence.FindItemByStyleName("h1").IsEmpty());
   ASSERT_EQ(Run(sequence, 62, {}), RequestStatus::kDone);
   EXPECT_TRUE(sequence.FindItemByStyleName("H1").IsEmpty());
+}
+
+TEST_F(ValueContextTest, SchemeLevelFlagsRefuseLevelsPastTheTenBytesAndUnknownFlags) {
+  CFoundry foundry;
+  ASSERT_EQ(foundry.Init(nullptr), FoundryInitStatus::kOk);
+  CObjRef found = foundry.BulletSchemes().AddSilverBullet(foundry, foundry.NewStory(nullptr, true));
+  CSilverBulletContext scheme(found);
+  ASSERT_NE(scheme.Scheme(), nullptr);
+  struct Case {
+    uint16_t operation;
+    std::initializer_list<Arg> args;
+    RequestStatus status;
+  };
+  const Case cases[] = {
+      {69, {int16_t{999}, int16_t{0}, int16_t{1}}, RequestStatus::kNotMine},
+      {70, {int16_t{999}, int16_t{0}}, RequestStatus::kNotMine},
+      {69, {int16_t{250}, int16_t{10}, int16_t{1}}, RequestStatus::kFailed},
+      {69, {int16_t{250}, int16_t{-1}, int16_t{1}}, RequestStatus::kFailed},
+      {69, {int16_t{250}, int16_t{2}}, RequestStatus::kFailed},
+      {69, {int16_t{126}, int16_t{9}, int16_t{1}}, RequestStatus::kDone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(scheme, c.operation, c.args), c.status) << c.operation;
+  EXPECT_EQ(scheme.Scheme()->Level(9) & 0x8, 0x8);
+  for (int16_t level : {int16_t{10}, int16_t{-1}, int16_t{0x7FFF}}) {
+    CRequest request(kRequestPrimitive);
+    ASSERT_EQ(Run(scheme, 70, {int16_t{126}, level}, &request), RequestStatus::kDone);
+    int16_t answer = -1;
+    ASSERT_TRUE(request.GetResultShort(1, &answer));
+    EXPECT_EQ(answer, 0) << level;
+  }
+
+  // Numbering: ids outside the table are not the object's to clear, and
+  // 58 fails them.
+  CNumberingContext numbering{CNumbering()};
+  EXPECT_EQ(Run(numbering, kOpClearOverride, {int16_t{999}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Run(numbering, kOpIsOverridden, {int16_t{999}}), RequestStatus::kFailed);
+  ASSERT_EQ(Run(numbering, kOpSetProperty, {int16_t{103}, int16_t{4}}), RequestStatus::kDone);
+  ASSERT_EQ(Run(numbering, kOpClearOverride, {int16_t{114}}), RequestStatus::kDone);
+  EXPECT_EQ(Get(numbering, 103), 1);
 }
 
 }  // namespace
