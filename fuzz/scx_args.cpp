@@ -45,7 +45,9 @@ constexpr uint16_t kOperations[] = {
     31,  145, 95,  96,  98,  146, 278, 5,   16,  35,  38,  39,  63,  24,  61,  48, 59,  64,  87,  152,   160,
     93,  303, 134, 49,  50,  313, 7,   8,   85,  167, 138, 47,  62,  139, 58,  65, 137, 150, 157, 32918, 32935,
     144, 187, 123, 124, 103, 6,   147, 220, 221, 133, 162, 189, 201, 202, 249, 36, 37,  72,  130, 131,
-    66,  67,  68,  110, 127, 215, 284, 285, 142, 307, 18,  19,  256};
+    66,  67,  68,  110, 127, 215, 284, 285, 142, 307, 18,  19,  256,
+    // Tab stops and a scheme's level flags.
+    69,  289, 290, 291, 292, 293};
 // The division objects', the sort options', the foundry's and the story's
 // follow, then the file protection's and the preferences'; then the
 // document's, the information's, the history's, an editor's, a field's and
@@ -65,12 +67,14 @@ constexpr uint16_t kProperties[] = {
     146, 103, 39,  131, 470, 113, 501,   502, 94,  238, 287, 161, 241, 242, 243, 244, 245, 246, 247, 248, 240,
     175, 176, 14,  15,  16,  17,  423,   116, 438, 232, 288, 289, 290, 356, 31,  44,  172, 179, 180, 167, 412,
     413, 33,  168, 170, 171, 174, 178,   12,  27,  359, 722, 151, 728, 730, 729, 416, 418, 417, 419, 421, 420,
-    177, 114, 117, 258, 460, 158, 221,   217, 216, 311};
+    177, 114, 117, 258, 460, 158, 221,   217, 216, 311,
+    // Paragraph border, numbering, line numbers and a scheme's level flags.
+    419, 472, 97,  576, 229, 143, 250,   251, 522, 126, 252};
 constexpr uint16_t kApiTypes[] = {1,   2,   84,  602, 670, 522, 101, 32795, 181, 122, 539, 45,  18,  478, 127, 533,
                                   131, 462, 497, 498, 499, 500, 554, 6,     544, 53,  332, 669, 557, 232, 546, 601,
                                   210, 643, 604, 505, 501, 506, 494, 492,   493, 196, 28,  215, 463, 502,
                                   146, 58,  59,  414, 437, 460, 461, 174,   118, 33,  543, 555, 40,  99,  311, 81,
-                                  76,  552};
+                                  76,  552, 37,  152, 355, 432, 491, 538, 616, 617};
 // The foundry's primitives and the API types they take: what it makes,
 // tests, lists and copies, the style kinds, the transfer lists and the
 // foundries copied into or taken over; and the types of the children it
