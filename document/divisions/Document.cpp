@@ -17,6 +17,7 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/DivisionTreeNode.h"
 #include "document/divisions/DivisionWalk.h"
+#include "document/foundry/ContentRegistry.h"
 #include "document/foundry/Foundry.h"
 #include "document/foundry/NameList.h"
 #include "document/history/DocStamp.h"
@@ -26,6 +27,7 @@
 #include "document/info/DocumentSettings.h"
 #include "document/info/Editor.h"
 #include "document/info/EditorManager.h"
+#include "layout/frames/FrameContent.h"
 #include "platform/Clock.h"
 #include "platform/HandleTable.h"
 #include "routing/EngineRequests.h"
@@ -614,8 +616,21 @@ void CDocument::AdoptObjectManager(std::unique_ptr<CObjectManager> manager) {
   if (manager) managers_.push_back(std::move(manager));
 }
 
-void CDocument::ForEachEmbeddedStorage(uint32_t, const std::function<bool(CEmbeddedStorage&)>&) {
-  // No embedded objects until pictures and OLE objects are stored.
+void CDocument::ForEachEmbeddedStorage(uint32_t, const std::function<bool(CEmbeddedStorage&)>& visit) {
+  // The graphics and OLE chains of this document's foundry and of every
+  // division's; the walk's marks tell each content once per event.
+  WalkDivisions(this, [&](CDocument& at) {
+    CFoundry* foundry = at.GetFoundry();
+    if (!foundry) return true;
+    CContentRegistry& registry = foundry->ContentRegistry();
+    for (auto next : {&CContentRegistry::NextGraphic, &CContentRegistry::NextOleObject}) {
+      for (CObjRef content = (registry.*next)(CObjRef()); !content.IsEmpty(); content = (registry.*next)(content)) {
+        CFrameContent* frame = CFrameContent::Of(content.Handle());
+        if (frame && !visit(*frame)) return false;
+      }
+    }
+    return true;
+  });
 }
 
 void CDocument::MarkReopenedReadOnly() {

@@ -4,6 +4,10 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectHandle.h"
+#include "core/strings/StringFunctions.h"
+#include "layout/BaseLayout.h"
+#include "storage/ObjectFile.h"
+#include "storage/Storage.h"
 
 namespace scx {
 namespace {
@@ -27,11 +31,27 @@ std::string Limited(const char* text) {
   return kept;
 }
 
-// A block whose length the record gives: it must lie inside the record.
-bool ReadBlock(CObjectStream& stream, std::vector<uint8_t>& block) {
+// Shown without data, and the natural size without a governing layout.
+constexpr int32_t kDefaultSide = 216 * 65536;
+// A side that leaves no room is shown this small (0.72 pt).
+constexpr int32_t kSmallestSide = 47185;
+// Storage items are opened for reading so.
+constexpr uint16_t kItemReadMode = 0x8010;
+constexpr size_t kItemNameLength = 31;
+constexpr char kItemPrefix[] = "Gr";
+constexpr const char* kItemSuffixes[2] = {"D", "S"};
+constexpr uint16_t kStatusMissingData = 28;
+
+bool KindIs(const CAtomString& kind, const char* text) {
+  return kind.GetAtom() != kNoAtom && CompareTextNoCase(kind.GetText(), text) == 0;
+}
+
+// A block whose length the record gives: it must lie inside the record and
+// fit a block's 16-bit length.
+bool ReadBlock(CObjectStream& stream, std::vector<uint8_t>& block, size_t longest) {
   uint32_t length = 0;
   if (!stream.ReadU32(length)) return false;
-  if (length > stream.ReadBody().Remaining()) {
+  if (length > stream.ReadBody().Remaining() || length > longest) {
     stream.ReadBody().Skip(stream.ReadBody().Remaining() + 1);
     return false;
   }
@@ -51,7 +71,7 @@ CExternalGraphic::CExternalGraphic(CObjectStream& stream, CObjectHandle& handle)
   char name[kNameBuffer] = {};
   stream.ReadStringLimited(name, sizeof name);
   fileName_.SetTextOrNone(name);
-  ReadBlock(stream, blocks_[0]);
+  ReadBlock(stream, blocks_[0], kLongestBlock);
   stream.ReadStringLimited(name, sizeof name);
   dataKind_.SetTextOrNone(name);
   if (!stream.ReadI32(storedValue_)) storedValue_ = 0;
@@ -60,12 +80,12 @@ CExternalGraphic::CExternalGraphic(CObjectStream& stream, CObjectHandle& handle)
     std::vector<char> whole(kLongestField + 1);
     stream.ReadStringLimited(whole.data(), whole.size());
     secondBlockName_ = whole.data();
-    ReadBlock(stream, blocks_[1]);
+    ReadBlock(stream, blocks_[1], kLongestBlock);
     uint16_t marker = kPlainMarker;
     if (format >= kFirstFormatWithValues && stream.ReadU16(marker) && marker != kPlainMarker &&
         marker != kKnownMarker) {
       std::vector<uint8_t> skipped;
-      ReadBlock(stream, skipped);
+      ReadBlock(stream, skipped, UINT32_MAX);
     }
   }
   if (format >= kFirstFormatWithValues) {
@@ -75,12 +95,46 @@ CExternalGraphic::CExternalGraphic(CObjectStream& stream, CObjectHandle& handle)
       if (!stream.ReadI32(value)) value = 0;
     }
   }
+  std::string description;
   if (format >= kFirstFormatWithDescription) {
     std::vector<char> text(kLongestField + 1);
     stream.ReadStringLimited(text.data(), text.size());
-    description_ = text.data();
+    description = text.data();
   }
   stream.SkipExtensionBlocks();
+  if (blocks_[0].empty() && GetDataKind() == ".cht" && GetFileName() == ".sdw") {
+    fileName_.SetTextOrNone(".lch");
+    dataKind_.SetTextOrNone(".lch");
+  }
+  FindStorageItems(stream, std::move(description));
+}
+
+void CExternalGraphic::FindStorageItems(CObjectStream& stream, std::string description) {
+  auto* file = dynamic_cast<CObjectFile*>(&stream);
+  bool openedHere = false;
+  if (file && !file->IsStorageOpen()) openedHere = file->OpenStorage() == FileStatus::kDone;
+  CStorage* storage = file && file->IsStorageOpen() ? file->GetRootStorage() : nullptr;
+  itemNames_[0] = MakeStorageName(kItemPrefix, kItemSuffixes[0], false).substr(0, kItemNameLength);
+  bool present = false;
+  bool exists = false;
+  if (storage && storage->Exists(itemNames_[0], &exists) == FileStatus::kDone && exists) {
+    std::unique_ptr<CStream> item;
+    uint32_t size = 0;
+    present = storage->OpenStream(itemNames_[0], &item) == FileStatus::kDone && item &&
+              item->Open(kItemReadMode) == FileStatus::kDone && item->GetSize(&size) == FileStatus::kDone;
+    if (item && item->IsOpen()) item->Close();
+  }
+  if (openedHere) file->CloseStorage();
+  // A graphic whose items are missing keeps all its record holds, and stays
+  // writable whoever opened the storage: nothing else writes its items, so
+  // dropping it would lose every host-made graphic at the first reopen.
+  description_ = std::move(description);
+  if (present || hasSecondBlock_) {
+    itemNames_[1] = MakeStorageName(kItemPrefix, kItemSuffixes[1], false).substr(0, kItemNameLength);
+    MarkDivision();
+  } else {
+    flags_ = static_cast<uint16_t>(flags_ | kNoData | kMissingAccepted);
+  }
 }
 
 CExternalGraphic::CExternalGraphic(VersionCopyTag tag, CExternalGraphic& original)
@@ -88,11 +142,12 @@ CExternalGraphic::CExternalGraphic(VersionCopyTag tag, CExternalGraphic& origina
       fileName_(original.fileName_),
       dataKind_(original.dataKind_),
       blocks_(original.blocks_),
-      flags_(original.flags_),
+      flags_(static_cast<uint16_t>(original.flags_ & (kWriteEnded | kCarried))),
       description_(original.description_),
       storedValue_(original.storedValue_),
       hasSecondBlock_(original.hasSecondBlock_),
       secondBlockName_(original.secondBlockName_),
+      itemNames_(original.itemNames_),
       storedValues_(original.storedValues_) {}
 
 CPersistentObject* CExternalGraphic::Read(CReadContext& context) {
@@ -108,6 +163,9 @@ int CExternalGraphic::SaveVersionCopy() {
 }
 
 uint16_t CExternalGraphic::Write(CObjectStream& stream, WriteForm form) {
+  if (PreferredLayout()) return 0;
+  if ((flags_ & kNoData) && !(flags_ & kMissingAccepted)) return kStatusMissingData;
+  MarkDivision();
   const uint16_t format = stream.FormatVersion();
   return WriteRecordPart(stream, form, kTag, *this, [&] {
     WriteSection(stream);
@@ -144,21 +202,99 @@ void CExternalGraphic::SetDataKind(const char* text) {
 
 std::string CExternalGraphic::GetDataKind() const { return TextOf(dataKind_); }
 
-void CExternalGraphic::SetFirstBlock(std::vector<uint8_t> bytes) {
+bool CExternalGraphic::SetFirstBlock(std::vector<uint8_t> bytes) {
+  if (bytes.size() > kLongestBlock) return false;
   BeforeModify();
   blocks_[0] = std::move(bytes);
+  return true;
 }
 
-void CExternalGraphic::SetSecondBlock(const char* name, std::vector<uint8_t> bytes) {
+bool CExternalGraphic::SetSecondBlock(const char* name, std::vector<uint8_t> bytes) {
+  if (bytes.size() > kLongestBlock) return false;
   BeforeModify();
   hasSecondBlock_ = 1;
   secondBlockName_ = name ? name : "";
   blocks_[1] = std::move(bytes);
+  return true;
 }
 
 void CExternalGraphic::SetDescription(const char* text) {
   BeforeModify();
   description_ = text ? text : "";
 }
+
+uint16_t CExternalGraphic::IsTexData() const { return KindIs(dataKind_, ".tex"); }
+uint16_t CExternalGraphic::IsChtData() const { return KindIs(dataKind_, ".cht"); }
+uint16_t CExternalGraphic::IsLchData() const { return KindIs(dataKind_, ".lch"); }
+uint16_t CExternalGraphic::IsSdwData() const { return KindIs(dataKind_, ".sdw"); }
+
+uint16_t CExternalGraphic::GetItemFlag(uint16_t& flag) const {
+  if (IsLchData()) return 0;
+  flag = 0;
+  return 1;
+}
+
+uint16_t CExternalGraphic::ComputeScaledSize(const ScaleRequest& request, ScaledSize& out) {
+  return HasData() ? CFrameContent::ComputeScaledSize(request, out) : 0;
+}
+
+uint16_t CExternalGraphic::StatusWithoutData() const {
+  return (flags_ & kMissingAccepted) ? 0 : kStatusMissingData;
+}
+
+uint16_t CExternalGraphic::SaveToStorage(CObjectFile&, CStorage&, uint16_t, uint16_t) {
+  // The host writes the items.
+  return HasData() ? 0 : StatusWithoutData();
+}
+
+uint16_t CExternalGraphic::CommitStorageItems(CStorage& storage) {
+  if (!HasData()) return StatusWithoutData();
+  OnWriteEnded();
+  for (const std::string& name : itemNames_) {
+    if (name.empty()) continue;
+    if (FileStatus status = CommitTempStreamIfAny(storage, name); status != FileStatus::kDone)
+      return static_cast<uint16_t>(status);
+  }
+  return 0;
+}
+
+void CExternalGraphic::OnWriteEnded() {
+  if (flags_ & (kWriteEnded | kNoData)) return;
+  flags_ = static_cast<uint16_t>(flags_ | kWriteEnded);
+}
+
+void CExternalGraphic::OnWriteCommitted(uint32_t, uint16_t, uint16_t) {
+  if (HasData()) flags_ = static_cast<uint16_t>(flags_ & ~(kWriteEnded | kClearedOnCommit));
+}
+
+int32_t CExternalGraphic::GetDisplayWidth() { return HasData() ? GetNaturalWidth() : kDefaultSide; }
+int32_t CExternalGraphic::GetDisplayHeight() { return HasData() ? GetNaturalHeight() : kDefaultSide; }
+
+int32_t CExternalGraphic::GetScaledWidth(CBaseLayout* layout) {
+  return HasData() ? CFrameContent::GetScaledWidth(layout) : kDefaultSide;
+}
+
+int32_t CExternalGraphic::GetScaledHeight(CBaseLayout* layout) {
+  return HasData() ? CFrameContent::GetScaledHeight(layout) : kDefaultSide;
+}
+
+int32_t CExternalGraphic::NaturalSide(bool width) {
+  CBaseLayout* layout = GetGoverningLayout();
+  if (!layout) return kDefaultSide;
+  const uint16_t rotation = layout->GetEnclosingRotation();
+  const bool turned = (rotation & 1) != 0;
+  // Through the rotation the layout's other side is the one asked for.
+  const bool layoutWidth = width != turned;
+  if (layoutWidth ? layout->WidthFollowsContent() : layout->HeightFollowsContent()) return kDefaultSide;
+  int32_t insets[4] = {};
+  layout->GetInsets(&insets[0], &insets[1], &insets[2], &insets[3], nullptr);
+  RotateInsets(rotation, insets);
+  const int64_t side = layoutWidth ? layout->GetWidth() : layout->GetHeight();
+  const int64_t room = width ? side - insets[0] - insets[2] : side - insets[1] - insets[3];
+  return room <= 0 ? kSmallestSide : static_cast<int32_t>(std::min<int64_t>(room, INT32_MAX));
+}
+
+int32_t CExternalGraphic::GetNaturalWidth() { return NaturalSide(true); }
+int32_t CExternalGraphic::GetNaturalHeight() { return NaturalSide(false); }
 
 }  // namespace scx

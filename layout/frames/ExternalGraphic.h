@@ -40,6 +40,40 @@ class CExternalGraphic : public CFrameContent, public CHeapAllocated {
   int SaveVersionCopy() override;
   int IsGraphic() const override { return 1; }
 
+  enum Flag : uint16_t {
+    kWriteEnded = 0x0001,
+    kCarried = 0x0008,
+    kContentFlag = 0x0010,
+    kClearedOnCommit = 0x0040,
+    kNoData = 0x0200,
+    kMissingAccepted = 0x0400,
+  };
+  // Blocks carried in the record hold at most this many bytes.
+  static constexpr size_t kLongestBlock = 0xFFFF;
+  uint16_t Flags() const { return flags_; }
+  bool HasData() const { return (flags_ & kNoData) == 0; }
+  const std::string& FirstItemName() const { return itemNames_[0]; }
+  const std::string& SecondItemName() const { return itemNames_[1]; }
+
+  uint16_t IsTexData() const override;
+  uint16_t IsChtData() const override;
+  uint16_t IsLchData() const override;
+  uint16_t IsSdwData() const override;
+  uint16_t GetFrameContentKind() const override { return 3; }
+  uint16_t GetItemFlag(uint16_t& flag) const override;
+  uint16_t ComputeScaledSize(const ScaleRequest& request, ScaledSize& out) override;
+  uint16_t SaveToStorage(CObjectFile& file, CStorage& storage, uint16_t mode, uint16_t flag) override;
+  uint16_t CommitStorageItems(CStorage& storage) override;
+  void OnWriteEnded() override;
+  void OnWriteCommitted(uint32_t value, uint16_t committed, uint16_t mode) override;
+  uint16_t DetachData() override { return HasData() ? 1 : 0; }
+  int32_t GetDisplayWidth() override;
+  int32_t GetDisplayHeight() override;
+  int32_t GetScaledWidth(CBaseLayout* layout) override;
+  int32_t GetScaledHeight(CBaseLayout* layout) override;
+  int32_t GetNaturalWidth() override;
+  int32_t GetNaturalHeight() override;
+
   // At most 79 characters.
   void SetFileName(const char* text);
   std::string GetFileName() const;
@@ -47,9 +81,10 @@ class CExternalGraphic : public CFrameContent, public CHeapAllocated {
   std::string GetDataKind() const;
   const std::vector<uint8_t>& FirstBlock() const { return blocks_[0]; }
   const std::vector<uint8_t>& SecondBlock() const { return blocks_[1]; }
-  void SetFirstBlock(std::vector<uint8_t> bytes);
+  // False, and nothing changed, for a block longer than the record holds.
+  bool SetFirstBlock(std::vector<uint8_t> bytes);
   // A second block comes with its name.
-  void SetSecondBlock(const char* name, std::vector<uint8_t> bytes);
+  bool SetSecondBlock(const char* name, std::vector<uint8_t> bytes);
   bool HasSecondBlock() const { return hasSecondBlock_ != 0; }
   const std::string& GetSecondBlockName() const { return secondBlockName_; }
   const std::string& GetDescription() const { return description_; }
@@ -58,6 +93,11 @@ class CExternalGraphic : public CFrameContent, public CHeapAllocated {
   const std::array<int32_t, 4>& StoredValues() const { return storedValues_; }
 
  private:
+  // Names the storage items and learns whether the first is there.
+  void FindStorageItems(CObjectStream& stream, std::string description);
+  uint16_t StatusWithoutData() const;
+  int32_t NaturalSide(bool width);
+
   CAtomString fileName_;
   CAtomString dataKind_;
   std::array<std::vector<uint8_t>, 2> blocks_;
@@ -66,6 +106,7 @@ class CExternalGraphic : public CFrameContent, public CHeapAllocated {
   int32_t storedValue_ = 0;
   uint16_t hasSecondBlock_ = 0;
   std::string secondBlockName_;
+  std::array<std::string, 2> itemNames_;
   std::array<int32_t, 4> storedValues_{0, 0, -1, -1};
 };
 

@@ -26,6 +26,12 @@ CObjRef COleObject::Relink(CFoundry& target, CObjectHandle* marker) {
   return made;
 }
 
+uint16_t COleObject::SaveToStorage(CObjectFile&, CStorage&, uint16_t, uint16_t) {
+  // No storage item is kept yet, so there is nothing to copy; refusing
+  // would fail every save of a document holding an OLE object.
+  return 0;
+}
+
 COleObject* COleObject::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<COleObject*>(handle->GetObject()) : nullptr;
 }

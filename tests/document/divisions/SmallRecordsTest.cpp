@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "document/divisions/DivOpts.h"
@@ -237,6 +238,88 @@ TEST_P(SmallRecordsTest, GraphicBlockLengthMustLieInsideTheRecord) {
   ASSERT_NE(at, body.end());
   *(at + 5) = 0xFF;
   *(at + 8) = 0x7F;
+  auto* back = ReadBack<CExternalGraphic>(graphic);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(stream.ReadFailed());
+  EXPECT_TRUE(back->FirstBlock().empty());
+}
+
+Bytes Field(const std::string& text) {
+  Bytes out(text.size() + 4, 0);
+  out[0] = static_cast<uint8_t>(text.size() + 2);
+  out[2] = static_cast<uint8_t>(text.size());
+  std::copy(text.begin(), text.end(), out.begin() + 4);
+  return out;
+}
+
+TEST_P(SmallRecordsTest, GraphicRecordHoldsItsFieldsInOrderAndReadsBackWhole) {
+  CObjRef graphic = CExternalGraphic::Create();
+  auto* made = static_cast<CExternalGraphic*>(graphic.Handle()->GetObject());
+  made->SetFileName("a.bmp");
+  made->SetDataKind(".bmp");
+  made->SetDescription("Figure one");
+  const bool old = GetParam() <= 10;
+  Bytes expected = Cat({Field("a.bmp"), Bytes{0, 0, 0, 0}, Field(".bmp"), Bytes{0, 0, 0, 0, 0, 0}});
+  if (!old) {
+    expected = Cat({expected, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                    Field("Figure one")});
+  }
+  expected = Cat({expected, Bytes{0, 0}});
+  EXPECT_EQ(WriteAndTail(graphic, 1, expected.size()), expected);
+  const Bytes written = stream.records.back().body;
+
+  // No storage holds its items: the graphic keeps what its record holds
+  // and can still be written.
+  auto* back = ReadBack<CExternalGraphic>(graphic);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(stream.ReadFailed());
+  EXPECT_EQ(back->GetFileName(), "a.bmp");
+  EXPECT_EQ(back->GetDataKind(), ".bmp");
+  EXPECT_EQ(back->GetDescription(), old ? "" : "Figure one");
+  EXPECT_EQ(back->Flags(), CExternalGraphic::kNoData | CExternalGraphic::kMissingAccepted);
+  EXPECT_EQ(back->FirstItemName(), "Gr1,5F5E1000-D");
+  EXPECT_EQ(back->GetDisplayWidth(), 216 * 65536);
+  EXPECT_EQ(back->Write(stream, WriteForm::kRecord), kStreamOk);
+  EXPECT_EQ(stream.records.back().body, written);
+}
+
+TEST_P(SmallRecordsTest, GraphicOfChartKindAndSdwNameReadsAsLch) {
+  const struct {
+    const char* kind;
+    const char* name;
+    const char* kindRead;
+    const char* nameRead;
+  } cases[] = {{".cht", ".sdw", ".lch", ".lch"}, {".CHT", ".sdw", ".CHT", ".sdw"}, {".cht", "b.sdw", ".cht", "b.sdw"}};
+  uint16_t high = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CObjRef graphic = CExternalGraphic::Create();
+    auto* made = static_cast<CExternalGraphic*>(graphic.Handle()->GetObject());
+    made->SetFileName(c.name);
+    made->SetDataKind(c.kind);
+    WriteAndTail(graphic, high++, 0);
+    auto* back = ReadBack<CExternalGraphic>(graphic);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetDataKind(), c.kindRead);
+    EXPECT_EQ(back->GetFileName(), c.nameRead);
+  }
+}
+
+TEST_P(SmallRecordsTest, GraphicBlockLongerThanABlockHoldsFailsTheRecord) {
+  CObjRef graphic = CExternalGraphic::Create();
+  auto* made = static_cast<CExternalGraphic*>(graphic.Handle()->GetObject());
+  made->SetFileName("f");
+  // Enough record behind the length for 70,000 bytes.
+  ASSERT_TRUE(made->SetSecondBlock(std::string(60000, 'n').c_str(), std::vector<uint8_t>(60000, 1)));
+  WriteAndTail(graphic, 1, 0);
+  Bytes& body = stream.records.back().body;
+  const Bytes length = {0x03, 0x00, 0x01, 0x00, 'f', 0x00, 0x00, 0x00, 0x00};
+  auto at = std::search(body.begin(), body.end(), length.begin(), length.end());
+  ASSERT_NE(at, body.end());
+  // 70,000 = 0x11170.
+  *(at + 5) = 0x70;
+  *(at + 6) = 0x11;
+  *(at + 7) = 0x01;
   auto* back = ReadBack<CExternalGraphic>(graphic);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(stream.ReadFailed());
