@@ -416,3 +416,30 @@ void BM_TakeOverTextStyles(benchmark::State& state) {
   SCXTerminate();
 }
 BENCHMARK(BM_TakeOverTextStyles)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Listing an outline sequence of N items by their styles' names: per item
+// at 10^4 within 1.2 times that at 10^3, as the list is walked once.
+void BM_ListOutlineItems(benchmark::State& state) {
+  HostStory host;
+  char* made = nullptr;
+  SCXPrimitiveWithComplexReturn1(host.foundry, 21, &made, 616, SCX_TYPE_SHORT);
+  SCXREF sequence = SCXSelect1(host.foundry, 616, reinterpret_cast<intptr_t>(made), SCX_TYPE_TEXT);
+  SCXFreeString(made);
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const std::string name = "Head " + std::to_string(i);
+    char* style = nullptr;
+    SCXPrimitiveWithComplexReturn3(host.foundry, 21, &style, 9, SCX_TYPE_SHORT, reinterpret_cast<intptr_t>(name.c_str()),
+                                   SCX_TYPE_TEXT, 35, SCX_TYPE_SHORT);
+    SCXFreeString(style);
+    SCXPrimitive1(sequence, 7, reinterpret_cast<intptr_t>(name.c_str()), SCX_TYPE_TEXT);
+  }
+  for (auto _ : state) {
+    char** names = nullptr;
+    auto count = static_cast<int16_t>(state.range(0) < 0x7FFF ? state.range(0) : 0x7FFF);
+    SCXPrimitiveWithComplexReturnList1(sequence, 32, &names, &count, 617, SCX_TYPE_SHORT);
+    SCXFreeStringList(names, count);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  SCXRelease(sequence);
+}
+BENCHMARK(BM_ListOutlineItems)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
