@@ -91,6 +91,8 @@ class DocumentRoundTripHostTest : public testing::HostDocumentTest {
       p->SetNumbering(numbering);
     }
     ASSERT_EQ(bulleted, 3);
+    // The scheme's handle goes with the engine.
+    scheme.Release();
     Save("fixture.scx");
     Restart();
   }
