@@ -25,7 +25,6 @@ namespace scx {
 namespace {
 
 constexpr intptr_t kApiStory = 18;
-constexpr intptr_t kApiStoryMarker = 623;
 constexpr intptr_t kApiField = 540;
 constexpr intptr_t kApiNote = 228;
 constexpr intptr_t kApiBookmarks = 313;
