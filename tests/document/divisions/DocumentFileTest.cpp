@@ -322,6 +322,36 @@ TEST_F(DocumentFileTest, GraphicsAreFoundByScanningOnceReadFromTheOldFormat) {
   }
 }
 
+// No request writes a graphic's storage items: a graphic saved without them
+// keeps its reference and description through every reopen and save.
+TEST_F(DocumentFileTest, GraphicWithoutStorageItemsKeepsItsFieldsThroughSaves) {
+  CObjRef ref = CDocument::Create();
+  CDocument* document = CDocument::FromRef(ref);
+  ASSERT_TRUE(document->Init());
+  CObjRef graphic = document->GetFoundry()->NewGraphic(true);
+  auto* made = dynamic_cast<CExternalGraphic*>(graphic.Handle()->GetObject());
+  ASSERT_NE(made, nullptr);
+  made->SetFileName("figure1.png");
+  made->SetDescription("Figure one");
+  ASSERT_EQ(Save(ref, ""), FileStatus::kDone);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    CObjRef readRef = Open();
+    CDocument* read = CDocument::FromRef(readRef);
+    ASSERT_NE(read, nullptr);
+    CObjRef found = read->GetFoundry()->ContentRegistry().NextGraphic(CObjRef());
+    auto* back = found.Handle() ? dynamic_cast<CExternalGraphic*>(found.Handle()->GetObject()) : nullptr;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFileName(), "figure1.png");
+    EXPECT_EQ(back->GetDescription(), "Figure one");
+    EXPECT_EQ(back->Flags(), CExternalGraphic::kNoData | CExternalGraphic::kMissingAccepted);
+    EXPECT_EQ(back->GetScaledWidth(nullptr), 216 * 65536);
+    EXPECT_EQ(back->FirstItemName().rfind("Gr", 0), 0u);
+    EXPECT_EQ(back->FirstItemName().substr(back->FirstItemName().size() - 2), "-D");
+    ASSERT_EQ(Save(readRef, ""), FileStatus::kDone);
+  }
+}
+
 // A current file relabelled as an early format reads its document record
 // with the wrong fields: the open fails, and the root's handle goes with
 // the reader (the sanitizer build sees a handle left behind as a leak).
