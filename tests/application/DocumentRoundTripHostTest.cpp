@@ -41,13 +41,10 @@ constexpr intptr_t kBackward = 39;
 constexpr intptr_t kModeStart = 231;
 constexpr intptr_t kModeEnd = 409;
 
-constexpr intptr_t kInsertText = 5;
 constexpr intptr_t kSplit = 35;
 constexpr intptr_t kReadUnit = 24;
-constexpr intptr_t kStoryMarker = 68;
 constexpr intptr_t kAnchor = 55;
 constexpr intptr_t kParagraphNumber = 133;
-constexpr intptr_t kCreate = 21;
 constexpr intptr_t kList = 32;
 
 constexpr intptr_t kPropParagraphStyle = 9;
@@ -123,22 +120,6 @@ class DocumentRoundTripHostTest : public testing::HostDocumentTest {
     story_ = SCXSelect1(foundry_, kApiStory, Text(name), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr) << name;
   }
-  std::string Made(intptr_t type) {
-    char* name = nullptr;
-    EXPECT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, kCreate, &name, type, SCX_TYPE_SHORT), 1);
-    std::string made = name ? name : "";
-    SCXFreeString(name);
-    return made;
-  }
-  void Type(const char* text) {
-    ASSERT_EQ(SCXPrimitive3(story_, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
-  }
-  void Move(intptr_t operation, intptr_t unit, intptr_t count = 1) {
-    int16_t moved = -1;
-    ASSERT_EQ(
-        SCXPrimitiveWithReturn2(story_, operation, &moved, SCX_TYPE_SHORT, unit, SCX_TYPE_SHORT, count, SCX_TYPE_SHORT),
-        1);
-  }
   std::string Paragraph() {
     char* text = nullptr;
     EXPECT_EQ(SCXPrimitiveWithComplexReturn2(story_, kReadUnit, &text, kUnitParagraph, SCX_TYPE_SHORT, 0,
@@ -148,30 +129,12 @@ class DocumentRoundTripHostTest : public testing::HostDocumentTest {
     SCXFreeString(text);
     return out;
   }
-  std::string PlaceMarker(intptr_t type, const std::string& name = "", intptr_t mode = 0) {
-    char* made = nullptr;
-    int ok = name.empty()
-                 ? SCXPrimitiveWithComplexReturn1(story_, kStoryMarker, &made, type, SCX_TYPE_SHORT)
-                 : SCXPrimitiveWithComplexReturn3(story_, kStoryMarker, &made, type, SCX_TYPE_SHORT, Text(name),
-                                                  SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT);
-    EXPECT_EQ(ok, 1);
-    std::string out = made ? made : "";
-    SCXFreeString(made);
-    return out;
-  }
   static std::vector<std::string> List(SCXREF of, intptr_t type) {
     char** names = nullptr;
     int16_t count = 64;
     EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(of, kList, &names, &count, type, SCX_TYPE_SHORT), 1);
     std::vector<std::string> out(names, names + count);
     SCXFreeStringList(names, count);
-    return out;
-  }
-  static std::string TextOf(SCXREF ref, intptr_t id) {
-    char* text = nullptr;
-    EXPECT_EQ(SCXGetComplexProperty(ref, id, &text), 1) << id;
-    std::string out = text ? text : "<none>";
-    SCXFreeString(text);
     return out;
   }
   int16_t NumberHere() {

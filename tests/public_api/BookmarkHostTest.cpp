@@ -20,12 +20,10 @@ constexpr intptr_t kApiMarkerName = 314;
 constexpr intptr_t kUnitStory = 34;
 constexpr intptr_t kUnitWord = 38;
 
-constexpr intptr_t kInsertText = 5;
 constexpr intptr_t kForward = 38;
 constexpr intptr_t kBackward = 39;
 constexpr intptr_t kReadUnit = 24;
 constexpr intptr_t kToMarker = 44;
-constexpr intptr_t kStoryMarker = 68;
 
 constexpr intptr_t kAdd = 7;
 constexpr intptr_t kRemove = 8;

@@ -26,11 +26,8 @@ constexpr intptr_t kUnitParagraph = 35;
 constexpr intptr_t kStartEnd = 615;
 constexpr intptr_t kEndEnd = 409;
 
-constexpr intptr_t kInsertText = 5;
 constexpr intptr_t kReadUnit = 24;
 constexpr intptr_t kBackward = 39;
-constexpr intptr_t kStoryMarker = 68;
-constexpr intptr_t kCreate = 21;
 constexpr intptr_t kList = 32;
 
 class MarkerHostTest : public scx::testing::HostDocumentTest {
@@ -44,22 +41,6 @@ class MarkerHostTest : public scx::testing::HostDocumentTest {
     story_ = SCXSelect1(foundry_, kApiStory, Text(storyName_), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
   }
-  std::string Made(intptr_t type) {
-    char* name = nullptr;
-    EXPECT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, kCreate, &name, type, SCX_TYPE_SHORT), 1);
-    std::string made = name ? name : "";
-    SCXFreeString(name);
-    return made;
-  }
-  void Type(const char* text) {
-    ASSERT_EQ(SCXPrimitive3(story_, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
-  }
-  void Move(intptr_t operation, intptr_t unit, intptr_t count = 1) {
-    int16_t moved = -1;
-    ASSERT_EQ(
-        SCXPrimitiveWithReturn2(story_, operation, &moved, SCX_TYPE_SHORT, unit, SCX_TYPE_SHORT, count, SCX_TYPE_SHORT),
-        1);
-  }
   std::string StoryText() {
     Move(kBackward, kUnitStory);
     char* text = nullptr;
@@ -68,19 +49,6 @@ class MarkerHostTest : public scx::testing::HostDocumentTest {
               1);
     std::string out = text ? text : "<none>";
     SCXFreeString(text);
-    return out;
-  }
-  // Story primitive 68: a new marker of the list type at the cursor, or
-  // the named one's end or start moved there.
-  std::string PlaceMarker(intptr_t type, const std::string& name = "", intptr_t mode = 0) {
-    char* made = nullptr;
-    int ok = name.empty()
-                 ? SCXPrimitiveWithComplexReturn1(story_, kStoryMarker, &made, type, SCX_TYPE_SHORT)
-                 : SCXPrimitiveWithComplexReturn3(story_, kStoryMarker, &made, type, SCX_TYPE_SHORT, Text(name),
-                                                  SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT);
-    EXPECT_EQ(ok, 1);
-    std::string out = made ? made : "";
-    SCXFreeString(made);
     return out;
   }
   std::vector<std::string> List(intptr_t type) {
@@ -100,13 +68,6 @@ class MarkerHostTest : public scx::testing::HostDocumentTest {
     int32_t value = -1;
     EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_LONG), 1) << id;
     return value;
-  }
-  static std::string TextOf(SCXREF ref, intptr_t id) {
-    char* text = nullptr;
-    EXPECT_EQ(SCXGetComplexProperty(ref, id, &text), 1) << id;
-    std::string out = text ? text : "<none>";
-    SCXFreeString(text);
-    return out;
   }
   static int SetShort(SCXREF ref, intptr_t id, intptr_t value) {
     return SCXSetProperty(ref, id, value, SCX_TYPE_SHORT);

@@ -21,13 +21,11 @@ constexpr intptr_t kUnitParagraph = 35;
 constexpr intptr_t kUnitWord = 38;
 constexpr intptr_t kUnitChar = 39;
 
-constexpr intptr_t kInsertText = 5;
 constexpr intptr_t kForward = 38;
 constexpr intptr_t kBackward = 39;
 constexpr intptr_t kReadUnit = 24;
 constexpr intptr_t kAccept = 66;
 constexpr intptr_t kReject = 67;
-constexpr intptr_t kStoryMarker = 68;
 constexpr intptr_t kMarkerAround = 110;
 constexpr intptr_t kMarkerAtCursor = 127;
 constexpr intptr_t kLocateMarker = 215;
@@ -59,15 +57,6 @@ class StoryRevisionsHostTest : public scx::testing::HostDocumentTest {
   void SelectStory() {
     story_ = SCXSelect1(foundry_, kApiStory, Text(storyName_), SCX_TYPE_TEXT);
     ASSERT_NE(story_, nullptr);
-  }
-  void Type(const char* text) {
-    ASSERT_EQ(SCXPrimitive3(story_, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
-  }
-  void Move(intptr_t operation, intptr_t unit, intptr_t count = 1) {
-    int16_t moved = -1;
-    ASSERT_EQ(
-        SCXPrimitiveWithReturn2(story_, operation, &moved, SCX_TYPE_SHORT, unit, SCX_TYPE_SHORT, count, SCX_TYPE_SHORT),
-        1);
   }
   std::string Read(intptr_t unit) {
     char* text = nullptr;

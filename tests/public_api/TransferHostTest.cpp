@@ -22,7 +22,6 @@ constexpr intptr_t kContent = 106;
 constexpr intptr_t kLayout = 6;
 constexpr intptr_t kTransferLists = 359;
 
-constexpr intptr_t kCreate = 21;
 constexpr intptr_t kCopy = 18;
 constexpr intptr_t kCopyShort = 256;
 constexpr intptr_t kTakeOver = 19;

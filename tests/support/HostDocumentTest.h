@@ -19,6 +19,9 @@ class HostDocumentTest : public ::testing::Test {
  protected:
   static constexpr intptr_t kApiDocument = 2;
   static constexpr intptr_t kApiFoundry = 84;
+  static constexpr intptr_t kCreate = 21;
+  static constexpr intptr_t kInsertText = 5;
+  static constexpr intptr_t kStoryMarker = 68;
 
   static intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
   static intptr_t Text(const std::string& text) { return Text(text.c_str()); }
@@ -70,6 +73,47 @@ class HostDocumentTest : public ::testing::Test {
   }
   // Runs with the saved file in place, before the document closes.
   virtual void AfterSave() {}
+
+  // The name of a new object of the type the foundry makes (21).
+  std::string Made(intptr_t type) {
+    char* name = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, kCreate, &name, type, SCX_TYPE_SHORT), 1);
+    std::string made = name ? name : "";
+    SCXFreeString(name);
+    return made;
+  }
+  // Text typed at the story's cursor (5).
+  void Type(const char* text) {
+    ASSERT_EQ(SCXPrimitive3(story_, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  }
+  // The story's cursor moved by units (38 forward, 39 backward).
+  void Move(intptr_t operation, intptr_t unit, intptr_t count = 1) {
+    int16_t moved = -1;
+    ASSERT_EQ(
+        SCXPrimitiveWithReturn2(story_, operation, &moved, SCX_TYPE_SHORT, unit, SCX_TYPE_SHORT, count, SCX_TYPE_SHORT),
+        1);
+  }
+  // Story primitive 68: a new marker of the list type at the cursor, or
+  // the named one's start (231) or end (409) moved there.
+  std::string PlaceMarker(intptr_t type, const std::string& name = "", intptr_t mode = 0) {
+    char* made = nullptr;
+    int ok = name.empty()
+                 ? SCXPrimitiveWithComplexReturn1(story_, kStoryMarker, &made, type, SCX_TYPE_SHORT)
+                 : SCXPrimitiveWithComplexReturn3(story_, kStoryMarker, &made, type, SCX_TYPE_SHORT, Text(name),
+                                                  SCX_TYPE_TEXT, mode, SCX_TYPE_SHORT);
+    EXPECT_EQ(ok, 1);
+    std::string out = made ? made : "";
+    SCXFreeString(made);
+    return out;
+  }
+  // A text property, "<none>" for a null answer.
+  static std::string TextOf(SCXREF ref, intptr_t id) {
+    char* text = nullptr;
+    EXPECT_EQ(SCXGetComplexProperty(ref, id, &text), 1) << id;
+    std::string out = text ? text : "<none>";
+    SCXFreeString(text);
+    return out;
+  }
 
   std::optional<ScratchDirectory> saved_;
   std::string savedPath_;
