@@ -12,29 +12,19 @@ constexpr uint16_t kTypeClear = 0x86E1;
 // The child over the lines, which the border objects serve.
 constexpr uint16_t kChildLines = 76;
 
-// The four distances share one bit: a side set first takes the other
-// three as they stand, so that they keep their values.
-template <int32_t CFourSides::*Side>
-bool PutDistance(O& value, const P& resolved, int32_t side) {
-  if (!(value.mask.setHere & O::kDistances)) value.distances = resolved.distances;
-  value.distances.*Side = side;
-  return true;
-}
-
-template <int32_t CFourSides::*Side>
-int32_t ReadDistance(const O& value) {
-  return value.distances.*Side;
-}
-
-template <int32_t CFourSides::*Side>
-int32_t ReadResolvedDistance(const P& value) {
-  return value.distances.*Side;
-}
-
+// The four distances share one bit.
 template <int32_t CFourSides::*Side>
 constexpr Entry Distance(uint16_t id) {
-  return {id, kTypeMeasure,       kAccessReadWrite,           ValueRule::kField, O::kDistances, kAskIsOverridden,
-          0,  ReadDistance<Side>, ReadResolvedDistance<Side>, PutDistance<Side>};
+  return {id,
+          kTypeMeasure,
+          kAccessReadWrite,
+          ValueRule::kField,
+          O::kDistances,
+          kAskIsOverridden,
+          0,
+          ReadSide<&O::distances, Side>,
+          ReadSide<&P::distances, Side>,
+          WriteSharedSide<&O::distances, &P::distances, Side, O::kDistances>};
 }
 
 // clang-format off

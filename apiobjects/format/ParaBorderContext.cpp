@@ -15,26 +15,19 @@ constexpr uint16_t kTypeKind = 0x8941;
 constexpr int kFirstMeasure = 3;
 constexpr int kSecondMeasure = 4;
 
-// A side set first takes the other three as they stand: the four share
-// one bit.
-template <int32_t CFourSides::*Side>
-bool PutDistance(O& value, const P& resolved, int32_t side) {
-  if (!(value.mask.setHere & O::kSpacing)) value.spacing = resolved.spacing;
-  value.spacing.*Side = side;
-  return true;
-}
-template <int32_t CFourSides::*Side>
-int32_t ReadDistance(const O& value) {
-  return value.spacing.*Side;
-}
-template <int32_t CFourSides::*Side>
-int32_t ReadResolvedDistance(const P& value) {
-  return value.spacing.*Side;
-}
+// The four distances share one bit.
 template <int32_t CFourSides::*Side>
 constexpr Entry Distance(uint16_t id) {
-  return {id, kTypeMeasure,       kAccessReadWrite,           ValueRule::kField, O::kSpacing, kAskIsOverridden,
-          0,  ReadDistance<Side>, ReadResolvedDistance<Side>, PutDistance<Side>};
+  return {id,
+          kTypeMeasure,
+          kAccessReadWrite,
+          ValueRule::kField,
+          O::kSpacing,
+          kAskIsOverridden,
+          0,
+          ReadSide<&O::spacing, Side>,
+          ReadSide<&P::spacing, Side>,
+          WriteSharedSide<&O::spacing, &P::spacing, Side, O::kSpacing>};
 }
 
 // The kinds are kept 0 to 3 and shown 1 to 4.

@@ -95,6 +95,22 @@ bool WriteField(typename CMemberOf<decltype(Member)>::Class& value, const Plain&
   return true;
 }
 
+// Entry helpers for one side of a group of four that shares one bit: a
+// side set first takes the other three as they stand in the value in
+// effect, so that they keep their values.
+template <auto Sides, auto PlainSides, auto Side, uint16_t Bit>
+bool WriteSharedSide(typename CMemberOf<decltype(Sides)>::Class& value,
+                     const typename CMemberOf<decltype(PlainSides)>::Class& resolved, int32_t v) {
+  if (!(value.mask.setHere & Bit)) value.*Sides = resolved.*PlainSides;
+  (value.*Sides).*Side = v;
+  return true;
+}
+
+template <auto Sides, auto Side>
+int32_t ReadSide(const typename CMemberOf<decltype(Sides)>::Class& value) {
+  return (value.*Sides).*Side;
+}
+
 // A property table of the context's form (id, type, access, lock flag, 0)
 // made from a family's entries.
 template <size_t N, class Entry>
