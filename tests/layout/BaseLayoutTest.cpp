@@ -251,7 +251,7 @@ TEST(RootLayoutDefaultsTest, EveryRootOperationAnswersItsNeutralValue) {
   // Shared defaults are one object, whoever asks.
   CObjRef other = CreateLayout<TestLayout>();
   EXPECT_EQ(&layout.GetBorder(), &Layout(other)->GetBorder());
-  EXPECT_EQ(&layout.GetBackground(), &layout.GetBackground());
+  EXPECT_EQ(&layout.GetBackground(), &Layout(other)->GetBackground());
   EXPECT_EQ(&layout.GetJoin(), &Layout(other)->GetJoin());
   EXPECT_EQ(layout.GetBackground().GetPattern(), 1);
   EXPECT_EQ(layout.GetBorder().GetColor(1).GetKind(), CColor::kBlack);
