@@ -17,6 +17,7 @@
 #include "document/foundry/Foundry.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "support/ByteStream.h"
+#include "support/InProcessDocument.h"
 #include "support/RecordReadBack.h"
 #include "support/StoryText.h"
 #include "text/markers/MarkerList.h"
@@ -32,32 +33,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kClickHereElement = 26;
 
-class CHBlkMarkerTest : public ::testing::Test {
+class CHBlkMarkerTest : public testing::InProcessDocumentTest {
  protected:
-  CHBlkMarkerTest() {
-    InitAtomTable();
-    BindObjectLayerCreators();
-    BindStoryCreators();
-    CFoundry::BindReadingCreators();
-    document = CDocument::Create();
-    EXPECT_TRUE(CDocument::FromRef(document)->Init());
-    foundry = CDocument::FromRef(document)->GetFoundry();
-    story = NewStory("ab");
-  }
-  ~CHBlkMarkerTest() override {
-    reader.Reset();
-    blocks.clear();
-    story = CObjRef();
-    document = CObjRef();
-  }
-  CObjRef NewStory(const char* text) { return testing::NewTextStory(*foundry, text); }
-  CStory& S() { return *CStory::FromHandle(story.Handle()); }
-  CTextPosition At(uint16_t chars) {
-    CTextPosition at;
-    at.SetToStoryStart(S(), nullptr);
-    at.MoveByChars(nullptr, chars, 0);
-    return at;
-  }
+  CHBlkMarkerTest() { story = NewStory("ab"); }
+  ~CHBlkMarkerTest() override { blocks.clear(); }
   // A block placed at that many characters into the story, its prompt
   // holding the text.
   CCHBlkMarker& NewBlock(uint16_t at, const char* prompt) {
@@ -83,11 +62,7 @@ class CHBlkMarkerTest : public ::testing::Test {
     return attributes.characterStyle;
   }
 
-  CObjRef document;
-  CFoundry* foundry = nullptr;
-  CObjRef story;
   std::vector<CObjRef> blocks;
-  testing::RecordReadBack reader;
 };
 
 TEST_F(CHBlkMarkerTest, RecordKeepsPromptTextNumberAndStoredFlags) {

@@ -24,6 +24,7 @@
 #include "layout/StyledLayout.h"
 #include "layout/tables/TableStyleLayouts.h"
 #include "support/ByteStream.h"
+#include "support/InProcessDocument.h"
 #include "support/RecordReadBack.h"
 #include "support/StartMarker.h"
 #include "table/TableLayout.h"
@@ -54,33 +55,11 @@ uint16_t ApiTypeOf() {
 
 Bytes Tail(const Bytes& body, size_t n) { return body.size() < n ? body : Bytes(body.end() - n, body.end()); }
 
-class MarkerTest : public ::testing::Test {
+class MarkerTest : public testing::InProcessDocumentTest {
  protected:
-  MarkerTest() {
-    InitAtomTable();
-    BindObjectLayerCreators();
-    BindStoryCreators();
-    CFoundry::BindReadingCreators();
-    document = CDocument::Create();
-    EXPECT_TRUE(CDocument::FromRef(document)->Init());
-    foundry = CDocument::FromRef(document)->GetFoundry();
-    story = NewStory("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH");
-  }
-  ~MarkerTest() override {
-    reader.Reset();
-    stories.clear();
-    story = CObjRef();
-    document = CObjRef();
-  }
-  CObjRef NewStory(const char* text) {
-    CObjRef made = foundry->NewStory(nullptr);
-    CStory* s = CStory::FromHandle(made.Handle());
-    CCharAttributeSet attributes;
-    s->GetCursor(nullptr, true)->InsertConvertedText(attributes, *GetSystemCodePageObject(), text,
-                                                     static_cast<uint16_t>(std::strlen(text)));
-    stories.push_back(made);
-    return made;
-  }
+  MarkerTest() { story = NewStory("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH"); }
+  ~MarkerTest() override { stories.clear(); }
+  CObjRef NewStory(const char* text) { return stories.emplace_back(InProcessDocumentTest::NewStory(text)); }
   CStory& S(const CObjRef& ref) { return *CStory::FromHandle(ref.Handle()); }
   CMarkerList* List(uint16_t kind) { return CMarkerList::Of(foundry->GetMarkerList(kind).Handle()); }
   // The markers of the list, first to last, as far as ten.
@@ -94,11 +73,7 @@ class MarkerTest : public ::testing::Test {
   CObjectHandle* ReadBack(ByteStream& written) { return reader.Read(written); }
   CObjectHandle* Found(const CObjRef& original) { return reader.Find(original.Handle()->Id()); }
 
-  CObjRef document;
-  CFoundry* foundry = nullptr;
-  CObjRef story;
   std::vector<CObjRef> stories;
-  testing::RecordReadBack reader;
 };
 
 TEST_F(MarkerTest, RecordsEndAsStoredAndReadBackEqual) {

@@ -20,6 +20,7 @@
 #include "format/appliers/CharAttributeSet.h"
 #include "routing/Request.h"
 #include "support/ByteStream.h"
+#include "support/InProcessDocument.h"
 #include "support/RecordReadBack.h"
 #include "text/markers/BookMark.h"
 #include "text/markers/MarkerList.h"
@@ -36,40 +37,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kBookMarkElement = 0x17;
 
-class StoryMarkerTest : public ::testing::Test {
+class StoryMarkerTest : public testing::InProcessDocumentTest {
  protected:
-  StoryMarkerTest() {
-    InitAtomTable();
-    BindObjectLayerCreators();
-    BindStoryCreators();
-    CFoundry::BindReadingCreators();
-    document = CDocument::Create();
-    EXPECT_TRUE(CDocument::FromRef(document)->Init());
-    foundry = CDocument::FromRef(document)->GetFoundry();
-    story = NewStory("abcdefgh");
-  }
-  ~StoryMarkerTest() override {
-    reader.Reset();
-    markers.clear();
-    story = CObjRef();
-    document = CObjRef();
-  }
-  CObjRef NewStory(const char* text) {
-    CObjRef made = foundry->NewStory(nullptr);
-    CStory* s = CStory::FromHandle(made.Handle());
-    s->GetCursor(nullptr, true)
-        ->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), text,
-                              static_cast<uint16_t>(std::strlen(text)));
-    return made;
-  }
-  CStory& S() { return *CStory::FromHandle(story.Handle()); }
-  // The position that many characters into the story.
-  CTextPosition At(uint16_t chars) {
-    CTextPosition at;
-    at.SetToStoryStart(S(), nullptr);
-    at.MoveByChars(nullptr, chars, 0);
-    return at;
-  }
+  StoryMarkerTest() { story = NewStory("abcdefgh"); }
+  ~StoryMarkerTest() override { markers.clear(); }
   CStoryMarker& NewMarker(uint16_t kind, uint16_t from, uint16_t to) {
     markers.push_back(foundry->NewStoryMarker(story, kind));
     CStoryMarker& marker = *CStoryMarker::Of(markers.back().Handle());
@@ -109,11 +80,7 @@ class StoryMarkerTest : public ::testing::Test {
     return n;
   }
 
-  CObjRef document;
-  CFoundry* foundry = nullptr;
-  CObjRef story;
   std::vector<CObjRef> markers;
-  testing::RecordReadBack reader;
 };
 
 TEST_F(StoryMarkerTest, RangesPutTheirElementsInTextOrder) {
