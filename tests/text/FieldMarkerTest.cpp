@@ -18,6 +18,7 @@
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/FieldKind.h"
 #include "support/ByteStream.h"
+#include "support/InProcessDocument.h"
 #include "support/RecordReadBack.h"
 #include "support/StoryText.h"
 #include "text/markers/MarkerList.h"
@@ -32,22 +33,9 @@ namespace {
 using testing::ByteStream;
 using Bytes = std::vector<uint8_t>;
 
-class FieldMarkerTest : public ::testing::Test {
+class FieldMarkerTest : public testing::InProcessDocumentTest {
  protected:
-  FieldMarkerTest() {
-    InitAtomTable();
-    BindObjectLayerCreators();
-    BindStoryCreators();
-    CFoundry::BindReadingCreators();
-    document = CDocument::Create();
-    EXPECT_TRUE(CDocument::FromRef(document)->Init());
-    foundry = CDocument::FromRef(document)->GetFoundry();
-  }
-  ~FieldMarkerTest() override {
-    reader.Reset();
-    fields.clear();
-    document = CObjRef();
-  }
+  ~FieldMarkerTest() override { fields.clear(); }
   CFieldMarker& NewField(const char* code, uint16_t kind) {
     fields.push_back(foundry->NewFieldMarker(CObjRef(), 3));
     CFieldMarker& field = *CFieldMarker::Of(fields.back().Handle());
@@ -64,14 +52,10 @@ class FieldMarkerTest : public ::testing::Test {
     return size <= body.size() ? Bytes(body.end() - static_cast<long>(size), body.end()) : Bytes();
   }
   static std::string StoryText(CObjectHandle* handle) {
-    CStory* story = CStory::FromHandle(handle);
-    return story ? StoryPlainText(handle) : "<none>";
+    return CStory::FromHandle(handle) ? StoryPlainText(handle) : "<none>";
   }
 
-  CObjRef document;
-  CFoundry* foundry = nullptr;
   std::vector<CObjRef> fields;
-  testing::RecordReadBack reader;
 };
 
 TEST_F(FieldMarkerTest, KindsAreSharedInTheirOrderAndWriteAnEmptyBlock) {
@@ -113,8 +97,8 @@ TEST_F(FieldMarkerTest, RecordKeepsCodeStoriesStoredFlagsAndKind) {
     ByteStream out;
     ASSERT_EQ(field.Write(out, WriteForm::kRecord), kStreamOk);
     Bytes tail = {0x06, 0x00, 0x04, 0x00, 'D', 'A', 'T', 'E'};
-    for (const CObjectHandle* story : {field.CodeStory(), field.ResultStory()}) {
-      const Bytes ref = Ref(story);
+    for (const CObjectHandle* held : {field.CodeStory(), field.ResultStory()}) {
+      const Bytes ref = Ref(held);
       tail.insert(tail.end(), ref.begin(), ref.end());
     }
     tail.insert(tail.end(), c.flagsAndKind.begin(), c.flagsAndKind.end());
@@ -175,9 +159,9 @@ TEST_F(FieldMarkerTest, CodeTakesAStoryAndAFixedCodeKeepsItAgainstKindZero) {
   CFieldMarker& field = NewField("  DATE", 7);
   EXPECT_EQ(field.CodeText(), "DATE");
   EXPECT_EQ(StoryText(field.CodeStory()), "DATE");
-  CStory* story = CStory::FromHandle(field.CodeStory());
-  ASSERT_NE(story, nullptr);
-  EXPECT_TRUE(story->ContentFlags() & CMarker::kStoryNotEditable);
+  CStory* code = CStory::FromHandle(field.CodeStory());
+  ASSERT_NE(code, nullptr);
+  EXPECT_TRUE(code->ContentFlags() & CMarker::kStoryNotEditable);
 
   field.SetFieldFlags(CFieldMarker::kFixedCode);
   field.SetCode("TIME", 0);
@@ -206,18 +190,7 @@ constexpr uint8_t kFieldElement = 25;
 // Fields placed in "axyzb" of a document.
 class PlacedFieldTest : public FieldMarkerTest {
  protected:
-  PlacedFieldTest() { story = testing::NewTextStory(*foundry, "axyzb"); }
-  ~PlacedFieldTest() override {
-    fields.clear();
-    story = CObjRef();
-  }
-  CStory& S() { return *CStory::FromHandle(story.Handle()); }
-  CTextPosition At(uint16_t chars) {
-    CTextPosition at;
-    at.SetToStoryStart(S(), nullptr);
-    at.MoveByChars(nullptr, chars, 0);
-    return at;
-  }
+  PlacedFieldTest() { story = NewStory("axyzb"); }
   CTextPosition End() {
     CTextPosition at;
     at.SetToStoryStart(S(), nullptr);
@@ -238,8 +211,6 @@ class PlacedFieldTest : public FieldMarkerTest {
   }
   std::string Shape() { return testing::ShapeOf(S(), kFieldElement); }
   CDocument& Document() { return *CDocument::FromRef(document); }
-
-  CObjRef story;
 };
 
 TEST_F(PlacedFieldTest, TheFieldCodeOptionShowsCodesAndResults) {
@@ -279,7 +250,7 @@ TEST_F(PlacedFieldTest, AnEndDissolvesTheFieldsInsideOnlyForKindThree) {
   };
   for (const Case c : {Case{3, true}, Case{0, true}, Case{7, false}}) {
     SCOPED_TRACE(c.kind);
-    story = testing::NewTextStory(*foundry, "axyzb");
+    story = NewStory("axyzb");
     CFieldMarker& inner = Place("TIME", 5, At(1), At(4));
     CFieldMarker& outer = Place("IF x", c.kind, At(0), End());
     if (c.dissolves) {
