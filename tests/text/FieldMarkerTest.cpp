@@ -227,6 +227,26 @@ TEST_F(PlacedFieldTest, TheFieldCodeOptionShowsCodesAndResults) {
   EXPECT_EQ(StoryText(field.ResultStory()), "xyz");
 }
 
+TEST_F(PlacedFieldTest, AResultKeepsItsParagraphsAndElementsThroughTheCodeOption) {
+  // "ax" and "y", a tab, "zb" as two paragraphs; the field holds "x", the
+  // paragraph end, "y" and the tab.
+  CTextPosition split = At(2);
+  ASSERT_EQ(split.SplitParagraph(CCharAttributeSet(), false), 1);
+  CTextPosition tab = At(4);
+  ASSERT_EQ(tab.InsertTab(CCharAttributeSet()), 1);
+  CFieldMarker& field = Place("PAGE", 8, At(1), At(5));
+  ASSERT_EQ(Shape(), "aSx|");
+  ASSERT_EQ(testing::TextOf(S()), "ax\ny\tzb\n");
+  CStory* result = CStory::FromHandle(field.ResultStory());
+  ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(result->HasSeveralParagraphs());
+  Document().SetFieldOption(true);
+  EXPECT_EQ(Shape(), "aSPAGEEzb|");
+  Document().SetFieldOption(false);
+  EXPECT_EQ(Shape(), "aSx|");
+  EXPECT_EQ(testing::TextOf(S()), "ax\ny\tzb\n");
+}
+
 TEST_F(PlacedFieldTest, OtherMarkersFiledWithFieldsAreLeftAlone) {
   // A plain story marker in the field list: the walks pass it over.
   fields.push_back(foundry->NewStoryMarker(story, 3));

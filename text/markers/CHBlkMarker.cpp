@@ -186,12 +186,11 @@ void CCHBlkMarker::ShowPrompt() {
   root->SuspendEditRecording();
   ClearText(nullptr);
   root->MarkPendingUpdate(0);
-  const std::string prompt = StoryPlainText(GetPrompt());
   CCharAttributeSet attributes;
   StartPosition()->GetCharAttributes(attributes, true);
   CObjRef style = foundry->GetDefaultClickHereStyle();
   attributes.characterStyle = style.Handle();
-  if (!prompt.empty() && PutText(prompt, attributes)) root->MarkPendingUpdate(0);
+  if (PutStoryCopy(GetPrompt(), attributes)) root->MarkPendingUpdate(0);
   root->ResumeEditRecording();
 }
 
@@ -206,10 +205,9 @@ void CCHBlkMarker::ReplacePrompt(CObjectHandle* story) {
   CDocument* document = CDocument::OfObject(*this);
   ClearText(nullptr);
   if (document) document->MarkPendingUpdate(0);
-  const std::string text = StoryPlainText(story);
   CCharAttributeSet attributes;
   StartPosition()->GetCharAttributes(attributes, true);
-  if (!text.empty() && PutText(text, attributes) && document) document->MarkPendingUpdate(0);
+  if (PutStoryCopy(story, attributes) && document) document->MarkPendingUpdate(0);
   SetBlockFlags(static_cast<uint16_t>(blockFlags_ & ~kShowsPrompt));
 }
 

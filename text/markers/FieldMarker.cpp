@@ -204,15 +204,11 @@ bool CFieldMarker::ListHas(uint16_t flag) const {
 CObjRef CFieldMarker::CopyShownText() const {
   auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
   if (!foundry) return CObjRef();
-  CObjRef made = foundry->NewStory(nullptr);
+  // An empty field still gets a story of its own.
+  CObjRef made = CopyText(true);
+  if (made.IsEmpty()) made = foundry->NewStory(nullptr);
   CStory* story = CStory::FromHandle(made.Handle());
   if (!story) return CObjRef();
-  const std::string text = RangePlainText();
-  if (!text.empty()) {
-    if (CStoryCursor* cursor = story->GetCursor(nullptr, true))
-      cursor->InsertConvertedText(CCharAttributeSet(), *GetSystemCodePageObject(), text.data(),
-                                  static_cast<uint16_t>(text.size()));
-  }
   story->SetContentFlags(kStoryNotEditable);
   return made;
 }
@@ -220,7 +216,7 @@ CObjRef CFieldMarker::CopyShownText() const {
 void CFieldMarker::PutStory(CObjectHandle* story) {
   CCharAttributeSet attributes;
   StartPosition()->GetCharAttributes(attributes, true);
-  PutText(StoryPlainText(story), attributes);
+  PutStoryCopy(story, attributes);
 }
 
 void CFieldMarker::CaptureCode() {

@@ -7,6 +7,7 @@
 #include "core/object/Notifier.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/DynString.h"
+#include "document/foundry/Foundry.h"
 #include "document/foundry/Selection.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/frames/FrameLayout.h"
@@ -15,6 +16,7 @@
 #include "text/Paragraph.h"
 #include "text/Story.h"
 #include "text/TextChange.h"
+#include "text/TextElementKind.h"
 #include "text/TextRange.h"
 
 namespace scx {
@@ -405,13 +407,42 @@ std::string CStoryMarker::RangePlainText() const {
   return std::string(text.GetText(), text.GetLength());
 }
 
-bool CStoryMarker::PutText(const std::string& bytes, const CCharAttributeSet& attributes) {
-  if (!start_.ParagraphHandle() || !end_.ParagraphHandle()) return false;
+CObjRef CStoryMarker::CopyText(bool withMarkerElements) const {
+  auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
+  if (!foundry || !start_.ParagraphHandle() || !end_.ParagraphHandle()) return CObjRef();
+  CTextRange range;
+  range.start.Assign(start_);
+  range.end.Assign(end_);
+  if (HasTextElements() && !range.start.NextRecord(nullptr)) return CObjRef();
+  if (!range.start.IsBefore(range.end)) return CObjRef();
+  const uint32_t skip = withMarkerElements ? 0 : CTextElementKind::kMarkerElement;
+  return range.CopyToNewStory(nullptr, *foundry, false, false, skip, false);
+}
+
+uint16_t CStoryMarker::SetTextFromStory(CObjectHandle*, CObjectHandle* story) {
+  CStory* source = CStory::FromHandle(story);
+  if (!source || !start_.ParagraphHandle() || !end_.ParagraphHandle()) return kElementAnswer;
   CTextPosition at(start_);
-  if (HasTextElements() && !at.NextRecord(nullptr)) return false;
-  if (bytes.empty()) return true;
+  if (HasTextElements() && !at.NextRecord(nullptr)) return kElementAnswer;
+  CObjRef keep(story);
   CEditBracket bracket(at);
-  at.InsertText(attributes, bytes.data(), static_cast<uint16_t>(std::min<size_t>(bytes.size(), UINT16_MAX)));
+  source->InsertAnchorToken(0, &at);
+  return kElementAnswer;
+}
+
+bool CStoryMarker::PutStoryCopy(CObjectHandle* story, const CCharAttributeSet& attributes) {
+  CStory* source = CStory::FromHandle(story);
+  auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
+  if (!source || !foundry) return false;
+  CTextRange whole;
+  source->GetWholeRange(whole.start, whole.end);
+  CObjRef copy = whole.CopyToNewStory(nullptr, *foundry, false, false, 0, false);
+  CStory* made = CStory::FromHandle(copy.Handle());
+  if (!made) return false;
+  attributes.ApplyTo(*made, false);
+  SetTextFromStory(nullptr, copy.Handle());
+  // A copy that found no place leaves the foundry again.
+  if (made->Parent()) CStory::RemoveFromParent(made, LinkNotice::kNotify);
   return true;
 }
 

@@ -112,9 +112,16 @@ class CStoryMarker : public CMarker {
 
   // The text between the elements as plain bytes.
   std::string RangePlainText() const;
-  // Puts the bytes after the start element with the attributes, inside the
-  // story's edit bracket; false when the range has no place in a story.
-  bool PutText(const std::string& bytes, const CCharAttributeSet& attributes);
+  // The text between the elements, formatting and all, as a new story of
+  // the marker's foundry; marker elements go with it only when asked.
+  // None for an empty range or a marker placed nowhere.
+  CObjRef CopyText(bool withMarkerElements) const;
+  // Moves the story's paragraphs in after the start element; the text
+  // already in the range stays, and the story leaves its parent. Answers 4.
+  uint16_t SetTextFromStory(CObjectHandle* view, CObjectHandle* story) override;
+  // A copy of the story, given the attributes, goes in after the start
+  // element; false when nothing went in.
+  bool PutStoryCopy(CObjectHandle* story, const CCharAttributeSet& attributes);
   // The elements leave the text, end first, and the marker its list.
   void RemoveElements();
 

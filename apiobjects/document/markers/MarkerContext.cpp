@@ -176,11 +176,7 @@ RequestStatus CMarkerContext::HandleMarker(uint16_t operation, CRequest& request
       CStoryMarker* ranged = CStoryMarker::Of(marker->Handle());
       CFoundry* foundry = FoundryOf(*marker);
       if (!ranged || !foundry || !IsPlaced(*ranged)) return RequestStatus::kDone;
-      CTextRange range;
-      range.start.Assign(*ranged->StartPosition());
-      range.end.Assign(ranged->EndPosition());
-      const uint32_t skip = withElements ? 0 : CTextElementKind::kMarkerElement;
-      CObjRef copy = range.CopyToNewStory(nullptr, *foundry, false, false, skip, false);
+      CObjRef copy = ranged->CopyText(withElements != 0);
       if (!copy.IsEmpty()) request.AddResultString(NameOf(copy.Handle()).c_str());
       return RequestStatus::kDone;
     }
