@@ -229,10 +229,17 @@ CParagraph* CStory::MakeFirstParagraph() {
   }
   CObjRef made;
   CFoundry* foundry = document ? document->GetFoundry() : nullptr;
-  if (foundry)
+  if (foundry) {
     made = foundry->NewParagraph(newParagraphStyle_);
-  else
+  } else {
+    // A story of a foundry that no document holds: its paragraph joins the
+    // story's owner all the same, as a split's new paragraph does. Without
+    // an owner it would count as going with a store, and what it holds
+    // would be forgotten instead of released.
     made = CParagraph::Create(newParagraphStyle_);
+    if (CObjectOwner* owner = Handle() ? Handle()->Owner() : nullptr; owner && made.Handle())
+      made.Handle()->SetOwner(owner);
+  }
   CParagraph* paragraph = CParagraph::FromHandle(made.Handle());
   if (paragraph) {
     InsertFirst(paragraph);

@@ -46,8 +46,9 @@ constexpr intptr_t kModeEnd = 409;
 
 class StoryRevisionsHostTest : public scx::testing::HostDocumentTest {
  protected:
-  void SetUp() override {
-    StartEngine();
+  void SetUp() override { StartWithStory(true); }
+  void StartWithStory(bool adopt) {
+    StartEngine(adopt);
     char* name = nullptr;
     ASSERT_EQ(SCXPrimitiveWithComplexReturn1(foundry_, 21, &name, kApiStory, SCX_TYPE_SHORT), 1);
     storyName_ = name;
@@ -246,6 +247,21 @@ TEST_F(StoryRevisionsHostTest, NamedPropertiesOfTheCursorsParagraph) {
   ASSERT_EQ(SCXPrimitive1(story_, kRemoveNamed, Text("k"), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(ShortResult(kHasNamed, "k"), 0);
   EXPECT_EQ(StringResult(kGetNamed, Text("k"), SCX_TYPE_TEXT), "");
+}
+
+// A document no stack adopted: its foundry belongs to no document, and the
+// story's paragraph must still release what it holds when it goes (the
+// leak check at exit sees the entry otherwise).
+class UnadoptedStoryHostTest : public StoryRevisionsHostTest {
+ protected:
+  void SetUp() override { StartWithStory(false); }
+};
+
+TEST_F(UnadoptedStoryHostTest, NamedPropertiesOfAParagraphGoWithIt) {
+  Type("text");
+  ASSERT_EQ(SCXPrimitive2(story_, kSetNamed, Text("k"), SCX_TYPE_TEXT, Text("v"), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(StringResult(kGetNamed, Text("k"), SCX_TYPE_TEXT), "v");
+  EXPECT_EQ(ShortResult(kHasNamed, "k"), 1);
 }
 
 }  // namespace
