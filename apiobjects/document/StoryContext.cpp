@@ -397,8 +397,9 @@ CStory* CStoryContext::Story() const { return CStory::FromHandle(story_.Handle()
 
 // Only the main list cursor can be named as the view: a reference to any
 // other object is no view.
-const CListCursor* CStoryContext::View() const {
-  if (!mainView_) return nullptr;
+const CListCursor* CStoryContext::View() const { return mainView_ ? RootMainListCursor() : nullptr; }
+
+const CListCursor* CStoryContext::RootMainListCursor() const {
   CStory* story = Story();
   CDocument* root = story ? CDocument::FromRef(story->GetRootDocument()) : nullptr;
   return root ? root->GetMainListCursor() : nullptr;
@@ -532,6 +533,12 @@ void CStoryContext::EnsureCursor() {
   if (!story) return;
   cursor_ = story->GetCursor(View(), true);
   if (!cursor_) return;
+  // The cursor outlives the story objects over it: one made anew for a
+  // reference that was current before finds the main view it was given.
+  if (!mainView_ && cursor_->View() && cursor_->View() == RootMainListCursor()) {
+    CContext::SetDocumentRef(NullObjRef());
+    mainView_ = true;
+  }
   CTextPosition& position = cursor_->Position();
   bool hadNoLoad = (position.Flags() & CTextPosition::kNoDelivery) != 0;
   position.SetFlags(CTextPosition::kNoDelivery);

@@ -164,6 +164,7 @@ class CStoryContext : public CContentContext {
   static bool HoldsAnythingToPaste(const CFoundry& foundry);
 
   const CListCursor* View() const;
+  const CListCursor* RootMainListCursor() const;
   CTextPosition* Position() const;
   // Takes a count on the character style the typing attributes name, so
   // that it outlives the text it was read from.

@@ -166,6 +166,27 @@ TEST_F(StoryRevisionsHostTest, RevisionsAreAcceptedAndRejectedAndKept) {
   EXPECT_EQ(StoryText(), "abcXYZ");
 }
 
+// A request on the document makes the story object anew when the story is
+// next asked: the view it was given must still be the one it types through.
+TEST_F(StoryRevisionsHostTest, TheMainViewOutlivesARequestOnTheDocument) {
+  Type("abc");
+  ASSERT_EQ(SCXSetProperty(story_, kPropMainView, 1, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(doc_, kDocPropViewRevisions, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(story_, kPropMainView), 1);
+  Type("XY");
+  Move(kBackward, kUnitChar);
+  EXPECT_EQ(Short(story_, kPropRevisionFlag), 1);
+
+  // Given up, the view stays given up.
+  ASSERT_EQ(SCXSetProperty(story_, kPropMainView, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(doc_, kDocPropViewRevisions), 1);
+  EXPECT_EQ(Short(story_, kPropMainView), 0);
+  Move(kForward, kUnitStory);
+  Type("Q");
+  Move(kBackward, kUnitChar);
+  EXPECT_EQ(Short(story_, kPropRevisionFlag), 0);
+}
+
 TEST_F(StoryRevisionsHostTest, AMarkersRangeIsReviewedForEveryEditor) {
   ASSERT_EQ(SCXSetProperty(doc_, kDocPropViewRevisions, 1, SCX_TYPE_SHORT), 1);
   ASSERT_EQ(SCXSetProperty(story_, kPropMainView, 1, SCX_TYPE_SHORT), 1);
