@@ -1,9 +1,13 @@
 #include "apiobjects/format/BulletContext.h"
 
+#include <new>
+
+#include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/SilverBulletContext.h"
 #include "core/object/ObjectHandle.h"
 #include "document/foundry/Foundry.h"
 #include "format/SilverBullet.h"
+#include "layout/Content.h"
 
 namespace scx {
 
@@ -19,6 +23,7 @@ constexpr uint16_t kPropSchemeName = 29;
 constexpr uint16_t kPropHasBullet = 189;
 // 58 and 65 take the bullet text's id for the scheme.
 constexpr uint16_t kAskText = 18;
+constexpr uint16_t kChildStory = CStoryContext::kApiType;
 
 std::string SchemeName(CObjectHandle* handle) {
   CSilverBullet* scheme = CSilverBullet::Of(handle);
@@ -44,6 +49,7 @@ constexpr uint16_t kClassTable[] = {
     CBulletFamily::kApiType,
     CBulletFamily::kApiType, 0, 0,
     CSilverBulletContext::kApiType, 0, 0,
+    kChildStory, 0, 0,
     0};
 // clang-format on
 constexpr auto kPrimitiveTable = MakeValuePrimitiveTable(CBulletFamily::kApiType, kTypeClear, false);
@@ -110,7 +116,35 @@ RequestStatus CBulletContext::Handle(uint16_t operation, CCommandStack& stack, C
 
 CContext* CBulletContext::CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) {
   if (childType == CSilverBulletContext::kApiType) return CSilverBulletContext::Create(CObjRef(CurrentScheme()));
+  if (childType == kChildStory) {
+    CObjRef story = BulletTextStory();
+    return story.IsEmpty() ? nullptr : new (std::nothrow) CStoryContext(story);
+  }
   return CValueContext::CreateChild(stack, request, childType, refused);
+}
+
+CObjRef CBulletContext::BulletTextStory() {
+  CSilverBullet* edited = (edited_.mask.setHere & O::kScheme) ? CSilverBullet::Of(edited_.Scheme()) : nullptr;
+  if (edited && edited->Story()) return CObjRef(edited->Story());
+  CFoundry* foundry = GetDocumentCore();
+  if (!foundry) return CObjRef();
+  CSilverBullet* resolved = CSilverBullet::Of(resolved_.scheme);
+  CContent* text = resolved ? CContent::Of(resolved->Story()) : nullptr;
+  if (text) return text->CopyToFoundry(*foundry);
+  return foundry->NewStory();
+}
+
+// The stack does not deselect a child its parent deleted.
+bool CBulletContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (childType != kChildStory || child == this) return true;
+  auto* story = dynamic_cast<CStoryContext*>(child);
+  CFoundry* foundry = GetDocumentCore();
+  if (story && foundry) {
+    edited_.SetBulletCopy(*foundry, story->GetObjectRef());
+    edited_.mask.SetBits(O::kScheme, COverrideMask::kOn);
+  }
+  delete child;
+  return false;
 }
 
 }  // namespace scx

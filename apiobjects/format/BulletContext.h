@@ -26,10 +26,15 @@ class CBulletContext : public CValueContext<CBulletFamily> {
 
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  // The bullet text's story object: its story becomes a new scheme's text.
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
 
  private:
   // The scheme in the edits when they set one, else the one in effect.
   CObjectHandle* CurrentScheme() const;
+  // The story the bullet text is edited in: the edited scheme's own, else
+  // a copy of the scheme in effect's, else a new one.
+  CObjRef BulletTextStory();
   RequestStatus SetSchemeName(CRequest& request);
 };
 

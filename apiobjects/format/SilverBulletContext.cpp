@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "apiobjects/document/StoryContext.h"
 #include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
@@ -20,7 +21,13 @@ constexpr uint16_t kOpGetLevelFlag = 70;
 constexpr uint16_t kTypeLevelFlag = 0x8111;
 
 // clang-format off
-constexpr uint16_t kClassTable[] = {CSilverBulletContext::kApiType, CSilverBulletContext::kApiType, 0, 0, 0};
+constexpr uint16_t kChildStory = CStoryContext::kApiType;
+
+constexpr uint16_t kClassTable[] = {
+    CSilverBulletContext::kApiType,
+    CSilverBulletContext::kApiType, 0, 0,
+    kChildStory, 0, 0,
+    0};
 
 constexpr uint16_t kPrimitiveTable[] = {
     CSilverBulletContext::kApiType,
@@ -66,7 +73,18 @@ const uint16_t* CSilverBulletContext::PrimitiveTable() { return kPrimitiveTable;
 const uint16_t* CSilverBulletContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CSilverBulletContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  return childType == kApiType ? this : nullptr;
+  if (childType == kApiType) return this;
+  CSilverBullet* scheme = Scheme();
+  if (childType != kChildStory || !scheme || !scheme->Story()) return nullptr;
+  return new (std::nothrow) CStoryContext(CObjRef(scheme->Story()));
+}
+
+// The stack does not deselect a child its parent deleted.
+bool CSilverBulletContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (childType != kChildStory || child == this) return true;
+  if (CSilverBullet* scheme = Scheme()) scheme->MarkChanged();
+  delete child;
+  return false;
 }
 
 RequestStatus CSilverBulletContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {

@@ -30,6 +30,8 @@ class CSilverBulletContext : public CTransientContext {
   const uint16_t* PrimitiveTable() override;
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  // The bullet text's story object: the scheme is marked changed.
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
   CSilverBullet* Scheme() const;

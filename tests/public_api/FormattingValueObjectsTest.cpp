@@ -508,6 +508,33 @@ TEST_F(FormattingValueObjectsTest, BulletTakesASchemeByNameAndReachesTheParagrap
   SCXRelease(bullet);
 }
 
+TEST_F(FormattingValueObjectsTest, BulletTextTypedInItsStoryBecomesANewScheme) {
+  SCXREF bullet = SCXSelect(story_, 355);
+  ASSERT_NE(bullet, nullptr);
+  EXPECT_EQ(Get(bullet, 189), 0);
+  SCXREF text = SCXSelect(bullet, kApiStory);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(SCXPrimitive3(text, 5, Text("*"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  SCXRelease(text);
+  // The scheme made from the text is the edits' own, with no name.
+  EXPECT_EQ(Get(bullet, 189), 1);
+  EXPECT_EQ(Overridden(bullet, 18), 1);
+  SCXREF scheme = SCXSelect(bullet, 491);
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(Get(scheme, 337), 1);
+  // The scheme's text is edited in place; releasing it keeps the scheme.
+  SCXREF own = SCXSelect(scheme, kApiStory);
+  ASSERT_NE(own, nullptr);
+  SCXRelease(own);
+  SCXRelease(scheme);
+  SCXRelease(bullet);
+
+  bullet = SCXSelect(story_, 355);
+  ASSERT_NE(bullet, nullptr);
+  EXPECT_EQ(Get(bullet, 189), 1);
+  SCXRelease(bullet);
+}
+
 TEST_F(FormattingValueObjectsTest, NumberingReadsOneUntilSetAndClearsToTheValueInEffect) {
   SCXREF numbering = SCXSelect(story_, 432);
   ASSERT_NE(numbering, nullptr);
