@@ -7,6 +7,7 @@
 #include "apiobjects/application/FoundryContext.h"
 #include "apiobjects/document/divisions/DivisionContext.h"
 #include "apiobjects/document/DocumentContext.h"
+#include "apiobjects/format/TextStyleContext.h"
 #include "application/ApplicationContext.h"
 #include "application/SourceName.h"
 #include "core/object/ClassRegistry.h"
@@ -23,6 +24,7 @@
 #include "document/history/VersionManager.h"
 #include "document/info/DocInfoFieldList.h"
 #include "document/info/DocumentData.h"
+#include "format/styles/TextStyle.h"
 #include "layout/LayoutHintBase.h"
 #include "routing/CommandEngine.h"
 #include "routing/CommandStack.h"
@@ -93,6 +95,7 @@ void InstallLayerHooks() {
   SetApplicationChildParts(children);
   CCommandEngine::SetDocumentLockTest(&CDocumentContext::IsKeyDocumentLocked);
   CDocument::SetApiContextMaker(&CDivisionContext::MakeFor);
+  CTextStyle::SetContextMaker(&CTextStyleContext::MakeFor);
   SetDocumentResolver(&ResolveStackDocument);
   BindReadingCreator(CDocStamp::kClassId, &CDocStamp::Read);
   BindReadingCreator(CDivOpts::kClassId, &CDivOpts::Read);

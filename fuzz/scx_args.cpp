@@ -47,7 +47,9 @@ constexpr uint16_t kOperations[] = {
     144, 187, 123, 124, 103, 6,   147, 220, 221, 133, 162, 189, 201, 202, 249, 36, 37,  72,  130, 131,
     66,  67,  68,  110, 127, 215, 284, 285, 142, 307, 18,  19,  256,
     // Tab stops and a scheme's level flags.
-    69,  289, 290, 291, 292, 293};
+    69,  289, 290, 291, 292, 293,
+    // A style's propagation.
+    44};
 // The division objects', the sort options', the foundry's and the story's
 // follow, then the file protection's and the preferences'; then the
 // document's, the information's, the history's, an editor's, a field's and
@@ -69,12 +71,14 @@ constexpr uint16_t kProperties[] = {
     413, 33,  168, 170, 171, 174, 178,   12,  27,  359, 722, 151, 728, 730, 729, 416, 418, 417, 419, 421, 420,
     177, 114, 117, 258, 460, 158, 221,   217, 216, 311,
     // Paragraph border, numbering, line numbers and a scheme's level flags.
-    419, 472, 97,  576, 229, 143, 250,   251, 522, 126, 252};
+    419, 472, 97,  576, 229, 143, 250,   251, 522, 126, 252,
+    // A style's flags, value, description and based-on ids.
+    105, 458, 162, 218, 434, 254, 255};
 constexpr uint16_t kApiTypes[] = {1,   2,   84,  602, 670, 522, 101, 32795, 181, 122, 539, 45,  18,  478, 127, 533,
                                   131, 462, 497, 498, 499, 500, 554, 6,     544, 53,  332, 669, 557, 232, 546, 601,
                                   210, 643, 604, 505, 501, 506, 494, 492,   493, 196, 28,  215, 463, 502,
                                   146, 58,  59,  414, 437, 460, 461, 174,   118, 33,  543, 555, 40,  99,  311, 81,
-                                  76,  552, 37,  152, 355, 432, 491, 538, 616, 617};
+                                  76,  552, 37,  152, 355, 432, 491, 538, 616, 617, 9,   547};
 // The foundry's primitives and the API types they take: what it makes,
 // tests, lists and copies, the style kinds, the transfer lists and the
 // foundries copied into or taken over; and the types of the children it

@@ -316,8 +316,8 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
 // A text style first; failing that the page, frame, header, footer, table,
 // cell and drop-cap styles, in this order.
 CContext* CFoundryContext::CreateStyleChild(CFoundry& foundry, const char* name) {
-  // Text styles' API objects come with their class.
-  if (!foundry.FindTextStyle(name).IsEmpty()) return nullptr;
+  CObjRef text = foundry.FindTextStyle(name);
+  if (CTextStyle* style = CTextStyle::Of(text.Handle())) return style->CreateContext();
   using Kind = CFoundry::LayoutStyleKind;
   for (Kind kind :
        {Kind::kPage, Kind::kFrame, Kind::kHeader, Kind::kFooter, Kind::kTable, Kind::kCell, Kind::kDropCap}) {

@@ -20,6 +20,8 @@
 #include "document/foundry/Selection.h"
 #include "document/info/Editor.h"
 #include "format/appliers/CharAttributeAppliers.h"
+#include "format/appliers/ParaAttributeAppliers.h"
+#include "format/styles/TextStyle.h"
 #include "routing/CommandStack.h"
 #include "routing/EngineRequests.h"
 #include "text/Paragraph.h"
@@ -460,6 +462,9 @@ const uint16_t* CStoryContext::PropertyTable() { return kPropertyTable; }
 
 CContext* CStoryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {
   if (childType == CRevisionContext::kApiType) return MakeRevisionChild();
+  if (childType == kChildParagraphStyle || childType == kChildCharacterStyle) {
+    return request.GetArgCount() > 2 ? nullptr : MakeStyleChild(childType);
+  }
   if (childType != kApiType && childType != CContentContext::kApiType) return MakeValueChild(request, childType);
   const char* name = nullptr;
   if (request.GetArgString(2, &name)) {
@@ -467,6 +472,24 @@ CContext* CStoryContext::CreateChild(CCommandStack&, CRequest& request, uint16_t
     if (!story || story->GetName() != name) return nullptr;
   }
   return this;
+}
+
+// The style at the cursor answers as its own object.
+CContext* CStoryContext::MakeStyleChild(uint16_t childType) {
+  CTextPosition* position = Position();
+  if (!position) return nullptr;
+  CObjectHandle* handle = nullptr;
+  if (childType == kChildParagraphStyle) {
+    CParaStyleApplier read;
+    read.ReadAt(*position);
+    handle = read.Style();
+  } else {
+    CCharStyleApplier read;
+    read.ReadAt(*position);
+    handle = read.Style();
+  }
+  CTextStyle* style = CTextStyle::Of(handle);
+  return style ? style->CreateContext() : nullptr;
 }
 
 // The typing attributes' revision mode, or the text's at the cursor when
@@ -482,9 +505,13 @@ CContext* CStoryContext::MakeRevisionChild() {
   return new (std::nothrow) CRevisionContext(mode);
 }
 
-bool CStoryContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+bool CStoryContext::AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) {
   if (childType == CRevisionContext::kApiType && child != this) {
     if (auto* revision = dynamic_cast<CRevisionContext*>(child)) typing_.revision = revision->Mode();
+  } else if (childType == kChildParagraphStyle && child != this) {
+    SyncTypingAttributes(&stack, false);
+  } else if (childType == kChildCharacterStyle) {
+    // The character style changed itself; the typing attributes name it.
   } else if (child != this) {
     AbsorbValueChild(child, childType);
   }

@@ -130,6 +130,10 @@ class CStoryContext : public CContentContext {
   // The formatting value objects over the value at the cursor, and taking
   // their edits back.
   CContext* MakeValueChild(CRequest& request, uint16_t childType);
+  // The paragraph (9) or character (547) style at the cursor.
+  static constexpr uint16_t kChildParagraphStyle = 9;
+  static constexpr uint16_t kChildCharacterStyle = 547;
+  CContext* MakeStyleChild(uint16_t childType);
   void AbsorbValueChild(CCommandStackElement* child, uint16_t childType);
 
   // Makes or moves a story marker at the cursor (68); moves the cursor to

@@ -496,6 +496,47 @@ void CTextStyle::NotifyDocument() {
   if (CDocument* document = CDocument::FromRef(GetDocument())) document->SetMarkFlagUpward(true);
 }
 
+void CTextStyle::SetExtensionValue(uint32_t value) {
+  if (value == extension_) return;
+  BeforeModify();
+  extension_ = value;
+}
+
+namespace {
+
+// The kind of change a division notes when a style of this kind arrives.
+constexpr uint16_t kCharacterStyleChange = 512;
+constexpr uint16_t kParagraphStyleChange = 1;
+// A division tree read from a file may loop; the walk meets each once.
+constexpr size_t kMostPropagatedDivisions = 1u << 16;
+
+CTextStyle::ContextMaker g_contextMaker = nullptr;
+
+}  // namespace
+
+void CTextStyle::PropagateToDivisions() const {
+  CDocument* own = CDocument::FromRef(GetDocument());
+  if (!own) return;
+  CDocument* root = own->GetRootDocument();
+  if (!root) root = own;
+  std::unordered_set<CDocument*> seen;
+  for (CDocument* at = root->FindFirstGroupDivision();
+       at && seen.insert(at).second && seen.size() < kMostPropagatedDivisions; at = at->FindNextGroupDivision()) {
+    CFoundry* foundry = at->GetFoundry();
+    if (at == own || !foundry) continue;
+    CObjRef counterpart = GetCounterpartIn(*foundry, true);
+    if (CTextStyle* style = Of(counterpart.Handle())) style->FlattenDependents();
+    at->NoteChange(IsCharacterStyle() ? kCharacterStyleChange : kParagraphStyleChange, true);
+  }
+}
+
+void CTextStyle::SetContextMaker(ContextMaker maker) { g_contextMaker = maker; }
+
+CContext* CTextStyle::CreateContext() {
+  CObjectHandle* handle = Handle();
+  return g_contextMaker && handle ? g_contextMaker(handle) : nullptr;
+}
+
 CObjRef CTextStyle::FindSameKindIn(CFoundry& foundry, const std::string& name) const {
   return IsCharacterStyle() ? foundry.FindCharacterStyle(name.c_str()) : foundry.FindParagraphStyle(name.c_str());
 }

@@ -23,6 +23,7 @@
 
 namespace scx {
 
+class CContext;
 class CFontTable;
 class CFoundry;
 
@@ -75,6 +76,8 @@ class CTextStyle : public CPropertyCarrier {
   void SetFlags(uint16_t bits);
   void ClearFlags(uint16_t bits);
   uint32_t ExtensionValue() const { return extension_; }
+  // Under the before-modify hook, only when the value changes.
+  void SetExtensionValue(uint32_t value);
 
   uint32_t GetFontId() const { return fontId_; }
   uint32_t GetEffectiveFontId() const { return effectiveFontId_; }
@@ -149,6 +152,15 @@ class CTextStyle : public CPropertyCarrier {
   // changed flag cleared. Nothing before the root document is initialised.
   void MarkChanged(bool notify);
   void NotifyDocument();
+  // Every other division of the root document takes this definition into
+  // its counterpart, which then flattens its dependents.
+  void PropagateToDivisions() const;
+
+  // The style's API object. The API layer installs the maker; without one
+  // a style has none.
+  using ContextMaker = CContext* (*)(CObjectHandle* style);
+  static void SetContextMaker(ContextMaker maker);
+  CContext* CreateContext();
 
   // The style of the same name and kind in another foundry, made as a copy
   // when there is none (unnamed when a style of the other kind has the
