@@ -472,9 +472,10 @@ class CTextPosition : public CAnchorPosition, public CTextRunTarget {
   bool ReadAnchor(CObjectStream& stream, const CObjRef& object, uint16_t side) override;
   // Exact form: the paragraph reference, the record and byte offsets and
   // the flags byte. Reading answers 1 when the place cannot be trusted
-  // (the position then stands on kind 0).
+  // (the position then stands on kind 0); `named` tells whether the stored
+  // place named a paragraph at all.
   void WriteExact(CObjectStream& stream) const;
-  uint16_t ReadExact(CObjectStream& stream);
+  uint16_t ReadExact(CObjectStream& stream, bool* named = nullptr);
 
   // Record metrics and moves within and across paragraphs. A view filters
   // the paragraphs moved to; null admits every one.

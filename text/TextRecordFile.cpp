@@ -644,12 +644,13 @@ void CTextPosition::WriteExact(CObjectStream& stream) const {
   stream.WriteU8(static_cast<uint8_t>(flags_ & kCopiedFlags));
 }
 
-uint16_t CTextPosition::ReadExact(CObjectStream& stream) {
+uint16_t CTextPosition::ReadExact(CObjectStream& stream, bool* named) {
   CObjectHandle* handle = nullptr;
   uint16_t record = 0;
   uint16_t byte = 0;
   uint8_t storedFlags = 0;
   bool read = stream.ReadRef(handle) && stream.ReadU16(record) && stream.ReadU16(byte) && stream.ReadU8(storedFlags);
+  if (named) *named = !read || handle != nullptr;
   CParagraph* paragraph = nullptr;
   if (read && handle) {
     std::unique_ptr<CSuspendedRead> saved = stream.SuspendRead();

@@ -30,6 +30,7 @@
 #include "layout/notes/Footnote.h"
 #include "layout/notes/FootnoteOptions.h"
 #include "layout/frames/FrameLayout.h"
+#include "layout/LayoutHintBase.h"
 #include "layout/LongValue.h"
 #include "layout/PageLayout.h"
 #include "layout/RootContent.h"
@@ -395,6 +396,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(COutlineSeqItem::kClassId, &COutlineSeqItem::Read);
   BindReadingCreator(CNumberingHint::kClassId, &CNumberingHint::Read);
   BindReadingCreator(CParaHint::kClassId, &CParaHint::Read);
+  BindReadingCreator(CLayoutHint::kClassId, &CLayoutHint::Read);
   BindReadingCreator(CSection::kClassId, &CSection::Read);
   BindReadingCreator(CIndexSection::kClassId, &CIndexSection::Read);
   BindReadingCreator(CFootnote::kClassId, &CFootnote::Read);

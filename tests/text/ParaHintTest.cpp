@@ -21,30 +21,12 @@ using testing::ByteStream;
 using testing::Cat;
 using Bytes = std::vector<uint8_t>;
 
-// A layout hint of the least kind: the chained part and its flags.
-class TestLayoutHint : public CLayoutHintBase {
- public:
-  TestLayoutHint() = default;
-  TestLayoutHint(CObjectStream& stream, CObjectHandle& handle) : CLayoutHintBase(stream, handle) {
-    uint8_t flags = 0;
-    if (stream.ReadU8(flags)) SetHintFlags(flags);
-  }
-  static CObjRef Create(CObjectOwner* owner, uint8_t flags) {
-    auto* hint = new TestLayoutHint;
-    hint->SetHintFlags(flags);
-    CObjRef made;
-    made.AttachPointer(hint->Handle());
-    made.Handle()->SetOwner(owner);
-    return made;
-  }
-  uint16_t GetClassId() const override { return kLayoutHintClassId; }
-  uint16_t Write(CObjectStream& stream, WriteForm form) override {
-    return WriteRecordPart(stream, form, RecordTag("LHnt"), *this, [&] {
-      CChainedObject::Write(stream, WriteForm::kFields);
-      stream.WriteU8(HintFlags());
-    });
-  }
-};
+// A layout hint with the given flags.
+CObjRef MakeLayoutHint(CObjectOwner* owner, uint8_t flags) {
+  CObjRef made = CLayoutHint::Create(owner);
+  CLayoutHintBase::Of(made.Handle())->SetHintFlags(flags);
+  return made;
+}
 
 class ParaHintTest : public ::testing::Test {
  protected:
@@ -131,11 +113,7 @@ TEST_F(ParaHintTest, TheRecordKeepsEveryFieldInItsOrderAndReadsBackEqual) {
 }
 
 TEST_F(ParaHintTest, AReadDropsChildHintsAndCutsWhatADamagedChainNames) {
-  BindReadingCreator(CLayoutHintBase::kLayoutHintClassId, [](CReadContext& context) -> CPersistentObject* {
-    auto* hint = new TestLayoutHint(context.stream, context.handle);
-    GiveBackConstructionCount(context.handle);
-    return hint;
-  });
+  BindReadingCreator(CLayoutHint::kClassId, &CLayoutHint::Read);
   enum class Chain { kTwoHints, kLooping, kNoHint };
   for (Chain chain : {Chain::kTwoHints, Chain::kLooping, Chain::kNoHint}) {
     SCOPED_TRACE(static_cast<int>(chain));
@@ -143,8 +121,8 @@ TEST_F(ParaHintTest, AReadDropsChildHintsAndCutsWhatADamagedChainNames) {
     stream.SetStreamOwner(&foundry);
     CObjRef hint = Hint();
     CParaHint* h = CParaHint::Of(hint.Handle());
-    CObjRef a = TestLayoutHint::Create(&foundry, CLayoutHintBase::kFinished);
-    CObjRef b = TestLayoutHint::Create(&foundry, 0);
+    CObjRef a = MakeLayoutHint(&foundry, CLayoutHintBase::kFinished);
+    CObjRef b = MakeLayoutHint(&foundry, 0);
     CObjRef other = Hint();
     if (chain == Chain::kNoHint) {
       h->AddChildHint(*CParaHint::Of(other.Handle()));
@@ -200,8 +178,8 @@ TEST_F(ParaHintTest, ValidityFollowsThePreviousHintAndTheChildHints) {
   EXPECT_TRUE(n->IsValid());
   n->SetPrevious(nullptr);
 
-  CObjRef finished = TestLayoutHint::Create(&foundry, CLayoutHintBase::kFinished);
-  CObjRef open = TestLayoutHint::Create(&foundry, 0);
+  CObjRef finished = MakeLayoutHint(&foundry, CLayoutHintBase::kFinished);
+  CObjRef open = MakeLayoutHint(&foundry, 0);
   CLayoutHintBase::Of(finished.Handle())->SetSubject(layout.Handle());
   h->AddChildHint(*CLayoutHintBase::Of(finished.Handle()));
   EXPECT_TRUE(h->IsValid());
