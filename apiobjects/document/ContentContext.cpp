@@ -1,6 +1,10 @@
 #include "apiobjects/document/ContentContext.h"
 
 #include "application/PropertyAnswer.h"
+#include "core/object/ObjectHandle.h"
+#include "document/divisions/Document.h"
+#include "document/foundry/Selection.h"
+#include "routing/ProtocolIds.h"
 
 namespace scx {
 
@@ -58,6 +62,26 @@ Decision CContentContext::IsPropertyEnabled(uint16_t, CRequest&) { return Decisi
 const uint16_t* CContentContext::ClassTable() { return kClassTable; }
 const uint16_t* CContentContext::PrimitiveTable() { return kPrimitiveTable; }
 const uint16_t* CContentContext::PropertyTable() { return kPropertyTable; }
+
+RequestStatus CContentContext::Handle(uint16_t operation, CCommandStack& stack, CRequest& request) {
+  if (operation == kOpTakeSelection) return TakePendingSelection(stack, request);
+  return CPersistentContext::Handle(operation, stack, request);
+}
+
+RequestStatus CContentContext::TakePendingSelection(CCommandStack& stack, CRequest& request) {
+  const CObjRef& own = GetObjectRef();
+  CObjectHandle* handle = own.Handle();
+  CPersistentObject* object = handle ? handle->GetObject() : nullptr;
+  CDocument* root = object ? CDocument::FromRef(object->GetRootDocument()) : nullptr;
+  if (!root || root->FirstPendingObject().IsEmpty()) return RequestStatus::kFailed;
+  CObjRef first = root->FirstPendingObject();
+  auto* selection = dynamic_cast<CSelection*>(first.Get());
+  if (!selection || selection->Target().Handle() != handle || selection->SecondObject()) return RequestStatus::kNotMine;
+  root->DequeuePendingObject();
+  ApplySelection(stack, first);
+  request.AddResultShort(1);
+  return RequestStatus::kDone;
+}
 
 RequestStatus CContentContext::Execute(uint16_t operation, CCommandStack&, CRequest& request) {
   if (operation != kOpSetProperty && operation != kOpGetProperty) return RequestStatus::kNotMine;

@@ -181,6 +181,18 @@ void CDocument::CountWordsAndCharacters(uint32_t& words, uint32_t& characters) {
       });
 }
 
+void CDocument::QueuePendingObject(const CObjRef& object) {
+  if (!object.IsEmpty()) pendingObjects_.push_back(object);
+}
+
+const CObjRef& CDocument::FirstPendingObject() const {
+  return pendingObjects_.empty() ? NullObjRef() : pendingObjects_.front();
+}
+
+void CDocument::DequeuePendingObject() {
+  if (!pendingObjects_.empty()) pendingObjects_.pop_front();
+}
+
 void CDocument::RecordChange(uint16_t kind) {
   if ((kind & ~kUnmarkedChangeKinds) == 0) return;
   CDocument* at = this;

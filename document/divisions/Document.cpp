@@ -360,6 +360,8 @@ void CDocument::ReleaseChildren() {
 
 void CDocument::ReleaseOwnData() {
   const bool releasing = std::exchange(releasing_, true);
+  // Waiting selections count on their stories and track positions in them.
+  pendingObjects_.clear();
   DetachFromHistory();
   if (uiDocDataHandle_)
     platform::HandleTable::Instance().Remove(uiDocDataHandle_, platform::HandleKind::kDocumentRecord);

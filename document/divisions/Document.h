@@ -6,6 +6,7 @@
 #define SCX_DOCUMENT_DOCUMENT_H
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -412,6 +413,12 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // Marks this document and its ancestors changed, for every kind but 0x8
   // and 0x10 alone.
   void RecordChange(uint16_t kind);
+  // Objects an API object hands over (selections), waiting for the object
+  // they name to take them, oldest first.
+  void QueuePendingObject(const CObjRef& object);
+  // The oldest waiting object; the null reference when none waits.
+  const CObjRef& FirstPendingObject() const;
+  void DequeuePendingObject();
   // Whether the highest document reachable through loaded parents is
   // initialised; nothing changes.
   bool MarkPendingUpdate(uint16_t kind);
@@ -562,6 +569,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   CObjRef parentView_;
   // Top document only.
   std::vector<std::unique_ptr<CListCursor>> listCursors_;
+  std::deque<CObjRef> pendingObjects_;
   mutable Control control_;
 };
 

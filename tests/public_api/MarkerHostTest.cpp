@@ -148,6 +148,36 @@ TEST_F(MarkerHostTest, AStoryMarkerMovesItsEndsAndKeepsNamesAndProperties) {
   EXPECT_EQ(StoryText(), "Hello world");
 }
 
+// Selecting a marker's text hands the selection to the story object that
+// edits its story: the object asked through it (its story child) puts its
+// cursor at the range's start; with no such object it stays queued.
+TEST_F(MarkerHostTest, SelectingAStoryMarkersTextMovesTheCursorOfItsStoryObject) {
+  Type("Hello world");
+  Move(kBackward, kUnitWord);
+  const std::string name = PlaceMarker(kApiBookmarkList);
+  SCXREF marker = SCXSelect1(foundry_, kApiStoryMarker, Text(name), SCX_TYPE_TEXT);
+  ASSERT_NE(marker, nullptr);
+  ASSERT_EQ(SCXPrimitive3(marker, 76, kEndEnd, SCX_TYPE_SHORT, kUnitStory, SCX_TYPE_SHORT, kEndEnd, SCX_TYPE_SHORT),
+            1);
+  EXPECT_EQ(SCXPrimitive(marker, 71), 1);
+  SCXREF editing = SCXSelect(marker, kApiStory);
+  ASSERT_NE(editing, nullptr);
+  int16_t moved = -1;
+  ASSERT_EQ(SCXPrimitiveWithReturn2(editing, kBackward, &moved, SCX_TYPE_SHORT, kUnitStory, SCX_TYPE_SHORT, 1,
+                                    SCX_TYPE_SHORT),
+            1);
+  // The story object does not serve 71: the marker below it does.
+  EXPECT_EQ(SCXPrimitive(editing, 71), 1);
+  char* text = nullptr;
+  ASSERT_EQ(SCXPrimitiveWithComplexReturn2(editing, kReadUnit, &text, kUnitWord, SCX_TYPE_SHORT, 0, SCX_TYPE_SHORT),
+            1);
+  EXPECT_STREQ(text, "world");
+  SCXFreeString(text);
+  SCXRelease(editing);
+  SCXRelease(marker);
+  EXPECT_EQ(StoryText(), "Hello world");
+}
+
 TEST_F(MarkerHostTest, AFieldTakesItsCodeFlagsAndOnlyAStoryAsItsResult) {
   Type("axyzb");
   const std::string field = Made(329);

@@ -14,6 +14,7 @@
 #include "core/strings/DynString.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "routing/EngineRequests.h"
 #include "routing/ProtocolIds.h"
 #include "text/Story.h"
 #include "text/TextElementKind.h"
@@ -192,11 +193,17 @@ RequestStatus CMarkerContext::HandleMarker(uint16_t operation, CRequest& request
       }
       return RequestStatus::kDone;
     }
-    case kPrimSelect:
-      // The selection goes to the story object with the document's pending
-      // objects, which are not kept yet.
-      marker->CreateSelection();
+    case kPrimSelect: {
+      // Queued on the root document, the selection goes to the object on
+      // the stack that edits the marker's story, if one is there.
+      CObjRef selection = marker->CreateSelection();
+      CDocument* root = CDocument::FromRef(marker->GetRootDocument());
+      if (!selection.IsEmpty() && root) {
+        root->QueuePendingObject(selection);
+        PullSelectionFromDocument();
+      }
       return RequestStatus::kDone;
+    }
     case kOpGetNamedProperty: {
       if (!request.GetArgString(1, &name)) return RequestStatus::kFailed;
       const char* value = marker->GetProperty(name);
