@@ -473,12 +473,10 @@ bool CObjectFile::PackZeroRuns(std::span<const uint8_t> body, std::vector<uint8_
 }
 
 bool CObjectFile::UnpackZeroRuns(std::span<const uint8_t> packed, std::vector<uint8_t>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < packed.size()) {
-    uint8_t c = packed[i++];
-    size_t zeros = 0;
-    size_t literals = 0;
+  // Each control byte gives a run of zeros, then literals that follow it.
+  auto decode = [](uint8_t c, size_t& zeros, size_t& literals) {
+    zeros = 0;
+    literals = 0;
     if (c <= 0x3F) {
       zeros = c + 1u;
     } else if (c <= 0x7F) {
@@ -490,11 +488,26 @@ bool CObjectFile::UnpackZeroRuns(std::span<const uint8_t> packed, std::vector<ui
     } else {
       literals = (c & 0x3Fu) + 1;
     }
+  };
+  // The first pass checks the runs and sizes the body once, zeros and all,
+  // so that the second only copies the literals into place.
+  size_t total = 0;
+  size_t zeros = 0;
+  size_t literals = 0;
+  for (size_t i = 0; i < packed.size();) {
+    decode(packed[i++], zeros, literals);
     if (literals > packed.size() - i) return false;
-    if (out.size() + zeros + literals > kBodyLimit) return false;
-    out.insert(out.end(), zeros, 0);
-    out.insert(out.end(), packed.begin() + static_cast<ptrdiff_t>(i),
-               packed.begin() + static_cast<ptrdiff_t>(i + literals));
+    total += zeros + literals;
+    if (total > kBodyLimit) return false;
+    i += literals;
+  }
+  out.assign(total, 0);
+  uint8_t* to = out.data();
+  for (size_t i = 0; i < packed.size();) {
+    decode(packed[i++], zeros, literals);
+    to += zeros;
+    if (literals) std::memcpy(to, packed.data() + i, literals);
+    to += literals;
     i += literals;
   }
   return true;

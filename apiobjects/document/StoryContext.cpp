@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -1214,15 +1215,17 @@ RequestStatus CStoryContext::ApiText(CRequest& request) {
   CTextPosition* position = Position();
   if (!position) return RequestStatus::kFailed;
   if (size < 0) size = 0;
-  std::vector<uint8_t> buffer(static_cast<size_t>(size) + 1u, 0);
+  // Only the bytes written are read back: a host asking for a large room
+  // should not pay for clearing it on every call.
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size) + 1u);
   uint32_t used = 0;
   const CListCursor* view = View();
   for (int step = 0; step < kApiTextSteps; ++step) {
-    if (position->Kind()->WriteApiText(*position, buffer.data(), used, static_cast<uint32_t>(size)) == 0) break;
+    if (position->Kind()->WriteApiText(*position, buffer.get(), used, static_cast<uint32_t>(size)) == 0) break;
     if (position->IsAtStoryEnd(view, false) || !position->NextRecord(view)) break;
   }
   if (used)
-    request.AddResultString(reinterpret_cast<const char*>(buffer.data()), used);
+    request.AddResultString(reinterpret_cast<const char*>(buffer.get()), used);
   else
     request.AddResultString("");
   return RequestStatus::kDone;
