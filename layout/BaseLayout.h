@@ -18,6 +18,7 @@
 #include "core/object/ObjectHandle.h"
 #include "core/object/PropertyCarrier.h"
 #include "core/strings/AtomString.h"
+#include "layout/LayoutPoint.h"
 
 namespace scx {
 
@@ -36,7 +37,7 @@ class CUseWhen;
 class CLayoutGeometry;
 class CLayoutMargins;
 class CLayoutScale;
-class CLayoutColumns;
+class CPairArray;
 class CLayoutRelation;
 class CNumericFormat;
 
@@ -48,12 +49,6 @@ struct CLayoutChangeRecord {
   uint16_t parentReason = 0;
   uint16_t suspended = 0;
   bool IsClear() const { return !pending && !changedChildren && !parentReason && !suspended; }
-};
-
-// An x, y pair of 16.16 points.
-struct CLayoutPoint {
-  int32_t x = 0;
-  int32_t y = 0;
 };
 
 // Originals and their copies while a tree of layouts is copied.
@@ -212,7 +207,7 @@ class CBaseLayout : public CPropertyCarrier {
   virtual CObjRef GetGeometry(CLayoutGeometry&) const { return CObjRef(); }
   virtual CObjRef GetMargins(CLayoutMargins&) const { return CObjRef(); }
   virtual CObjRef GetScale(CLayoutScale&) const { return CObjRef(); }
-  virtual CObjRef GetColumns(CLayoutColumns&) const { return CObjRef(); }
+  virtual CObjRef GetColumns(CPairArray&) const { return CObjRef(); }
   virtual CObjRef GetRelation(CLayoutRelation&) const { return CObjRef(); }
 
   // --- Margins, outer margins (2) and inner margins ---
