@@ -1,5 +1,6 @@
-// The library's own string table. Texts are in the system code page (all of
-// them are plain ASCII). Ids that other resource modules supply have no entry.
+// The library's own string table. Texts are in the system code page; the
+// few that are not plain ASCII (currency symbols) are in code page 1252.
+// Ids that other resource modules supply have no entry.
 #ifndef SCX_RESOURCES_STRINGTABLE_H
 #define SCX_RESOURCES_STRINGTABLE_H
 
