@@ -12,8 +12,18 @@
 
 namespace scx {
 
+class CBorderSides;
+class CFill;
+class CJoinStuff;
+class CLayoutGeometry;
+class CLayoutMargins;
+class CLayoutRelation;
+class CLayoutScale;
+class CNumericFormat;
 class CObjectOwner;
 class CObjectStream;
+class CPairArray;
+class CShadowValue;
 class CPiece;
 class CRecountWorkList;
 class CTabRackOverride;
@@ -94,6 +104,30 @@ class CPiecePool {
     P* other = P::Of(piece.Handle());
     return other ? FindOrCreatePiece<P>(other->GetValue()) : CObjRef();
   }
+
+  // The layout pieces of lists 0 to 10 (defined with the piece classes).
+  CObjRef FindOrCreateLayoutGeometryPiece(const CLayoutGeometry& value);
+  CObjRef FindOrCreateLayoutScalePiece(const CLayoutScale& value);
+  CObjRef FindOrCreateLayoutMarginsPiece(const CLayoutMargins& value);
+  CObjRef FindOrCreateLayoutColumnsPiece(const CPairArray& value);
+  CObjRef FindOrCreateLayoutBorderPiece(const CBorderSides& value);
+  CObjRef FindOrCreateLayoutGutterPiece(const CBorderSides& value);
+  CObjRef FindOrCreateLayoutBackgroundPiece(const CFill& value);
+  CObjRef FindOrCreateLayoutJoinPiece(const CJoinStuff& value);
+  CObjRef FindOrCreateLayoutShadowPiece(const CShadowValue& value);
+  CObjRef FindOrCreateLayoutNumericsPiece(const CNumericFormat& value);
+  CObjRef FindOrCreateLayoutRelationPiece(const CLayoutRelation& value);
+  CObjRef RehomeLayoutGeometryPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutScalePiece(const CObjRef& piece);
+  CObjRef RehomeLayoutMarginsPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutColumnsPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutBorderPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutGutterPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutBackgroundPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutJoinPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutShadowPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutNumericsPiece(const CObjRef& piece);
+  CObjRef RehomeLayoutRelationPiece(const CObjRef& piece);
 
   // Tab-rack pieces: a new piece holds its own copy of the rack, made in
   // the pool's document; every holder beyond the first takes one use of

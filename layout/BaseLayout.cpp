@@ -18,6 +18,8 @@
 #include "document/foundry/Foundry.h"
 #include "layout/Content.h"
 #include "layout/FourSides.h"
+#include "layout/LayoutPieces.h"
+#include "layout/NumericFormat.h"
 #include "layout/StoreTeardown.h"
 #include "layout/UseWhen.h"
 
@@ -43,7 +45,8 @@ struct SharedDefaults {
   CBorderSides gutter;
   CFill background;
   CShadowValue shadow;
-  CJoinStuff join;
+  CJoinStuff join = DefaultLayoutJoin();
+  CNumericFormat numericFormat;
   CRotation angle{0};
   uint16_t cellValueKind = 0;
   SharedDefaults() {
@@ -304,6 +307,7 @@ const CFill& CBaseLayout::GetBackground() const { return Defaults().background; 
 const uint16_t& CBaseLayout::GetCellValueKind() const { return Defaults().cellValueKind; }
 const CShadowValue& CBaseLayout::GetShadow() const { return Defaults().shadow; }
 const CJoinStuff& CBaseLayout::GetJoin() const { return Defaults().join; }
+const CNumericFormat* CBaseLayout::GetNumericFormat() const { return &Defaults().numericFormat; }
 
 void CBaseLayout::GetBorderWidths(CFourSides& widths) const {
   CBorderSides border;

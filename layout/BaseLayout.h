@@ -274,8 +274,7 @@ class CBaseLayout : public CPropertyCarrier {
   virtual void SetBackground(const CFill&) {}
   virtual const uint16_t& GetCellValueKind() const;
   virtual void SetCellValueKind(uint16_t) {}
-  // None until numeric formats are kept.
-  virtual const CNumericFormat* GetNumericFormat() const { return nullptr; }
+  virtual const CNumericFormat* GetNumericFormat() const;
   virtual void SetNumericFormat(const CNumericFormat&) {}
   virtual const CShadowValue& GetShadow() const;
   virtual void SetShadow(const CShadowValue&) {}

@@ -31,6 +31,7 @@
 #include "layout/notes/FootnoteOptions.h"
 #include "layout/frames/FrameLayout.h"
 #include "layout/LayoutHintBase.h"
+#include "layout/LayoutPieces.h"
 #include "layout/LongValue.h"
 #include "layout/PageLayout.h"
 #include "layout/RootContent.h"
@@ -392,6 +393,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CCharacterBorderPiece::kClassId, &CCharacterBorderPiece::CreateFromStream);
   BindReadingCreator(CAmikakePiece::kClassId, &CAmikakePiece::CreateFromStream);
   BindReadingCreator(CTabRackPiece::kClassId, &CTabRackPiece::CreateFromStream);
+  BindLayoutPieceCreators();
   BindReadingCreator(COutlineSeq::kClassId, &COutlineSeq::Read);
   BindReadingCreator(COutlineSeqItem::kClassId, &COutlineSeqItem::Read);
   BindReadingCreator(CNumberingHint::kClassId, &CNumberingHint::Read);
