@@ -121,6 +121,19 @@ CBaseLayout::CBaseLayout(CObjectStream& stream, CObjectHandle& handle) : CProper
   if (readPrevious_ == &handle) readPrevious_ = nullptr;
 }
 
+CBaseLayout::CBaseLayout(VersionCopyTag tag, CBaseLayout& original)
+    : CPropertyCarrier(tag, original),
+      overrideWord_(original.overrideWord_),
+      sideBits_(original.sideBits_),
+      layer_(original.layer_),
+      editorId_(original.editorId_),
+      nextInChain_(original.nextInChain_),
+      previousInChain_(original.previousInChain_),
+      width_(original.width_),
+      height_(original.height_) {
+  for (size_t i = 0; i < 3; ++i) flags_[i] = original.flags_[i];
+}
+
 uint16_t CBaseLayout::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, RecordTag("VLay"), *this, [&] { WriteLayoutSection(stream); });
 }

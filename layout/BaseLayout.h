@@ -157,6 +157,9 @@ class CBaseLayout : public CPropertyCarrier {
   // The property-carrier part, then the layout's own fields ('VLay'). The
   // chain links are kept aside until the foundry takes the chain up.
   CBaseLayout(CObjectStream& stream, CObjectHandle& handle);
+  // A version copy of the stored words; it stands in no chain and holds no
+  // style (only the roots, which have none, keep versions).
+  CBaseLayout(VersionCopyTag tag, CBaseLayout& original);
   ~CBaseLayout() override;
 
   // --- Persistent family ---

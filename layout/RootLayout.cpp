@@ -5,22 +5,42 @@
 
 namespace scx {
 
-CRootLayout::CRootLayout(CObjectStream& stream, CObjectHandle& handle) : CTreeObject(stream, handle) {
+CRootLayoutBase::CRootLayoutBase(CObjectStream& stream, CObjectHandle& handle) : CBaseLayout(stream, handle) {
+  stream.SkipExtensionBlocks();
+}
+
+CPersistentObject* CRootLayoutBase::Read(CReadContext& context) { return CreateFromStreamOf<CRootLayoutBase>(context); }
+
+void CRootLayoutBase::WriteRootSection(CObjectStream& stream) {
+  WriteLayoutSection(stream);
+  stream.WriteEndOfBlocks();
+}
+
+uint16_t CRootLayoutBase::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] { WriteRootSection(stream); });
+}
+
+int CRootLayoutBase::SaveVersionCopy() {
+  new CRootLayoutBase(VersionCopyTag{}, *this);
+  return 1;
+}
+
+void CRootLayoutBase::DetachChildren() {
+  // Each removal takes the first child; a looped list read from a file ends
+  // when the first no longer changes.
+  while (CLinkedObject* first = Children().First()) {
+    Children().Remove(first);
+    if (Children().First() == first) break;
+  }
+}
+
+CRootLayout::CRootLayout(CObjectStream& stream, CObjectHandle& handle) : CRootLayoutBase(stream, handle) {
   stream.SkipExtensionBlocks();
 }
 
 CPersistentObject* CRootLayout::Read(CReadContext& context) { return CreateFromStreamOf<CRootLayout>(context); }
 
-int CRootLayout::SaveVersionCopy() {
-  new CRootLayout(VersionCopyTag{}, *this);
-  return 1;
-}
-
-CObjRef CRootLayout::Create() {
-  CObjRef made;
-  made.AttachPointer((new CRootLayout)->Handle());
-  return made;
-}
+CObjRef CRootLayout::Create() { return CreateLayout<CRootLayout>(); }
 
 void CRootLayout::CreateInto(CPinnedObjRef& out) {
   CObjRef made = Create();
@@ -29,18 +49,14 @@ void CRootLayout::CreateInto(CPinnedObjRef& out) {
 
 uint16_t CRootLayout::Write(CObjectStream& stream, WriteForm form) {
   return WriteRecordPart(stream, form, kTag, *this, [&] {
-    CTreeObject::Write(stream, WriteForm::kFields);
+    WriteRootSection(stream);
     stream.WriteEndOfBlocks();
   });
 }
 
-void CRootLayout::DetachChildren() {
-  // Each removal takes the first child; a looped list read from a file ends
-  // when the first no longer changes.
-  while (CLinkedObject* first = Children().First()) {
-    Children().Remove(first);
-    if (Children().First() == first) break;
-  }
+int CRootLayout::SaveVersionCopy() {
+  new CRootLayout(VersionCopyTag{}, *this);
+  return 1;
 }
 
 }  // namespace scx

@@ -372,6 +372,7 @@ void CFoundry::FinishReading(bool onDemand) {
 }
 
 void CFoundry::BindReadingCreators() {
+  BindReadingCreator(CRootLayoutBase::kClassId, &CRootLayoutBase::Read);
   BindReadingCreator(CRootLayout::kClassId, &CRootLayout::Read);
   BindReadingCreator(CPageLayout::kClassId, &CPageLayout::Read);
   BindReadingCreator(CHeaderLayout::kClassId, &CHeaderLayout::Read);

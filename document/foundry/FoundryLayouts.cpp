@@ -177,17 +177,8 @@ void CFoundry::AddRootLayoutChild(const CObjRef& layout) {
   auto* root = RootOf(rootLayout_);
   CBaseLayout* child = CBaseLayout::Of(layout.Handle());
   if (!root || !child) return;
-  // The root is no layout of its own kind: children go in layer order.
-  CObjectHandle* at = root->Children().FirstHandle();
-  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
-    CBaseLayout* sibling = CBaseLayout::Of(at);
-    if (sibling && sibling->GetLayer() > child->GetLayer()) {
-      root->InsertChildBefore(child, sibling);
-      return;
-    }
-    at = NextSibling(at);
-  }
-  root->AppendChild(child);
+  // Last among the children of its layer.
+  root->InsertChild(child, nullptr, false, 0);
 }
 
 void CFoundry::ForgetLayoutChain() {
@@ -281,19 +272,9 @@ void CFoundry::RegisterLayoutStyle(LayoutStyleKind kind, const CObjRef& styleRef
   CBaseLayout* style = CBaseLayout::Of(styleRef.Handle());
   auto* root = RootOf(styleLists_[static_cast<size_t>(info.list)]);
   if (!style || !root || style->Parent() == root) return;
-  // A style whose name another style of the kind has is listed all the same.
-  // The root is no layout of the model: the style goes before the first
-  // child of its layer.
-  CObjectHandle* at = root->Children().FirstHandle();
-  for (size_t steps = 0; at && steps < kMaxSteps; ++steps) {
-    CBaseLayout* sibling = CBaseLayout::Of(at);
-    if (sibling && sibling->GetLayer() >= style->GetLayer()) {
-      root->InsertChildBefore(style, sibling);
-      return;
-    }
-    at = NextSibling(at);
-  }
-  root->AppendChild(style);
+  // A style whose name another style of the kind has is listed all the
+  // same, first among the styles of its layer.
+  root->InsertChild(style, nullptr, true, 0);
 }
 
 void CFoundry::RemoveLayoutStyle(LayoutStyleKind kind, const CObjRef& styleRef) {
