@@ -19,11 +19,24 @@ class CUseWhen {
   static constexpr uint16_t kAtLeast = 0x20;
   static constexpr uint16_t kKindBits = 0x3F;
 
-  // The kind setters replace the six kind bits and keep the rest.
+  // Bits 6 to 8: the option choice, 1 when none is set.
+  static constexpr uint16_t kOptionBits = 0x1C0;
+
+  // The kind setters replace the six kind bits, keeping the option choice
+  // and the higher bits, and answer the flags.
   uint16_t SetKind(uint16_t kind) {
     flags = static_cast<uint16_t>((flags & ~kKindBits) | (kind & kKindBits));
     return flags;
   }
+  uint16_t SetAlways() { return SetKind(kAlways); }
+  uint16_t SetEqual() { return SetKind(kEqual); }
+  uint16_t SetEqual(uint16_t page) { return SetKindWithPage(kEqual, page); }
+  uint16_t SetNotEqual() { return SetKind(kNotEqual); }
+  uint16_t SetNotEqual(uint16_t page) { return SetKindWithPage(kNotEqual, page); }
+  uint16_t SetAtLeast() { return SetKind(kAtLeast); }
+  uint16_t SetAtLeast(uint16_t page) { return SetKindWithPage(kAtLeast, page); }
+  uint16_t SetEven() { return SetKind(kEven); }
+  uint16_t SetOdd() { return SetKind(kOdd); }
   bool Test(uint16_t page) const;
   bool Equals(const CUseWhen& other) const { return flags == other.flags && value == other.value; }
 
@@ -34,6 +47,12 @@ class CUseWhen {
   // A new condition of a layout has no kind.
   uint16_t flags = 0;
   uint16_t value = 0;
+
+ private:
+  uint16_t SetKindWithPage(uint16_t kind, uint16_t page) {
+    value = page;
+    return SetKind(kind);
+  }
 };
 
 }  // namespace scx
