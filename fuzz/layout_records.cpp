@@ -1,11 +1,15 @@
 // Reads arbitrary bytes as records of layouts and of the foundry's fixed
-// holders, in formats 5, 6, 10 and 15: a plain layout section, a typed
-// one, pages, headers and footers, 'VPtr' and 'VQtr'. Each object read in
-// a format the writer writes is written, read again and written again,
-// and both writes must be equal;
-// its tree is walked upward and copied, which must end on any loop.
+// holders, in formats 5, 6, 10, 11 and 15: a plain layout section, a typed
+// one, pages, headers and footers, root layouts, 'VPtr' and 'VQtr', boxed
+// values and the eleven layout pieces. Each object read in a format the
+// writer writes is written, read again and written again, and both writes
+// must be equal; its tree is walked upward and copied, which must end on
+// any loop. The same bytes are read as a numeric format, and in format 10
+// as the inline entries of old override lists, each written and read back
+// equal.
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
@@ -13,7 +17,10 @@
 #include "core/object/ObjectRefHolders.h"
 #include "core/strings/AtomTable.h"
 #include "layout/BaseLayout.h"
+#include "layout/LayoutPieces.h"
+#include "layout/LongValue.h"
 #include "layout/PageLayout.h"
+#include "layout/RootLayout.h"
 #include "layout/frames/FrameLayout.h"
 #include "support/FuzzRecords.h"
 #include "support/ObjectDoubles.h"
@@ -43,9 +50,29 @@ class TypedLayout : public CLayoutRecordBase {
   CObjRef NewOfSameClass() const override { return CreateLayout<TypedLayout>(); }
 };
 
-constexpr uint16_t kClasses[] = {204, 209, 205, 40, CPageLayout::kClassId, CHeaderLayout::kClassId,
-                                 CFooterLayout::kClassId};
-constexpr uint16_t kFormats[] = {5, 6, 10, kCurrentFormat};
+constexpr uint16_t kClasses[] = {204,
+                                 209,
+                                 205,
+                                 40,
+                                 CPageLayout::kClassId,
+                                 CHeaderLayout::kClassId,
+                                 CFooterLayout::kClassId,
+                                 CRootLayoutBase::kClassId,
+                                 CRootLayout::kClassId,
+                                 CLongValue::kClassId,
+                                 CLayoutGeometryPiece::kClassId,
+                                 CLayoutScalePiece::kClassId,
+                                 CLayoutMarginsPiece::kClassId,
+                                 CLayoutColumnsPiece::kClassId,
+                                 CLayoutBorderPiece::kClassId,
+                                 CLayoutGutterPiece::kClassId,
+                                 CLayoutBackgroundPiece::kClassId,
+                                 CLayoutJoinPiece::kClassId,
+                                 CLayoutShadowPiece::kClassId,
+                                 CLayoutNumericsPiece::kClassId,
+                                 CLayoutRelationPiece::kClassId};
+// Seeds pick a format by index: 11 came last.
+constexpr uint16_t kFormats[] = {5, 6, 10, kCurrentFormat, 11};
 
 uint16_t format = kCurrentFormat;
 
@@ -65,6 +92,8 @@ std::vector<uint8_t> WriteOnce(CPersistentObject& object, ByteStream::Record& re
 // writes formats 10 and 15; older files are only read.
 void CheckRewrite(CPersistentObject& object) {
   if (format < 10) return;
+  // Files without pieces store none.
+  if (format < kFirstPieceFormat && dynamic_cast<CPiece*>(&object)) return;
   auto* owner = dynamic_cast<scx::testing::TestOwner*>(object.Handle() ? object.Handle()->Owner() : nullptr);
   auto* stream = owner ? dynamic_cast<ByteStream*>(owner->stream) : nullptr;
   if (!stream) return;
@@ -138,6 +167,69 @@ void Walk(CPersistentObject* object) {
   if (CBaseLayout* made = CBaseLayout::Of(copy.Handle())) made->GetTopLevelLayoutRef();
 }
 
+// An inline entry read from the bytes is written and read back equal.
+template <class P>
+void CheckInline(ByteStream& in) {
+  typename P::Value value = P::DefaultValue();
+  if (!P::ReadInline(in, value)) return;
+  ByteStream out(format);
+  P::WriteInline(out, value);
+  ByteStream again(format);
+  again.OpenBody(std::vector<uint8_t>(out.WriteBody().begin() + 4, out.WriteBody().end()));
+  typename P::Value reread = P::DefaultValue();
+  if (!P::ReadInline(again, reread) || !P::ValuesEqual(reread, value)) std::abort();
+}
+
+// Tagged entries until one does not read.
+void CheckInlineEntries(std::span<const uint8_t> bytes) {
+  ByteStream in(format);
+  in.OpenBody(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  for (int entries = 0; entries < 16; ++entries) {
+    uint32_t tag = 0;
+    if (!in.ReadU32(tag)) return;
+    switch (tag) {
+      case CLayoutGeometryPiece::kTag:
+        CheckInline<CLayoutGeometryPiece>(in);
+        break;
+      case CLayoutScalePiece::kTag:
+        CheckInline<CLayoutScalePiece>(in);
+        break;
+      case CLayoutMarginsPiece::kTag:
+        CheckInline<CLayoutMarginsPiece>(in);
+        break;
+      case CLayoutColumnsPiece::kTag:
+        CheckInline<CLayoutColumnsPiece>(in);
+        break;
+      case CLayoutBorderPiece::kTag:
+        CheckInline<CLayoutBorderPiece>(in);
+        break;
+      case CLayoutGutterPiece::kTag:
+        CheckInline<CLayoutGutterPiece>(in);
+        break;
+      case CLayoutBackgroundPiece::kTag:
+        CheckInline<CLayoutBackgroundPiece>(in);
+        break;
+      case CLayoutJoinPiece::kTag:
+        CheckInline<CLayoutJoinPiece>(in);
+        break;
+      case CLayoutShadowPiece::kTag:
+        CheckInline<CLayoutShadowPiece>(in);
+        break;
+      case CLayoutNumericsPiece::kTag:
+        CheckInline<CLayoutNumericsPiece>(in);
+        break;
+      case CLayoutRelationPiece::kTag:
+        CheckInline<CLayoutRelationPiece>(in);
+        break;
+      default: {
+        int32_t leader = 0;
+        if (!ReadLeaderInline(in, leader)) return;
+      }
+    }
+    if (in.ReadFailed()) return;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -150,11 +242,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BindReadingCreator(CPageLayout::kClassId, &CPageLayout::Read);
     BindReadingCreator(CHeaderLayout::kClassId, &CHeaderLayout::Read);
     BindReadingCreator(CFooterLayout::kClassId, &CFooterLayout::Read);
+    BindReadingCreator(CRootLayoutBase::kClassId, &CRootLayoutBase::Read);
+    BindReadingCreator(CRootLayout::kClassId, &CRootLayout::Read);
+    BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
+    BindLayoutPieceCreators();
     return true;
   }();
   if (!ready || size == 0) return 0;
   format = kFormats[data[0] % std::size(kFormats)];
-  ByteReader in(std::span<const uint8_t>(data + 1, size - 1));
+  std::span<const uint8_t> rest(data + 1, size - 1);
+  scx::testing::CheckRoundTrip<CNumericFormat>(std::vector<uint8_t>(rest.begin(), rest.end()), format);
+  if (format == 10) CheckInlineEntries(rest);
+  ByteReader in(rest);
   // Every record's handle is held before any is walked: a stored count read
   // from the file may be too low for the links that name the object, and a
   // walk's passing reference must not be the one that lets it go.
