@@ -2,18 +2,24 @@
 // added under one parent in one layer, so that the time a layout takes
 // shows when the place a child goes to costs a walk of its siblings; and
 // invalidation with layout tracking off, at three depths, since every
-// report first asks every ancestor whether it is suspended.
+// report first asks every ancestor whether it is suspended; and layout
+// pieces of each kind written as records and read back, so that a cost per
+// piece that grows with their number shows.
 #include <benchmark/benchmark.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/ObjectManager.h"
 #include "core/object/ObjectRefHolders.h"
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "layout/LayoutPieces.h"
+#include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
 
@@ -86,6 +92,145 @@ void BM_InvalidateUntracked(benchmark::State& state) {
   for (size_t i = chain.size(); i-- > 1;) CBaseLayout::DetachIfAttached(CBaseLayout::Of(chain[i].Handle()), false);
 }
 BENCHMARK(BM_InvalidateUntracked)->Arg(1)->Arg(16)->Arg(256);
+
+// Finds a record by its id at once, as the object file's index does (the
+// test stream searches its records).
+class IndexedStream : public testing::ByteStream {
+ public:
+  using ByteStream::ByteStream;
+  void Index() {
+    for (size_t i = 0; i < records.size(); ++i) byId_[records[i].header.id.high] = i;
+  }
+  void ReadObject(CObjectHandle& handle) override {
+    auto it = byId_.find(handle.Id().high);
+    if (it == byId_.end()) return;
+    OpenRecord(it->second);
+    ReadObjectFromRecord(*this, handle);
+  }
+
+ private:
+  std::unordered_map<uint16_t, size_t> byId_;
+};
+
+// Distinct values of each kind.
+template <class P>
+typename P::Value PieceValue(int i);
+template <>
+CLayoutGeometry PieceValue<CLayoutGeometryPiece>(int i) {
+  CLayoutGeometry value;
+  value.width = i;
+  return value;
+}
+template <>
+CLayoutScale PieceValue<CLayoutScalePiece>(int i) {
+  CLayoutScale value;
+  value.percent = i;
+  return value;
+}
+template <>
+CLayoutMargins PieceValue<CLayoutMarginsPiece>(int i) {
+  CLayoutMargins value;
+  value.margins.left = i;
+  return value;
+}
+template <>
+CPairArray PieceValue<CLayoutColumnsPiece>(int i) {
+  CPairArray value;
+  value.SetCount(static_cast<uint16_t>(1 + i % 4));
+  value.SetWidth(0, i);
+  return value;
+}
+template <>
+CBorderSides PieceValue<CLayoutBorderPiece>(int i) {
+  CBorderSides value = DefaultLayoutBorder();
+  value.SetWidth(i, kSideTop);
+  return value;
+}
+template <>
+CBorderSides PieceValue<CLayoutGutterPiece>(int i) {
+  CBorderSides value = DefaultLayoutGutter();
+  value.SetCommonWidth(i);
+  return value;
+}
+template <>
+CFill PieceValue<CLayoutBackgroundPiece>(int i) {
+  CFill value;
+  value.First() = CColor(static_cast<uint16_t>(i), 0, 0);
+  return value;
+}
+template <>
+CJoinStuff PieceValue<CLayoutJoinPiece>(int i) {
+  CJoinStuff value = DefaultLayoutJoin();
+  value.SetFirstWord(static_cast<int16_t>(i));
+  return value;
+}
+template <>
+CShadowValue PieceValue<CLayoutShadowPiece>(int i) {
+  CShadowValue value;
+  value.SetOffsets(i, 0);
+  return value;
+}
+template <>
+CNumericFormat PieceValue<CLayoutNumericsPiece>(int i) {
+  CNumericFormat value;
+  value.SetDecimals(static_cast<uint16_t>(i));
+  return value;
+}
+template <>
+CLayoutRelation PieceValue<CLayoutRelationPiece>(int i) {
+  CLayoutRelation value;
+  value.offset.x = i;
+  return value;
+}
+
+template <class P>
+void BM_WriteAndReadPieces(benchmark::State& state) {
+  InitAtomTable();
+  BindLayoutPieceCreators();
+  constexpr uint32_t kStamp = 0x5F5E1000;
+  const int count = static_cast<int>(state.range(0));
+  std::vector<CObjRef> pieces;
+  for (int i = 0; i < count; ++i) {
+    pieces.push_back(P::Create(PieceValue<P>(i)));
+    pieces.back().Handle()->SetId(CObjectId{kStamp, static_cast<uint16_t>(i + 1)});
+  }
+  for (auto _ : state) {
+    IndexedStream stream(kCurrentFormat);
+    stream.stamps.FindOrAdd(kStamp);
+    for (const CObjRef& piece : pieces) P::Of(piece.Handle())->Write(stream, WriteForm::kRecord);
+    stream.Index();
+    testing::RecordingHistory history(false);
+    testing::TestOwner owner(&history);
+    CObjectManager manager;
+    owner.manager = &manager;
+    owner.stream = &stream;
+    stream.SetStreamOwner(&owner);
+    {
+      std::vector<CObjRef> read;
+      read.reserve(pieces.size());
+      for (const CObjRef& piece : pieces) {
+        read.emplace_back(manager.FindOrCreateHandle(piece.Handle()->Id(), &owner));
+        benchmark::DoNotOptimize(P::Of(read.back().Handle()));
+      }
+      history.State().stampingFlags |= CHistoryState::kBusy;
+    }
+    manager.DeleteAllHandles();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+}
+#define SCX_PIECE_BENCHMARK(P) \
+  BENCHMARK_TEMPLATE(BM_WriteAndReadPieces, P)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
+SCX_PIECE_BENCHMARK(CLayoutGeometryPiece);
+SCX_PIECE_BENCHMARK(CLayoutScalePiece);
+SCX_PIECE_BENCHMARK(CLayoutMarginsPiece);
+SCX_PIECE_BENCHMARK(CLayoutColumnsPiece);
+SCX_PIECE_BENCHMARK(CLayoutBorderPiece);
+SCX_PIECE_BENCHMARK(CLayoutGutterPiece);
+SCX_PIECE_BENCHMARK(CLayoutBackgroundPiece);
+SCX_PIECE_BENCHMARK(CLayoutJoinPiece);
+SCX_PIECE_BENCHMARK(CLayoutShadowPiece);
+SCX_PIECE_BENCHMARK(CLayoutNumericsPiece);
+SCX_PIECE_BENCHMARK(CLayoutRelationPiece);
 
 }  // namespace
 }  // namespace scx
