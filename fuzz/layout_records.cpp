@@ -1,22 +1,25 @@
 // Reads arbitrary bytes as records of layouts and of the foundry's fixed
-// holders, in formats 5, 6, 10, 11 and 15: a plain layout section, a typed
-// one, pages, headers and footers, root layouts, 'VPtr' and 'VQtr', boxed
-// values and the eleven layout pieces. Each object read in a format the
-// writer writes is written, read again and written again, and both writes
-// must be equal; its tree is walked upward and copied, which must end on
-// any loop. The same bytes are read as a numeric format, and in format 10
-// as the inline entries of old override lists, each written and read back
-// equal.
+// holders, in formats 5, 6, 10, 11 and 15 and with release words 0x0700
+// and 0x0701: a plain layout section, a typed one, pages, headers and
+// footers, root layouts, 'VPtr' and 'VQtr', boxed values, the eleven layout
+// pieces, layout hints and list holders of paragraph hints with their child
+// hints. Each object read in a format the writer writes is written, read
+// again and written again, and both writes must be equal; its tree is walked
+// upward and copied, which must end on any loop. The same bytes are read as
+// a numeric format, and in format 10 as the inline entries of old override
+// lists, each written and read back equal.
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/Holders.h"
 #include "core/object/ObjectManager.h"
 #include "core/object/ObjectRefHolders.h"
 #include "core/strings/AtomTable.h"
 #include "layout/BaseLayout.h"
+#include "layout/LayoutHintBase.h"
 #include "layout/LayoutPieces.h"
 #include "layout/LongValue.h"
 #include "layout/PageLayout.h"
@@ -24,6 +27,7 @@
 #include "layout/frames/FrameLayout.h"
 #include "support/FuzzRecords.h"
 #include "support/ObjectDoubles.h"
+#include "text/ParaHint.h"
 #include "text/TombstoneObject.h"
 
 namespace {
@@ -70,9 +74,13 @@ constexpr uint16_t kClasses[] = {204,
                                  CLayoutJoinPiece::kClassId,
                                  CLayoutShadowPiece::kClassId,
                                  CLayoutNumericsPiece::kClassId,
-                                 CLayoutRelationPiece::kClassId};
+                                 CLayoutRelationPiece::kClassId,
+                                 CLayoutHint::kClassId,
+                                 CParaHint::kClassId,
+                                 CListHolder::kClassId};
 // Seeds pick a format by index: 11 came last.
 constexpr uint16_t kFormats[] = {5, 6, 10, kCurrentFormat, 11};
+constexpr uint16_t kWriterVersions[] = {0x0700, 0x0701};
 
 uint16_t format = kCurrentFormat;
 
@@ -136,8 +144,27 @@ void CheckRewrite(CPersistentObject& object) {
   manager.DeleteAllHandles();
 }
 
+// What the layout side asks of a hint tree; every search must end.
+void AskHint(CLayoutHintBase& hint) {
+  hint.HasStaleHint();
+  hint.GetNumberingHints();
+  hint.GetTopParagraphHint();
+  hint.FindContinuation(nullptr);
+  hint.Compare(hint);
+  CLayoutHintBase::FindHintForObject(hint.Handle(), hint.Subject());
+  CLayoutHintBase::FindTableHint(hint.Handle(), hint.Subject());
+  bool found = false;
+  CLayoutHintBase::FindHintAfter(hint.Position(), hint.Handle(), found);
+  CObjRef clone = hint.Clone();
+}
+
 void Walk(CPersistentObject* object) {
   CheckRewrite(*object);
+  if (auto* hint = dynamic_cast<CLayoutHintBase*>(object)) AskHint(*hint);
+  if (auto* paragraphHint = dynamic_cast<CHintBase*>(object)) {
+    paragraphHint->IsValid();
+    paragraphHint->FindChildHint(paragraphHint->Subject());
+  }
   auto* layout = dynamic_cast<CBaseLayout*>(object);
   if (!layout) return;
   layout->IsInStyle();
@@ -246,10 +273,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BindReadingCreator(CRootLayout::kClassId, &CRootLayout::Read);
     BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
     BindLayoutPieceCreators();
+    BindReadingCreator(CLayoutHint::kClassId, &CLayoutHint::Read);
+    BindReadingCreator(CParaHint::kClassId, &CParaHint::Read);
     return true;
   }();
   if (!ready || size == 0) return 0;
   format = kFormats[data[0] % std::size(kFormats)];
+  const uint16_t writerVersion = kWriterVersions[(data[0] / std::size(kFormats)) % 2];
   std::span<const uint8_t> rest(data + 1, size - 1);
   scx::testing::CheckRoundTrip<CNumericFormat>(std::vector<uint8_t>(rest.begin(), rest.end()), format);
   if (format == 10) CheckInlineEntries(rest);
@@ -258,16 +288,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // from the file may be too low for the links that name the object, and a
   // walk's passing reference must not be the one that lets it go.
   std::vector<CObjRef> heldRefs;
-  scx::testing::LoadFuzzedRecords(format, in, kClasses, [&](CPersistentObject* object) {
-    heldRefs.emplace_back(object->Handle());
-    CObjectManager* manager = object->Handle()->Owner() ? object->Handle()->Owner()->GetObjectManager() : nullptr;
-    if (manager) {
-      for (uint16_t high = 0; high < 256; ++high) {
-        if (CObjectHandle* handle = manager->FindHandle(CObjectId{1, high})) heldRefs.emplace_back(handle);
-      }
-    }
-    Walk(object);
-  });
+  scx::testing::LoadFuzzedRecords(
+      format, in, kClasses,
+      [&](CPersistentObject* object) {
+        heldRefs.emplace_back(object->Handle());
+        CObjectManager* manager = object->Handle()->Owner() ? object->Handle()->Owner()->GetObjectManager() : nullptr;
+        if (manager) {
+          for (uint16_t high = 0; high < 256; ++high) {
+            if (CObjectHandle* handle = manager->FindHandle(CObjectId{1, high})) heldRefs.emplace_back(handle);
+          }
+        }
+        Walk(object);
+      },
+      writerVersion);
   for (CObjRef& ref : heldRefs) ref.Clear();
   return 0;
 }

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a stream of paragraph hint records and layout
-// hint records of the fuzzer's own (each: class pick, id, stored count,
-// body), loads every object through the class registry and asks each hint
-// what the layout side asks. Child chains may name anything or come back on
+// hint records (each: class pick, id, stored count, body), loads every
+// object through the class registry and asks each hint what the layout
+// side asks. Child chains may name anything or come back on
 // themselves: a read drops them and must end.
 #include <vector>
 
@@ -17,17 +17,6 @@
 namespace {
 
 using namespace scx;
-
-// A layout hint of the fuzzer's own in the layout hint's row: the chained
-// part and the flags.
-class FuzzLayoutHint : public CLayoutHintBase {
- public:
-  FuzzLayoutHint(CObjectStream& stream, CObjectHandle& handle) : CLayoutHintBase(stream, handle) {
-    uint8_t flags = 0;
-    if (stream.ReadU8(flags)) SetHintFlags(flags);
-  }
-  uint16_t GetClassId() const override { return kLayoutHintClassId; }
-};
 
 constexpr uint16_t kClasses[] = {CParaHint::kClassId, CLayoutHintBase::kLayoutHintClassId};
 
@@ -52,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BindObjectLayerCreators();
     InstallTombstoneFactory();
     BindReadingCreator(CParaHint::kClassId, &CParaHint::Read);
-    BindReadingCreator(CLayoutHintBase::kLayoutHintClassId, &CreateFromStreamOf<FuzzLayoutHint>);
+    BindReadingCreator(CLayoutHintBase::kLayoutHintClassId, &CLayoutHint::Read);
     return true;
   }();
   if (!ready || size == 0) return 0;

@@ -90,7 +90,9 @@ CLayoutHintBase::CLayoutHintBase(VersionCopyTag tag, CLayoutHintBase& original)
 }
 
 CLayoutHintBase::~CLayoutHintBase() {
-  if (!StoreIsGoing(*this) && !borrowedNumbering_) Detach();
+  // No hook here: a dying hint keeps no version of itself. A version copy
+  // borrowed the flags and registers nothing.
+  if (!StoreIsGoing(*this) && !borrowedNumbering_ && (flags_ & kAttached)) Unregister();
   if (borrowedNumbering_ || StoreIsGoing(*this)) numbering_.FirstRef().Forget();
 }
 
@@ -129,11 +131,20 @@ void CLayoutHintBase::Attach() {
   flags_ |= kAttached;
 }
 
+void CLayoutHintBase::Unregister() {
+  if (!position_.ParagraphHandle()) return;
+  // Borrowed: the destructor comes here, and a count taken and given back
+  // on a dying object would release it a second time.
+  CObjRef self;
+  self.SetBorrowed(Handle());
+  position_.UnregisterOwned(IsUnsaved() ? kUnsavedNotifierList : kStoredNotifierList, self,
+                            &CLayoutHintBase::OnTextChanged);
+  self.Clear();
+}
+
 void CLayoutHintBase::Detach() {
   if (!(flags_ & kAttached)) return;
-  if (position_.ParagraphHandle())
-    position_.UnregisterOwned(IsUnsaved() ? kUnsavedNotifierList : kStoredNotifierList, CObjRef(Handle()),
-                              &CLayoutHintBase::OnTextChanged);
+  Unregister();
   BeforeModify();
   flags_ &= static_cast<uint8_t>(~kAttached);
 }

@@ -124,6 +124,8 @@ class CLayoutHintBase : public CChainedObject {
 
  private:
   bool IsUnsaved() const;
+  // Takes the change callback off the position's paragraph.
+  void Unregister();
 
   CTextPosition position_;
   CObjectHandle* layout_ = nullptr;

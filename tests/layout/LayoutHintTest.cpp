@@ -387,6 +387,16 @@ TEST_F(LayoutHintEditTest, EditsAfterLeaveTheHintEditsBeforeMarkItAndALostParagr
   EXPECT_EQ(hint.HintFlags(), CLayoutHintBase::kAttached | CLayoutHintBase::kStale);
   EXPECT_EQ(hint.Position().ByteOffset(), byte + 2);
 
+  // A hint that goes while attached leaves nothing behind to call.
+  {
+    CObjRef gone = CLayoutHint::Create(Document().GetFoundry());
+    HintOf(gone).SetPosition(At(2));
+    HintOf(gone).Attach();
+  }
+  CTextPosition again = At(0);
+  ASSERT_EQ(again.InsertText(CCharAttributeSet{}, "z", 1), 1);
+  EXPECT_EQ(hint.Position().ByteOffset(), byte + 3);
+
   CParagraphDestroyedChange(At(0), nullptr).Broadcast();
   EXPECT_FALSE(hint.HintFlags() & CLayoutHintBase::kAttached);
   EXPECT_EQ(hint.Position().ParagraphHandle(), nullptr);

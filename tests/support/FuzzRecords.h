@@ -37,12 +37,15 @@ void CheckRoundTrip(const std::vector<uint8_t>& bytes, uint16_t format) {
   if (second.WriteBody() != first.WriteBody()) std::abort();
 }
 
+// The writer version is the header's release word the records claim.
 template <typename Look>
-void LoadFuzzedRecords(uint16_t format, ByteReader& in, std::span<const uint16_t> classes, Look look) {
+void LoadFuzzedRecords(uint16_t format, ByteReader& in, std::span<const uint16_t> classes, Look look,
+                       uint16_t writerVersion = 0) {
   RecordingHistory history(false);
   TestOwner owner(&history);
   CObjectManager manager;
   ByteStream stream(format);
+  stream.writerVersion = writerVersion;
   owner.manager = &manager;
   owner.stream = &stream;
   stream.SetStreamOwner(&owner);
