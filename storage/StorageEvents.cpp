@@ -65,9 +65,9 @@ std::string NameFor(const char* name, bool fresh) { return fresh ? std::string(n
 // Runs the hook on every object not yet marked, then marks it; the first
 // failure ends the walk.
 template <typename Hook>
-FileStatus Walk(CStoredDocument& document, uint32_t openFlags, uint8_t mark, Hook hook) {
+FileStatus Walk(CStoredDocument& document, uint8_t mark, Hook hook) {
   FileStatus status = FileStatus::kDone;
-  document.ForEachEmbeddedStorage(openFlags, [&](CEmbeddedStorage& object) {
+  document.ForEachEmbeddedStorage([&](CEmbeddedStorage& object) {
     uint8_t marks = object.StorageMarks();
     if (marks & mark) return true;
     status = hook(object);
@@ -80,7 +80,7 @@ FileStatus Walk(CStoredDocument& document, uint32_t openFlags, uint8_t mark, Hoo
 }  // namespace
 
 FileStatus WriteSideStreams(CStoredDocument& document, CObjectFile& file, CStorage& root, bool fresh, uint16_t kind) {
-  FileStatus status = Walk(document, file.GetOpenFlags(), CEmbeddedStorage::kBeforeSaveDone,
+  FileStatus status = Walk(document, CEmbeddedStorage::kBeforeSaveDone,
                            [&](CEmbeddedStorage& object) { return object.BeforeSave(file, root, fresh, kind); });
   if (!IsDone(status)) return status;
   if ((document.GetControl().protection & 0xFF) == 0) {
@@ -91,7 +91,7 @@ FileStatus WriteSideStreams(CStoredDocument& document, CObjectFile& file, CStora
 }
 
 FileStatus ReplaceSideStreams(CStoredDocument& document, CObjectFile& file, CStorage& root) {
-  FileStatus status = Walk(document, file.GetOpenFlags(), CEmbeddedStorage::kWrittenDone,
+  FileStatus status = Walk(document, CEmbeddedStorage::kWrittenDone,
                            [&](CEmbeddedStorage& object) { return object.AfterWrite(file, root); });
   if (!IsDone(status)) return status;
   status = ReplaceWithTempStream(root, kPreviewStream);
@@ -170,32 +170,32 @@ bool HasPreviewStream(CStoredDocument& document) {
 }
 
 void ClearStorageMarks(CStoredDocument& document) {
-  document.ForEachEmbeddedStorage(0, [](CEmbeddedStorage& object) {
+  document.ForEachEmbeddedStorage([](CEmbeddedStorage& object) {
     object.SetStorageMarks(static_cast<uint8_t>(object.StorageMarks() & ~CEmbeddedStorage::kAllMarks));
     return true;
   });
 }
 
 void SendEndWriteEvent(CStoredDocument& document) {
-  Walk(document, 0, CEmbeddedStorage::kEndWriteDone, [](CEmbeddedStorage& object) {
+  Walk(document, CEmbeddedStorage::kEndWriteDone, [](CEmbeddedStorage& object) {
     object.EndWrite();
     return FileStatus::kDone;
   });
 }
 
 void SendCommitEvent(CStoredDocument& document, FileStatus status, uint16_t kind) {
-  Walk(document, 0, CEmbeddedStorage::kCommittedDone, [&](CEmbeddedStorage& object) {
+  Walk(document, CEmbeddedStorage::kCommittedDone, [&](CEmbeddedStorage& object) {
     object.Commit(status, kind);
     return FileStatus::kDone;
   });
 }
 
 void SendSaveTimeEvent(CStoredDocument& document) {
-  Walk(document, 0, CEmbeddedStorage::kBeforeSaveDone, [](CEmbeddedStorage&) { return FileStatus::kDone; });
+  Walk(document, CEmbeddedStorage::kBeforeSaveDone, [](CEmbeddedStorage&) { return FileStatus::kDone; });
 }
 
 void SendDestructionEvent(CStoredDocument& document) {
-  Walk(document, 0, CEmbeddedStorage::kEndWriteDone, [](CEmbeddedStorage&) { return FileStatus::kDone; });
+  Walk(document, CEmbeddedStorage::kEndWriteDone, [](CEmbeddedStorage&) { return FileStatus::kDone; });
 }
 
 }  // namespace scx

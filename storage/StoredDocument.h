@@ -110,10 +110,11 @@ class CStoredDocument : public CProtectionData {
   virtual void AdoptObjectManager(std::unique_ptr<CObjectManager> manager) = 0;
   // Detaches the reader, loading every object first and finishing it when asked.
   virtual void ReleaseReader(bool load, bool finish) = 0;
-  // Every embedded object of every stored version, in the document and its
-  // divisions (a division with flag bit 0x1 passed over); the same object may
-  // come more than once. The walk stops when the visitor answers false.
-  virtual void ForEachEmbeddedStorage(uint32_t openFlags, const std::function<bool(CEmbeddedStorage&)>& visit) = 0;
+  // Every embedded object of the document and its divisions (a division
+  // whose children live apart passed over, with what lies below it). The
+  // walk keeps no marks: the storage events mark each object they tell.
+  // The walk stops when the visitor answers false.
+  virtual void ForEachEmbeddedStorage(const std::function<bool(CEmbeddedStorage&)>& visit) = 0;
   // The user-interface document data's flag 0x1: reopened read-only.
   virtual void MarkReopenedReadOnly() = 0;
   // Writes the document as the root of the file: its own parts, every object

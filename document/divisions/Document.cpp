@@ -618,21 +618,26 @@ void CDocument::AdoptObjectManager(std::unique_ptr<CObjectManager> manager) {
   if (manager) managers_.push_back(std::move(manager));
 }
 
-void CDocument::ForEachEmbeddedStorage(uint32_t, const std::function<bool(CEmbeddedStorage&)>& visit) {
+void CDocument::ForEachEmbeddedStorage(const std::function<bool(CEmbeddedStorage&)>& visit) {
   // The graphics and OLE chains of this document's foundry and of every
-  // division's; the walk's marks tell each content once per event.
-  WalkDivisions(this, [&](CDocument& at) {
-    CFoundry* foundry = at.GetFoundry();
-    if (!foundry) return true;
-    CContentRegistry& registry = foundry->ContentRegistry();
-    for (auto next : {&CContentRegistry::NextGraphic, &CContentRegistry::NextOleObject}) {
-      for (CObjRef content = (registry.*next)(CObjRef()); !content.IsEmpty(); content = (registry.*next)(content)) {
-        CFrameContent* frame = CFrameContent::Of(content.Handle());
-        if (frame && !visit(*frame)) return false;
-      }
-    }
-    return true;
-  });
+  // division's, in tree order; a division whose children live apart is
+  // passed over with what lies below it. Telling each object once per
+  // event is the storage events' business (their marks on each object).
+  WalkDivisions(
+      this,
+      [&](CDocument& at) {
+        CFoundry* foundry = at.GetFoundry();
+        if (!foundry || at.HasBaseFlag(kBaseChildrenApart)) return true;
+        CContentRegistry& registry = foundry->ContentRegistry();
+        for (auto next : {&CContentRegistry::NextGraphic, &CContentRegistry::NextOleObject}) {
+          for (CObjRef content = (registry.*next)(CObjRef()); !content.IsEmpty(); content = (registry.*next)(content)) {
+            CFrameContent* frame = CFrameContent::Of(content.Handle());
+            if (frame && !visit(*frame)) return false;
+          }
+        }
+        return true;
+      },
+      [](CDocument& at) { return !at.HasBaseFlag(kBaseChildrenApart); });
 }
 
 void CDocument::MarkReopenedReadOnly() {

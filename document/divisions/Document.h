@@ -482,7 +482,7 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   std::string GetDescription() const override;
   void FetchCurrentEditor() override;
   void AdoptObjectManager(std::unique_ptr<CObjectManager> manager) override;
-  void ForEachEmbeddedStorage(uint32_t openFlags, const std::function<bool(CEmbeddedStorage&)>& visit) override;
+  void ForEachEmbeddedStorage(const std::function<bool(CEmbeddedStorage&)>& visit) override;
   void MarkReopenedReadOnly() override;
   void LoadAllObjects(CDocumentTranslator& reader) override;
   void ForgetReader(CDocumentTranslator* reader, CObjectStream* stream) override;

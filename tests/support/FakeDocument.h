@@ -238,7 +238,7 @@ class FakeDocument : public CPersistentObject, public CStoredDocument {
     if (finish) reader->Finish();
     released.push_back(std::move(reader));
   }
-  void ForEachEmbeddedStorage(uint32_t, const std::function<bool(CEmbeddedStorage&)>& visit) override {
+  void ForEachEmbeddedStorage(const std::function<bool(CEmbeddedStorage&)>& visit) override {
     // Every object is reached through each of the stored versions.
     for (int version = 0; version < versions; ++version) {
       for (FakeEmbedded* object : embedded) {
