@@ -9,6 +9,7 @@
 #include "core/strings/AtomTable.h"
 #include "core/values/BorderSides.h"
 #include "core/values/LocaleSettings.h"
+#include "layout/frames/OleObject.h"
 #include "routing/RequestPool.h"
 #include "storage/ContainerSession.h"
 #include "storage/NativeDocHandler.h"
@@ -66,7 +67,10 @@ CApiInstance::~CApiInstance() {
   if (CRequestPool::Exists()) DestroyRootReferences();
   dispatcher_.TearDown();
   DeleteNativeDocHandler();
-  // Documents are gone: the container session and its cached storage go too,
+  // Documents are gone: so are the items of missing OLE objects, whose
+  // storage closes before the session that holds its container ends.
+  ReleaseProcessOleStorage();
+  // The container session and its cached storage go too,
   // so a later SCXInitialize starts a new one.
   EndContainerSession();
 }

@@ -147,7 +147,11 @@ FileStatus CNativeDocHandler::Open(CFileSource& source, uint32_t document, uint3
     if (!(flags & kKeepReader)) {
       // A reader of its own copy of the stream stays with the document and
       // loads each object on first use; the file is let go as before.
-      if (stored->CanKeepObjectReader(*reader) && reader->LetFileGo()) {
+      // Pictures look for their storage items in the file, which a reader
+      // kept for loading on first use lets go: they load first.
+      const bool keep = stored->CanKeepObjectReader(*reader);
+      if (keep) stored->ForEachEmbeddedStorage([](CEmbeddedStorage&) { return true; });
+      if (keep && reader->LetFileGo()) {
         stored->KeepObjectReader(std::move(reader));
         return status;
       }

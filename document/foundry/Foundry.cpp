@@ -32,6 +32,7 @@
 #include "layout/frames/FrameLayout.h"
 #include "layout/LayoutHintBase.h"
 #include "layout/LayoutPieces.h"
+#include "layout/frames/OleObject.h"
 #include "layout/LongValue.h"
 #include "layout/PageLayout.h"
 #include "layout/RootContent.h"
@@ -379,6 +380,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CFooterLayout::kClassId, &CFooterLayout::Read);
   BindReadingCreator(CFootnoteOptions::kClassId, &CFootnoteOptions::Read);
   BindReadingCreator(CExternalGraphic::kClassId, &CExternalGraphic::Read);
+  BindReadingCreator(COleObject::kClassId, &COleObject::Read);
   BindReadingCreator(CRootContent::kClassId, &CRootContent::Read);
   BindReadingCreator(CLongValue::kClassId, &CLongValue::Read);
   BindReadingCreator(CParagraphStyle::kClassId, &CParagraphStyle::CreateFromStream);
