@@ -11,6 +11,7 @@
 #include "apiobjects/document/markers/BookMarkManagerContext.h"
 #include "apiobjects/document/markers/MarkerContext.h"
 #include "apiobjects/format/FontTableContext.h"
+#include "apiobjects/format/FrameContentContext.h"
 #include "apiobjects/format/LayoutContext.h"
 #include "apiobjects/format/OutlineSeqContext.h"
 #include "apiobjects/format/SilverBulletContext.h"
@@ -288,7 +289,7 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
       return new (std::nothrow) CContentContext();
     }
     // The other contents' API objects come with their classes.
-    return nullptr;
+    return CFrameContentContext::Create(found);
   }
   if (childType == CSectionContext::kApiType) {
     // The object found must be a section; an index section answers its own.

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "apiobjects/format/FrameContentContext.h"
 #include "application/PropertyAnswer.h"
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
@@ -30,6 +31,7 @@ constexpr uint16_t kPrimRemoveNamedProperty = 146;
 constexpr uint16_t kPrimHasNamedProperty = 278;
 
 constexpr uint16_t kChildStyle = 9;
+constexpr uint16_t kChildContent = 106;
 constexpr uint16_t kChildByName = 307;
 
 // The rows of the tables, without their head: the page layout's object
@@ -40,6 +42,7 @@ constexpr uint16_t kClassRows[] = {
     CLayoutContext::kApiType, 1, kText, 21099,
     kChildStyle, 0, 21101,
     kChildByName, 1, kText, 21102,
+    kChildContent, 0, 21103,
     0};
 
 constexpr uint16_t kPrimitiveRows[] = {
@@ -126,6 +129,11 @@ CContext* CLayoutContext::CreateChild(CCommandStack&, CRequest& request, uint16_
       // A layout without a style answers for itself.
       CObjectHandle* style = layout->Style();
       return Create(style ? CObjRef(style) : layout_);
+    }
+    case kChildContent: {
+      // The content's API object comes with its kind; pictures have theirs.
+      CObjectHandle* content = layout->GetContentRef();
+      return content ? CFrameContentContext::Create(CObjRef(content)) : nullptr;
     }
     case kChildByName: {
       const char* name = nullptr;

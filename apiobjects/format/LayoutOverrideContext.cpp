@@ -4,12 +4,15 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "layout/BaseLayout.h"
 
 namespace scx {
 
 namespace {
 
 constexpr uint16_t kPrimPlaceLayout = 7;
+// A walk up a tree read from a file stops after this many levels.
+constexpr size_t kMostTreeLevels = 4096;
 
 // clang-format off
 constexpr uint16_t kClassTable[] = {
@@ -35,6 +38,18 @@ CFoundry* FoundryOf(CObjectHandle* handle, const CDivisionInfo& info) {
   return dynamic_cast<CFoundry*>(handle->Owner());
 }
 
+// Whether the layout may go under the root: not the root, none of its
+// ancestors (the tree would close on itself) and no style, which belongs
+// in its foundry's style list.
+bool MayGoUnderRoot(CBaseLayout& layout, CObjectHandle* root) {
+  if (layout.IsInStyle()) return false;
+  size_t steps = 0;
+  for (CTreeObject* at = CTreeObject::Of(root); at && steps < kMostTreeLevels; at = at->Parent(), ++steps) {
+    if (at == &layout) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void CLayoutOverrideContext::GetDebugName(char* buffer, size_t size) {
@@ -58,6 +73,8 @@ RequestStatus CLayoutOverrideContext::Handle(uint16_t operation, CCommandStack&,
   CFoundry* foundry = info ? FoundryOf(handle, *info) : nullptr;
   if (!foundry) return RequestStatus::kFailed;
   CObjRef layout = foundry->FindObject(key);
+  CBaseLayout* found = CBaseLayout::Of(layout.Handle());
+  if (!found || !MayGoUnderRoot(*found, info->RootLayout().Get())) return RequestStatus::kFailed;
   return info->AddLayoutUnderRoot(layout) ? RequestStatus::kDone : RequestStatus::kFailed;
 }
 

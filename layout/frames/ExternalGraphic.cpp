@@ -157,6 +157,8 @@ CPersistentObject* CExternalGraphic::Read(CReadContext& context) {
   return graphic;
 }
 
+int32_t CExternalGraphic::GetStyleName() const { return KindNameAtom("Graphic"); }
+
 int CExternalGraphic::SaveVersionCopy() {
   new CExternalGraphic(VersionCopyTag{}, *this);
   return 1;

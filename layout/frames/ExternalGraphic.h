@@ -39,6 +39,7 @@ class CExternalGraphic : public CFrameContent, public CHeapAllocated {
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   int SaveVersionCopy() override;
   int IsGraphic() const override { return 1; }
+  int32_t GetStyleName() const override;
 
   enum Flag : uint16_t {
     kWriteEnded = 0x0001,

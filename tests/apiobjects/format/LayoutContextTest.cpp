@@ -8,6 +8,7 @@
 
 #include "ScxApi.h"
 #include "core/object/ObjectHandle.h"
+#include "core/object/ObjectId.h"
 #include "core/object/TreeObject.h"
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
@@ -336,6 +337,12 @@ TEST_F(LayoutContextTest, TheOverrideObjectPutsALayoutUnderTheDivisionsRoot) {
   // It left the foundry's root layout.
   auto* foundryRoot = dynamic_cast<CTreeObject*>(document_->GetFoundry()->RootLayout().Get()->GetObject());
   EXPECT_EQ(foundryRoot->Children().Count(), 0u);
+  // The root itself, or a style, would leave the tree or its style list.
+  const std::string rootKey = ObjectIdText(document_->GetDivisionInfo()->RootLayout().Get()->Id());
+  ASSERT_FALSE(document_->GetFoundry()->FindObject(rootKey.c_str()).IsEmpty());
+  EXPECT_EQ(SCXPrimitive1(override, 7, Text(rootKey.c_str()), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(SCXPrimitive1(override, 7, Text("Default Page"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(root->Children().Count(), 1u);
   SCXRelease(override);
   SCXRelease(info);
 }
