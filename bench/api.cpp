@@ -443,3 +443,30 @@ void BM_ListOutlineItems(benchmark::State& state) {
   SCXRelease(sequence);
 }
 BENCHMARK(BM_ListOutlineItems)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Whether a style sets a tab rack, merged along a based-on chain of N
+// styles: per level at 1,000 within 1.5 times that at 10, as the chain is
+// walked once.
+void BM_StyleTabRackAlongChain(benchmark::State& state) {
+  HostStory host;
+  std::string parent = "Default Text";
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const std::string name = "Level " + std::to_string(i);
+    char* made = nullptr;
+    SCXPrimitiveWithComplexReturn3(host.foundry, 21, &made, 9, SCX_TYPE_SHORT, reinterpret_cast<intptr_t>(name.c_str()),
+                                   SCX_TYPE_TEXT, 35, SCX_TYPE_SHORT);
+    SCXFreeString(made);
+    SCXREF style = SCXSelect1(host.foundry, 9, reinterpret_cast<intptr_t>(name.c_str()), SCX_TYPE_TEXT);
+    SCXSetProperty(style, 28, reinterpret_cast<intptr_t>(parent.c_str()), SCX_TYPE_TEXT);
+    SCXRelease(style);
+    parent = name;
+  }
+  SCXREF leaf = SCXSelect1(host.foundry, 9, reinterpret_cast<intptr_t>(parent.c_str()), SCX_TYPE_TEXT);
+  for (auto _ : state) {
+    int16_t has = 0;
+    benchmark::DoNotOptimize(SCXGetProperty(leaf, 93, &has, SCX_TYPE_SHORT));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  SCXRelease(leaf);
+}
+BENCHMARK(BM_StyleTabRackAlongChain)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -18,9 +18,11 @@ class CStampTable;
 
 // The number of distinct handles reached from `first` by `step` (none ends
 // the run). Links come from files: a run that comes back on itself counts
-// each handle once. Constant memory (Brent's cycle detection).
+// each handle once. Constant memory (Brent's cycle detection). With
+// loops, tells whether the run came back on itself.
 template <typename Step>
-size_t DistinctRunLength(CObjectHandle* first, Step&& step) {
+size_t DistinctRunLength(CObjectHandle* first, Step&& step, bool* loops = nullptr) {
+  if (loops) *loops = false;
   if (!first) return 0;
   size_t power = 1, lambda = 1, steps = 1;
   CObjectHandle* tortoise = first;
@@ -36,6 +38,7 @@ size_t DistinctRunLength(CObjectHandle* first, Step&& step) {
     ++steps;
   }
   if (!hare) return steps;
+  if (loops) *loops = true;
   tortoise = hare = first;
   for (size_t i = 0; i < lambda; ++i) hare = step(hare);
   size_t mu = 0;

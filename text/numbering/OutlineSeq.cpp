@@ -13,15 +13,19 @@
 namespace scx {
 namespace {
 
+// A walk of the items ends at anything else in the chain; the item test
+// is a class id, cheaper than a cast through the class tree.
 CObjectHandle* NextElement(CObjectHandle* at) {
-  CLinkedObject* element = CLinkedObject::Of(at);
-  return element ? element->NextHandle() : nullptr;
+  COutlineSeqItem* item = COutlineSeqItem::Of(at);
+  return item ? item->NextHandle() : nullptr;
 }
 
 // The last distinct element of the chain loses its link back, so that
-// every walk along the links ends.
+// every walk along the links ends. A chain that ends needs no second walk.
 void CutLoop(CObjectHandle* first) {
-  const size_t length = DistinctRunLength(first, NextElement);
+  bool loops = false;
+  const size_t length = DistinctRunLength(first, NextElement, &loops);
+  if (!loops) return;
   CObjectHandle* at = first;
   for (size_t i = 1; at && i < length; ++i) at = NextElement(at);
   if (CLinkedObject* last = CLinkedObject::Of(at); last && last->NextHandle()) last->SetNext(nullptr);
