@@ -339,7 +339,7 @@ uint16_t CObjectManager::WriteObjectsExcept(CObjectStream& stream) {
   });
 }
 
-uint16_t CObjectManager::WriteAllObjects(CObjectStream& stream) {
+uint16_t CObjectManager::WriteAllObjects(CObjectStream& stream, std::vector<CObjectHandle*>* documents) {
   // One walk writes the general objects and notes the stamps and tree nodes,
   // which follow in the same order, so that a save visits each object once.
   std::vector<CObjectHandle*> stamps;
@@ -347,6 +347,7 @@ uint16_t CObjectManager::WriteAllObjects(CObjectStream& stream) {
   uint16_t answer = WriteObjectsWhere(stream, [&](CObjectHandle* handle, uint16_t c) {
     if (c == kDocumentStampClassId) stamps.push_back(handle);
     if (c == kDivisionTreeNodeClassId) nodes.push_back(handle);
+    if (c == kDocumentClassId && documents) documents->push_back(handle);
     for (uint16_t skip : kNeverWrittenClasses)
       if (c == skip) return false;
     return true;
@@ -358,6 +359,15 @@ uint16_t CObjectManager::WriteAllObjects(CObjectStream& stream) {
     }
   }
   return answer;
+}
+
+uint16_t CObjectManager::WriteDocuments(CObjectStream& stream, const std::vector<CObjectHandle*>& documents) {
+  for (CObjectHandle* h : documents) {
+    CPersistentObject* object = h->Current();
+    if (!object || object->GetClassId() != kDocumentClassId) continue;
+    if (uint16_t answer = h->WriteCurrentVersion(stream)) return answer;
+  }
+  return 0;
 }
 
 void CObjectManager::SetReadComplete() {

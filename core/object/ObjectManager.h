@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/object/ObjectHandle.h"
 #include "core/object/ObjectIdIndex.h"
@@ -80,7 +81,11 @@ class CObjectManager {
 
   uint16_t WriteObjectsOfClass(CObjectStream& stream, uint16_t classId);
   uint16_t WriteObjectsExcept(CObjectStream& stream);
-  uint16_t WriteAllObjects(CObjectStream& stream);
+  // `documents`, when given, takes the document handles the walk passes, in
+  // its order, so that their records can follow without a second walk.
+  uint16_t WriteAllObjects(CObjectStream& stream, std::vector<CObjectHandle*>* documents = nullptr);
+  // Those handles that are still documents at the selected version.
+  static uint16_t WriteDocuments(CObjectStream& stream, const std::vector<CObjectHandle*>& documents);
 
   // True when a pending handle was loaded; with none left the document is
   // marked read.

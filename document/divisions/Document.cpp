@@ -496,29 +496,37 @@ uint16_t CDocument::WriteHistorySections(CObjectStream& stream) {
       managers.push_back(manager);
   });
   uint16_t status = 0;
-  auto writeWith = [&](uint16_t (*write)(CObjectManager&, CObjectStream&)) {
+  // The walk that writes the objects notes the documents it passes, at each
+  // version for each manager; their records follow all of the objects'.
+  std::vector<std::vector<CObjectHandle*>> documents;
+  size_t next = 0;
+  auto writeObjects = [&] {
     for (CObjectManager* manager : managers) {
-      if ((status = write(*manager, stream)) != 0) return false;
+      documents.emplace_back();
+      if ((status = manager->WriteAllObjects(stream, &documents.back())) != 0) return false;
     }
     return true;
   };
-  auto allObjects = [](CObjectManager& manager, CObjectStream& out) { return manager.WriteAllObjects(out); };
-  auto documents = [](CObjectManager& manager, CObjectStream& out) {
-    return manager.WriteObjectsOfClass(out, kClassId);
+  auto writeDocuments = [&] {
+    for (size_t i = 0; i < managers.size() && next < documents.size(); ++i) {
+      if ((status = CObjectManager::WriteDocuments(stream, documents[next++])) != 0) return false;
+    }
+    return true;
   };
   CVersionManager* history = GetVersionManager();
-  for (uint16_t (*write)(CObjectManager&, CObjectStream&) : {+allObjects, +documents}) {
+  for (bool objectsPass : {true, false}) {
+    auto write = [&] { return objectsPass ? writeObjects() : writeDocuments(); };
     // At every stored version; a history without one writes the present.
     int applied = 0;
     if (history) {
       history->ApplyAtEveryVersion(
           [&](CStoredVersion&) {
             ++applied;
-            return writeWith(write);
+            return write();
           },
           kNewestVersion, true);
     }
-    if (applied == 0) writeWith(write);
+    if (applied == 0) write();
     if (status) return status;
   }
   return 0;
