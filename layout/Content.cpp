@@ -71,15 +71,21 @@ uint16_t CContent::Write(CObjectStream& stream, WriteForm form) {
     layouts_.Write(stream);
     stream.WriteU16(static_cast<uint16_t>(flags_ & ~kQueuedForReflow));
     stream.WriteAtomString(GetStyleName());
-    stream.WriteRef(nextContent_);
-    stream.WriteRef(previousContent_);
-    if (stream.FormatVersion() >= kFirstCompactFormat) {
+    // An older form carries only what its reader reads.
+    const uint16_t format = stream.FormatVersion();
+    if (format >= kFirstChainLinkFormat) {
+      stream.WriteRef(nextContent_);
+      stream.WriteRef(previousContent_);
+    }
+    if (format >= kFirstCompactFormat) {
       stream.WriteU8(dependents_ ? 1 : 0);
       if (dependents_) dependents_->Write(stream);
-    } else if (dependents_) {
-      dependents_->Write(stream);
-    } else {
-      CNotifyList().Write(stream);
+    } else if (format >= kFirstDependentsFormat) {
+      if (dependents_) {
+        dependents_->Write(stream);
+      } else {
+        CNotifyList().Write(stream);
+      }
     }
     stream.WriteEndOfBlocks();
   });
