@@ -11,4 +11,16 @@ CObjRef CColumnLayout::Create(uint8_t column, int32_t width) {
   return made;
 }
 
+void CColumnLayout::SetColumn(uint8_t column) {
+  if (column == column_) return;
+  BeforeModify();
+  column_ = column;
+}
+
+void CColumnLayout::SetWidth(int32_t width) {
+  if (width == columnWidth_) return;
+  BeforeModify();
+  columnWidth_ = width;
+}
+
 }  // namespace scx

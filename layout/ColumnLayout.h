@@ -19,7 +19,10 @@ class CColumnLayout : public CBaseLayout, public CHeapAllocated {
   uint16_t GetClassId() const override { return kClassId; }
   CObjRef NewOfSameClass() const override { return Create(column_, columnWidth_); }
   uint8_t Column() const { return column_; }
+  void SetColumn(uint8_t column);
   int32_t ColumnWidth() const { return columnWidth_; }
+  int32_t GetWidth() const override { return columnWidth_; }
+  void SetWidth(int32_t width) override;
 
  private:
   uint8_t column_ = 0;

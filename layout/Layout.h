@@ -16,6 +16,8 @@ class CLayout : public CStyledLayout, public CHeapAllocated {
   using CHeapAllocated::operator delete;
   static constexpr uint16_t kClassId = 1;
   static CObjRef Create() { return CreateHeapObject<CLayout>(); }
+  CLayout() = default;
+  CLayout(CObjectStream& stream, CObjectHandle& handle) : CStyledLayout(stream, handle) {}
   uint16_t GetClassId() const override { return kClassId; }
   CObjRef NewOfSameClass() const override { return Create(); }
 };

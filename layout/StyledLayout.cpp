@@ -267,6 +267,7 @@ void CStyledLayout::WriteOldBlock(CObjectStream& stream, const OldBlockValues& v
     stream.WriteRef(Style());
     stream.WriteEndOfBlocks();
   }
+  WriteOwnOldEntries(stream);
   stream.WriteU32(kEndTag);
   if (!isDefault) {
     stream.WriteU16(4);
@@ -317,6 +318,7 @@ void CStyledLayout::ReadOldBlock(CObjectStream& stream, OldBlockValues& values) 
   for (;;) {
     uint32_t tag = 0;
     if (!stream.ReadU32(tag) || tag == kEndTag) break;
+    if (tag != kHierarchyTag && ReadOwnOldEntry(stream, tag)) continue;
     if (tag != kHierarchyTag) {
       // Layout pieces are not kept yet, and their entries cannot be read past.
       FailRead(stream);

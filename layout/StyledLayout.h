@@ -75,6 +75,10 @@ class CStyledLayout : public CLayoutRecordBase {
   void WriteOldBlock(CObjectStream& stream, const OldBlockValues& values);
   void ReadOldBlock(CObjectStream& stream, OldBlockValues& values);
   CUseWhen& UseWhenField() { return useWhen_; }
+  // A kind's own tagged entries of the old form, after the styled ones and
+  // before 'SEnd'. The reader answers false for a tag it does not know.
+  virtual void WriteOwnOldEntries(CObjectStream&) {}
+  virtual bool ReadOwnOldEntry(CObjectStream&, uint32_t) { return false; }
 
  private:
   void LeaveContent();

@@ -41,6 +41,7 @@
 #include "platform/Heap.h"
 #include "routing/CommandStack.h"
 #include "routing/EngineRequests.h"
+#include "table/Table.h"
 #include "text/numbering/NumberingHint.h"
 #include "text/numbering/OutlineSeq.h"
 #include "text/ParaHint.h"
@@ -409,6 +410,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CStory::kClassId, &CStory::Read);
   BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);
   BindMarkerReadingCreators();
+  BindTableReadingCreators();
 }
 
 bool CFoundry::IsEditorIdUsed(uint8_t id) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/object/ClassRegistry.h"
 #include "layout/HeapAllocated.h"
 #include "layout/StyledLayout.h"
 
@@ -15,7 +16,13 @@ namespace scx {
 class CSuperTableLayout : public CStyledLayout {
  public:
   static constexpr uint16_t kClassId = 109;
+  static constexpr uint32_t kTag = RecordTag("STbL");
   static CObjRef Create() { return CreateLayout<CSuperTableLayout>(); }
+  CSuperTableLayout() = default;
+  // The placeable section, then u16 0.
+  CSuperTableLayout(CObjectStream& stream, CObjectHandle& handle);
+  static CPersistentObject* Read(CReadContext& context);
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
   uint16_t GetClassId() const override { return kClassId; }
   const char* TypeName() const override { return "SuperTable"; }
   CObjRef NewOfSameClass() const override { return Create(); }
@@ -46,26 +53,92 @@ class CGlossarySuperTableLayout : public CSuperTableLayout, public CHeapAllocate
 class CCellLayout : public CStyledLayout {
  public:
   static constexpr uint16_t kClassId = 18;
-  static CObjRef Create(uint16_t row = 0, uint16_t column = 0);
+  static constexpr uint32_t kTag = RecordTag("CelL");
+  static CObjRef Create(uint16_t row = 0, uint8_t column = 0);
+  CCellLayout() = default;
+  CCellLayout(CObjectStream& stream, CObjectHandle& handle);
+  static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
   const char* TypeName() const override { return "Cell"; }
   CObjRef NewOfSameClass() const override { return Create(row_, column_); }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  uint16_t IsCell() const override { return 1; }
+  uint16_t IsBoundingLayout() const override { return 1; }
   uint16_t Row() const { return row_; }
-  uint16_t Column() const { return column_; }
-  void SetCell(uint16_t row, uint16_t column) {
+  uint8_t Column() const { return column_; }
+  void SetCell(uint16_t row, uint8_t column) {
     row_ = row;
     column_ = column;
   }
 
+  // The cell interface: what a plain cell answers; cells that span a block
+  // answer for the block.
+  uint16_t GetRowNumber() const override { return row_; }
+  uint16_t GetColumnNumber() const override { return column_; }
+  uint16_t GetRowSpan() const override { return 1; }
+  uint16_t GetColumnSpan() const override { return 1; }
+  virtual uint16_t GetBottomRow() const { return row_; }
+  virtual bool CoversRow(uint16_t row) const { return row == row_; }
+  virtual bool CoversColumn(uint8_t column) const { return column == column_; }
+  virtual uint16_t GetBlockTopRow() const { return row_; }
+  virtual uint16_t GetBlockBottomRow() const { return row_; }
+  // The cell a lookup with spanning answers for this position.
+  virtual CObjectHandle* GetBlockCell() const { return Handle(); }
+  virtual bool IsPlainCell() const { return true; }
+  uint16_t IsSpanPart() const override { return 0; }
+  uint8_t GetLastColumn() const { return static_cast<uint8_t>(column_ + GetColumnSpan() - 1); }
+  static CCellLayout* Of(CObjectHandle* handle) {
+    return handle ? dynamic_cast<CCellLayout*>(handle->GetObject()) : nullptr;
+  }
+
+  // The formula operations answer nothing until the cell reaches its
+  // table's formulas.
+  uint16_t GetFormulaText(char* buffer) const {
+    if (buffer) buffer[0] = 0;
+    return 0;
+  }
+
+  // Row first: (2, 5) comes before (3, 0). Any other layout is after.
+  bool IsBefore(const CBaseLayout& other) const;
+
+  // The table layout (the row's parent) and the table it shows; none
+  // outside a table.
+  CObjectHandle* GetTableLayoutHandle() const;
+  CObjectHandle* GetTableFrameHandle() const;
+  CObjectHandle* GetTableHandle() const;
+
+  // The width of the columns the cell covers and the height of its row;
+  // 0 outside a table.
+  void GetSize(int32_t* width, int32_t* height) const override;
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+  // The row's default content height with the cell's top (and with the
+  // bottom side, bottom) border half and inset; 3.6 pt outside a table.
+  int32_t ComputeMinimumHeight(bool withBottom) const;
+  static constexpr int32_t kLeastHeight = 235929;
+
+  uint16_t GetValueKind() const { return valueKind_; }
+  void SetValueKind(uint16_t kind) {
+    BeforeModify();
+    valueKind_ = kind;
+  }
+
  protected:
+  void WriteOwnOldEntries(CObjectStream& stream) override;
+  bool ReadOwnOldEntry(CObjectStream& stream, uint32_t tag) override;
+
   uint16_t row_ = 0;
-  uint16_t column_ = 0;
+  uint8_t column_ = 0;
+
+ private:
+  mutable CObjectHandle* table_ = nullptr;
+  uint16_t valueKind_ = 0;
 };
 
 class CFootnoteCellLayout : public CCellLayout {
  public:
   static constexpr uint16_t kClassId = 61;
-  static CObjRef Create(uint16_t row = 0, uint16_t column = 0);
+  static CObjRef Create(uint16_t row = 0, uint8_t column = 0);
   uint16_t GetClassId() const override { return kClassId; }
   const char* TypeName() const override { return "FootnoteCell"; }
   CObjRef NewOfSameClass() const override { return Create(row_, column_); }

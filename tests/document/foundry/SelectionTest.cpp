@@ -9,6 +9,7 @@
 
 #include "layout/SelectionCount.h"
 #include "support/ObjectDoubles.h"
+#include "table/Table.h"
 #include "text/Paragraph.h"
 
 namespace scx {
@@ -101,7 +102,9 @@ TEST(SelectionTest, CellRangeTrackingFollowsDetach) {
   CObjRef selection = CCellSelection::Create();
   auto& cells = static_cast<CCellSelection&>(As(selection));
   cells.SetTarget(table);
-  cells.Range().AttachToTable(table.Handle());
+  // Corners are tracked by a table.
+  CObjRef cellTable = CTable::Create();
+  cells.Range().AttachToTable(cellTable.Handle());
   EXPECT_TRUE(cells.Range().First().tracked);
   cells.Detach();
   EXPECT_FALSE(cells.Range().First().tracked);
