@@ -83,6 +83,11 @@ CSection* CSection::Of(CObjectHandle* handle) {
 
 CSection* CSection::FindHolding(const CAnchorPosition&) { return nullptr; }
 
+CContainerManager* CSection::GetContainerManager() {
+  auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
+  return foundry ? &foundry->SectionManager() : nullptr;
+}
+
 // A stored layout reference may name an object of another class: it counts
 // as none.
 CObjectHandle* CSection::GetLayout() const {

@@ -40,8 +40,8 @@ class CSection : public CElementBase, public CHeapAllocated {
   void CountReferences(CRecountWorkList& work) override;
   // A section element referring to this section.
   void InsertAnchorToken(uint32_t token, CAnchorPosition* position) override;
-  // Sections are not filed by container yet.
-  CContainerManager* GetContainerManager() override { return nullptr; }
+  // The foundry's section list.
+  CContainerManager* GetContainerManager() override;
   virtual bool IsIndexSection() const { return false; }
 
   uint16_t Flags() const { return flags_; }

@@ -13,6 +13,7 @@
 #include "document/foundry/DdeLink.h"
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "core/object/ElementBase.h"
 #include "layout/notes/Footnote.h"
 #include "layout/Section.h"
 #include "platform/HandleTable.h"
@@ -150,6 +151,14 @@ class CTypedObjectElementKind : public CObjectElementKind {
   }
   CObjectHandle* NamedObjectAt(const CTextPosition& position) const override {
     return ResolveElementObject(position);
+  }
+  // A note or section whose element goes leaves its container list, so
+  // that the notes after it renumber and its placed text goes.
+  void OnRemove(CTextPosition& position) const override {
+    CObjectHandle* handle = ObjectAt(position);
+    auto* element = handle ? dynamic_cast<CElementBase*>(handle->GetObject()) : nullptr;
+    if (element) element->OnAnchorElementRemoved();
+    CObjectElementKind::OnRemove(position);
   }
 };
 

@@ -363,7 +363,7 @@ RequestStatus CFoundryContext::Create(CFoundry& foundry, CRequest& request) {
     case 228: {
       int16_t noteType = 1;
       request.GetArgShort(2, &noteType);
-      return AnswerMade(request, foundry.NewNote(CObjRef(), CFootnote::NoteKindFromApiType(noteType)));
+      return AnswerMade(request, foundry.NewNote(CObjRef(), CFootnote::KindFromApiType(noteType)));
     }
     case 329:
       return AnswerMade(request, foundry.NewFieldMarker(CObjRef(), kFieldList));

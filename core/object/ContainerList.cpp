@@ -154,7 +154,8 @@ CContainerList* CContainerManager::FindListOfContainer(CObjectHandle* container)
 }
 
 CContainerList* CContainerManager::FindList(CElementBase* element) {
-  return FindListOfContainer(element->GetContainer());
+  CObjectHandle* container = element->GetContainer();
+  return EachList(FirstList(), [&](CContainerList* list) { return list->Container() == container; });
 }
 
 CContainerList* CContainerManager::CreateList(CElementBase* element) {
@@ -168,7 +169,7 @@ void CContainerManager::Insert(CElementBase* element) {
   Remove(element);
   CRefHolder* holder = Holder();
   CAnchorPosition* anchor = element->GetAnchor();
-  if (!holder || !element->GetContainer()) return;
+  if (!holder) return;
   CContainerList* list = FindList(element);
   if (!list) {
     list = CreateList(element);

@@ -91,6 +91,8 @@ class CContainerManager {
   virtual void Remove(CElementBase* element);
   // A new list for the element's container, in the element's foundry.
   virtual CContainerList* CreateList(CElementBase* element);
+  // The first list whose container is the element's, none included: an
+  // element not anchored yet waits in the list without a container.
   virtual CContainerList* FindList(CElementBase* element);
 
   void Destroy();
@@ -110,6 +112,7 @@ class CContainerManager {
   CObjectHandle* FirstElementFrom(CElementBase* element);
 
   CRefHolder* Holder() const;
+  CPinnedObjRef& HolderRef() { return holder_; }
   CContainerList* FirstList() const;
   size_t ListCount() const;
 

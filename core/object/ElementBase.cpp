@@ -64,6 +64,13 @@ CObjectHandle* CElementBase::GetContainer() {
   return tree ? tree->GetTopOfWalk()->Handle() : story;
 }
 
+void CElementBase::OnAnchorElementRemoved() {
+  CObjRef keep(Handle());
+  if (CContainerManager* manager = GetContainerManager()) manager->Remove(this);
+  UntrackAnchor();
+  if (anchor_) anchor_->Clear();
+}
+
 CContainerList* CElementBase::ContainerList() const {
   return containerList_ ? dynamic_cast<CContainerList*>(containerList_->GetObject()) : nullptr;
 }

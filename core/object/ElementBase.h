@@ -32,12 +32,15 @@ class CElementBase : public CNamedTreeObject {
   void AfterAnchorChange() override;
 
   // The top of the parent walk from the anchor's story; none without an anchor.
-  CObjectHandle* GetContainer();
+  virtual CObjectHandle* GetContainer();
   virtual CContainerManager* GetContainerManager() = 0;
 
   CObjectHandle* ContainerListHandle() const { return containerList_; }
   CContainerList* ContainerList() const;
   void SetContainerList(CObjectHandle* list);
+  // The element that anchors this one leaves the text: out of its list,
+  // with no anchor left.
+  void OnAnchorElementRemoved();
 
  private:
   CObjectHandle* containerList_ = nullptr;

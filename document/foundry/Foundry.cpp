@@ -28,6 +28,7 @@
 #include "layout/Content.h"
 #include "layout/frames/ExternalGraphic.h"
 #include "layout/notes/Footnote.h"
+#include "layout/notes/TwoValueRecord.h"
 #include "layout/notes/FootnoteOptions.h"
 #include "layout/frames/FrameLayout.h"
 #include "layout/LayoutHintBase.h"
@@ -224,10 +225,10 @@ bool CFoundry::ReadPart(CObjectStream& stream) {
   if (owner_ && !takesData && !sharesManager_) owner_->SetOwnerFoundry(this);
 
   ok = ReadHolder(stream, markerListHolder_) && ok;
-  ok = ReadHolder(stream, endnoteManager_.Holder()) && ok;
+  ok = ReadHolder(stream, endnoteManager_.HolderRef()) && ok;
   ok = ReadHolder(stream, dependencyRecords_) && stream.SkipExtensionBlocks() && ok;
   ok = ReadHolder(stream, bulletSchemes_.Holder()) && stream.SkipExtensionBlocks() && ok;
-  ok = ReadHolder(stream, sectionManager_.Holder()) && ok;
+  ok = ReadHolder(stream, sectionManager_.HolderRef()) && ok;
   ok = ReadHolder(stream, rootLayout_) && ok;
   ok = ReadHolder(stream, textStyleList_) && ok;
   for (int which : {kDefaultParagraphStyle, kDefaultClickHereStyle})
@@ -312,12 +313,12 @@ uint16_t CFoundry::Write(CObjectStream& stream) {
     stream.WriteEndOfBlocks();
   }
   stream.WriteRef(markerListHolder_);
-  stream.WriteRef(endnoteManager_.Holder());
+  stream.WriteRef(endnoteManager_.HolderRef());
   stream.WriteRef(dependencyRecords_);
   stream.WriteEndOfBlocks();
   stream.WriteRef(bulletSchemes_.Holder());
   stream.WriteEndOfBlocks();
-  stream.WriteRef(sectionManager_.Holder());
+  stream.WriteRef(sectionManager_.HolderRef());
   stream.WriteRef(rootLayout_);
   stream.WriteRef(textStyleList_);
   for (int which : {kDefaultParagraphStyle, kDefaultClickHereStyle}) stream.WriteRef(defaultHolders_[which]);
@@ -352,9 +353,10 @@ void CFoundry::FinishReading(bool onDemand) {
   for (CPinnedObjRef* ref : {&markerListHolder_, &dependencyRecords_, &textStyleList_, &bookmarks_, &uniqueNames_,
                              &dirtBags_, &outlineSequences_})
     EnsurePinnedOf<CRefHolder>(*ref, this);
-  for (CPinnedObjRef* ref :
-       {&holdList_, &endnoteManager_.Holder(), &bulletSchemes_.Holder(), &sectionManager_.Holder()})
-    EnsurePinnedOf<CListHolder>(*ref, this);
+  for (CPinnedObjRef* ref : {&holdList_, &bulletSchemes_.Holder()}) EnsurePinnedOf<CListHolder>(*ref, this);
+  // The note and section managers chain their lists from a 'HHld'.
+  for (CPinnedObjRef* ref : {&endnoteManager_.HolderRef(), &sectionManager_.HolderRef()})
+    EnsurePinnedOf<CRefHolder>(*ref, this);
   EnsurePinnedOf<CRootLayout>(rootLayout_, this);
   for (CPinnedObjRef& list : styleLists_) EnsurePinnedOf<CRootLayout>(list, this);
   for (CPinnedObjRef& holder : defaultHolders_) EnsurePinnedOf<CObjectRef>(holder, this);
@@ -406,6 +408,7 @@ void CFoundry::BindReadingCreators() {
   BindReadingCreator(CSection::kClassId, &CSection::Read);
   BindReadingCreator(CIndexSection::kClassId, &CIndexSection::Read);
   BindReadingCreator(CFootnote::kClassId, &CFootnote::Read);
+  BindReadingCreator(CTwoValueRecord::kClassId, &CTwoValueRecord::Read);
   // The contents and paragraphs the registry's chain reaches.
   BindReadingCreator(CStory::kClassId, &CStory::Read);
   BindReadingCreator(CParagraph::kClassId, &CParagraph::Read);
@@ -501,14 +504,14 @@ FoundryInitStatus CFoundry::InitFromTemplate(CFoundry& target, CDocument* owner)
 
 void CFoundry::AttachOwnedObjects() {
   Bind(markerListHolder_);
-  Bind(sectionManager_.Holder());
+  Bind(sectionManager_.HolderRef());
   Bind(bookmarks_);
   Bind(uniqueNames_);
   Bind(dirtBags_);
   Bind(dependencyRecords_);
   Bind(holdList_);
   Bind(textStyleList_);
-  Bind(endnoteManager_.Holder());
+  Bind(endnoteManager_.HolderRef());
   Bind(bulletSchemes_.Holder());
   Bind(outlineSequences_);
   for (const CPinnedObjRef& end : layoutChain_) Bind(end);
@@ -581,10 +584,10 @@ void CFoundry::Unload(CDocument* document) {
   for (CPinnedObjRef& list : styleLists_) UnpinAndForget(list);
   UnpinAndForget(textStyleList_);
   UnpinAndForget(rootLayout_);
-  UnpinAndForget(sectionManager_.Holder());
+  UnpinAndForget(sectionManager_.HolderRef());
   UnpinAndForget(bulletSchemes_.Holder());
   UnpinAndForget(dependencyRecords_);
-  UnpinAndForget(endnoteManager_.Holder());
+  UnpinAndForget(endnoteManager_.HolderRef());
   contentRegistry_.UnpinAll();
   UnpinAndForget(markerListHolder_);
   UnpinAndForget(plainMarkerList_);
@@ -598,10 +601,10 @@ void CFoundry::ForEachHeldReference(Visit&& visit) {
   visit(holdList_);
   visit(markerListHolder_);
   visit(plainMarkerList_);
-  visit(endnoteManager_.Holder());
+  visit(endnoteManager_.HolderRef());
   visit(dependencyRecords_);
   visit(bulletSchemes_.Holder());
-  visit(sectionManager_.Holder());
+  visit(sectionManager_.HolderRef());
   visit(rootLayout_);
   visit(textStyleList_);
   for (CPinnedObjRef& list : styleLists_) visit(list);

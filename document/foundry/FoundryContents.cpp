@@ -389,7 +389,7 @@ CObjRef CFoundry::NewNote(const CObjRef& storyRef, uint16_t flags) {
   CContent* content = CContent::Of(story.Handle());
   if (!content) return CObjRef();
   content->MarkDocument();
-  return endnoteManager_.CreateNote(this, flags, story.Handle());
+  return endnoteManager_.NewNote(this, flags, story.Handle());
 }
 
 CObjRef CFoundry::NewFootnoteStory() { return NewStory(GetFootnoteStyle().Handle(), true); }

@@ -43,7 +43,7 @@ CObjRef CFoundry::NewIndexSection() { return AddNewSection(CIndexSection::Create
 CObjRef CFoundry::AddNewSection(CObjRef made) {
   if (CSection* section = CSection::Of(made.Handle())) {
     made.Handle()->SetOwner(this);
-    sectionManager_.Insert(*section);
+    sectionManager_.Insert(section);
   }
   return made;
 }

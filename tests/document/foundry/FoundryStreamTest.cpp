@@ -36,10 +36,10 @@ using Bytes = std::vector<uint8_t>;
 std::vector<const CPinnedObjRef*> Holders(CFoundry& foundry) {
   std::vector<const CPinnedObjRef*> refs = {&foundry.HoldList(),
                                             &foundry.MarkerListHolder(),
-                                            &foundry.EndnoteManager().Holder(),
+                                            &foundry.EndnoteManager().HolderRef(),
                                             &foundry.DependencyRecordList(),
                                             &foundry.BulletSchemes().Holder(),
-                                            &foundry.SectionManager().Holder(),
+                                            &foundry.SectionManager().HolderRef(),
                                             &foundry.RootLayout(),
                                             &foundry.TextStyleList(),
                                             &foundry.BookmarkTable(),

@@ -80,7 +80,7 @@ TEST_F(FoundryTest, NewFoundryWithoutOwnerHoldsAndOwnsItsStructure) {
            &foundry.HoldList(), &foundry.MarkerListHolder(), &foundry.TextStyleList(), &foundry.BookmarkTable(),
            &foundry.UniqueNameTable(), &foundry.DirtBagList(), &foundry.OutlineSequenceList(),
            &foundry.DependencyRecordList(), &foundry.LayoutChainEnd(0), &foundry.LayoutChainEnd(1),
-           &foundry.EndnoteManager().Holder(), &foundry.SectionManager().Holder(), &foundry.BulletSchemes().Holder()}) {
+           &foundry.EndnoteManager().HolderRef(), &foundry.SectionManager().HolderRef(), &foundry.BulletSchemes().Holder()}) {
     EXPECT_TRUE(OwnedBy(*ref, foundry));
   }
   EXPECT_EQ(foundry.GetListingFilter(), 3);
@@ -253,8 +253,8 @@ void Fill(CFoundry& foundry) {
   for (int list = 1; list <= CFoundry::kListCount; ++list) foundry.AddToList(list, named);
   for (const CPinnedObjRef* holder : std::initializer_list<const CPinnedObjRef*>{
            &foundry.MarkerListHolder(), &foundry.TextStyleList(), &foundry.BookmarkTable(), &foundry.UniqueNameTable(),
-           &foundry.DirtBagList(), &foundry.OutlineSequenceList(), &foundry.EndnoteManager().Holder(),
-           &foundry.SectionManager().Holder(), &foundry.BulletSchemes().Holder()}) {
+           &foundry.DirtBagList(), &foundry.OutlineSequenceList(), &foundry.EndnoteManager().HolderRef(),
+           &foundry.SectionManager().HolderRef(), &foundry.BulletSchemes().Holder()}) {
     CObjRef element = Bound(new CHold(named.Handle()), foundry);
     CListHolder::AddItem(CObjRef(holder->Get()), CLinkedObject::Of(element.Handle()));
   }

@@ -12,6 +12,7 @@
 #include "core/strings/AtomTable.h"
 #include "document/history/DocStamp.h"
 #include "layout/notes/Footnote.h"
+#include "layout/notes/TwoValueRecord.h"
 #include "layout/PageLayout.h"
 #include "layout/Section.h"
 #include "support/ByteStream.h"
@@ -53,6 +54,7 @@ class NoteAndSectionRecordsTest : public ::testing::TestWithParam<uint16_t> {
       {CIndexSection::kClassId, &CIndexSection::Read},
       {CDocStamp::kClassId, &CDocStamp::Read},
       {CPageLayout::kClassId, &CPageLayout::Read},
+      {CTwoValueRecord::kClassId, &CTwoValueRecord::Read},
   };
 
   // Writes the object as a record with id high word `high`; its body.
@@ -172,6 +174,29 @@ TEST_P(NoteAndSectionRecordsTest, SectionsReadBackTheirFieldsAndOnlyALayout) {
   // A section outside any store forgets its layout as it goes, as a store
   // being torn down asks: this one lets it go first.
   EXPECT_TRUE(section->SetLayout(nullptr));
+}
+
+// The library never makes an 'FSee': one read from a file is written back
+// with its two values.
+TEST_P(NoteAndSectionRecordsTest, ASeeRecordIsWrittenBackWithItsValues) {
+  CObjRef made;
+  made.AttachPointer((new CTwoValueRecord)->Handle());
+  Bytes body = WriteRecord(made, 1);
+  ASSERT_GE(body.size(), 6u);
+  EXPECT_EQ(Tail(body, 6), (Bytes{0, 0, 0, 0, 0, 0}));
+  const size_t at = body.size() - 6;
+  body[at] = 0x34;
+  body[at + 1] = 0x12;
+  body[at + 2] = 0x78;
+  body[at + 3] = 0x56;
+  stream.records.back().body = body;
+  auto* back = ReadBack<CTwoValueRecord>(1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->First(), 0x1234);
+  EXPECT_EQ(back->Second(), 0x5678);
+  CObjRef keep(back->Handle());
+  ASSERT_EQ(back->Write(stream, WriteForm::kRecord), kStreamOk);
+  EXPECT_EQ(stream.records.back().body, body);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, NoteAndSectionRecordsTest, ::testing::Values(uint16_t{10}, uint16_t{15}));
