@@ -7,6 +7,7 @@
 #include "apiobjects/document/ContentContext.h"
 #include "apiobjects/document/DirtBagContext.h"
 #include "apiobjects/document/SectionContext.h"
+#include "apiobjects/format/FootnoteContext.h"
 #include "apiobjects/document/StoryContext.h"
 #include "apiobjects/document/markers/BookMarkManagerContext.h"
 #include "apiobjects/document/markers/MarkerContext.h"
@@ -291,6 +292,7 @@ CContext* CFoundryContext::CreateChild(CCommandStack&, CRequest& request, uint16
     // The other contents' API objects come with their classes.
     return CFrameContentContext::Create(found);
   }
+  if (childType == CFootnoteContext::kApiType) return CFootnoteContext::Create(foundry->FindObject(name));
   if (childType == CSectionContext::kApiType) {
     // The object found must be a section; an index section answers its own.
     return CSectionContext::Create(foundry->FindObject(name));

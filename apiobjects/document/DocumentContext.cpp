@@ -2,6 +2,8 @@
 
 #include <new>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "apiobjects/application/FoundryContext.h"
 #include "apiobjects/document/markers/BookMarkManagerContext.h"
@@ -12,6 +14,7 @@
 #include "apiobjects/document/info/EditorManagerContext.h"
 #include "apiobjects/document/info/SortOptionsContext.h"
 #include "apiobjects/document/info/VersionManagerContext.h"
+#include "apiobjects/format/FootnoteOptionsContext.h"
 #include "apiobjects/format/LineNumberOptionsContext.h"
 #include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
@@ -20,6 +23,7 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "layout/lists/HeldListManager.h"
 #include "document/history/DocStamp.h"
 #include "document/info/Editor.h"
 #include "routing/CommandEngine.h"
@@ -30,6 +34,28 @@
 namespace scx {
 
 namespace {
+
+// Every note of the document and of each division below it is numbered and
+// placed. The divisions are taken first: placing can add endnote divisions.
+void RepositionNotes(CDocument& document) {
+  std::vector<CObjRef> divisions;
+  std::vector<CDocument*> pending{&document};
+  std::unordered_set<CDocument*> seen;
+  while (!pending.empty()) {
+    CDocument* at = pending.back();
+    pending.pop_back();
+    if (!at || !seen.insert(at).second) continue;
+    divisions.emplace_back(at->Handle());
+    for (CDocument* child = at->LastChild(); child; child = child->PreviousSibling()) {
+      if (seen.count(child)) break;
+      pending.push_back(child);
+    }
+  }
+  for (const CObjRef& ref : divisions) {
+    CDocument* division = CDocument::FromRef(ref);
+    if (CFoundry* foundry = division ? division->GetFoundry() : nullptr) foundry->EndnoteManager().RenumberAndPlaceAll();
+  }
+}
 
 constexpr uint16_t kLocked = kBlockedWhenLocked;
 
@@ -451,6 +477,8 @@ CContext* CDocumentContext::CreateChild(CCommandStack&, CRequest& request, uint1
                                        : nullptr;
     case CLineNumberOptionsContext::kApiType:
       return document->GetLineNumberOptions() ? new (std::nothrow) CLineNumberOptionsContext(document_) : nullptr;
+    case CFootnoteOptionsContext::kApiType:
+      return CFootnoteOptionsContext::Create(document_);
     case kChildDataOwner: {
       CDocument* owner = document->GetDataOwner();
       if (!owner) return nullptr;
@@ -505,8 +533,11 @@ RequestStatus CDocumentContext::Handle(uint16_t operation, CCommandStack& stack,
       // A new document has no reader left to finish, no list cursors and no
       // divisions to mark.
       return RequestStatus::kDone;
-    case kOpRefreshContents:
     case kOpRepositionNotes:
+      if (!document) return RequestStatus::kFailed;
+      RepositionNotes(*document);
+      return RequestStatus::kDone;
+    case kOpRefreshContents:
     case kOpRenameUniquely:
     case kOpPurge:
     case kOpNoteChange:

@@ -1,0 +1,186 @@
+// Notes and the footnote options as a host works them: notes made by the
+// foundry and anchored in a story, their types changed, renumbered when a
+// mark goes, and all of it kept across a save. A story no page shows holds
+// notes that the document's note update leaves unplaced.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScxApi.h"
+#include "support/HostDocumentTest.h"
+
+namespace {
+
+constexpr intptr_t kApiStory = 18;
+constexpr intptr_t kApiNote = 228;
+constexpr intptr_t kApiOptions = 451;
+constexpr intptr_t kApiUserInterface = 101;
+constexpr intptr_t kApiUIDocument = 32795;
+
+constexpr intptr_t kAnchor = 55;
+constexpr intptr_t kRepositionNotes = 148;
+constexpr intptr_t kBackward = 39;
+constexpr intptr_t kBackspace = 63;
+constexpr intptr_t kUnitChar = 39;
+
+constexpr intptr_t kPropType = 141;
+constexpr intptr_t kPropNumber = 151;
+constexpr intptr_t kPropTable = 23;
+constexpr intptr_t kPropDivision = 522;
+
+class NotesHostTest : public scx::testing::HostDocumentTest {
+ protected:
+  void SetUp() override { StartEngine(); }
+  void TearDown() override {
+    AfterSave();
+    HostDocumentTest::TearDown();
+  }
+  void SelectStory(const std::string& name) {
+    story_ = SCXSelect1(foundry_, kApiStory, Text(name), SCX_TYPE_TEXT);
+    ASSERT_NE(story_, nullptr);
+  }
+  void AfterSave() override {
+    for (SCXREF ref : notes_) SCXRelease(ref);
+    notes_.clear();
+  }
+
+  // A note of the type anchored at the story's cursor; its API object.
+  SCXREF Note(intptr_t type, std::string* nameOut = nullptr) {
+    char* made = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn2(foundry_, kCreate, &made, kApiNote, SCX_TYPE_SHORT, type, SCX_TYPE_SHORT),
+              1);
+    std::string name = made ? made : "";
+    SCXFreeString(made);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(SCXPrimitive1(story_, kAnchor, Text(name), SCX_TYPE_TEXT), 1);
+    if (nameOut) *nameOut = name;
+    return Select(name);
+  }
+  SCXREF Select(const std::string& name) {
+    SCXREF note = SCXSelect1(foundry_, kApiNote, Text(name), SCX_TYPE_TEXT);
+    EXPECT_NE(note, nullptr);
+    if (note) notes_.push_back(note);
+    return note;
+  }
+  static int16_t Short(SCXREF ref, intptr_t id) {
+    int16_t value = -1;
+    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_SHORT), 1) << id;
+    return value;
+  }
+  static int32_t Long(SCXREF ref, intptr_t id) {
+    int32_t value = -1;
+    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_LONG), 1) << id;
+    return value;
+  }
+
+  std::vector<SCXREF> notes_;
+};
+
+TEST_F(NotesHostTest, ANotesTypeChangesOnlyToAKnownType) {
+  SelectStory(Made(kApiStory));
+  Type("ab");
+  SCXREF note = Note(2);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(Short(note, kPropType), 2);
+  EXPECT_EQ(Short(note, kPropNumber), 1);
+  EXPECT_EQ(TextOf(note, kPropTable), "");
+  EXPECT_EQ(TextOf(note, kPropDivision), "");
+  // No page shows the story: the note stays unplaced.
+  ASSERT_EQ(SCXPrimitive(doc_, kRepositionNotes), 1);
+  EXPECT_EQ(TextOf(note, kPropTable), "");
+
+  ASSERT_EQ(SCXSetProperty(note, kPropType, 6, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(note, kPropType), 6);
+  EXPECT_EQ(SCXSetProperty(note, kPropType, 9, SCX_TYPE_SHORT), 0);
+  EXPECT_EQ(Short(note, kPropType), 6);
+  EXPECT_EQ(Short(note, kPropNumber), 1);
+}
+
+TEST_F(NotesHostTest, DeletingAMarkRenumbersTheNotesAfterIt) {
+  SelectStory(Made(kApiStory));
+  SCXREF notes[3] = {};
+  for (SCXREF& note : notes) {
+    Type("x");
+    note = Note(2);
+    ASSERT_NE(note, nullptr);
+  }
+  EXPECT_EQ(Short(notes[2], kPropNumber), 3);
+  // Back over the last mark and the last "x"; a backspace takes the
+  // second note's mark.
+  Move(kBackward, kUnitChar, 2);
+  ASSERT_EQ(SCXPrimitive1(story_, kBackspace, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(notes[2], kPropNumber), 2);
+}
+
+TEST_F(NotesHostTest, FootnoteOptionsReadAndChange) {
+  SCXREF options = SCXSelect(doc_, kApiOptions);
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(TextOf(options, 241), "Continued on next page...");
+  EXPECT_EQ(TextOf(options, 242), "Continued from previous page...");
+  EXPECT_EQ(Short(options, 15), 1);
+  EXPECT_EQ(Short(options, 17), 1);
+  ASSERT_EQ(SCXSetProperty(options, 15, 3, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(options, 15), 3);
+  ASSERT_EQ(SCXSetProperty(options, 241, Text("Continued on next page..."), SCX_TYPE_TEXT), 1);
+  EXPECT_EQ(TextOf(options, 241), "Continued on next page...");
+  ASSERT_EQ(SCXSetProperty(options, 453, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(options, 453), 1);
+  // A set without its value changes nothing.
+  EXPECT_EQ(SCXSetProperty(options, 15, Text("x"), SCX_TYPE_TEXT), 0);
+  EXPECT_EQ(Short(options, 15), 3);
+
+  struct Numbering {
+    intptr_t type;
+    int16_t mode;
+  };
+  for (const Numbering& n : {Numbering{445, 0}, Numbering{447, 2}, Numbering{444, 3}, Numbering{446, 0}}) {
+    SCOPED_TRACE(n.type);
+    SCXREF numbering = SCXSelect(options, n.type);
+    ASSERT_NE(numbering, nullptr);
+    EXPECT_EQ(Short(numbering, 234), n.mode);
+    EXPECT_EQ(Short(numbering, 231), 1);
+    SCXRelease(numbering);
+  }
+  SCXREF footnotes = SCXSelect(options, 445);
+  ASSERT_NE(footnotes, nullptr);
+  ASSERT_EQ(SCXSetProperty(footnotes, 234, 3, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(footnotes, 234), 3);
+  SCXRelease(footnotes);
+
+  SCXREF separator = SCXSelect(options, 449);
+  ASSERT_NE(separator, nullptr);
+  EXPECT_EQ(Short(separator, 229), 1);
+  EXPECT_EQ(Short(separator, 73), 1);
+  EXPECT_EQ(Long(separator, 176), 0x40000);
+  SCXRelease(separator);
+
+  SCXREF ui = SCXSelect(root_, kApiUserInterface);
+  ASSERT_NE(ui, nullptr);
+  SCXREF uiDoc = SCXSelect(ui, kApiUIDocument);
+  ASSERT_NE(uiDoc, nullptr);
+  ASSERT_EQ(SCXSetProperty(uiDoc, 26, 1, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(SCXSetProperty(options, 453, 0, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Short(options, 453), 1);
+  ASSERT_EQ(SCXSetProperty(uiDoc, 26, 0, SCX_TYPE_SHORT), 1);
+  SCXRelease(uiDoc);
+  SCXRelease(ui);
+  SCXRelease(options);
+}
+
+TEST_F(NotesHostTest, OptionsSurviveASave) {
+  SCXREF options = SCXSelect(doc_, kApiOptions);
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(SCXSetProperty(options, 15, 2, SCX_TYPE_SHORT), 1);
+  ASSERT_EQ(SCXSetProperty(options, 241, Text("Turn over"), SCX_TYPE_TEXT), 1);
+  SCXRelease(options);
+
+  SaveCloseAndOpen("notes");
+  options = SCXSelect(doc_, kApiOptions);
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(Short(options, 15), 2);
+  EXPECT_EQ(TextOf(options, 241), "Turn over");
+  SCXRelease(options);
+}
+
+}  // namespace
