@@ -22,9 +22,11 @@ constexpr size_t kItemNameLength = 31;
 constexpr uint16_t kStatusMissingItem = 28;
 constexpr uint16_t kStatusNoStorage = 1;
 
+// Never destroyed with the statics: the storage registry it leaves may go
+// first. SCXTerminate releases it.
 std::unique_ptr<CContainerStorage>& ProcessStorage() {
-  static std::unique_ptr<CContainerStorage> storage;
-  return storage;
+  static auto* storage = new std::unique_ptr<CContainerStorage>();
+  return *storage;
 }
 
 }  // namespace

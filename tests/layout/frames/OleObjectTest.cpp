@@ -167,6 +167,8 @@ TEST_F(OleObjectTest, AnObjectWhoseItemIsMissingIsShownAndWrittenWithoutIt) {
   EXPECT_EQ(back->GetScaledWidth(nullptr), kSide);
   ScaledSize out;
   EXPECT_EQ(back->ComputeScaledSize({ScaleKind::kPercent, 500, 0, 0, true}, out), 0);
+  CStorageDirectory* hostRoot = nullptr;
+  ASSERT_EQ(host.GetRootDirectory(&hostRoot), FileStatus::kDone);
   EXPECT_EQ(back->SaveToStorage(file, *host.GetRootStorage(), 2, 1), 0);
   ASSERT_EQ(Save(readRef), FileStatus::kDone);
 
