@@ -319,9 +319,11 @@ RequestStatus CFrameContentContext::Execute(uint16_t operation, CCommandStack& s
       case Decision::kUndecided:
         return RequestStatus::kNotMine;
       case Decision::kYes:
-        return AnswerShort(request, content->IsGraphic() ? 4 : 8);
+        request.AddResultShort(content->IsGraphic() ? 4 : 8);
+        return RequestStatus::kDone;
       default:
-        return AnswerShort(request, 0);
+        request.AddResultShort(0);
+        return RequestStatus::kDone;
     }
   }
   if (operation != kOpGetProperty && operation != kOpSetProperty) return CContentContext::Execute(operation, stack, request);

@@ -118,6 +118,12 @@ CContext* CPageLayoutContext::CreateChild(CCommandStack& stack, CRequest& reques
   return CLayoutContext::CreateChild(stack, request, childType, refused);
 }
 
+bool CLayoutContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (childType != kChildContent || child == this) return true;
+  delete child;
+  return false;
+}
+
 CBaseLayout* CLayoutContext::GetLayout() const { return CBaseLayout::Of(layout_.Handle()); }
 
 CContext* CLayoutContext::CreateChild(CCommandStack&, CRequest& request, uint16_t childType, bool*) {

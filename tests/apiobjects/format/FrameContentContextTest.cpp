@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ScxApi.h"
 #include "core/object/ObjectHandle.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "apiobjects/format/FrameContentContext.h"
+#include "layout/frames/OleObject.h"
 #include "routing/CommandEngine.h"
+#include "routing/CommandStack.h"
+#include "routing/Request.h"
 #include "support/HostDocumentTest.h"
 
 namespace scx {
@@ -123,6 +130,66 @@ TEST_F(FrameContentContextTest, APageLayoutObjectAnswersAsTheLayoutObject) {
   SCXRelease(itself);
   SCXRelease(asPage);
   SCXRelease(layout);
+}
+
+// OLE objects have no creator a host can reach: their object is driven in
+// process.
+class OleObjectContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SCXInitialize(), 1);
+    document_ = CDocument::Create();
+    ASSERT_TRUE(CDocument::FromRef(document_)->Init());
+    ole_ = CDocument::FromRef(document_)->GetFoundry()->NewOleObject();
+    context_.reset(CFrameContentContext::Create(ole_));
+    ASSERT_NE(context_, nullptr);
+  }
+  void TearDown() override {
+    context_.reset();
+    ole_.Release();
+    if (CDocument* document = CDocument::FromRef(document_)) document->ReleaseOwnData();
+    document_.Release();
+    SCXTerminate();
+  }
+  // Status and the value answered (-1 for none).
+  std::pair<RequestStatus, int32_t> Run(uint16_t operation, std::vector<int16_t> args) {
+    CRequest request(kRequestPrimitive);
+    request.AddArgShort(static_cast<int16_t>(operation));
+    for (int16_t arg : args) request.AddArgShort(arg);
+    RequestStatus status = context_->Handle(operation, stack_, request);
+    int16_t value = -1;
+    const size_t at = operation == 10 ? 1 : 0;
+    if (!request.GetResultShort(at, &value)) value = -1;
+    return {status, value};
+  }
+
+  CObjRef document_;
+  CObjRef ole_;
+  std::unique_ptr<CContentContext> context_;
+  CCommandStack stack_;
+};
+
+TEST_F(OleObjectContextTest, TheOptionAndTheItemAreAnsweredFromTheObject) {
+  using Answer = std::pair<RequestStatus, int32_t>;
+  EXPECT_EQ(Run(10, {479}), (Answer{RequestStatus::kDone, 4}));
+  EXPECT_EQ(Run(10, {522}), (Answer{RequestStatus::kDone, 0}));
+  EXPECT_EQ(Run(9, {522, 1}), (Answer{RequestStatus::kDone, -1}));
+  EXPECT_EQ(Run(10, {522}), (Answer{RequestStatus::kDone, 1}));
+  EXPECT_EQ(COleObject::Of(ole_.Handle())->Options(), COleObject::kOptionProperty522);
+  EXPECT_EQ(Run(9, {522, 0}).first, RequestStatus::kDone);
+  EXPECT_EQ(Run(10, {522}), (Answer{RequestStatus::kDone, 0}));
+  EXPECT_EQ(Run(9, {522}).first, RequestStatus::kFailed);
+  // Shown by no layout and linked to nothing; no item.
+  EXPECT_EQ(Run(10, {637}), (Answer{RequestStatus::kDone, 0}));
+  EXPECT_EQ(Run(10, {656}), (Answer{RequestStatus::kDone, 0}));
+  EXPECT_EQ(Run(10, {379}), (Answer{RequestStatus::kDone, 0}));
+  EXPECT_EQ(Run(10, {593}).first, RequestStatus::kDone);
+  EXPECT_EQ(Run(9, {585, 1}).first, RequestStatus::kFailed);
+  EXPECT_EQ(Run(3, {1}).first, RequestStatus::kFailed);
+  EXPECT_EQ(Run(170, {}), (Answer{RequestStatus::kDone, 8}));
+  CRequest request(kRequestPrimitive);
+  EXPECT_EQ(context_->CanSelectChild(18, request), Decision::kNo);
+  EXPECT_EQ(context_->IsPrimitiveEnabled(114, request), Decision::kNo);
 }
 
 }  // namespace
