@@ -18,7 +18,6 @@ constexpr intptr_t kApiParagraphStyle = 9;
 constexpr intptr_t kApiCharacterStyle = 547;
 constexpr intptr_t kApiStory = 18;
 constexpr intptr_t kApiSequence = 616;
-constexpr intptr_t kCreate = 21;
 constexpr intptr_t kList = 32;
 // The third argument of the foundry's create: which kind of text style.
 constexpr intptr_t kParagraphKind = 35;
