@@ -74,6 +74,12 @@ CObjRef CTableHint::Create(CObjectOwner* owner, CObjectHandle* table, uint16_t f
   return made;
 }
 
+CObjRef CTableHint::Clone() {
+  CObjRef made = Create(Handle() ? Handle()->Owner() : nullptr, table_, firstRow_);
+  if (CTableHint* clone = Of(made.Handle())) CopyInto(*clone);
+  return made;
+}
+
 uint16_t CTableHint::Write(CObjectStream& stream, WriteForm form) {
   CutChainLoop(childHints_.Get());
   CutChainLoop(contentHints_.Get());

@@ -35,6 +35,8 @@ class CTableHint : public CLayoutHintBase, public CHeapAllocated {
   uint16_t Write(CObjectStream& stream, WriteForm form) override;
   void CountReferences(CRecountWorkList& work) override;
   CObjectHandle* GetChildHints() const override { return childHints_.Get(); }
+  // A detached copy over the same table and first row.
+  CObjRef Clone() override;
 
   uint16_t FirstRow() const { return firstRow_; }
   void SetFirstRow(uint16_t row);
