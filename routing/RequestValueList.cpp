@@ -227,10 +227,10 @@ CRequestValueList::AppendResult CRequestValueList::AppendHere(uint16_t type, con
   }
   if (count_ + 1u > offsetCapacity_ && !GrowOffsets()) return AppendResult::kNoMemory;
   if (growth != 0) {
-    auto* grown = static_cast<uint8_t*>(platform::HeapAllocate(capacity_ + growth));
+    // Grown in place where the heap can: a long answer grows its buffer in
+    // many steps, and copying it each time cost more than the answer.
+    auto* grown = static_cast<uint8_t*>(platform::HeapReallocate(buffer_, capacity_ + growth));
     if (!grown) return AppendResult::kNoMemory;
-    if (buffer_) std::memcpy(grown, buffer_, capacity_);
-    platform::HeapFree(buffer_);
     buffer_ = grown;
     capacity_ = static_cast<uint16_t>(capacity_ + growth);
   }
