@@ -268,7 +268,10 @@ CObjRef COleObject::Relink(CFoundry& target, CObjectHandle* marker) {
     SetLink(CObjRef(marker), linkKind_);
     return CObjRef(Handle());
   }
-  CObjRef made = target.NewOleObject();
+  // The copy takes a copy of the item, without which the target could not
+  // be saved; an object that has none itself gives a bare object.
+  CObjRef made = IsAvailable() ? CloneWithLink(target, CObjRef(marker)) : CObjRef();
+  if (made.IsEmpty()) made = target.NewOleObject();
   if (COleObject* copy = Of(made.Handle())) copy->SetLink(CObjRef(marker), linkKind_);
   return made;
 }

@@ -204,6 +204,19 @@ TEST_F(OleObjectTest, CopiesTakeACopyOfTheItemOrBecomeAStory) {
   ASSERT_EQ(plain->BindItem(COleObject::BindKind::kCopy, nullptr, "", false, object, 0, CObjRef(), 0), 1);
   EXPECT_TRUE(plain->CloneWithLink(foundry(), target).IsEmpty());
 
+  // A link that follows its marker into another document takes the item
+  // along, so that the other document can be saved.
+  CObjRef other = CDocument::Create();
+  ASSERT_TRUE(CDocument::FromRef(other)->Init());
+  CObjRef relinked = copy->Relink(*CDocument::FromRef(other)->GetFoundry(), target.Handle());
+  COleObject* moved = COleObject::Of(relinked.Handle());
+  ASSERT_NE(moved, nullptr);
+  EXPECT_TRUE(moved->IsAvailable());
+  EXPECT_EQ(ItemData(*moved), data);
+  EXPECT_EQ(moved->GetLinkRef().Handle(), target.Handle());
+  relinked = CObjRef();
+  other = CObjRef();
+
   // Without a copy of its own, or without an item, a copy is a story.
   object->SetFlags(COleObject::kNoCopy);
   CObjRef story = object->CopyToFoundry(foundry());
