@@ -209,21 +209,25 @@ int32_t CTable::GetBorderWidth(uint16_t side) const {
 }
 
 int32_t CTable::GetDefaultRowMinHeight() const {
-  return GetTopInset() + GetBottomInset() + GetBorderWidth(4) / 2 + GetBorderWidth(8) / 2 + kLeastExtent;
+  return WrapSum(
+      WrapSum(WrapSum(GetTopInset(), GetBottomInset()), WrapSum(GetBorderWidth(4) / 2, GetBorderWidth(8) / 2)),
+      kLeastExtent);
 }
 
 int32_t CTable::GetDefaultRowContentHeight() const {
-  return defaultRowHeight_ - GetBottomInset() - GetTopInset() - GetBorderWidth(4) / 2 - GetBorderWidth(8) / 2;
+  const int32_t used =
+      WrapSum(WrapSum(GetBottomInset(), GetTopInset()), WrapSum(GetBorderWidth(4) / 2, GetBorderWidth(8) / 2));
+  return WrapSum(defaultRowHeight_, static_cast<int32_t>(0u - static_cast<uint32_t>(used)));
 }
 
 void CTable::SetDefaultRowHeight(int32_t height) {
   BeforeModify();
-  defaultRowHeight_ = std::max(height, GetTopInset() + GetBottomInset() + kLeastExtent);
+  defaultRowHeight_ = std::max(height, WrapSum(WrapSum(GetTopInset(), GetBottomInset()), kLeastExtent));
 }
 
 void CTable::SetDefaultColumnWidth(int32_t width) {
   BeforeModify();
-  defaultColumnWidth_ = std::max(width, GetHorizontalInsets() + kLeastExtent);
+  defaultColumnWidth_ = std::max(width, WrapSum(GetHorizontalInsets(), kLeastExtent));
 }
 
 int32_t CTable::GetColumnWidth(uint8_t column) const {
@@ -234,9 +238,10 @@ int32_t CTable::GetColumnWidth(uint8_t column) const {
 
 int32_t CTable::GetColumnsWidth(uint8_t n) const {
   const CTableLayout* layout = GetTableLayout();
-  if (!layout || !layout->GetFirstColumnHandle()) return static_cast<int32_t>(n) * defaultColumnWidth_;
+  if (!layout || !layout->GetFirstColumnHandle())
+    return static_cast<int32_t>(uint32_t{n} * static_cast<uint32_t>(defaultColumnWidth_));
   int32_t sum = 0;
-  for (uint8_t column = 0; column < n; ++column) sum += GetColumnWidth(column);
+  for (uint8_t column = 0; column < n; ++column) sum = WrapSum(sum, GetColumnWidth(column));
   return sum;
 }
 

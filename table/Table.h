@@ -27,6 +27,12 @@ class CTableLayout;
 // A window of row or column layouts by number: entry i is the layout of
 // number first + i, or none. Chunks live only in memory; a table rebuilds
 // them on its first lookups after a read.
+// Sizes read from a file may be anything: sums wrap in 32 bits, as the
+// stored widths do, instead of overflowing.
+inline int32_t WrapSum(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 class CTableIndexChunk : public CLinkedObject, public CHeapAllocated {
  public:
   using CHeapAllocated::operator new;

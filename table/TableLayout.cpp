@@ -159,7 +159,7 @@ int32_t CTableLayout::GetRowHeight(uint16_t number) {
 int32_t CTableLayout::GetWidth() const {
   CTable* table = GetTable();
   const int32_t columns = table ? table->GetTotalColumnsWidth() : 0;
-  return columns + GetHorizontalInsets(nullptr);
+  return WrapSum(columns, GetHorizontalInsets(nullptr));
 }
 
 void CTableLayout::GetSize(int32_t* width, int32_t* height) const {

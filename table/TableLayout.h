@@ -75,8 +75,6 @@ class CTableLayout : public CLayout {
   };
 
   CPinnedObjRef firstColumn_;
-  int32_t cachedRowTop_ = -1;
-  int32_t cachedRowBottom_ = -1;
   uint16_t cachedRow_ = kNoCachedRow;
   std::vector<ColumnValues> columnCache_;
 };

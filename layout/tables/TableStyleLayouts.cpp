@@ -9,7 +9,6 @@
 namespace scx {
 namespace {
 
-constexpr uint32_t kNumericFormatEntry = RecordTag("LNum");
 constexpr uint32_t kValueKindEntry = RecordTag("LLdr");
 constexpr int kValueKindOverride = 13;
 // Files of format 5 and earlier carry one more reference after the column.
@@ -114,10 +113,10 @@ bool CCellLayout::ReadOwnOldEntry(CObjectStream& stream, uint32_t tag) {
   return true;
 }
 
-bool CCellLayout::IsBefore(const CBaseLayout& other) const {
-  const auto* cell = dynamic_cast<const CCellLayout*>(&other);
-  if (!cell) return true;
-  return row_ < cell->row_ || (row_ == cell->row_ && column_ < cell->column_);
+uint16_t CCellLayout::IsBefore(CBaseLayout* other) {
+  const auto* cell = dynamic_cast<const CCellLayout*>(other);
+  if (!cell) return 1;
+  return row_ < cell->row_ || (row_ == cell->row_ && column_ < cell->column_) ? 1 : 0;
 }
 
 CObjectHandle* CCellLayout::GetTableLayoutHandle() const {
@@ -147,7 +146,7 @@ int32_t CCellLayout::GetWidth() const {
   int32_t width = 0;
   const uint32_t last = uint32_t{column_} + GetColumnSpan();
   for (uint32_t column = column_; column < last && column < CTable::kMaxColumns; ++column)
-    width += table->GetColumnWidth(static_cast<uint8_t>(column));
+    width = WrapSum(width, table->GetColumnWidth(static_cast<uint8_t>(column)));
   return width;
 }
 
@@ -169,8 +168,8 @@ int32_t CCellLayout::ComputeMinimumHeight(bool withBottom) const {
   GetEffectiveBorder(border, 15);
   int32_t top = 0, bottom = 0;
   GetInsets(nullptr, &top, nullptr, &bottom, nullptr);
-  int32_t height = table->GetDefaultRowContentHeight() + (border.GetEffectiveWidth(4) >> 1) + top;
-  if (withBottom) height += (border.GetEffectiveWidth(8) >> 1) + bottom;
+  int32_t height = WrapSum(WrapSum(table->GetDefaultRowContentHeight(), border.GetEffectiveWidth(4) >> 1), top);
+  if (withBottom) height = WrapSum(height, WrapSum(border.GetEffectiveWidth(8) >> 1, bottom));
   return height;
 }
 

@@ -93,13 +93,14 @@ class CCellLayout : public CStyledLayout {
 
   // The formula operations answer nothing until the cell reaches its
   // table's formulas.
+  using CStyledLayout::GetFormulaText;
   uint16_t GetFormulaText(char* buffer) const {
     if (buffer) buffer[0] = 0;
     return 0;
   }
 
   // Row first: (2, 5) comes before (3, 0). Any other layout is after.
-  bool IsBefore(const CBaseLayout& other) const;
+  uint16_t IsBefore(CBaseLayout* other) override;
 
   // The table layout (the row's parent) and the table it shows; none
   // outside a table.

@@ -174,6 +174,31 @@ TEST_F(TableModelTest, ALayoutIsItsColumnsWidthsPlusItsInsets) {
   layout->SetContent(table->Handle(), true);
 }
 
+TEST_F(TableModelTest, RaisedColumnBordersStayInsideTheColumnCache) {
+  table->SetCounts(2, 3);
+  // Nothing while the cache is empty.
+  layout->RaiseColumnBorder(0, 1, kPoint);
+  EXPECT_EQ(layout->CachedColumnBorder(0, 1), -1);
+  layout->RebuildColumnCache();
+  ASSERT_EQ(layout->ColumnCacheSize(), 3);
+  layout->RaiseColumnBorder(1, 1, 2 * kPoint);
+  EXPECT_EQ(layout->CachedColumnBorder(1, 1), 2 * kPoint);
+  EXPECT_EQ(layout->CachedColumnBorder(0, 2), 2 * kPoint);
+  // A narrower width leaves the larger one.
+  layout->RaiseColumnBorder(1, 1, kPoint);
+  EXPECT_EQ(layout->CachedColumnBorder(1, 1), 2 * kPoint);
+  // The last column has no right neighbour; a column past the cache
+  // changes nothing at all.
+  layout->RaiseColumnBorder(2, 2, 3 * kPoint);
+  EXPECT_EQ(layout->CachedColumnBorder(2, 2), 3 * kPoint);
+  layout->RaiseColumnBorder(3, 1, 4 * kPoint);
+  layout->RaiseColumnBorder(200, 2, 4 * kPoint);
+  EXPECT_EQ(layout->CachedColumnBorder(2, 2), 3 * kPoint);
+  EXPECT_EQ(layout->CachedColumnBorder(3, 1), -1);
+  layout->InvalidateColumnBorder(1, 1);
+  EXPECT_EQ(layout->CachedColumnBorder(1, 1), -1);
+}
+
 TEST_F(TableModelTest, CellsAreMadeFoundAndRemovedByPosition) {
   table->SetCounts(3, 4);
   CCellLayout* second = table->CreateCell(1, 2, nullptr, 0, true);
@@ -514,8 +539,8 @@ TEST_F(TableRecordTest, ACellStoresItsPositionAndValueKindAfterTheStyledPart) {
   EXPECT_STREQ(text, "");
   // Row first.
   CObjRef later = CCellLayout::Create(3, 0);
-  EXPECT_TRUE(cell->IsBefore(*CBaseLayout::Of(later.Handle())));
-  EXPECT_FALSE(CCellLayout::Of(later.Handle())->IsBefore(*cell));
+  EXPECT_EQ(cell->IsBefore(CBaseLayout::Of(later.Handle())), 1);
+  EXPECT_EQ(CCellLayout::Of(later.Handle())->IsBefore(cell), 0);
 }
 
 TEST_F(TableRecordTest, LayoutsAndTheSuperTableReadBack) {
