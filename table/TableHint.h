@@ -42,8 +42,12 @@ class CTableHint : public CLayoutHintBase, public CHeapAllocated {
   void SetFirstRow(uint16_t row);
   uint16_t FirstRowContinued() const { return firstRowContinued_; }
   CObjectHandle* Table() const;
-  // The table has gone: no table, no count change.
-  void ForgetTable() { table_ = nullptr; }
+  // The table has gone, and its lists with it: no table, nothing to
+  // detach, no count change.
+  void ForgetTable() {
+    table_ = nullptr;
+    attached_ = nullptr;
+  }
   CObjectHandle* FirstContentHint() const { return contentHints_.Get(); }
   void SetContentHints(CObjectHandle* first);
   // The content hint of the column; none.

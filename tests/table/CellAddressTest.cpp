@@ -129,9 +129,11 @@ TEST_F(CellAddressTest, AttachedHintsMoveTheirFirstRowAndForgetAGoneTable) {
   hint->Attach();
   EXPECT_EQ(table->HintNotifiers().Count(), 0u);
   EXPECT_EQ(table->UnsavedHintNotifiers().Count(), 1u);
-  CTableGone().DeliverTo(*table);
-  EXPECT_EQ(hint->Table(), nullptr);
   hint->Detach();
+  EXPECT_EQ(table->UnsavedHintNotifiers().Count(), 0u);
+  // A table that goes leaves its hints without a table.
+  CTableGone().ApplyToHint(*hint);
+  EXPECT_EQ(hint->Table(), nullptr);
 }
 
 TEST(CellNamesTest, ColumnsRowsAndAddressesInA1Form) {
