@@ -3,6 +3,7 @@
 // cells made, found and removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
@@ -535,6 +536,34 @@ TEST_F(TableRecordTest, ACellStoresItsPositionAndValueKindAfterTheStyledPart) {
   CObjRef later = CCellLayout::Create(3, 0);
   EXPECT_EQ(cell->IsBefore(CBaseLayout::Of(later.Handle())), 1);
   EXPECT_EQ(CCellLayout::Of(later.Handle())->IsBefore(cell), 0);
+}
+
+class OldCellRecordTest : public TableRecordTest {
+ protected:
+  OldCellRecordTest() : TableRecordTest(10) {}
+};
+
+TEST_F(OldCellRecordTest, AValueKindEntryOfTheOldFormReadsIntoTheCell) {
+  CObjRef made = CCellLayout::Create(4, 1);
+  Bytes& body = Write(*CBaseLayout::Of(made.Handle()), 8);
+  // The cell's own entry goes before the list's end tag.
+  const uint32_t end = RecordTag("SEnd");
+  const uint32_t entry = RecordTag("LLdr");
+  auto tagBytes = [](uint32_t tag) {
+    return Bytes{static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(tag >> 16),
+                 static_cast<uint8_t>(tag >> 24)};
+  };
+  const Bytes endBytes = tagBytes(end);
+  auto at = std::search(body.begin(), body.end(), endBytes.begin(), endBytes.end());
+  ASSERT_NE(at, body.end());
+  const Bytes inserted = Cat({tagBytes(entry), {0x02, 0x00, 0x00, 0x00, 0x00, 0x00}});
+  body.insert(at, inserted.begin(), inserted.end());
+  CCellLayout* back = ReadBack<CCellLayout>(8);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(stream.ReadFailed());
+  EXPECT_EQ(back->GetValueKind(), 2);
+  EXPECT_EQ(back->Row(), 4);
+  EXPECT_EQ(back->Column(), 1);
 }
 
 TEST_F(TableRecordTest, LayoutsAndTheSuperTableReadBack) {
