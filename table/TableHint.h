@@ -55,8 +55,8 @@ class CTableHint : public CLayoutHintBase, public CHeapAllocated {
 
   // Registers with the table's stored notifier list, or its unsaved one
   // for a hint that is never written; detaching undoes it.
-  void Attach();
-  void Detach();
+  void Attach() override;
+  void Detach() override;
   bool IsAttached() const { return attached_ != nullptr; }
 
   // A change in text the hint follows, or a row edit of its table.
