@@ -44,6 +44,10 @@ void LoadFuzzedRecords(uint16_t format, ByteReader& in, std::span<const uint16_t
   RecordingHistory history(false);
   TestOwner owner(&history);
   CObjectManager manager;
+  // Held as the file reader holds its handles: a count read lower than the
+  // uses may free an object that a raw link (a child's parent) still names,
+  // and that link must find a handle without an object, not freed memory.
+  manager.HoldHandlesUntilDeleted();
   ByteStream stream(format);
   stream.writerVersion = writerVersion;
   owner.manager = &manager;
