@@ -202,6 +202,36 @@ TEST_F(LayoutRecordsTest, FixedHoldersEndWithTheirReferenceAndOldFilesWithATermi
   }
 }
 
+// A damaged file names as a child's parent a layout that does not list the
+// child and that nothing read holds: a walk's passing reference frees that
+// parent. The reader's manager keeps the handle, so the child's link then
+// finds no object instead of freed memory, and every walk ends there.
+TEST_F(LayoutRecordsTest, ParentThatDoesNotListTheChildGoesAndLeavesAHandleWithoutObject) {
+  BindReadingCreator(TestLayout::kClassId, &CreateFromStreamOf<TestLayout>);
+  readManager.HoldHandlesUntilDeleted();
+  CObjRef parent = CreateLayout<TestLayout>();
+  CObjRef child = CreateLayout<TestLayout>();
+  Layout(child)->SetParent(parent.Handle());
+  Write(parent, 1);
+  stream.records.back().header.storedCount = 1;
+  Write(child, 2);
+  Layout(child)->SetParent(nullptr);
+
+  auto* back = dynamic_cast<CBaseLayout*>(ReadBack(child));
+  ASSERT_NE(back, nullptr);
+  CObjectHandle* named = back->ParentHandle();
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->Id(), (CObjectId{S, 1}));
+  // The top of the walk is the parent; dropping the answer releases it.
+  EXPECT_EQ(back->GetTopLevelLayoutRef().Handle(), named);
+  EXPECT_EQ(readManager.FindHandle(CObjectId{S, 1}), named);
+  EXPECT_EQ(named->Current(), nullptr);
+  EXPECT_EQ(back->Parent(), nullptr);
+  EXPECT_EQ(back->GetInheritedUseWhen(), nullptr);
+  EXPECT_EQ(back->GetTopLevelLayoutRef().Handle(), back->Handle());
+  EXPECT_FALSE(back->IsInStyle());
+}
+
 // --- Root answers ---
 
 TEST(RootLayoutDefaultsTest, EveryRootOperationAnswersItsNeutralValue) {
