@@ -811,6 +811,12 @@ class CBaseLayout : public CPropertyCarrier {
   uint16_t HasState(uint32_t bit) const { return (flags_[kThirdFlags] & bit) != 0; }
   uint16_t HasOverride(int bit) const { return (overrideWord_ >> bit) & 1u; }
   void ClearOverrideBit(int bit);
+  // Under the before-modify hook, only when the bit was clear.
+  void SetOverrideBit(int bit) {
+    if (HasOverride(bit)) return;
+    BeforeModify();
+    overrideWord_ |= 1u << bit;
+  }
   // Sets or clears an option bit (hook when it changes), then reports
   // the reasons.
   void SetOptionAndInvalidate(uint32_t bit, bool on, uint16_t reasons);

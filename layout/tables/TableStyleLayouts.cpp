@@ -1,7 +1,12 @@
 #include "layout/tables/TableStyleLayouts.h"
 
+#include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/values/BorderSides.h"
+#include "document/foundry/Foundry.h"
+#include "format/PiecePool.h"
+#include "layout/LayoutPieces.h"
+#include "layout/StoreTeardown.h"
 #include "layout/tables/RowLayouts.h"
 #include "table/Table.h"
 #include "table/TableLayout.h"
@@ -10,9 +15,28 @@ namespace scx {
 namespace {
 
 constexpr uint32_t kValueKindEntry = RecordTag("LLdr");
+constexpr uint32_t kNumericFormatEntry = CLayoutNumericsPiece::kTag;
+constexpr int kBorderOverride = 3;
+constexpr int kJoinOverride = 6;
+constexpr int kNumericFormatOverride = 10;
 constexpr int kValueKindOverride = 13;
+constexpr uint16_t kAppearanceChanged = 0x01;
+constexpr uint16_t kSizeChanged = 0x20;
 // Files of format 5 and earlier carry one more reference after the column.
 constexpr uint16_t kLastFormatWithCellExtra = 5;
+
+// The cell lines of a cell that sets none: every side present, with line
+// style and width 0 and the default colour, setting no side. Made on first
+// use, never freed.
+const CBorderSides& DefaultCellLines() {
+  static const CBorderSides* lines = [] {
+    auto* made = new CBorderSides;
+    made->SetColor(CColor(0, 0, 0, CColor::kBlack), kAllSides);
+    made->SetPresenceMask(kAllSides);
+    return made;
+  }();
+  return *lines;
+}
 
 template <typename T>
 CObjRef CreateCell(uint16_t row, uint8_t column) {
@@ -51,6 +75,9 @@ CObjRef CFootnoteCellLayout::Create(uint16_t row, uint8_t column) {
 CCellLayout::CCellLayout(CObjectStream& stream, CObjectHandle& handle) : CStyledLayout(stream, handle) {
   const uint16_t format = stream.FormatVersion();
   if (format < kFirstCompactFormat) {
+    // The old form knows neither of these settings.
+    SetFlagBits(kSecondFlags, kColumnsOverrideToo, false);
+    if (HasOverride(kJoinOverride)) ClearOverrideBit(kJoinOverride);
     OldBlockValues values;
     ReadOldBlock(stream, values);
   }
@@ -61,15 +88,33 @@ CCellLayout::CCellLayout(CObjectStream& stream, CObjectHandle& handle) : CStyled
   if (format >= kFirstCompactFormat) {
     stream.ReadU16(valueKind_);
     stream.SkipExtensionBlocks();
-    // Numeric formats and cell lines are not kept as pieces yet.
-    bool named = false;
-    stream.SkipRef(named);
-    stream.SkipRef(named);
+    // The pieces live in the pool's document, which may be another
+    // division's.
+    CObjectOwner* saved = stream.GetStreamOwner();
+    auto* foundry = dynamic_cast<CFoundry*>(handle.Owner());
+    if (CFoundry* owner = foundry ? foundry->FindPiecePoolOwner() : nullptr) stream.SetStreamOwner(owner);
+    stream.ReadRef(numericFormat_);
+    stream.ReadRef(cellLines_);
+    stream.SetStreamOwner(saved);
   } else if (format <= kLastFormatWithCellExtra) {
     bool named = false;
     stream.SkipRef(named);
   }
   stream.SkipExtensionBlocks();
+  EnsureCellLinesPiece();
+}
+
+CCellLayout::~CCellLayout() {
+  ReleaseOrForget(*this, cellLines_);
+  ReleaseOrForget(*this, numericFormat_);
+}
+
+void CCellLayout::EnsureCellLinesPiece() {
+  if (!HasOverride(kBorderOverride) || cellLines_.Get()) return;
+  CPiecePool* pool = GetPiecePool();
+  if (!pool) return;
+  CObjRef piece = pool->FindOrCreateLayoutBorderPiece(DefaultCellLines());
+  if (piece) cellLines_.Assign(piece.Handle());
 }
 
 CPersistentObject* CCellLayout::Read(CReadContext& context) {
@@ -90,14 +135,16 @@ uint16_t CCellLayout::Write(CObjectStream& stream, WriteForm form) {
     if (stream.FormatVersion() >= kFirstCompactFormat) {
       stream.WriteU16(valueKind_);
       stream.WriteEndOfBlocks();
-      stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
-      stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
+      // A reference that names no piece of its kind is not written on.
+      stream.WriteRef(CLayoutNumericsPiece::Of(numericFormat_.Get()) ? numericFormat_.Get() : nullptr);
+      stream.WriteRef(CLayoutBorderPiece::Of(cellLines_.Get()) ? cellLines_.Get() : nullptr);
     }
     stream.WriteEndOfBlocks();
   });
 }
 
 void CCellLayout::WriteOwnOldEntries(CObjectStream& stream) {
+  if (const CLayoutNumericsPiece* piece = CLayoutNumericsPiece::Of(numericFormat_.Get())) piece->WriteInline(stream);
   if (!HasOverride(kValueKindOverride)) return;
   stream.WriteU32(kValueKindEntry);
   stream.WriteU16(valueKind_);
@@ -106,11 +153,128 @@ void CCellLayout::WriteOwnOldEntries(CObjectStream& stream) {
 }
 
 bool CCellLayout::ReadOwnOldEntry(CObjectStream& stream, uint32_t tag) {
+  if (tag == kNumericFormatEntry) {
+    CNumericFormat format;
+    const bool read = CLayoutNumericsPiece::ReadInline(stream, format);
+    CPiecePool* pool = read ? GetPiecePool() : nullptr;
+    CObjRef piece = pool ? pool->FindOrCreateLayoutNumericsPiece(format) : CObjRef();
+    format.Release();
+    if (piece) numericFormat_.Assign(piece.Handle());
+    // An entry that cannot be read cannot be read past either.
+    return read;
+  }
   if (tag != kValueKindEntry) return false;
   stream.ReadU16(valueKind_);
   stream.SkipExtensionBlocks();
   stream.SkipExtensionBlocks();
   return true;
+}
+
+// --- Numeric format, value kind and cell lines ---
+
+const CNumericFormat* CCellLayout::OwnNumericFormat() const {
+  const CLayoutNumericsPiece* piece = CLayoutNumericsPiece::Of(numericFormat_.Get());
+  return piece ? &piece->GetValue() : nullptr;
+}
+
+const CBorderSides* CCellLayout::OwnCellLines() const {
+  const CLayoutBorderPiece* piece = CLayoutBorderPiece::Of(cellLines_.Get());
+  return piece ? &piece->GetValue() : nullptr;
+}
+
+const CNumericFormat* CCellLayout::GetNumericFormat() const {
+  if (HasOverride(kNumericFormatOverride)) {
+    if (const CNumericFormat* own = OwnNumericFormat()) return own;
+  }
+  if (const CBaseLayout* style = StyleLayout(); style && style != this) return style->GetNumericFormat();
+  return CBaseLayout::GetNumericFormat();
+}
+
+void CCellLayout::SetNumericFormat(const CNumericFormat& format) {
+  if (IsProtected()) return;
+  CPiecePool* pool = GetPiecePool();
+  CObjRef piece = pool ? pool->FindOrCreateLayoutNumericsPiece(format) : CObjRef();
+  if (!piece) return;
+  if (piece.Handle() != numericFormat_.Get()) {
+    BeforeModify();
+    numericFormat_.Assign(piece.Handle());
+  }
+  SetOverrideBit(kNumericFormatOverride);
+  Invalidate(kSizeChanged);
+}
+
+const uint16_t& CCellLayout::GetCellValueKind() const {
+  if (HasOverride(kValueKindOverride)) return valueKind_;
+  if (const CBaseLayout* style = StyleLayout(); style && style != this) return style->GetCellValueKind();
+  return CBaseLayout::GetCellValueKind();
+}
+
+void CCellLayout::SetCellValueKind(uint16_t kind) {
+  if (IsProtected()) return;
+  BeforeModify();
+  valueKind_ = kind;
+  SetOverrideBit(kValueKindOverride);
+  Invalidate(kAppearanceChanged);
+}
+
+const CBorderSides& CCellLayout::GetCellLines() const {
+  if (HasOverride(kBorderOverride)) {
+    if (const CBorderSides* own = OwnCellLines()) return *own;
+  }
+  if (const CBaseLayout* style = StyleLayout(); style && style != this) return style->GetCellLines();
+  return DefaultCellLines();
+}
+
+void CCellLayout::SetCellLines(const CBorderSides& lines) {
+  if (IsProtected()) return;
+  CBorderSides kept = lines;
+  kept.SetPresenceMask(kAllSides);
+  CPiecePool* pool = GetPiecePool();
+  CObjRef piece = pool ? pool->FindOrCreateLayoutBorderPiece(kept) : CObjRef();
+  if (!piece) return;
+  SetOverrideBit(kBorderOverride);
+  if (piece.Handle() == cellLines_.Get()) return;
+  BeforeModify();
+  cellLines_.Assign(piece.Handle());
+}
+
+void CCellLayout::CountReferences(CRecountWorkList& work) {
+  CStyledLayout::CountReferences(work);
+  CountPinnedReference(numericFormat_, work);
+  CountPinnedReference(cellLines_, work);
+}
+
+int CCellLayout::CheckIntegrity(std::string* report, IntegrityRepair repair) {
+  int found = CStyledLayout::CheckIntegrity(report, repair);
+  if (HasOverride(kNumericFormatOverride) && !OwnNumericFormat()) {
+    found |= kRecountProblem;
+    if (report) report->append("cell: numeric format override without a piece\n");
+    if (repair == IntegrityRepair::kRepair) ClearOverrideBit(kNumericFormatOverride);
+  }
+  return found;
+}
+
+void CCellLayout::CopyContentsTo(CObjectOwner& foundry, CLayoutCopyMap& map, CBaseLayout& target, uint16_t a,
+                                 uint16_t b, uint16_t c) {
+  if (auto* cell = dynamic_cast<CCellLayout*>(&target); cell && cell != this) {
+    cell->BeforeModify();
+    cell->row_ = row_;
+    cell->column_ = column_;
+    cell->valueKind_ = valueKind_;
+    // Pieces belong to one pool: the copy takes its own pool's.
+    CPiecePool* pool = cell->GetPiecePool();
+    auto rehome = [](CPinnedObjRef& into, const CObjRef& piece) {
+      if (piece) {
+        into.Assign(piece.Handle());
+      } else {
+        into.Release();
+      }
+    };
+    rehome(cell->numericFormat_,
+           pool ? pool->RehomeLayoutNumericsPiece(CObjRef(numericFormat_.Get())) : CObjRef());
+    rehome(cell->cellLines_, pool ? pool->RehomeLayoutBorderPiece(CObjRef(cellLines_.Get())) : CObjRef());
+  }
+  CStyledLayout::CopyContentsTo(foundry, map, target, a, b, c);
 }
 
 uint16_t CCellLayout::IsBefore(CBaseLayout* other) {

@@ -6,6 +6,7 @@
 #define SCX_LAYOUT_TABLESTYLELAYOUTS_H
 
 #include <cstdint>
+#include <string>
 
 #include "core/object/ClassRegistry.h"
 #include "layout/HeapAllocated.h"
@@ -57,6 +58,7 @@ class CCellLayout : public CStyledLayout {
   static CObjRef Create(uint16_t row = 0, uint8_t column = 0);
   CCellLayout() = default;
   CCellLayout(CObjectStream& stream, CObjectHandle& handle);
+  ~CCellLayout() override;
   static CPersistentObject* Read(CReadContext& context);
   uint16_t GetClassId() const override { return kClassId; }
   const char* TypeName() const override { return "Cell"; }
@@ -118,11 +120,32 @@ class CCellLayout : public CStyledLayout {
   int32_t ComputeMinimumHeight(bool withBottom) const;
   static constexpr int32_t kLeastHeight = 235929;
 
+  // The stored value kind, whatever the override says.
   uint16_t GetValueKind() const { return valueKind_; }
   void SetValueKind(uint16_t kind) {
     BeforeModify();
     valueKind_ = kind;
   }
+
+  // The cell's own numeric format, value kind and cell lines while their
+  // override bits are set; else the style's; else the shared defaults.
+  // Setters do nothing on a protected cell.
+  const CNumericFormat* GetNumericFormat() const override;
+  void SetNumericFormat(const CNumericFormat& format) override;
+  const uint16_t& GetCellValueKind() const override;
+  void SetCellValueKind(uint16_t kind) override;
+  const CBorderSides& GetCellLines() const override;
+  // Kept with every side present and no colour chain.
+  void SetCellLines(const CBorderSides& lines) override;
+  CObjectHandle* NumericFormatPiece() const { return numericFormat_.Get(); }
+  CObjectHandle* CellLinesPiece() const { return cellLines_.Get(); }
+
+  void CountReferences(CRecountWorkList& work) override;
+  // A numeric-format override without a piece is a finding; repair clears
+  // the override.
+  int CheckIntegrity(std::string* report, IntegrityRepair repair) override;
+  void CopyContentsTo(CObjectOwner& foundry, CLayoutCopyMap& map, CBaseLayout& target, uint16_t a, uint16_t b,
+                      uint16_t c) override;
 
  protected:
   void WriteOwnOldEntries(CObjectStream& stream) override;
@@ -132,8 +155,16 @@ class CCellLayout : public CStyledLayout {
   uint8_t column_ = 0;
 
  private:
+  // A cell whose border override is set keeps cell lines of its own.
+  void EnsureCellLinesPiece();
+  const CNumericFormat* OwnNumericFormat() const;
+  const CBorderSides* OwnCellLines() const;
+
   mutable CObjectHandle* table_ = nullptr;
   uint16_t valueKind_ = 0;
+  // Pieces of the document's pool; none until set.
+  CPinnedObjRef numericFormat_;
+  CPinnedObjRef cellLines_;
 };
 
 class CFootnoteCellLayout : public CCellLayout {

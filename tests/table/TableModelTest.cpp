@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
@@ -13,7 +14,9 @@
 #include "core/strings/DynString.h"
 #include "document/app/AppDefaults.h"
 #include "document/foundry/Foundry.h"
+#include "format/PiecePool.h"
 #include "layout/ColumnLayout.h"
+#include "layout/LayoutPieces.h"
 #include "layout/tables/ConnectedCells.h"
 #include "layout/tables/RowLayouts.h"
 #include "layout/tables/SuperTable.h"
@@ -287,12 +290,22 @@ TEST_F(TableModelTest, InsideABlockOnlyASpanningLookupAnswersTheBlock) {
 
 // Records of tables outside any foundry, read back into a manager of
 // their own.
+// An owner with a piece pool of its own, so that its layouts can hold
+// pieces.
+class PoolOwner : public testing::TestOwner {
+ public:
+  explicit PoolOwner(CVersionHistory* history) : TestOwner(history) { pool.Attach(this); }
+  CPiecePool* GetPiecePool() override { return &pool; }
+  CPiecePool pool;
+};
+
 class TableRecordTest : public ::testing::Test {
  protected:
   explicit TableRecordTest(uint16_t format = 15) : stream(format) {
     InitAtomTable();
     BindObjectLayerCreators();
     BindTableReadingCreators();
+    BindLayoutPieceCreators();
     stream.stamps.FindOrAdd(S);
     readOwner.manager = &readManager;
     readOwner.stream = &stream;
@@ -340,8 +353,8 @@ class TableRecordTest : public ::testing::Test {
 
   ByteStream stream;
   testing::RecordingHistory history{false};
-  testing::TestOwner readOwner{&history};
-  testing::TestOwner writeOwner{&history};
+  PoolOwner readOwner{&history};
+  PoolOwner writeOwner{&history};
   CObjectManager readManager;
   std::vector<CObjRef> read;
   CObjRef tableRef = CTable::Create();
@@ -511,6 +524,21 @@ TEST_F(TableRecordTest, ContentHintChainsReadBackAndALoopIsCut) {
   EXPECT_EQ(hint->GetContentHintFor(7), second.Handle());
 }
 
+// A cell of the write side, owned so that it interns into that owner's pool.
+CCellLayout* OwnedCell(CObjRef& made, CObjectOwner& owner, uint16_t row, uint8_t column) {
+  made = CCellLayout::Create(row, column);
+  made.Handle()->SetOwner(&owner);
+  return CCellLayout::Of(made.Handle());
+}
+
+// Cell lines with one styled side, which no default equals.
+CBorderSides LeftLine() {
+  CBorderSides lines;
+  lines.SetStyle(kFirstBorderLineStyle, kSideLeft);
+  lines.SetWidth(0x8000, kSideLeft);
+  return lines;
+}
+
 TEST_F(TableRecordTest, ACellStoresItsPositionAndValueKindAfterTheStyledPart) {
   CObjRef made = CCellLayout::Create(2, 5);
   CCellLayout* cell = dynamic_cast<CCellLayout*>(CBaseLayout::Of(made.Handle()));
@@ -543,6 +571,55 @@ class OldCellRecordTest : public TableRecordTest {
   OldCellRecordTest() : TableRecordTest(10) {}
 };
 
+TEST_F(OldCellRecordTest, NumericFormatAndValueKindEntriesReadIntoTheCell) {
+  CObjRef made;
+  CCellLayout* cell = OwnedCell(made, writeOwner, 4, 1);
+  CNumericFormat format;
+  format.SetType(14);
+  format.SetDecimals(1);
+  cell->SetNumericFormat(format);
+  cell->SetCellValueKind(2);
+  // The old form stores no cell lines: the border override alone goes.
+  cell->SetCellLines(LeftLine());
+  ByteStream probe(stream.FormatVersion());
+  ASSERT_EQ(probe.BeginRecord(CTable::kTag, *table), kStreamOk);
+  format.Write(probe);
+  probe.EndRecord(false);
+  auto tagBytes = [](uint32_t value) {
+    return Bytes{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+                 static_cast<uint8_t>(value >> 24)};
+  };
+  const Bytes entries = Cat({tagBytes(RecordTag("LNum")), probe.records.back().body, {0x00, 0x00}, tagBytes(RecordTag("LLdr")),
+                             {0x02, 0x00, 0x00, 0x00, 0x00, 0x00}, tagBytes(RecordTag("SEnd"))});
+  const Bytes& body = Write(*cell, 8);
+  EXPECT_NE(std::search(body.begin(), body.end(), entries.begin(), entries.end()), body.end());
+
+  CCellLayout* back = ReadBack<CCellLayout>(8);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(stream.ReadFailed());
+  EXPECT_EQ(back->Row(), 4);
+  EXPECT_EQ(back->Column(), 1);
+  ASSERT_NE(back->NumericFormatPiece(), nullptr);
+  EXPECT_TRUE(back->GetNumericFormat()->Equals(format));
+  EXPECT_EQ(back->GetCellValueKind(), 2);
+  // The border override comes back with the default cell lines as the
+  // cell's own piece.
+  EXPECT_TRUE(back->IsBorderOverridden());
+  ASSERT_NE(back->CellLinesPiece(), nullptr);
+  CObjRef plain = CCellLayout::Create();
+  EXPECT_TRUE(back->GetCellLines().Equals(CCellLayout::Of(plain.Handle())->GetCellLines()));
+  EXPECT_FALSE(back->GetCellLines().Equals(cell->GetCellLines()));
+
+  // A numeric format entry cut short fails the record.
+  Bytes& cut = Write(*cell, 9);
+  const Bytes numericTag = tagBytes(RecordTag("LNum"));
+  auto at = std::search(cut.begin(), cut.end(), numericTag.begin(), numericTag.end());
+  ASSERT_NE(at, cut.end());
+  cut.erase(at + 8, cut.end());
+  ReadBack<CCellLayout>(9);
+  EXPECT_TRUE(stream.ReadFailed());
+}
+
 TEST_F(OldCellRecordTest, AValueKindEntryOfTheOldFormReadsIntoTheCell) {
   CObjRef made = CCellLayout::Create(4, 1);
   Bytes& body = Write(*CBaseLayout::Of(made.Handle()), 8);
@@ -564,6 +641,123 @@ TEST_F(OldCellRecordTest, AValueKindEntryOfTheOldFormReadsIntoTheCell) {
   EXPECT_EQ(back->GetValueKind(), 2);
   EXPECT_EQ(back->Row(), 4);
   EXPECT_EQ(back->Column(), 1);
+}
+
+TEST_F(TableRecordTest, ACellStoresItsNumericFormatAndCellLinesAsPieces) {
+  CObjRef made;
+  CCellLayout* cell = OwnedCell(made, writeOwner, 2, 5);
+  CNumericFormat format;
+  format.SetType(43);
+  format.SetDecimals(3);
+  cell->SetNumericFormat(format);
+  cell->SetCellLines(LeftLine());
+  ASSERT_NE(cell->NumericFormatPiece(), nullptr);
+  ASSERT_NE(cell->CellLinesPiece(), nullptr);
+  // Kept with every side present.
+  EXPECT_EQ(cell->GetCellLines().GetPresenceMask(), kAllSides);
+  Write(*cell->NumericFormatPiece()->GetObject(), 20);
+  Write(*cell->CellLinesPiece()->GetObject(), 21);
+  const Bytes expected = Cat({{0x02, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00},
+                              RefBytes(cell->NumericFormatPiece()),
+                              RefBytes(cell->CellLinesPiece()),
+                              {0x00, 0x00}});
+  EXPECT_EQ(Tail(Write(*cell, 8), expected.size()), expected);
+
+  CCellLayout* back = ReadBack<CCellLayout>(8);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(stream.ReadFailed());
+  EXPECT_TRUE(back->IsNumericFormatOverridden());
+  EXPECT_TRUE(back->GetNumericFormat()->Equals(format));
+  EXPECT_EQ(back->GetNumericFormat()->GetDecimals(), 3);
+  EXPECT_TRUE(back->GetCellLines().Equals(cell->GetCellLines()));
+  std::string report;
+  back->CheckIntegrity(&report, IntegrityRepair::kReportOnly);
+  EXPECT_TRUE(report.empty());
+
+  // Stored again naming a numeric format that the stream does not hold:
+  // the override has no piece, which the check finds and repair clears.
+  cell->NumericFormatPiece()->SetId(CObjectId{S, 30});
+  Write(*cell, 9);
+  CCellLayout* missing = ReadBack<CCellLayout>(9);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_TRUE(missing->GetNumericFormat()->Equals(CNumericFormat()));
+  EXPECT_NE(missing->CheckIntegrity(&report, IntegrityRepair::kReportOnly) & kRecountProblem, 0);
+  EXPECT_TRUE(missing->IsNumericFormatOverridden());
+  EXPECT_FALSE(report.empty());
+  missing->CheckIntegrity(nullptr, IntegrityRepair::kRepair);
+  EXPECT_FALSE(missing->IsNumericFormatOverridden());
+  report.clear();
+  missing->CheckIntegrity(&report, IntegrityRepair::kReportOnly);
+  EXPECT_TRUE(report.empty());
+}
+
+TEST_F(TableRecordTest, CellSettingsComeFromTheCellThenItsStyleThenTheDefaults) {
+  CObjRef styleMade;
+  CCellLayout* style = OwnedCell(styleMade, writeOwner, 0, 0);
+  CObjRef made;
+  CCellLayout* cell = OwnedCell(made, writeOwner, 1, 1);
+  const CNumericFormat defaults;
+  EXPECT_TRUE(cell->GetNumericFormat()->Equals(defaults));
+  EXPECT_EQ(cell->GetCellValueKind(), 0);
+  const CBorderSides plainLines = cell->GetCellLines();
+  EXPECT_EQ(plainLines.GetPresenceMask(), kAllSides);
+  EXPECT_EQ(plainLines.GetSetMask(), 0);
+  EXPECT_EQ(plainLines.GetEffectiveWidth(kSideLeft), 0);
+
+  CNumericFormat percent;
+  percent.SetType(CNumericFormat::kPercentType);
+  style->SetNumericFormat(percent);
+  style->SetCellValueKind(3);
+  style->SetCellLines(LeftLine());
+  cell->SetStyle(styleMade.Handle(), true, true, true, false);
+  EXPECT_EQ(cell->GetNumericFormat()->GetType(), CNumericFormat::kPercentType);
+  EXPECT_EQ(cell->GetCellValueKind(), 3);
+  EXPECT_TRUE(cell->GetCellLines().Equals(style->GetCellLines()));
+  EXPECT_FALSE(cell->IsNumericFormatOverridden());
+
+  // Its own settings win, and an equal value shares the style's piece.
+  cell->SetNumericFormat(percent);
+  EXPECT_EQ(cell->NumericFormatPiece(), style->NumericFormatPiece());
+  cell->SetCellValueKind(1);
+  EXPECT_EQ(cell->GetCellValueKind(), 1);
+  EXPECT_EQ(style->GetCellValueKind(), 3);
+  cell->SetCellLines(plainLines);
+  EXPECT_TRUE(cell->GetCellLines().Equals(plainLines));
+  EXPECT_EQ(cell->OverrideWord() & 0x2408u, 0x2408u);
+
+  // A protected cell keeps what it has.
+  cell->SetProtected(1);
+  cell->SetNumericFormat(defaults);
+  cell->SetCellValueKind(2);
+  cell->SetCellLines(LeftLine());
+  EXPECT_EQ(cell->GetNumericFormat()->GetType(), CNumericFormat::kPercentType);
+  EXPECT_EQ(cell->GetCellValueKind(), 1);
+  EXPECT_TRUE(cell->GetCellLines().Equals(plainLines));
+  cell->SetStyle(nullptr, true, true, true, false);
+}
+
+TEST_F(TableRecordTest, ACopiedCellTakesItsPiecesFromItsOwnPool) {
+  CObjRef made;
+  CCellLayout* cell = OwnedCell(made, writeOwner, 6, 4);
+  CNumericFormat format;
+  format.SetType(14);
+  cell->SetNumericFormat(format);
+  cell->SetCellValueKind(2);
+  cell->SetCellLines(LeftLine());
+  CObjRef copyMade;
+  CCellLayout* copy = OwnedCell(copyMade, readOwner, 0, 0);
+  CLayoutCopyMap map;
+  cell->CopyContentsTo(readOwner, map, *copy, 1, 1, 0);
+  EXPECT_EQ(copy->Row(), 6);
+  EXPECT_EQ(copy->Column(), 4);
+  EXPECT_EQ(copy->GetCellValueKind(), 2);
+  ASSERT_NE(copy->NumericFormatPiece(), nullptr);
+  EXPECT_NE(copy->NumericFormatPiece(), cell->NumericFormatPiece());
+  EXPECT_EQ(copy->NumericFormatPiece()->Owner(), &readOwner);
+  EXPECT_EQ(copy->GetNumericFormat()->GetType(), 14);
+  ASSERT_NE(copy->CellLinesPiece(), nullptr);
+  EXPECT_EQ(copy->CellLinesPiece()->Owner(), &readOwner);
+  EXPECT_TRUE(copy->GetCellLines().Equals(cell->GetCellLines()));
 }
 
 TEST_F(TableRecordTest, LayoutsAndTheSuperTableReadBack) {
