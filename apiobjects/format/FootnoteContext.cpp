@@ -85,6 +85,12 @@ CContext* CFootnoteContext::CreateChild(CCommandStack&, CRequest&, uint16_t chil
   return new (std::nothrow) CStoryContext(CObjRef(note->Story()));
 }
 
+bool CFootnoteContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (childType != kChildStory || child == this) return true;
+  delete child;
+  return false;
+}
+
 RequestStatus CFootnoteContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
   CFootnote* note = Note();
   if (!note) return RequestStatus::kNotMine;

@@ -28,6 +28,8 @@ class CFootnoteContext : public CTransientContext {
   const uint16_t* PrimitiveTable() override;
   const uint16_t* PropertyTable() override;
   CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  // The story's object, which stays when deselected, goes with it.
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
   RequestStatus Handle(uint16_t operation, CCommandStack& stack, CRequest& request) override;
 
  private:
