@@ -4,6 +4,7 @@
 // notes that the document's note update leaves unplaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,17 @@ constexpr intptr_t kApiNote = 228;
 constexpr intptr_t kApiOptions = 451;
 constexpr intptr_t kApiUserInterface = 101;
 constexpr intptr_t kApiUIDocument = 32795;
+constexpr intptr_t kChildNoteStory = 106;
 
 constexpr intptr_t kAnchor = 55;
 constexpr intptr_t kRepositionNotes = 148;
 constexpr intptr_t kBackward = 39;
 constexpr intptr_t kBackspace = 63;
 constexpr intptr_t kUnitChar = 39;
+constexpr intptr_t kUnitStory = 34;
+constexpr intptr_t kUnitParagraph = 35;
+constexpr intptr_t kReadUnit = 24;
+constexpr intptr_t kList = 32;
 
 constexpr intptr_t kPropType = 141;
 constexpr intptr_t kPropNumber = 151;
@@ -62,6 +68,38 @@ class NotesHostTest : public scx::testing::HostDocumentTest {
     EXPECT_NE(note, nullptr);
     if (note) notes_.push_back(note);
     return note;
+  }
+  // The first paragraph of the note's story.
+  static std::string NoteText(SCXREF note) {
+    SCXREF story = SCXSelect(note, kChildNoteStory);
+    EXPECT_NE(story, nullptr);
+    if (!story) return "<no story>";
+    int16_t moved = -1;
+    EXPECT_EQ(SCXPrimitiveWithReturn2(story, kBackward, &moved, SCX_TYPE_SHORT, kUnitStory, SCX_TYPE_SHORT, 1,
+                                      SCX_TYPE_SHORT),
+              1);
+    char* text = nullptr;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturn2(story, kReadUnit, &text, kUnitParagraph, SCX_TYPE_SHORT, 0,
+                                             SCX_TYPE_SHORT),
+              1);
+    std::string out = text ? text : "<none>";
+    SCXFreeString(text);
+    SCXRelease(story);
+    return out;
+  }
+  static void TypeInto(SCXREF note, const char* text) {
+    SCXREF story = SCXSelect(note, kChildNoteStory);
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(SCXPrimitive3(story, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+    SCXRelease(story);
+  }
+  std::vector<std::string> ListedNotes() {
+    char** names = nullptr;
+    int16_t count = 64;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(foundry_, kList, &names, &count, kApiNote, SCX_TYPE_SHORT), 1);
+    std::vector<std::string> out(names, names + count);
+    SCXFreeStringList(names, count);
+    return out;
   }
   static int16_t Short(SCXREF ref, intptr_t id) {
     int16_t value = -1;
@@ -181,6 +219,46 @@ TEST_F(NotesHostTest, OptionsSurviveASave) {
   EXPECT_EQ(Short(options, 15), 2);
   EXPECT_EQ(TextOf(options, 241), "Turn over");
   SCXRelease(options);
+}
+
+TEST_F(NotesHostTest, NotesSurviveASave) {
+  SelectStory(Made(kApiStory));
+  struct MadeNote {
+    intptr_t type;
+    const char* text;
+    std::string name;
+  };
+  std::vector<MadeNote> made = {{2, "first note", ""}, {4, "an endnote", ""}, {2, "second footnote", ""}};
+  for (MadeNote& m : made) {
+    Type("x");
+    SCXREF note = Note(m.type, &m.name);
+    ASSERT_NE(note, nullptr);
+    TypeInto(note, m.text);
+  }
+  SCXRelease(story_);
+  story_ = nullptr;
+
+  SaveCloseAndOpen("notes");
+  std::vector<std::string> listed = ListedNotes();
+  ASSERT_EQ(listed.size(), made.size());
+  struct Expected {
+    int16_t type;
+    int16_t number;
+  };
+  // Each kind numbers its own notes.
+  const Expected expected[] = {{2, 1}, {4, 1}, {2, 2}};
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(made[i].text);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), made[i].name), listed.end());
+    SCXREF note = Select(made[i].name);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(Short(note, kPropType), expected[i].type);
+    EXPECT_EQ(Short(note, kPropNumber), expected[i].number);
+    EXPECT_EQ(NoteText(note), made[i].text);
+  }
+  // The reopened notes number again as they did.
+  ASSERT_EQ(SCXPrimitive(doc_, kRepositionNotes), 1);
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(Short(notes_[i], kPropNumber), expected[i].number) << i;
 }
 
 }  // namespace
