@@ -92,6 +92,10 @@ void Look(CPersistentObject* object) {
     cell->ComputeMinimumHeight(true);
     cell->GetBlockCell();
     cell->CoversColumn(0);
+    cell->GetNumericFormat();
+    cell->GetCellLines();
+    cell->GetCellValueKind();
+    cell->CheckIntegrity(nullptr, IntegrityRepair::kRepair);
   }
 }
 

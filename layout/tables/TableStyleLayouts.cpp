@@ -182,12 +182,32 @@ const CBorderSides* CCellLayout::OwnCellLines() const {
   return piece ? &piece->GetValue() : nullptr;
 }
 
-const CNumericFormat* CCellLayout::GetNumericFormat() const {
-  if (HasOverride(kNumericFormatOverride)) {
-    if (const CNumericFormat* own = OwnNumericFormat()) return own;
+template <typename Answer, typename Own, typename Other>
+Answer CCellLayout::FromStyleChain(Own own, Other other) const {
+  // Style links come from the file: a chain that closes on itself is
+  // followed once round, never recursively.
+  auto step = [](CObjectHandle* at) {
+    CBaseLayout* layout = CBaseLayout::Of(at);
+    return layout ? layout->GetStyle() : nullptr;
+  };
+  CObjectHandle* at = Handle();
+  const size_t n = DistinctRunLength(at, step);
+  for (size_t i = 0; i < n && at; ++i, at = step(at)) {
+    const CBaseLayout* layout = CBaseLayout::Of(at);
+    const auto* cell = dynamic_cast<const CCellLayout*>(layout);
+    if (!cell) return layout ? other(*layout) : nullptr;
+    if (Answer answer = own(*cell)) return answer;
   }
-  if (const CBaseLayout* style = StyleLayout(); style && style != this) return style->GetNumericFormat();
-  return CBaseLayout::GetNumericFormat();
+  return nullptr;
+}
+
+const CNumericFormat* CCellLayout::GetNumericFormat() const {
+  const CNumericFormat* found = FromStyleChain<const CNumericFormat*>(
+      [](const CCellLayout& cell) {
+        return cell.HasOverride(kNumericFormatOverride) ? cell.OwnNumericFormat() : nullptr;
+      },
+      [](const CBaseLayout& layout) { return layout.GetNumericFormat(); });
+  return found ? found : CBaseLayout::GetNumericFormat();
 }
 
 void CCellLayout::SetNumericFormat(const CNumericFormat& format) {
@@ -204,9 +224,10 @@ void CCellLayout::SetNumericFormat(const CNumericFormat& format) {
 }
 
 const uint16_t& CCellLayout::GetCellValueKind() const {
-  if (HasOverride(kValueKindOverride)) return valueKind_;
-  if (const CBaseLayout* style = StyleLayout(); style && style != this) return style->GetCellValueKind();
-  return CBaseLayout::GetCellValueKind();
+  const uint16_t* found = FromStyleChain<const uint16_t*>(
+      [](const CCellLayout& cell) { return cell.HasOverride(kValueKindOverride) ? &cell.valueKind_ : nullptr; },
+      [](const CBaseLayout& layout) { return &layout.GetCellValueKind(); });
+  return found ? *found : CBaseLayout::GetCellValueKind();
 }
 
 void CCellLayout::SetCellValueKind(uint16_t kind) {
@@ -218,11 +239,10 @@ void CCellLayout::SetCellValueKind(uint16_t kind) {
 }
 
 const CBorderSides& CCellLayout::GetCellLines() const {
-  if (HasOverride(kBorderOverride)) {
-    if (const CBorderSides* own = OwnCellLines()) return *own;
-  }
-  if (const CBaseLayout* style = StyleLayout(); style && style != this) return style->GetCellLines();
-  return DefaultCellLines();
+  const CBorderSides* found = FromStyleChain<const CBorderSides*>(
+      [](const CCellLayout& cell) { return cell.HasOverride(kBorderOverride) ? cell.OwnCellLines() : nullptr; },
+      [](const CBaseLayout& layout) { return &layout.GetCellLines(); });
+  return found ? *found : DefaultCellLines();
 }
 
 void CCellLayout::SetCellLines(const CBorderSides& lines) {

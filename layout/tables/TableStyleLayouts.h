@@ -159,6 +159,10 @@ class CCellLayout : public CStyledLayout {
   void EnsureCellLinesPiece();
   const CNumericFormat* OwnNumericFormat() const;
   const CBorderSides* OwnCellLines() const;
+  // The first answer of the cell and its styles in turn: own answers of
+  // cells, the whole answer of a style that is no cell; none past the end.
+  template <typename Answer, typename Own, typename Other>
+  Answer FromStyleChain(Own own, Other other) const;
 
   mutable CObjectHandle* table_ = nullptr;
   uint16_t valueKind_ = 0;

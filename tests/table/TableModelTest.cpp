@@ -734,6 +734,17 @@ TEST_F(TableRecordTest, CellSettingsComeFromTheCellThenItsStyleThenTheDefaults) 
   EXPECT_EQ(cell->GetCellValueKind(), 1);
   EXPECT_TRUE(cell->GetCellLines().Equals(plainLines));
   cell->SetStyle(nullptr, true, true, true, false);
+
+  // Styles that name each other in a loop are asked once round.
+  CObjRef loopMade;
+  CCellLayout* loop = OwnedCell(loopMade, writeOwner, 2, 2);
+  loop->SetStyle(styleMade.Handle(), true, true, true, false);
+  style->SetStyle(loopMade.Handle(), true, true, true, false);
+  style->ClearNumericFormatOverride();
+  EXPECT_TRUE(loop->GetNumericFormat()->Equals(defaults));
+  EXPECT_EQ(loop->GetCellValueKind(), 3);
+  style->SetStyle(nullptr, true, true, true, false);
+  loop->SetStyle(nullptr, true, true, true, false);
 }
 
 TEST_F(TableRecordTest, ACopiedCellTakesItsPiecesFromItsOwnPool) {
