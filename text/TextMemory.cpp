@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace scx {
 namespace {
 
+constexpr uint32_t kBitmapWordUnits = 64;
+constexpr uint32_t kBitmapWords = kTextBlockUnits / kBitmapWordUnits;
+constexpr uint64_t kAllUnitsUsed = ~uint64_t{0};
+
 struct Descriptor {
   GlobalHandle block = 0;
-  std::array<uint8_t, kTextBlockUnits / 8> bitmap{};
+  // Bit k of word w stands for unit 64w + k, so a search passes 64 units a
+  // step.
+  std::array<uint64_t, kBitmapWords> bitmap{};
   // Units the bitmap shows free: a block with fewer than a region needs is
   // passed without a look at its bitmap.
   uint32_t freeUnits = kTextBlockUnits;
+  // Every word before this one is all taken, so a search starts here.
+  uint32_t firstOpenWord = 0;
 };
 
 std::array<Descriptor, kTextBlockCacheSize>& Cache() {
@@ -27,20 +36,63 @@ Descriptor* FindDescriptor(GlobalHandle block) {
   return nullptr;
 }
 
-bool UnitUsed(const Descriptor& d, uint32_t unit) { return (d.bitmap[unit / 8] >> (unit % 8)) & 1; }
+bool UnitUsed(const Descriptor& d, uint32_t unit) {
+  return (d.bitmap[unit / kBitmapWordUnits] >> (unit % kBitmapWordUnits)) & 1;
+}
 
-void SetUnit(Descriptor& d, uint32_t unit, bool used) {
-  uint8_t bit = static_cast<uint8_t>(1u << (unit % 8));
-  if (UnitUsed(d, unit) != used) {
-    if (used)
-      --d.freeUnits;
-    else
-      ++d.freeUnits;
+// Marks units [first, end) of the block, a word at a time.
+void SetUnits(Descriptor& d, uint32_t first, uint32_t end, bool used) {
+  while (first < end) {
+    const uint32_t word = first / kBitmapWordUnits;
+    const uint32_t low = first % kBitmapWordUnits;
+    const uint32_t high = std::min(end - word * kBitmapWordUnits, kBitmapWordUnits);
+    const uint64_t mask =
+        (high == kBitmapWordUnits ? kAllUnitsUsed : (uint64_t{1} << high) - 1) & (kAllUnitsUsed << low);
+    uint64_t& bits = d.bitmap[word];
+    const auto changed = static_cast<uint32_t>(std::popcount((used ? ~bits : bits) & mask));
+    if (used) {
+      bits |= mask;
+      d.freeUnits -= changed;
+    } else {
+      bits &= ~mask;
+      d.freeUnits += changed;
+    }
+    if (!used) d.firstOpenWord = std::min(d.firstOpenWord, word);
+    first = word * kBitmapWordUnits + high;
   }
-  if (used)
-    d.bitmap[unit / 8] = static_cast<uint8_t>(d.bitmap[unit / 8] | bit);
-  else
-    d.bitmap[unit / 8] = static_cast<uint8_t>(d.bitmap[unit / 8] & ~bit);
+  while (d.firstOpenWord < kBitmapWords && d.bitmap[d.firstOpenWord] == kAllUnitsUsed) ++d.firstOpenWord;
+}
+
+// The lowest start of a run of that many free units in the block, or -1.
+// A run may cross words but never the end of the block.
+int FirstFreeRun(const Descriptor& d, uint32_t units) {
+  uint32_t run = 0;
+  for (uint32_t word = d.firstOpenWord; word < kBitmapWords; ++word) {
+    const uint64_t bits = d.bitmap[word];
+    const uint32_t base = word * kBitmapWordUnits;
+    if (bits == kAllUnitsUsed) {
+      run = 0;
+      continue;
+    }
+    const uint64_t free = ~bits;
+    uint32_t bit = 0;
+    while (bit < kBitmapWordUnits) {
+      const uint64_t ahead = free >> bit;
+      if (ahead == 0) {
+        run = 0;
+        break;
+      }
+      const auto taken = static_cast<uint32_t>(std::countr_zero(ahead));
+      if (taken) run = 0;
+      bit += taken;
+      // The shift brings in zeros, so the count stops at the word's end.
+      const auto length = static_cast<uint32_t>(std::countr_one(free >> bit));
+      if (run + length >= units) return static_cast<int>(base + bit - run);
+      run += length;
+      bit += length;
+    }
+  }
+  return -1;
 }
 
 uint16_t ReadUseCount(GlobalHandle block) {
@@ -74,7 +126,8 @@ void EnterInCache(GlobalHandle block, uint32_t units) {
   d->block = block;
   d->bitmap.fill(0);
   d->freeUnits = kTextBlockUnits;
-  for (uint32_t u = 0; u <= units; ++u) SetUnit(*d, u, true);
+  d->firstOpenWord = 0;
+  SetUnits(*d, 0, units + 1, true);
 }
 
 void LeaveCache(GlobalHandle block) {
@@ -82,6 +135,7 @@ void LeaveCache(GlobalHandle block) {
     d->block = 0;
     d->bitmap.fill(0);
     d->freeUnits = kTextBlockUnits;
+    d->firstOpenWord = 0;
   }
 }
 
@@ -124,41 +178,19 @@ void CopyBetween(GlobalHandle from, uint32_t fromUnit, GlobalHandle to, uint32_t
 
 void MarkUnits(GlobalHandle block, uint32_t firstUnit, uint32_t count, bool used) {
   Descriptor* d = FindDescriptor(block);
-  if (!d) return;
-  for (uint32_t u = firstUnit; u < firstUnit + count && u < kTextBlockUnits; ++u) SetUnit(*d, u, used);
+  if (!d || firstUnit >= kTextBlockUnits) return;
+  SetUnits(*d, firstUnit, firstUnit + std::min(count, kTextBlockUnits - firstUnit), used);
 }
 
 bool FindFreeUnits(uint32_t units, GlobalHandle& block, uint16_t& startUnit) {
   if (units == 0 || units >= kOwnTextBlockUnits) return false;
-  for (Descriptor& d : Cache()) {
+  for (const Descriptor& d : Cache()) {
     if (!d.block || d.freeUnits < units) continue;
-    uint32_t run = 0;
-    uint32_t byte = 0;
-    while (byte < d.bitmap.size()) {
-      // Whole groups of 32 taken units are passed at once.
-      if (byte % 4 == 0 && byte + 4 <= d.bitmap.size() && d.bitmap[byte] == 0xFF && d.bitmap[byte + 1] == 0xFF &&
-          d.bitmap[byte + 2] == 0xFF && d.bitmap[byte + 3] == 0xFF) {
-        run = 0;
-        byte += 4;
-        continue;
-      }
-      if (d.bitmap[byte] == 0xFF) {
-        run = 0;
-        ++byte;
-        continue;
-      }
-      for (uint32_t bit = 0; bit < 8; ++bit) {
-        if ((d.bitmap[byte] >> bit) & 1) {
-          run = 0;
-          continue;
-        }
-        if (++run == units) {
-          block = d.block;
-          startUnit = static_cast<uint16_t>(byte * 8 + bit + 1 - units);
-          return true;
-        }
-      }
-      ++byte;
+    const int start = FirstFreeRun(d, units);
+    if (start >= 0) {
+      block = d.block;
+      startUnit = static_cast<uint16_t>(start);
+      return true;
     }
   }
   return false;

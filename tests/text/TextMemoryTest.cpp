@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/FaultInjection.h"
@@ -143,6 +144,129 @@ TEST_F(TextMemoryTest, AFailedAllocationLeavesTheTextAsItWas) {
     a.p->ReleaseText();
     neighbour.p->ReleaseText();
   }
+}
+
+// First fit read straight off the bitmaps, unit by unit: the answer the
+// word-wise search must give.
+bool FirstFitUnitByUnit(uint32_t units, GlobalHandle& block, uint16_t& start) {
+  for (size_t slot = 0; slot < kTextBlockCacheSize; ++slot) {
+    GlobalHandle candidate = TextBlockCache::BlockAt(slot);
+    if (!candidate) continue;
+    uint32_t run = 0;
+    for (uint32_t unit = 0; unit < kTextBlockUnits; ++unit) {
+      run = TextBlockCache::IsUnitUsed(candidate, unit) ? 0 : run + 1;
+      if (run == units) {
+        block = candidate;
+        start = static_cast<uint16_t>(unit + 1 - units);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Two cached blocks, each with unit 0 and one region at unit 1, whose other
+// units a case marks as it likes.
+class FirstFitTest : public TextMemoryTest {
+ protected:
+  void SetUp() override {
+    TextMemoryTest::SetUp();
+    for (GlobalHandle& block : blocks_) {
+      uint16_t start = 0;
+      ASSERT_EQ(AllocateTextRegion(block, start, kTextUnitBytes, false), 1);
+      ASSERT_EQ(start, 1);
+    }
+  }
+  void TearDown() override {
+    for (GlobalHandle block : blocks_) {
+      MarkUnits(block, 2, kTextBlockUnits, true);
+      FreeTextRegion(block, 1, kTextUnitBytes);
+    }
+    TextMemoryTest::TearDown();
+  }
+  // Every unit from 2 on taken, then the given runs [first, end) freed.
+  void Layout(GlobalHandle block, std::initializer_list<std::pair<uint32_t, uint32_t>> freeRuns) {
+    MarkUnits(block, 2, kTextBlockUnits, true);
+    for (auto [first, end] : freeRuns) MarkUnits(block, first, end - first, false);
+  }
+  void ExpectSameAnswers(const char* what) {
+    for (uint32_t units : {1u, 2u, 3u, 7u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 129u, 1000u, 4093u}) {
+      GlobalHandle expectedBlock = 0, block = 0;
+      uint16_t expectedStart = 0, start = 0;
+      const bool expected = FirstFitUnitByUnit(units, expectedBlock, expectedStart);
+      ASSERT_EQ(FindFreeUnits(units, block, start), expected) << what << ", " << units << " units";
+      if (!expected) continue;
+      EXPECT_EQ(block, expectedBlock) << what << ", " << units << " units";
+      EXPECT_EQ(start, expectedStart) << what << ", " << units << " units";
+    }
+  }
+  GlobalHandle blocks_[2] = {};
+};
+
+TEST_F(FirstFitTest, RunsAcrossWordsAndAtTheEdgesOfABlock) {
+  GlobalHandle a = blocks_[0], b = blocks_[1];
+  struct Case {
+    const char* what;
+    std::initializer_list<std::pair<uint32_t, uint32_t>> inA, inB;
+  } cases[] = {
+      {"everything free", {{2, kTextBlockUnits}}, {{2, kTextBlockUnits}}},
+      {"nothing free", {}, {}},
+      {"a run across two words", {{60, 68}}, {}},
+      {"a run across a whole word", {{63, 129}}, {}},
+      {"a run that ends the block", {{4000, kTextBlockUnits}}, {}},
+      {"a short run before a long one in the same word", {{10, 12}, {14, 40}}, {}},
+      {"one unit taken in a long run", {{2, 128}, {129, 300}}, {}},
+      {"runs exactly as long as the requests", {{3, 4}, {60, 67}, {128, 192}, {200, 265}}, {{2, 4095}}},
+      {"the end of one block and the start of the next", {{4090, kTextBlockUnits}}, {{2, 8}}},
+      {"the first block too full, the second not", {{5, 9}, {70, 75}}, {{2, 200}}},
+  };
+  for (const Case& c : cases) {
+    Layout(a, c.inA);
+    Layout(b, c.inB);
+    ExpectSameAnswers(c.what);
+  }
+}
+
+TEST_F(FirstFitTest, RandomLayoutsGetTheAnswersOfAUnitByUnitScan) {
+  std::mt19937 random(37);
+  for (double freeShare : {0.3, 0.7, 0.95, 0.999}) {
+    std::bernoulli_distribution isFree(freeShare);
+    for (int round = 0; round < 20; ++round) {
+      for (GlobalHandle block : blocks_) {
+        Layout(block, {});
+        for (uint32_t unit = 2; unit < kTextBlockUnits; ++unit)
+          if (isFree(random)) MarkUnits(block, unit, 1, false);
+      }
+      ExpectSameAnswers("random");
+    }
+  }
+}
+
+TEST_F(FirstFitTest, MarkingSpansSetsExactlyThoseUnitsAndKeepsTheFreeCount) {
+  GlobalHandle a = blocks_[0];
+  Layout(a, {});
+  Layout(blocks_[1], {});
+  // Spans across word ends and cut at the block's end; marking a unit as
+  // it already is changes no count.
+  for (int twice = 0; twice < 2; ++twice) {
+    MarkUnits(a, 62, 70, false);
+    MarkUnits(a, 100, 5, true);
+    MarkUnits(a, 4090, 100, false);
+  }
+  for (uint32_t unit = 0; unit < kTextBlockUnits; ++unit) {
+    const bool free = (unit >= 62 && unit < 100) || (unit >= 105 && unit < 132) || unit >= 4090;
+    ASSERT_EQ(TextBlockCache::IsUnitUsed(a, unit), !free) << unit;
+  }
+  // Only units 62-99 left free: a block showing fewer free units than
+  // that would be passed.
+  MarkUnits(a, 105, 27, true);
+  MarkUnits(a, 4090, 6, true);
+  GlobalHandle block = 0;
+  uint16_t start = 0;
+  ASSERT_TRUE(FindFreeUnits(38, block, start));
+  EXPECT_EQ(block, a);
+  EXPECT_EQ(start, 62);
+  EXPECT_FALSE(FindFreeUnits(39, block, start));
 }
 
 }  // namespace
