@@ -326,6 +326,8 @@ class TableRecordTest : public ::testing::Test {
       BindReadingCreator(id, nullptr);
     read.clear();
     readManager.DeleteAllHandles();
+    // The pools' lists outlive the manager, which goes first.
+    readOwner.manager = nullptr;
     table->SetCellStyle(nullptr);
     table->SetLayout(nullptr);
   }
