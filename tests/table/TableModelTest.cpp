@@ -325,6 +325,9 @@ class TableRecordTest : public ::testing::Test {
                         CCellLayout::kClassId, CSuperTableLayout::kClassId, CSuperTable::kClassId})
       BindReadingCreator(id, nullptr);
     read.clear();
+    // The read owner's pool lets its pieces go while their handles still
+    // stand; the manager then deletes what is left.
+    readOwner.pool.UnpinAll();
     readManager.DeleteAllHandles();
     // The pools' lists outlive the manager, which goes first.
     readOwner.manager = nullptr;
