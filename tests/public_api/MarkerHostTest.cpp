@@ -28,7 +28,6 @@ constexpr intptr_t kEndEnd = 409;
 
 constexpr intptr_t kReadUnit = 24;
 constexpr intptr_t kBackward = 39;
-constexpr intptr_t kList = 32;
 
 class MarkerHostTest : public scx::testing::HostDocumentTest {
  protected:
@@ -50,24 +49,6 @@ class MarkerHostTest : public scx::testing::HostDocumentTest {
     std::string out = text ? text : "<none>";
     SCXFreeString(text);
     return out;
-  }
-  std::vector<std::string> List(intptr_t type) {
-    char** names = nullptr;
-    int16_t count = 64;
-    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(foundry_, kList, &names, &count, type, SCX_TYPE_SHORT), 1);
-    std::vector<std::string> out(names, names + count);
-    SCXFreeStringList(names, count);
-    return out;
-  }
-  static int16_t Short(SCXREF ref, intptr_t id) {
-    int16_t value = -1;
-    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_SHORT), 1) << id;
-    return value;
-  }
-  static int32_t Long(SCXREF ref, intptr_t id) {
-    int32_t value = -1;
-    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_LONG), 1) << id;
-    return value;
   }
   static int SetShort(SCXREF ref, intptr_t id, intptr_t value) {
     return SCXSetProperty(ref, id, value, SCX_TYPE_SHORT);
@@ -144,7 +125,7 @@ TEST_F(MarkerHostTest, AStoryMarkerMovesItsEndsAndKeepsNamesAndProperties) {
   EXPECT_EQ(StoryText(), "Hello world");
   ASSERT_EQ(SCXPrimitive(marker, 22), 1);
   SCXRelease(marker);
-  for (const std::string& listed : List(kApiMarker)) EXPECT_NE(listed, "m1");
+  for (const std::string& listed : ListOfType(kApiMarker)) EXPECT_NE(listed, "m1");
   EXPECT_EQ(StoryText(), "Hello world");
 }
 
@@ -294,7 +275,7 @@ TEST_F(MarkerHostTest, ClickHereBlocksAreNumberedNamedAndFoundByNumber) {
   SCXRelease(block);
 
   SaveCloseAndOpen("scx-markers");
-  EXPECT_EQ(List(kApiBlock), (std::vector<std::string>{"ClickHere1", "ClickHere2"}));
+  EXPECT_EQ(ListOfType(kApiBlock), (std::vector<std::string>{"ClickHere1", "ClickHere2"}));
   block = SCXSelect1(foundry_, kApiBlock, Text("ClickHere1"), SCX_TYPE_TEXT);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(Long(block, 93), 1);

@@ -28,7 +28,6 @@ constexpr intptr_t kUnitChar = 39;
 constexpr intptr_t kUnitStory = 34;
 constexpr intptr_t kUnitParagraph = 35;
 constexpr intptr_t kReadUnit = 24;
-constexpr intptr_t kList = 32;
 
 constexpr intptr_t kPropType = 141;
 constexpr intptr_t kPropNumber = 151;
@@ -92,24 +91,6 @@ class NotesHostTest : public scx::testing::HostDocumentTest {
     ASSERT_NE(story, nullptr);
     EXPECT_EQ(SCXPrimitive3(story, kInsertText, Text(text), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
     SCXRelease(story);
-  }
-  std::vector<std::string> ListedNotes() {
-    char** names = nullptr;
-    int16_t count = 64;
-    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(foundry_, kList, &names, &count, kApiNote, SCX_TYPE_SHORT), 1);
-    std::vector<std::string> out(names, names + count);
-    SCXFreeStringList(names, count);
-    return out;
-  }
-  static int16_t Short(SCXREF ref, intptr_t id) {
-    int16_t value = -1;
-    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_SHORT), 1) << id;
-    return value;
-  }
-  static int32_t Long(SCXREF ref, intptr_t id) {
-    int32_t value = -1;
-    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_LONG), 1) << id;
-    return value;
   }
 
   std::vector<SCXREF> notes_;
@@ -239,7 +220,7 @@ TEST_F(NotesHostTest, NotesSurviveASave) {
   story_ = nullptr;
 
   SaveCloseAndOpen("notes");
-  std::vector<std::string> listed = ListedNotes();
+  std::vector<std::string> listed = ListOfType(kApiNote);
   ASSERT_EQ(listed.size(), made.size());
   struct Expected {
     int16_t type;

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ScxApi.h"
 #include "support/ScratchDirectory.h"
@@ -112,6 +113,26 @@ class HostDocumentTest : public ::testing::Test {
     EXPECT_EQ(SCXGetComplexProperty(ref, id, &text), 1) << id;
     std::string out = text ? text : "<none>";
     SCXFreeString(text);
+    return out;
+  }
+
+  static int16_t Short(SCXREF ref, intptr_t id) {
+    int16_t value = -1;
+    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_SHORT), 1) << id;
+    return value;
+  }
+  static int32_t Long(SCXREF ref, intptr_t id) {
+    int32_t value = -1;
+    EXPECT_EQ(SCXGetProperty(ref, id, &value, SCX_TYPE_LONG), 1) << id;
+    return value;
+  }
+  // The names the foundry lists for objects of the API type (primitive 32).
+  std::vector<std::string> ListOfType(intptr_t type) {
+    char** names = nullptr;
+    int16_t count = 64;
+    EXPECT_EQ(SCXPrimitiveWithComplexReturnList1(foundry_, 32, &names, &count, type, SCX_TYPE_SHORT), 1);
+    std::vector<std::string> out(names, names + count);
+    SCXFreeStringList(names, count);
     return out;
   }
 
