@@ -598,6 +598,8 @@ void CParagraph::GetNumbering(CNumbering& plain, CNumberingOverride& local) {
   plain = CNumbering();
   if (CParagraphStyle* style = StyleObject()) style->GetNumbering(plain, true);
   GetLocalNumbering(local);
+  // The piece never carries the level: an explicit one is the paragraph's own.
+  if (flags_ & kExplicitLevel) local.SetLevel(outlineLevel_);
   local.ApplyTo(plain);
 }
 

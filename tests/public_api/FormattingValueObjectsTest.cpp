@@ -563,6 +563,28 @@ TEST_F(FormattingValueObjectsTest, NumberingReadsOneUntilSetAndClearsToTheValueI
   SCXRelease(numbering);
 }
 
+// A paragraph keeps its outline level apart from its numbering entry; the
+// value object reads it back with the rest.
+TEST_F(FormattingValueObjectsTest, NumberingReadsTheParagraphsOwnLevelBack) {
+  SCXREF numbering = SCXSelect(story_, 432);
+  ASSERT_NE(numbering, nullptr);
+  ASSERT_EQ(Set(numbering, 113, 3), 1);
+  SCXRelease(numbering);
+  numbering = SCXSelect(story_, 432);
+  ASSERT_NE(numbering, nullptr);
+  EXPECT_EQ(Get(numbering, 113), 3);
+  EXPECT_EQ(Overridden(numbering, 113), 1);
+  EXPECT_EQ(Get(numbering, 103), 1);
+  // A change of another field keeps the level.
+  ASSERT_EQ(Set(numbering, 103, 2), 1);
+  SCXRelease(numbering);
+  numbering = SCXSelect(story_, 432);
+  ASSERT_NE(numbering, nullptr);
+  EXPECT_EQ(Get(numbering, 113), 3);
+  EXPECT_EQ(Get(numbering, 103), 2);
+  SCXRelease(numbering);
+}
+
 TEST_F(FormattingValueObjectsTest, LineNumberOptionsChangeTheDocumentUnlessItsRecordIsFrozen) {
   constexpr intptr_t kApiUserInterface = 101;
   constexpr intptr_t kApiUIDocument = 32795;

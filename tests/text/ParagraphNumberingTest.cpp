@@ -167,6 +167,14 @@ TEST_F(ParagraphNumberingTest, LevelsExplicitAndAutomatic) {
     CNumberingOverride local;
     EXPECT_EQ(ps[1]->GetLocalNumbering(local), c.entry);
     EXPECT_EQ(local.mask.setHere, c.entryFields);
+    // The reader of the numbering value gives the paragraph's own level,
+    // which lives beside the entry, as set in the override.
+    CNumbering plain;
+    CNumberingOverride read;
+    ps[1]->GetNumbering(plain, read);
+    EXPECT_EQ(plain.level, c.level);
+    EXPECT_EQ((read.mask.setHere & CNumberingOverride::kLevel) != 0, c.explicitLevel);
+    EXPECT_EQ(read.mask.setHere & ~CNumberingOverride::kLevel, c.entryFields);
   }
 }
 
