@@ -91,15 +91,24 @@ class Describer {
  public:
   Describer(CRequest& request, int16_t kind) : request_(request), kind_(kind) {}
 
+  // One pass over the children: each is described as it is met, and the
+  // count ahead of them is filled in after the last. Walking the siblings a
+  // second time to count them first would fetch every division of a large
+  // tree from memory twice. A division met before (a damaged file) ends its
+  // list there, so the count is always what follows it.
   void Children(CDocument& parent, int depth) {
-    if (depth > kMostDepth || !seen_.insert(&parent).second) return;
-    if (kind_ != kListInfoNames) request_.AddResultLong(parent.CountChildren());
-    std::unordered_set<CDocument*> siblings;
+    if (depth > kMostDepth) return;
+    seen_.insert(&parent);
+    const size_t countAt = request_.GetResultCount();
+    const bool counted = kind_ != kListInfoNames && request_.AddResultLong(0);
+    int32_t count = 0;
     for (CDocument* child = parent.FirstChild();
-         child && siblings.insert(child).second && seen_.size() < kMostDivisions; child = child->NextSibling()) {
+         child && seen_.size() < kMostDivisions && seen_.insert(child).second; child = child->NextSibling()) {
       Division(*child);
       Children(*child, depth + 1);
+      if (count < UINT16_MAX) ++count;
     }
+    if (counted) request_.Results().SetInteger(countAt, kValueLong, static_cast<uint32_t>(count));
   }
 
  private:
