@@ -27,6 +27,7 @@
 #include "table/ContentHint.h"
 #include "table/Table.h"
 #include "table/TableFixture.h"
+#include "table/TableRecordFixture.h"
 #include "table/TableHint.h"
 #include "table/TableLayout.h"
 #include "text/Story.h"
@@ -288,86 +289,7 @@ TEST_F(TableModelTest, InsideABlockOnlyASpanningLookupAnswersTheBlock) {
   EXPECT_EQ(covered->GetBlockTopRow(), 1);
 }
 
-// Records of tables outside any foundry, read back into a manager of
-// their own.
-// An owner with a piece pool of its own, so that its layouts can hold
-// pieces.
-class PoolOwner : public testing::TestOwner {
- public:
-  explicit PoolOwner(CVersionHistory* history) : TestOwner(history) { pool.Attach(this); }
-  CPiecePool* GetPiecePool() override { return &pool; }
-  CPiecePool pool;
-};
-
-class TableRecordTest : public ::testing::Test {
- protected:
-  explicit TableRecordTest(uint16_t format = 15) : stream(format) {
-    InitAtomTable();
-    BindObjectLayerCreators();
-    BindTableReadingCreators();
-    BindLayoutPieceCreators();
-    stream.stamps.FindOrAdd(S);
-    readOwner.manager = &readManager;
-    readOwner.stream = &stream;
-    stream.SetStreamOwner(&readOwner);
-    stream.reader = [](ByteStream& s, CObjectHandle& handle) { ReadObjectFromRecord(s, handle); };
-    // Owned objects let go of what they hold as they die.
-    for (const CObjRef* owned : {&tableRef, &layoutRef, &styleRef}) owned->Handle()->SetOwner(&writeOwner);
-    table = CTable::Of(tableRef.Handle());
-    layout = dynamic_cast<CTableLayout*>(CBaseLayout::Of(layoutRef.Handle()));
-    layoutRef.Handle()->SetId(CObjectId{S, 2});
-    styleRef.Handle()->SetId(CObjectId{S, 3});
-    table->SetLayout(layoutRef.Handle());
-    table->SetCellStyle(styleRef.Handle());
-  }
-  ~TableRecordTest() override {
-    for (uint16_t id : {CTable::kClassId, CTableLayout::kClassId, CTableHint::kClassId, CContentHint::kClassId,
-                        CCellLayout::kClassId, CSuperTableLayout::kClassId, CSuperTable::kClassId})
-      BindReadingCreator(id, nullptr);
-    read.clear();
-    // The read owner's pool lets its pieces go while their handles still
-    // stand; the manager then deletes what is left.
-    readOwner.pool.UnpinAll();
-    readManager.DeleteAllHandles();
-    // The pools' lists outlive the manager, which goes first.
-    readOwner.manager = nullptr;
-    table->SetCellStyle(nullptr);
-    table->SetLayout(nullptr);
-  }
-  Bytes& Write(CPersistentObject& object, uint16_t high) {
-    object.Handle()->SetId(CObjectId{S, high});
-    EXPECT_EQ(object.Write(stream, WriteForm::kRecord), kStreamOk);
-    return stream.records.back().body;
-  }
-  Bytes RefBytes(CObjectHandle* handle) {
-    ByteStream probe(stream.FormatVersion());
-    probe.stamps = stream.stamps;
-    EXPECT_EQ(probe.BeginRecord(CTable::kTag, *table), kStreamOk);
-    probe.WriteRef(handle);
-    probe.EndRecord(false);
-    return probe.records.back().body;
-  }
-  template <typename T>
-  T* ReadBack(uint16_t high) {
-    read.emplace_back(readManager.FindOrCreateHandle(CObjectId{S, high}, &readOwner));
-    return dynamic_cast<T*>(read.back().Handle()->GetObject());
-  }
-  static Bytes Tail(const Bytes& body, size_t size) {
-    return body.size() < size ? body : Bytes(body.end() - static_cast<long>(size), body.end());
-  }
-
-  ByteStream stream;
-  testing::RecordingHistory history{false};
-  PoolOwner readOwner{&history};
-  PoolOwner writeOwner{&history};
-  CObjectManager readManager;
-  std::vector<CObjRef> read;
-  CObjRef tableRef = CTable::Create();
-  CObjRef layoutRef = CTableLayout::Create();
-  CObjRef styleRef = CCellLayout::Create();
-  CTable* table = nullptr;
-  CTableLayout* layout = nullptr;
-};
+using TableRecordTest = testing::TableRecordFixture;
 
 TEST_F(TableRecordTest, ANewTableStoresItsFieldsAfterTheContentPartAndReadsBackEqual) {
   const Bytes fields = {0x00, 0x00, 0x00, 0x00, 0x66, 0x66, 0x0E, 0x00, 0x0A,
