@@ -208,6 +208,26 @@ int32_t CTable::GetBorderWidth(uint16_t side) const {
   return border.GetWidth(side);
 }
 
+int32_t CTable::GetRowMinHeight(uint16_t row) {
+  const int32_t styleMinimum = columnCount_ ? WrapSum(WrapSum(GetTopInset(), GetBottomInset()), kLeastExtent) : 0;
+  CRowLayout* found = GetRow(row);
+  CCellLayout* at = found ? found->FirstCell() : nullptr;
+  if (!at) return styleMinimum;
+  int32_t largest = 0;
+  uint32_t spans = 0;
+  for (size_t steps = 0; at && steps < kMaxWalk; ++steps, at = CellOf(at->NextHandle())) {
+    // A covered cell's block is measured in the block's first row.
+    if (at->GetBlockCell() != at->Handle()) continue;
+    int32_t top = 0;
+    int32_t bottom = 0;
+    at->GetInsets(nullptr, &top, nullptr, &bottom, nullptr);
+    largest = std::max(largest, WrapSum(WrapSum(top, bottom), kLeastExtent));
+    spans += at->GetColumnSpan();
+  }
+  if (spans < columnCount_ && largest < styleMinimum) return styleMinimum;
+  return largest;
+}
+
 int32_t CTable::GetDefaultRowMinHeight() const {
   return WrapSum(
       WrapSum(WrapSum(GetTopInset(), GetBottomInset()), WrapSum(GetBorderWidth(4) / 2, GetBorderWidth(8) / 2)),
@@ -446,8 +466,7 @@ CBaseLayout* CTable::GetOrCreateColumn(uint8_t column) {
   CObjRef made = foundry->NewColumnLayout();
   CColumnLayout* created = ColumnOf(made.Handle());
   if (!created) return nullptr;
-  created->SetColumn(column);
-  created->SetWidth(defaultColumnWidth_);
+  created->InitColumn(column, *this);
   layout->AddColumnLayout(*created);
   EnterColumn(*created, column);
   return created;
@@ -490,7 +509,7 @@ CCellLayout* CTable::CreateCell(uint16_t row, uint8_t column, CObjectHandle* con
   auto* foundry = Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr;
   CRowLayout* rowLayout = GetOrCreateRow(row, 1);
   if (!rowLayout || !foundry) return nullptr;
-  CObjRef made = foundry->NewCellLayout(row, column);
+  CObjRef made = MakeCellLayout(*foundry, row, column);
   CCellLayout* cell = CellOf(made.Handle());
   if (!cell) return nullptr;
   cell->SuspendInvalidation();
@@ -550,6 +569,25 @@ CCellLayout* CTable::FirstCellInRange(const CCellRange& range, bool spanning) {
   return nullptr;
 }
 
+void CTable::ExpandRangeToSpans(CCellRange& range) {
+  range.Normalise();
+  if (rowCount_ == 0 || columnCount_ == 0) return;
+  auto extendAt = [&](uint32_t row, uint32_t column) {
+    if (row >= rowCount_ || column >= columnCount_) return false;
+    CCellLayout* cell = GetCell(static_cast<uint16_t>(row), static_cast<uint8_t>(column), true);
+    return cell && cell->ExtendRangeToBlock(range);
+  };
+  // Each extension grows the range inside the table, so the rounds end.
+  for (size_t rounds = 0; rounds < size_t{kMaxRows} + kMaxColumns; ++rounds) {
+    bool moved = false;
+    for (uint32_t column = range.First().column; !moved && column <= range.Last().column; ++column)
+      moved = extendAt(range.First().row, column) || extendAt(range.Last().row, column);
+    for (uint32_t row = range.First().row; !moved && row <= range.Last().row; ++row)
+      moved = extendAt(row, range.First().column) || extendAt(row, range.Last().column);
+    if (!moved) return;
+  }
+}
+
 CObjRef CTable::ConvertToStory(CFoundry& target) {
   CObjRef made = target.NewStory(nullptr, true);
   CStory* story = CStory::FromHandle(made.Handle());
@@ -590,7 +628,12 @@ CObjRef CTable::ConvertToStory(CFoundry& target) {
   return made;
 }
 
+CObjRef CTable::MakeCellLayout(CFoundry& foundry, uint16_t row, uint8_t column) const {
+  return foundry.NewCellLayout(row, column);
+}
+
 void BindTableReadingCreators() {
+  BindRowAndColumnReadingCreators();
   BindReadingCreator(CTable::kClassId, &CTable::Read);
   BindReadingCreator(CTableLayout::kClassId, &CTableLayout::Read);
   BindReadingCreator(CTableHint::kClassId, &CTableHint::Read);

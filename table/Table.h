@@ -122,7 +122,11 @@ class CTable : public CContent, public CHeapAllocated, public CFormulaTable {
   CObjectHandle* GetCellStyle() const { return cellStyle_.Get(); }
   void SetCellStyle(CObjectHandle* style);
   CBaseLayout* CellStyle() const;
-  CObjectHandle* GetCellStyleForColumn(uint8_t) const { return cellStyle_.Get(); }
+  // The style a cell of the column (or of a block over the columns) takes.
+  virtual CObjectHandle* GetCellStyleForColumn(uint8_t) const { return cellStyle_.Get(); }
+  virtual CObjectHandle* GetCellStyleForColumns(uint8_t, uint8_t) const { return cellStyle_.Get(); }
+  // A new cell of the table's kind.
+  virtual CObjRef MakeCellLayout(CFoundry& foundry, uint16_t row, uint8_t column) const;
 
   // --- Counts and sizes ---
   uint16_t GetRowCount() const override { return rowCount_; }
@@ -145,15 +149,19 @@ class CTable : public CContent, public CHeapAllocated, public CFormulaTable {
   uint16_t SetColumnWidth(uint8_t column, int32_t width);
 
   // The default cell style's insets; 0 without one.
-  int32_t GetHorizontalInsets() const;
-  int32_t GetTopInset() const;
-  int32_t GetBottomInset() const;
-  int32_t GetLeftInset() const;
-  int32_t GetRightInset() const;
+  virtual int32_t GetHorizontalInsets() const;
+  virtual int32_t GetTopInset() const;
+  virtual int32_t GetBottomInset() const;
+  virtual int32_t GetLeftInset() const;
+  virtual int32_t GetRightInset() const;
   // Common width plus that side's width of the style's border (1 left, 2
   // right, 4 top, 8 bottom) when the side is present and has a style.
-  int32_t GetBorderWidth(uint16_t side) const;
+  virtual int32_t GetBorderWidth(uint16_t side) const;
   int32_t GetDefaultRowMinHeight() const;
+  // The least height of the row: its cells' top and bottom insets plus the
+  // least extent, at least the cell style's where cells leave columns
+  // uncovered.
+  int32_t GetRowMinHeight(uint16_t row);
   int32_t GetDefaultRowContentHeight() const;
 
   // --- Lookups ---
@@ -174,6 +182,9 @@ class CTable : public CContent, public CHeapAllocated, public CFormulaTable {
   // Takes out the table markers of exactly this cell, then the cell.
   void RemoveCell(CCellLayout* cell);
   CCellLayout* FirstCellInRange(const CCellRange& range, bool spanning);
+  // Normalises the range and grows it until no block found along its
+  // edges reaches out of it.
+  void ExpandRangeToSpans(CCellRange& range);
   // The table layout's last row's number; none without rows.
   uint16_t LastRowLayoutNumber() const;
 
@@ -184,6 +195,10 @@ class CTable : public CContent, public CHeapAllocated, public CFormulaTable {
   void DropRowChunksFrom(uint16_t row);
   void DropColumnChunksFrom(uint8_t column);
   void ResetChunksAndCaches();
+  // A cell leaving its row is no longer the cell found last.
+  void ForgetCachedCell(const CObjectHandle* cell) {
+    if (cell && cell == cachedCell_) SetCachedCell(nullptr);
+  }
   size_t RowChunkCount() const { return rowChunks_.Count(); }
   CTableIndexChunk* RowChunkAt(size_t i) const { return dynamic_cast<CTableIndexChunk*>(rowChunks_.GetAt(i)); }
 

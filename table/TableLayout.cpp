@@ -100,6 +100,8 @@ void CTableLayout::AddColumnLayout(CBaseLayout& layout) {
     previous = existing;
   }
   column->LinkBetweenRef(&firstColumn_, previous, next, LinkNotice::kSilent);
+  // The column is no child, but it names the table layout as its parent.
+  column->SetParent(Handle());
 }
 
 void CTableLayout::InsertChild(CBaseLayout* child, CBaseLayout* neighbour, bool before, uint16_t invalidateArg) {

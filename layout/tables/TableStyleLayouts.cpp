@@ -1,5 +1,7 @@
 #include "layout/tables/TableStyleLayouts.h"
 
+#include <algorithm>
+
 #include "core/object/ChainedObject.h"
 #include "core/object/ObjectHandle.h"
 #include "core/values/BorderSides.h"
@@ -124,23 +126,25 @@ CPersistentObject* CCellLayout::Read(CReadContext& context) {
 }
 
 uint16_t CCellLayout::Write(CObjectStream& stream, WriteForm form) {
-  return WriteRecordPart(stream, form, kTag, *this, [&] {
-    WriteStyledSection(stream);
-    if (stream.FormatVersion() < kFirstCompactFormat) {
-      OldBlockValues values;
-      WriteOldBlock(stream, values);
-    }
-    stream.WriteU16(row_);
-    stream.WriteU16(column_);
-    if (stream.FormatVersion() >= kFirstCompactFormat) {
-      stream.WriteU16(valueKind_);
-      stream.WriteEndOfBlocks();
-      // A reference that names no piece of its kind is not written on.
-      stream.WriteRef(CLayoutNumericsPiece::Of(numericFormat_.Get()) ? numericFormat_.Get() : nullptr);
-      stream.WriteRef(CLayoutBorderPiece::Of(cellLines_.Get()) ? cellLines_.Get() : nullptr);
-    }
+  return WriteRecordPart(stream, form, kTag, *this, [&] { WriteCellFields(stream); });
+}
+
+void CCellLayout::WriteCellFields(CObjectStream& stream) {
+  WriteStyledSection(stream);
+  if (stream.FormatVersion() < kFirstCompactFormat) {
+    OldBlockValues values;
+    WriteOldBlock(stream, values);
+  }
+  stream.WriteU16(row_);
+  stream.WriteU16(column_);
+  if (stream.FormatVersion() >= kFirstCompactFormat) {
+    stream.WriteU16(valueKind_);
     stream.WriteEndOfBlocks();
-  });
+    // A reference that names no piece of its kind is not written on.
+    stream.WriteRef(CLayoutNumericsPiece::Of(numericFormat_.Get()) ? numericFormat_.Get() : nullptr);
+    stream.WriteRef(CLayoutBorderPiece::Of(cellLines_.Get()) ? cellLines_.Get() : nullptr);
+  }
+  stream.WriteEndOfBlocks();
 }
 
 void CCellLayout::WriteOwnOldEntries(CObjectStream& stream) {
@@ -301,6 +305,58 @@ uint16_t CCellLayout::IsBefore(CBaseLayout* other) {
   const auto* cell = dynamic_cast<const CCellLayout*>(other);
   if (!cell) return 1;
   return row_ < cell->row_ || (row_ == cell->row_ && column_ < cell->column_) ? 1 : 0;
+}
+
+CObjectHandle* CCellLayout::TrimRows(uint16_t first, uint32_t end, CTable& table) {
+  const uint32_t bottom = GetBottomRow();
+  // Only a cell whose top rows go, and not all of them.
+  if (end == 0 || first > row_ || end - 1 < row_ || end - 1 >= bottom || end >= CTable::kMaxRows) return Handle();
+  auto* foundry = table.Handle() ? dynamic_cast<CFoundry*>(table.Handle()->Owner()) : nullptr;
+  if (!foundry) return Handle();
+  const auto newRow = static_cast<uint16_t>(end);
+  const uint32_t rowSpan = GetRowSpan() + std::max<uint32_t>(row_, first) - std::min<uint32_t>(bottom, end - 1) - 1;
+  const uint16_t columnSpan = GetColumnSpan();
+  // The covered cell at the new top goes: the new cell takes its place.
+  if (CRowLayout* target = table.GetRow(newRow)) {
+    if (CCellLayout* covered = target->FindCellByColumn(column_, false); covered && covered != this) {
+      CObjRef hold(covered->Handle());
+      target->ClearCellCacheIf(covered);
+      table.ForgetCachedCell(covered->Handle());
+      DetachIfAttached(covered, true);
+    }
+  }
+  CObjRef content(GetContent());
+  CCellLayout* made = nullptr;
+  CLayoutCopyMap map;
+  if (rowSpan > 1 || columnSpan > 1) {
+    CObjRef block = foundry->NewConnectedLayout(newRow, column_, static_cast<uint16_t>(rowSpan),
+                                                static_cast<uint8_t>(columnSpan));
+    made = Of(block.Handle());
+    CRowLayout* target = table.GetOrCreateRow(newRow, 1);
+    if (!made || !target) return nullptr;
+    if (CObjectHandle* style = table.GetCellStyleForColumns(column_, GetLastColumn()))
+      made->SetStyle(style, true, true, true, false);
+    CopyContentsTo(*foundry, map, *made, 1, 1, 0);
+    made->BeforeModify();
+    made->SetCell(newRow, column_);
+    for (uint32_t row = end + 1; row <= bottom; ++row) {
+      if (CCellLayout* covered = table.GetCell(static_cast<uint16_t>(row), column_, false); covered && covered != this)
+        covered->SetCoveringCell(block.Handle());
+    }
+    target->AddChild(made, nullptr, false, 0);
+  } else {
+    made = table.CreateCell(newRow, column_, content.Handle(), 0, false);
+    if (!made) return nullptr;
+    CopyContentsTo(*foundry, map, *made, 1, 1, 0);
+    made->BeforeModify();
+    made->SetCell(newRow, column_);
+  }
+  // The text goes with the cell that is left of this one.
+  if (content) {
+    SetContent(nullptr, false);
+    made->SetContent(content.Handle(), false);
+  }
+  return made->Handle();
 }
 
 CObjectHandle* CCellLayout::GetTableLayoutHandle() const {

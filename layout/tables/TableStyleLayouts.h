@@ -14,6 +14,9 @@
 
 namespace scx {
 
+class CCellRange;
+class CTable;
+
 class CSuperTableLayout : public CStyledLayout {
  public:
   static constexpr uint16_t kClassId = 109;
@@ -27,6 +30,8 @@ class CSuperTableLayout : public CStyledLayout {
   uint16_t GetClassId() const override { return kClassId; }
   const char* TypeName() const override { return "SuperTable"; }
   CObjRef NewOfSameClass() const override { return Create(); }
+  // A row of the table it holds was tied to the next (or let go).
+  virtual void OnHeadingRowChanged(uint16_t /*row*/, uint16_t /*tied*/) {}
 };
 
 // The super table layouts of parallel columns and of glossaries differ
@@ -88,6 +93,29 @@ class CCellLayout : public CStyledLayout {
   virtual CObjectHandle* GetBlockCell() const { return Handle(); }
   virtual bool IsPlainCell() const { return true; }
   uint16_t IsSpanPart() const override { return 0; }
+
+  // Row and column edits reach the spans through these; a plain cell
+  // spans nothing and answers for itself.
+  virtual void SetRowSpan(uint16_t) {}
+  virtual void SetColumnSpan(uint8_t) {}
+  virtual void OnRowsInserted(uint16_t /*count*/, uint16_t /*endRow*/, uint8_t /*column*/) {}
+  virtual void OnRowDeleted(uint16_t /*row*/) {}
+  virtual void OnColumnsDeleted(uint8_t /*first*/, uint8_t /*last*/) {}
+  // For deleted columns first to end - 1: the cell that stands for this
+  // one afterwards.
+  virtual CObjectHandle* TrimColumns(uint8_t /*first*/, uint32_t /*end*/) { return Handle(); }
+  // Grows the range to the whole block; true when a corner moved.
+  virtual bool ExtendRangeToBlock(CCellRange&) const { return false; }
+  virtual int32_t GetMinimumRowHeight() const { return ComputeMinimumHeight(true); }
+  virtual CObjectHandle* GetCoveringCell() const { return Handle(); }
+  virtual bool EndsInThisRow() const { return true; }
+  virtual void SetCoveringCell(CObjectHandle*) {}
+  virtual int32_t GetBottomMarginInRow(uint16_t) const { return GetBottomMargin(); }
+  // For deleted rows first to end - 1 of the table: a cell whose top rows
+  // go and not all of them is made again at row end with the rows left,
+  // taking its content; the answer is that cell, else this one. The
+  // trimmed cell is left to the caller.
+  CObjectHandle* TrimRows(uint16_t first, uint32_t end, CTable& table);
   uint8_t GetLastColumn() const { return static_cast<uint8_t>(column_ + GetColumnSpan() - 1); }
   static CCellLayout* Of(CObjectHandle* handle) {
     return handle ? dynamic_cast<CCellLayout*>(handle->GetObject()) : nullptr;
@@ -148,6 +176,9 @@ class CCellLayout : public CStyledLayout {
                       uint16_t c) override;
 
  protected:
+  // The cell's fields from the styled part to their closing u16 0, which
+  // the cells that span write before their own.
+  void WriteCellFields(CObjectStream& stream);
   void WriteOwnOldEntries(CObjectStream& stream) override;
   bool ReadOwnOldEntry(CObjectStream& stream, uint32_t tag) override;
 
