@@ -1,7 +1,9 @@
 // Cell lookups by position: a sweep over every position of a full table,
 // row by row and column by column, at 256 and 8192 rows of 255 columns
 // (per cell, the two sizes should cost the same); the first sweep after the
-// index chunks were dropped (as after reopening); and random lookups.
+// index chunks were dropped (as after reopening); and random lookups. A
+// row's own lookup by column, left to right and right to left, in rows of
+// 16 and 255 cells (per cell the same), and at random columns.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -109,5 +111,60 @@ void BM_GetCellRandom(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetCellRandom)->Arg(256)->Arg(8192);
+
+// One row of cells at columns 0 to n - 1, outside any table.
+struct CellRow {
+  explicit CellRow(uint8_t cells) {
+    InitAtomTable();
+    made = CRowLayout::Create(0);
+    row = dynamic_cast<CRowLayout*>(CBaseLayout::Of(made.Handle()));
+    for (uint8_t column = 0; column < cells; ++column) {
+      CObjRef cell = CCellLayout::Create(0, column);
+      row->AddChild(CBaseLayout::Of(cell.Handle()), nullptr, false, 0);
+    }
+  }
+  CObjRef made;
+  CRowLayout* row = nullptr;
+};
+
+CellRow& RowOf(uint8_t cells) {
+  static std::unique_ptr<CellRow> small, large;
+  std::unique_ptr<CellRow>& slot = cells > 16 ? large : small;
+  if (!slot) slot = std::make_unique<CellRow>(cells);
+  return *slot;
+}
+
+void BM_FindCellByColumnLeftToRight(benchmark::State& state) {
+  const auto cells = static_cast<uint8_t>(state.range(0));
+  CRowLayout& row = *RowOf(cells).row;
+  for (auto _ : state) {
+    for (uint32_t column = 0; column < cells; ++column)
+      benchmark::DoNotOptimize(row.FindCellByColumn(static_cast<uint8_t>(column), false));
+  }
+  state.SetItemsProcessed(state.iterations() * cells);
+}
+BENCHMARK(BM_FindCellByColumnLeftToRight)->Arg(16)->Arg(255);
+
+void BM_FindCellByColumnRightToLeft(benchmark::State& state) {
+  const auto cells = static_cast<uint8_t>(state.range(0));
+  CRowLayout& row = *RowOf(cells).row;
+  for (auto _ : state) {
+    for (uint32_t column = cells; column > 0; --column)
+      benchmark::DoNotOptimize(row.FindCellByColumn(static_cast<uint8_t>(column - 1), true));
+  }
+  state.SetItemsProcessed(state.iterations() * cells);
+}
+BENCHMARK(BM_FindCellByColumnRightToLeft)->Arg(16)->Arg(255);
+
+void BM_FindCellByColumnRandom(benchmark::State& state) {
+  const auto cells = static_cast<uint8_t>(state.range(0));
+  CRowLayout& row = *RowOf(cells).row;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> columns(0, cells - 1);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(row.FindCellByColumn(static_cast<uint8_t>(columns(random)), false));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindCellByColumnRandom)->Arg(16)->Arg(255);
 
 }  // namespace

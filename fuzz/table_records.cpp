@@ -1,14 +1,22 @@
 // Reads arbitrary bytes as table records ('Tabl', 'TbLy', 'THnt', 'CnHt',
-// 'CelL', 'STbL', 'SuTb') in formats 5, 10, 11 and 15, then looks up every
-// position of each table read, walks its whole range both ways, asks its
-// layout for widths and border caches, and attaches and compares hints.
-// Every lookup must stay inside the counts and every walk must end.
+// 'CelL', 'STbL', 'SuTb', and the rows, spanning cells, columns and parallel
+// columns: 'RowL', 'RoHL', 'CnCL', 'HnCL', 'ColL', 'PCol', 'PCLy', 'PCBl',
+// 'PCCB') in formats 5, 10, 11 and 15, checks every row of each table read
+// with repair, then looks up every position, walks its whole range both
+// ways, asks its layout for widths and border caches, and attaches and
+// compares hints. Every lookup must stay inside the counts and every walk
+// must end.
 #include <cstdlib>
 #include <vector>
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectManager.h"
 #include "core/strings/AtomTable.h"
+#include "core/values/BorderSides.h"
+#include "layout/ColumnLayout.h"
+#include "layout/tables/ConnectedCells.h"
+#include "layout/tables/ParallelColumns.h"
+#include "layout/tables/RowLayouts.h"
 #include "layout/tables/SuperTable.h"
 #include "layout/tables/TableStyleLayouts.h"
 #include "support/FuzzRecords.h"
@@ -27,13 +35,44 @@ using namespace scx;
 
 constexpr uint16_t kClasses[] = {CTable::kClassId,       CTableLayout::kClassId, CTableHint::kClassId,
                                  CContentHint::kClassId, CCellLayout::kClassId,  CSuperTableLayout::kClassId,
-                                 CSuperTable::kClassId};
+                                 CSuperTable::kClassId,
+                                 CRowLayout::kClassId,
+                                 CRowHeadingLayout::kClassId,
+                                 CConnectedLayout::kClassId,
+                                 CCoveredCellLayout::kClassId,
+                                 CColumnLayout::kClassId,
+                                 CParallelColumn::kClassId,
+                                 CParallelColumnsLayout::kClassId,
+                                 CParallelColumnsBlock::kClassId,
+                                 CParallelColumnsConnectedBlock::kClassId};
 constexpr uint16_t kFormats[] = {5, 10, 11, kCurrentFormat};
 // Positions looked up per table: enough to pass several chunks.
 constexpr uint32_t kMaxRows = 120;
 constexpr uint32_t kMaxColumns = 40;
 
+// A row read from a file: its checks and every lookup it answers.
+void LookAlong(CRowLayout& row) {
+  row.CheckIntegrity(nullptr, IntegrityRepair::kRepair);
+  row.GetHeight();
+  row.GetDeclaredHeight();
+  int32_t top = 0;
+  int32_t bottom = 0;
+  row.GetEdgeWidths(&top, &bottom);
+  row.GetRowInsets(&top, &bottom);
+  for (uint32_t column = 0; column < 256; ++column) {
+    row.FindCellByColumn(static_cast<uint8_t>(column), false);
+    row.FindCellByColumn(static_cast<uint8_t>(column), true);
+  }
+}
+
 void LookEverywhere(CTable& table) {
+  if (CTableLayout* layout = table.GetTableLayout()) {
+    auto* row = dynamic_cast<CRowLayout*>(CBaseLayout::Of(layout->Children().FirstHandle()));
+    for (size_t steps = 0; row && steps < kMaxRows; ++steps) {
+      LookAlong(*row);
+      row = dynamic_cast<CRowLayout*>(CBaseLayout::Of(row->NextHandle()));
+    }
+  }
   const uint32_t rows = table.GetRowCount() < kMaxRows ? table.GetRowCount() : kMaxRows;
   const uint32_t columns = table.GetColumnCount() < kMaxColumns ? table.GetColumnCount() : kMaxColumns;
   for (uint32_t row = 0; row <= rows; ++row) {
@@ -96,6 +135,29 @@ void Look(CPersistentObject* object) {
     cell->GetCellLines();
     cell->GetCellValueKind();
     cell->CheckIntegrity(nullptr, IntegrityRepair::kRepair);
+    cell->GetCoveringCell();
+    cell->EndsInThisRow();
+    cell->GetBottomRow();
+    cell->GetLastColumn();
+    CBorderSides border;
+    cell->GetInsetBorder(border);
+    CCellRange range(1, 1, 1, 1);
+    cell->ExtendRangeToBlock(range);
+  }
+  if (auto* row = dynamic_cast<CRowLayout*>(object)) {
+    LookAlong(*row);
+    if (CTable* table = row->GetTable()) LookEverywhere(*table);
+  }
+  if (auto* column = dynamic_cast<CColumnLayout*>(object)) {
+    column->CheckIntegrity(nullptr, IntegrityRepair::kRepair);
+    column->SetWidth(0);
+    column->SetFixedWidth(false, true);
+  }
+  if (auto* columns = dynamic_cast<CParallelColumn*>(object)) {
+    for (uint32_t column = 0; column < 256; ++column) columns->GetCellStyleForColumn(static_cast<uint8_t>(column));
+    columns->GetCellStyleFor(columns->GetCellStyle());
+    columns->GetHorizontalInsets();
+    columns->GetBorderWidth(4);
   }
 }
 
