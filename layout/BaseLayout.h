@@ -61,6 +61,10 @@ class CLayoutCopyMap {
   std::vector<std::pair<CObjectHandle*, CObjRef>> pairs_;
 };
 
+// A column setter's keep flag: a bulk take-over keeps the style's columns
+// group as it is; a single change takes the group over first.
+enum class ColumnKeep : uint8_t { kTakeOver, kKeep };
+
 class CBaseLayout : public CPropertyCarrier {
  public:
   // Invalidation reasons.
@@ -250,12 +254,12 @@ class CBaseLayout : public CPropertyCarrier {
   virtual void SetColumnCount(uint16_t) {}
   virtual int32_t GetColumnWidthFor(CBaseLayout*, uint16_t index) const { return GetColumnWidth(index); }
   virtual int32_t GetColumnWidth(uint16_t) const { return GetInnerWidth(); }
-  virtual void SetColumnWidth(int32_t) {}
+  virtual void SetColumnWidth(uint16_t, int32_t, ColumnKeep) {}
   virtual int32_t GetColumnGap() const { return kDefaultColumnGap; }
   virtual int32_t GetColumnGapAt(uint16_t) const { return kDefaultColumnGap; }
   virtual int32_t GetColumnGapAtFor(CBaseLayout*, uint16_t index) const { return GetColumnGapAt(index); }
   virtual void SetColumnGap(int32_t) {}
-  virtual void SetColumnGapAt(uint16_t, int32_t) {}
+  virtual void SetColumnGapAt(uint16_t, int32_t, ColumnKeep) {}
 
   // --- Angle and rotation ---
   virtual const CRotation& GetGeometryWord() const;

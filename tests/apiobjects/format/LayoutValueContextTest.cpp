@@ -1,7 +1,7 @@
 // The objects through which a host edits a layout's compound values, in
 // process over the layouts' own default values: borders and their lines,
-// gutter, background, join, shadow, colours and numeric formats. Requests
-// pass the objects' tables as a host's would.
+// gutter, background, join, shadow, colours, numeric formats and text
+// columns. Requests pass the objects' tables as a host's would.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,14 +9,18 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "apiobjects/format/BackgroundContext.h"
 #include "apiobjects/format/BorderContext.h"
 #include "apiobjects/format/ColorContext.h"
+#include "apiobjects/format/ColumnContext.h"
 #include "apiobjects/format/JoinStuffContext.h"
 #include "apiobjects/format/LineStyleContext.h"
 #include "apiobjects/format/NumericFormatContext.h"
 #include "apiobjects/format/ShadowContext.h"
+#include "layout/HeapAllocated.h"
+#include "layout/Layout.h"
 #include "layout/LayoutPieces.h"
 #include "layout/NumericFormat.h"
 #include "routing/CommandStack.h"
@@ -463,6 +467,68 @@ TEST_F(LayoutValueContextTest, ASubsetTakenBackPutsItInUseOnlyWhenItDiffers) {
   CNumericFormatContext reset(edited);
   ASSERT_EQ(Run(reset, 103, {}), RequestStatus::kDone);
   EXPECT_EQ(reset.GetFormat().Flags() & CNumericFormat::kNegativeInUse, 0);
+}
+
+// A layout of three text columns that keeps what its column setters are
+// given.
+class ColumnsLayout : public CLayout {
+ public:
+  uint16_t GetColumnCount() const override { return count; }
+  void SetColumnCount(uint16_t n) override { recounts.push_back(n); }
+  int32_t GetColumnWidth(uint16_t index) const override { return widths[index]; }
+  int32_t GetColumnGapAt(uint16_t index) const override { return gaps[index]; }
+  void SetColumnWidth(uint16_t index, int32_t width, ColumnKeep keep) override {
+    widths[index] = width;
+    keeps.push_back(keep);
+  }
+  void SetColumnGapAt(uint16_t index, int32_t gap, ColumnKeep keep) override {
+    gaps[index] = gap;
+    keeps.push_back(keep);
+  }
+
+  uint16_t count = 3;
+  int32_t widths[3] = {10, 20, 30};
+  int32_t gaps[3] = {1, 2, 3};
+  std::vector<uint16_t> recounts;
+  std::vector<ColumnKeep> keeps;
+};
+
+TEST_F(LayoutValueContextTest, AColumnObjectAddressesOneColumnWhileTheLayoutHasIt) {
+  CObjRef made = CreateHeapObject<ColumnsLayout>();
+  auto* layout = static_cast<ColumnsLayout*>(CBaseLayout::Of(made.Handle()));
+  ASSERT_NE(layout, nullptr);
+  for (int32_t number : {0, 4, -1, 65536}) EXPECT_EQ(CColumnContext::Create(made, number), nullptr) << number;
+  std::unique_ptr<CColumnContext> third(CColumnContext::Create(made, 3));
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->Index(), 2);
+  EXPECT_EQ(Get(*third, 11), 30);
+  EXPECT_EQ(Get(*third, 68), 3);
+  ASSERT_EQ(Set(*third, 11, int32_t{300}), RequestStatus::kDone);
+  ASSERT_EQ(Set(*third, 68, int32_t{33}), RequestStatus::kDone);
+  EXPECT_EQ(layout->widths[2], 300);
+  EXPECT_EQ(layout->gaps[2], 33);
+  EXPECT_EQ(layout->widths[1], 20);
+  EXPECT_EQ(layout->recounts, (std::vector<uint16_t>{3, 3}));
+  EXPECT_EQ(layout->keeps, (std::vector<ColumnKeep>{ColumnKeep::kTakeOver, ColumnKeep::kTakeOver}));
+  EXPECT_EQ(Run(*third, kOpSetProperty, {int16_t{11}}), RequestStatus::kFailed);
+  EXPECT_EQ(Run(*third, kOpGetProperty, {int16_t{12}}), RequestStatus::kNotMine);
+  EXPECT_EQ(Child(*third, 43), third.get());
+
+  // Once the layout has fewer columns the object answers 0 and changes
+  // nothing.
+  layout->count = 2;
+  EXPECT_EQ(Run(*third, kOpGetProperty, {int16_t{11}}), RequestStatus::kFailed);
+  EXPECT_EQ(Set(*third, 11, int32_t{1}), RequestStatus::kFailed);
+  EXPECT_EQ(layout->widths[2], 300);
+  EXPECT_EQ(layout->recounts.size(), 2u);
+
+  // A plain layout has one column: its inner width and the default gap.
+  CObjRef plain = CLayout::Create();
+  std::unique_ptr<CColumnContext> first(CColumnContext::Create(plain, 1));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Get(*first, 11), CBaseLayout::Of(plain.Handle())->GetInnerWidth());
+  EXPECT_EQ(Get(*first, 68), 0xC3D70);
+  EXPECT_EQ(CColumnContext::Create(plain, 2), nullptr);
 }
 
 }  // namespace
