@@ -88,11 +88,19 @@ void CObjectIdIndex::NoteInsertedId(const CObjectId& id) {
   idBits_[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
+void CObjectIdIndex::Remember(CObjectHandle* node) const {
+  if (!idsRepeat_) recent_[RecentSlot(node->Id())] = node;
+}
+
 CObjectHandle* CObjectIdIndex::Find(const CObjectId& id) const {
+  if (CObjectHandle* recent = recent_[RecentSlot(id)]; recent && recent->Id() == id) return recent;
   if (!MayHold(id)) return nullptr;
   CObjectHandle* node = head_.right;
   while (node != nil_) {
-    if (id == node->Id()) return node;
+    if (id == node->Id()) {
+      Remember(node);
+      return node;
+    }
     node = Less(id, node->Id()) ? node->left : node->right;
   }
   return nullptr;
@@ -147,6 +155,11 @@ void CObjectIdIndex::Insert(CObjectHandle* node) {
     current_ = next;
     if (current_->left->IsRed() && current_->right->IsRed() && current_->left != nil_ && current_->right != nil_)
       Reorient(id);
+    // Every node of an equal id lies on this path.
+    if (!idsRepeat_ && id == current_->Id()) {
+      idsRepeat_ = true;
+      std::fill(std::begin(recent_), std::end(recent_), nullptr);
+    }
     next = Less(id, current_->Id()) ? current_->left : current_->right;
   }
   great_ = grand_;
@@ -159,6 +172,7 @@ void CObjectIdIndex::Insert(CObjectHandle* node) {
     parent_->left = node;
   Reorient(id);
   NoteInsertedId(id);
+  Remember(node);
 }
 
 CObjectHandle* CObjectIdIndex::Remove(const CObjectId& id) {
@@ -208,6 +222,7 @@ bool CObjectIdIndex::PathTo(CObjectHandle* node, const CObjectHandle* target, CO
 void CObjectIdIndex::Unlink(CObjectHandle* z, CObjectHandle** path, int depth) {
   changed_ = 1;
   --nodes_;
+  if (CObjectHandle*& recent = recent_[RecentSlot(z->Id())]; recent == z) recent = nullptr;
   CObjectHandle* nil = nil_;
   int zIndex = depth;
   path[depth++] = z;

@@ -83,6 +83,16 @@ class CObjectIdIndex {
   bool MayHold(const CObjectId& id) const;
   void NoteInsertedId(const CObjectId& id);
 
+  // Handles found or inserted lately, one slot for each hash of an id: a
+  // reader looks up the same few styles, stories and neighbours again and
+  // again. A removal clears its slot. Where ids repeat, which of the equal
+  // nodes a search meets depends on the tree's shape, so the slots go unused.
+  static constexpr size_t kRecentSlots = 16;
+  static size_t RecentSlot(const CObjectId& id) { return (id.low * 31u + id.high) & (kRecentSlots - 1); }
+  void Remember(CObjectHandle* node) const;
+  mutable CObjectHandle* recent_[kRecentSlots] = {};
+  bool idsRepeat_ = false;
+
   // The shared leaf, kept here so that every step of a descent is a compare.
   CObjectHandle* const nil_ = NilIndexNode();
   size_t nodes_ = 0;

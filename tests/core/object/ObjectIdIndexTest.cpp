@@ -89,6 +89,39 @@ TEST_F(ObjectIdIndexTest, NodesOfARepeatedIdAreEachRemovedWhereverRotationsPutTh
   EXPECT_EQ(index_.Find(CObjectId{7, 1}), nullptr);
 }
 
+// Lookups answer again from the handles found lately; a removed handle must
+// never be answered from there, nor a handle of a repeated id other than the
+// one left in the tree.
+TEST_F(ObjectIdIndexTest, LookupsAfterRemovalsAnswerOnlyWhatTheTreeHolds) {
+  std::vector<CObjectHandle*> added;
+  for (uint16_t high = 1; high <= 100; ++high) added.push_back(Add(1700000000u, high));
+  for (int round = 0; round < 2; ++round) {
+    for (CObjectHandle* node : added) ASSERT_EQ(index_.Find(node->Id()), node);
+  }
+  const CObjectId removed = added[49]->Id();
+  ASSERT_EQ(index_.Find(removed), added[49]);
+  ASSERT_EQ(index_.Remove(removed), added[49]);
+  EXPECT_EQ(index_.Find(removed), nullptr);
+  ASSERT_EQ(index_.Find(added[59]->Id()), added[59]);
+  ASSERT_TRUE(index_.RemoveNode(added[59]));
+  EXPECT_EQ(index_.Find(added[59]->Id()), nullptr);
+  CObjectHandle* again = Add(removed.low, removed.high);
+  EXPECT_EQ(index_.Find(removed), again);
+
+  CObjectHandle* first = Add(7, 3);
+  EXPECT_EQ(index_.Find(CObjectId{7, 3}), first);
+  CObjectHandle* second = Add(7, 3);
+  CObjectHandle* found = index_.Find(CObjectId{7, 3});
+  ASSERT_TRUE(found == first || found == second);
+  ASSERT_TRUE(index_.RemoveNode(found));
+  EXPECT_EQ(index_.Find(CObjectId{7, 3}), found == first ? second : first);
+  for (CObjectHandle* node : added) {
+    if (node != added[49] && node != added[59]) {
+      EXPECT_EQ(index_.Find(node->Id()), node);
+    }
+  }
+}
+
 TEST_F(ObjectIdIndexTest, StaysBalancedThroughRandomInsertsAndRemoves) {
   std::mt19937 random(12345);
   std::vector<CObjectId> live;
