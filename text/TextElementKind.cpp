@@ -454,8 +454,16 @@ class CTextRunKind : public CTextElementKind {
     } else {
       CCodePage* page =
           GetCodePageObject(Code() == kHalfKatakana ? GetJapaneseCodePage() : GetDefaultTextCodePage(), 0);
-      for (uint32_t i = 0; i < take / 2; ++i, ++chars)
-        AppendWide(buffer, used, page ? page->CharToUnicode(from[i]) : 0);
+      // Every code page keeps the ASCII range as it is; only the bytes above
+      // it ask the page.
+      uint8_t* out = buffer + used;
+      for (uint32_t i = 0; i < take / 2; ++i, out += 2) {
+        const uint16_t c = !page ? 0 : from[i] < 0x80 ? from[i] : page->CharToUnicode(from[i]);
+        out[0] = static_cast<uint8_t>(c);
+        out[1] = static_cast<uint8_t>(c >> 8);
+      }
+      chars = take / 2;
+      used += 2 * chars;
     }
     position.UnlockRecord();
     if (fits) return 1;
