@@ -369,9 +369,9 @@ uint16_t CTextPosition::ReadRecords(CObjectStream& stream, CParagraph& paragraph
   CObjectOwner* owner = handle ? handle->Owner() : nullptr;
   CFontTable* fonts = owner ? dynamic_cast<CFontTable*>(owner->GetFontTable()) : nullptr;
   bool problem = false;
-  // Each record starts from a copy of one empty set, which costs less than
-  // building a set field by field.
-  const CCharAttributeSet empty;
+  // Each record starts from a copy of one empty set, made once, which costs
+  // less than building a set field by field.
+  static const CCharAttributeSet empty;
   for (;;) {
     uint8_t code = 0;
     uint8_t editor = 0;
@@ -548,8 +548,9 @@ bool CTextPosition::ReadPayload(CObjectStream& stream, CCharAttributeSet* attrib
 
 bool CTextPosition::ReadTextPayload(CObjectStream& stream, CCharAttributeSet* attributes, uint8_t kind, uint16_t length,
                                     bool raw, bool& lossy) {
-  CCharAttributeSet none;
-  CCharAttributeSet& set = attributes ? *attributes : none;
+  // The reader passes its record's set; a set of its own is made only without one.
+  std::optional<CCharAttributeSet> none;
+  CCharAttributeSet& set = attributes ? *attributes : none.emplace();
   if (raw || length == 0) {
     if (!OpenRecord(&set, kind, 0)) return false;
     if (length == 0) return true;
