@@ -104,6 +104,8 @@ class CContent : public CNamedTreeObject {
     chainFirst_ = first;
     chainLast_ = last;
   }
+  // False once the registry has let the chain go (its foundry is clearing).
+  bool KnowsContentChain() const { return chainFirst_ != nullptr; }
 
   // The content behind a handle; none for another class.
   static CContent* Of(CObjectHandle* handle);

@@ -33,6 +33,9 @@ constexpr uint16_t kRawCounterFormat = 4;
 constexpr uint16_t kFirstFormatWithPictureChains = 11;
 // Chains read from a file may loop: walks stop after this many.
 constexpr size_t kMaxSteps = size_t{1} << 24;
+// The frame-content kinds of the two picture chains.
+constexpr uint16_t kGraphicKind = 3;
+constexpr uint16_t kOleObjectKind = 4;
 
 template <typename T>
 T* ObjectOf(const CPinnedObjRef& ref) {
@@ -129,29 +132,35 @@ void CContentRegistry::FinishReading(CObjectOwner* foundry) {
     CPinnedObjRef& ref = refs_[static_cast<size_t>(index)];
     if (!ref.IsEmpty() && !WeakOf(ref)) ref.Forget();
   }
-  // The graphics read keep their chain's ends up to date as well.
-  CWeakObjectRef* graphic = WeakOf(refs_[kFirstGraphic]);
-  CWeakObjectRef* lastGraphic = WeakOf(refs_[kLastGraphic]);
-  at = graphic ? graphic->Held() : nullptr;
-  CFrameContent* previousFrame = nullptr;
-  seen.clear();
-  for (; at; at = previousFrame->NextPicture()) {
-    CFrameContent* frame = CFrameContent::Of(at);
-    if (!frame || !seen.insert(at).second) {
-      if (previousFrame) {
-        previousFrame->SetPictureLinks(previousFrame->PreviousPicture(), nullptr);
-      } else {
-        graphic->SetHeld(nullptr);
+  // The graphics and OLE objects read keep their chains' ends up to date
+  // as well, cut the same way and where a member is of the other kind.
+  for (int firstIndex : {kFirstGraphic, kFirstOle}) {
+    const uint16_t kind = firstIndex == kFirstGraphic ? kGraphicKind : kOleObjectKind;
+    CPinnedObjRef& firstRef = refs_[static_cast<size_t>(firstIndex)];
+    CPinnedObjRef& lastRef = refs_[static_cast<size_t>(firstIndex + 1)];
+    CWeakObjectRef* head = WeakOf(firstRef);
+    CWeakObjectRef* tail = WeakOf(lastRef);
+    at = head ? head->Held() : nullptr;
+    CFrameContent* previousFrame = nullptr;
+    seen.clear();
+    for (; at; at = previousFrame->NextPicture()) {
+      CFrameContent* frame = CFrameContent::Of(at);
+      if (!frame || frame->GetFrameContentKind() != kind || !seen.insert(at).second) {
+        if (previousFrame) {
+          previousFrame->SetPictureLinks(previousFrame->PreviousPicture(), nullptr);
+        } else {
+          head->SetHeld(nullptr);
+        }
+        break;
       }
-      break;
+      CObjectHandle* before = previousFrame ? previousFrame->Handle() : nullptr;
+      if (frame->PreviousPicture() != before) frame->SetPictureLinks(before, frame->NextPicture());
+      frame->SetPictureChainEnds(firstRef.Get(), lastRef.Get());
+      previousFrame = frame;
     }
-    CObjectHandle* before = previousFrame ? previousFrame->Handle() : nullptr;
-    if (frame->PreviousPicture() != before) frame->SetPictureLinks(before, frame->NextPicture());
-    frame->SetPictureChainEnds(refs_[kFirstGraphic].Get(), refs_[kLastGraphic].Get());
-    previousFrame = frame;
+    if (tail && tail->Held() != (previousFrame ? previousFrame->Handle() : nullptr))
+      tail->SetHeld(previousFrame ? previousFrame->Handle() : nullptr);
   }
-  if (lastGraphic && lastGraphic->Held() != (previousFrame ? previousFrame->Handle() : nullptr))
-    lastGraphic->SetHeld(previousFrame ? previousFrame->Handle() : nullptr);
 }
 
 CObjRef CContentRegistry::NewStory(CObjectHandle* paragraphStyle, bool registered) {
@@ -274,6 +283,11 @@ CObjRef CContentRegistry::FirstRegistered() const {
   return CObjRef(root ? root->Children().FirstHandle() : nullptr);
 }
 
+void CContentRegistry::CountOleObjectGone() {
+  if (auto* counter = ObjectOf<CLongValue>(refs_[kOleCounter]); counter && counter->Value() > 0)
+    counter->SetValue(counter->Value() - 1);
+}
+
 int32_t CContentRegistry::OleObjectCount() const {
   auto* counter = ObjectOf<CLongValue>(refs_[kOleCounter]);
   return counter ? counter->Value() : 0;
@@ -300,6 +314,9 @@ uint16_t CContentRegistry::PurgeUnused(bool all) {
 }
 
 void CContentRegistry::Clear(bool final, bool unloading) {
+  // The contents that go now leave the chains and counts as they stand:
+  // every end is emptied below.
+  ForgetChain();
   if (auto* root = ObjectOf<CRootContent>(refs_[kRootContent])) {
     // Each removal takes the first child; a looped list read from a file
     // ends when the first no longer changes.
@@ -309,7 +326,6 @@ void CContentRegistry::Clear(bool final, bool unloading) {
     }
     if (final && !unloading) refs_[kRootContent].Release();
   }
-  ForgetChain();
   for (int index = kFirstContent; index < kReferenceCount; ++index) {
     if (CWeakObjectRef* end = WeakOf(refs_[static_cast<size_t>(index)])) end->SetHeld(nullptr);
   }

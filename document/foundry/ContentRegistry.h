@@ -89,6 +89,8 @@ class CContentRegistry {
   bool HasGraphicsChain() const { return !refs_[kFirstGraphic].IsEmpty(); }
   bool HasOleChain() const { return !refs_[kFirstOle].IsEmpty(); }
   int32_t OleObjectCount() const;
+  // An OLE object went.
+  void CountOleObjectGone();
   // Takes registered contents that nothing else holds out of the root's
   // children: one per call without all (answering 0 after it), every one
   // with all; 1 when the walk ends.

@@ -105,7 +105,13 @@ COleObject::COleObject(VersionCopyTag tag, COleObject& original)
 COleObject::~COleObject() {
   flags_ = static_cast<uint16_t>(flags_ | kDestroyed);
   // While the store goes its handles may be gone already.
-  if (StoreIsGoing(*this)) link_.Clear();
+  if (StoreIsGoing(*this)) {
+    link_.Clear();
+    return;
+  }
+  // Only the live object counts, and not while its foundry clears.
+  if (!KnowsContentChain()) return;
+  if (auto* foundry = dynamic_cast<CFoundry*>(Handle()->Owner())) foundry->ContentRegistry().CountOleObjectGone();
 }
 
 CPersistentObject* COleObject::Read(CReadContext& context) {

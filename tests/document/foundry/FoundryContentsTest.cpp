@@ -149,6 +149,13 @@ TEST_F(FoundryContentsTest, OleObjectsAreCountedAndRegistered) {
   EXPECT_EQ(first.Handle()->Owner(), &foundry);
   EXPECT_EQ(CContent::Of(first.Handle())->ParentHandle(),
             foundry.ContentRegistry().Reference(CContentRegistry::kRootContent).Get());
+
+  // One that goes counts down and leaves the OLE chain.
+  second.Release();
+  foundry.ContentRegistry().PurgeUnused(true);
+  EXPECT_EQ(foundry.ContentRegistry().OleObjectCount(), before + 1);
+  EXPECT_EQ(foundry.ContentRegistry().NextOleObject(CObjRef()).Handle(), first.Handle());
+  EXPECT_TRUE(foundry.ContentRegistry().NextOleObject(first).IsEmpty());
 }
 
 TEST_F(FoundryContentsTest, TableWithoutParentGoesUnderTheRootLayout) {

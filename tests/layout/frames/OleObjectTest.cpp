@@ -11,6 +11,7 @@
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "document/divisions/Document.h"
+#include "document/foundry/ContentRegistry.h"
 #include "document/foundry/Foundry.h"
 #include "layout/frames/OleObject.h"
 #include "platform/MemFileSystem.h"
@@ -129,6 +130,34 @@ TEST_F(OleObjectTest, TheItemFollowsTheObjectIntoEverySavedFile) {
     EXPECT_EQ(flag, COleItem::kMarksDivision);
     ASSERT_EQ(Save(readRef), FileStatus::kDone);
   }
+}
+
+// Read back, the OLE chain knows its ends: an object that goes leaves it
+// and the count, and a walk finds the one left.
+TEST_F(OleObjectTest, AnObjectReadBackLeavesTheChainAndTheCountWhenItGoes) {
+  for (int i = 0; i < 2; ++i) {
+    COleObject* object = NewObject();
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->BindItem(COleObject::BindKind::kExisting, HostItem(*object, testing::Pattern(8)),
+                               object->MakeItemName(false), false, nullptr, 0, CObjRef(), 0),
+              1);
+  }
+  ASSERT_EQ(Save(documentRef), FileStatus::kDone);
+  CObjRef readRef = Open();
+  CDocument* read = CDocument::FromRef(readRef);
+  ASSERT_NE(read, nullptr);
+  CContentRegistry& registry = read->GetFoundry()->ContentRegistry();
+  EXPECT_EQ(registry.OleObjectCount(), 2);
+  CObjRef first = registry.NextOleObject(CObjRef());
+  CObjRef second = registry.NextOleObject(first);
+  ASSERT_NE(COleObject::Of(first.Handle()), nullptr);
+  ASSERT_NE(COleObject::Of(second.Handle()), nullptr);
+
+  CTreeObject::RemoveFromParent(COleObject::Of(first.Handle()), LinkNotice::kNotify);
+  first.Release();
+  EXPECT_EQ(registry.OleObjectCount(), 1);
+  EXPECT_EQ(registry.NextOleObject(CObjRef()).Handle(), second.Handle());
+  EXPECT_TRUE(registry.NextOleObject(second).IsEmpty());
 }
 
 TEST_F(OleObjectTest, AStorageWrittenUnderTemporaryNamesTakesTheTemporaryItem) {
