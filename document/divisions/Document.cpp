@@ -631,21 +631,34 @@ void CDocument::ForEachEmbeddedStorage(const std::function<bool(CEmbeddedStorage
   // division's, in tree order; a division whose children live apart is
   // passed over with what lies below it. Telling each object once per
   // event is the storage events' business (their marks on each object).
-  WalkDivisions(
-      this,
-      [&](CDocument& at) {
-        CFoundry* foundry = at.GetFoundry();
-        if (!foundry || at.HasBaseFlag(kBaseChildrenApart)) return true;
-        CContentRegistry& registry = foundry->ContentRegistry();
-        for (auto next : {&CContentRegistry::NextGraphic, &CContentRegistry::NextOleObject}) {
-          for (CObjRef content = (registry.*next)(CObjRef()); !content.IsEmpty(); content = (registry.*next)(content)) {
-            CFrameContent* frame = CFrameContent::Of(content.Handle());
-            if (frame && !visit(*frame)) return false;
+  bool stopped = false;
+  auto walk = [&] {
+    WalkDivisions(
+        this,
+        [&](CDocument& at) {
+          CFoundry* foundry = at.GetFoundry();
+          if (!foundry || at.HasBaseFlag(kBaseChildrenApart)) return true;
+          CContentRegistry& registry = foundry->ContentRegistry();
+          for (auto next : {&CContentRegistry::NextGraphic, &CContentRegistry::NextOleObject}) {
+            for (CObjRef content = (registry.*next)(CObjRef()); !content.IsEmpty();
+                 content = (registry.*next)(content)) {
+              CFrameContent* frame = CFrameContent::Of(content.Handle());
+              if (frame && !visit(*frame)) {
+                stopped = true;
+                return false;
+              }
+            }
           }
-        }
-        return true;
-      },
-      [](CDocument& at) { return !at.HasBaseFlag(kBaseChildrenApart); });
+          return true;
+        },
+        [](CDocument& at) { return !at.HasBaseFlag(kBaseChildrenApart); });
+    return !stopped;
+  };
+  // At every stored version, since the file keeps each of them, and then
+  // at the present: a picture an older version still shows keeps its data.
+  if (CVersionManager* history = GetVersionManager())
+    history->ApplyAtEveryVersion([&](CStoredVersion&) { return walk(); }, kNewestVersion, false);
+  if (!stopped) walk();
 }
 
 void CDocument::MarkReopenedReadOnly() {

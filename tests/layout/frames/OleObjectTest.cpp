@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "document/divisions/Document.h"
 #include "document/foundry/ContentRegistry.h"
 #include "document/foundry/Foundry.h"
+#include "document/history/VersionManager.h"
 #include "layout/frames/OleObject.h"
 #include "platform/MemFileSystem.h"
 #include "storage/ClipboardFormats.h"
@@ -28,6 +30,7 @@
 #include "support/NativeFileTest.h"
 #include "support/ObjectDoubles.h"
 #include "text/Story.h"
+#include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
@@ -130,6 +133,36 @@ TEST_F(OleObjectTest, TheItemFollowsTheObjectIntoEverySavedFile) {
     EXPECT_EQ(flag, COleItem::kMarksDivision);
     ASSERT_EQ(Save(readRef), FileStatus::kDone);
   }
+}
+
+// A stored version keeps the object's older state as a copy of its own;
+// the storage events reach that copy too, so the file keeps its item.
+TEST_F(OleObjectTest, TheStorageEventsReachTheStateAnOlderVersionKeeps) {
+  // The object outlives its older state: it leaves a tombstone when it goes.
+  InstallTombstoneFactory();
+  COleObject* object = NewObject();
+  ASSERT_NE(object, nullptr);
+  CStorageDirectory* hostRoot = HostItem(*object, testing::Pattern(10));
+  ASSERT_EQ(object->BindItem(COleObject::BindKind::kExisting, hostRoot, object->MakeItemName(false), false, nullptr, 0,
+                             CObjRef(), 0),
+            1);
+  CVersionManager* history = document()->GetVersionManager();
+  ASSERT_NE(history, nullptr);
+  ASSERT_NE(history->NewStoredVersion("Draft"), nullptr);
+  object->SetOption(COleObject::kOptionProperty522, true);
+  ASSERT_NE(object->OlderVersion(), nullptr);
+
+  std::set<CEmbeddedStorage*> told;
+  document()->ForEachEmbeddedStorage([&](CEmbeddedStorage& each) {
+    told.insert(&each);
+    return true;
+  });
+  EXPECT_EQ(told, (std::set<CEmbeddedStorage*>{object, dynamic_cast<COleObject*>(object->OlderVersion())}));
+  // The walk leaves the present shown.
+  EXPECT_EQ(COleObject::Of(object->Handle()), object);
+  ASSERT_EQ(Save(documentRef), FileStatus::kDone);
+  // Each was told to copy its item into the new file.
+  for (CEmbeddedStorage* each : told) EXPECT_NE(each->StorageMarks() & CEmbeddedStorage::kBeforeSaveDone, 0);
 }
 
 // Read back, the OLE chain knows its ends: an object that goes leaves it
