@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "apiobjects/document/StoryContext.h"
 #include "apiobjects/format/FrameContentContext.h"
 #include "application/PropertyAnswer.h"
 #include "document/foundry/Foundry.h"
@@ -11,6 +12,7 @@
 #include "layout/Content.h"
 #include "layout/PageLayout.h"
 #include "layout/StyledLayout.h"
+#include "text/Story.h"
 
 namespace scx {
 
@@ -137,9 +139,12 @@ CContext* CLayoutContext::CreateChild(CCommandStack&, CRequest& request, uint16_
       return Create(style ? CObjRef(style) : layout_);
     }
     case kChildContent: {
-      // The content's API object comes with its kind; pictures have theirs.
+      // The content's API object comes with its kind: a story's or a
+      // picture's; other contents have none.
       CObjectHandle* content = layout->GetContentRef();
-      return content ? CFrameContentContext::Create(CObjRef(content)) : nullptr;
+      if (!content) return nullptr;
+      if (CStory::FromHandle(content)) return new (std::nothrow) CStoryContext(CObjRef(content));
+      return CFrameContentContext::Create(CObjRef(content));
     }
     case kChildByName: {
       const char* name = nullptr;

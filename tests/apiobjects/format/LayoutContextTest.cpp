@@ -17,6 +17,8 @@
 #include "layout/Content.h"
 #include "routing/ApiDispatcher.h"
 #include "routing/CommandEngine.h"
+#include "support/StoryText.h"
+#include "text/Story.h"
 
 namespace scx {
 namespace {
@@ -273,6 +275,15 @@ TEST_F(LayoutContextTest, AFrameShowsAContentByName) {
   // Basing the frame on a style: its empty story's change mark goes.
   ASSERT_EQ(SCXSetProperty(layout, 9, Text("Default Frame"), SCX_TYPE_TEXT), 1);
   EXPECT_FALSE(content->ContentFlags() & CContent::kChanged);
+  // The frame's child 106 is the story's own object: text typed there is
+  // the story's.
+  SCXREF shown = SCXSelect(layout, 106);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(SCXPrimitive3(shown, 5, Text("seen"), SCX_TYPE_TEXT, 0, SCX_TYPE_SHORT, 1, SCX_TYPE_SHORT), 1);
+  SCXRelease(shown);
+  CStory* text = CStory::FromHandle(content->Handle());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(testing::TextOf(*text).rfind("seen", 0), 0u) << testing::TextOf(*text);
   // A name that finds no content shows nothing.
   ASSERT_EQ(SCXSetProperty(layout, 106, Text("nothing"), SCX_TYPE_TEXT), 1);
   EXPECT_EQ(String(layout, 106), "");
