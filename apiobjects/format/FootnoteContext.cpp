@@ -12,6 +12,7 @@
 #include "layout/lists/HeldListManager.h"
 #include "layout/notes/Footnote.h"
 #include "layout/notes/NoteTables.h"
+#include "routing/EngineRequests.h"
 #include "routing/ProtocolIds.h"
 #include "routing/RequestValueList.h"
 
@@ -95,10 +96,17 @@ RequestStatus CFootnoteContext::Handle(uint16_t operation, CCommandStack&, CRequ
   CFootnote* note = Note();
   if (!note) return RequestStatus::kNotMine;
   switch (operation) {
-    case kOpSelectText:
-      // The selection hand-over to the story comes with the story's
-      // pending objects: nothing is selected yet.
+    case kOpSelectText: {
+      // Queued on the root document, the selection goes to the object on
+      // the stack that edits the placed text, if one is there.
+      CObjRef selection = note->GetTextSelection();
+      CDocument* root = CDocument::FromRef(note->GetRootDocument());
+      if (!selection.IsEmpty() && root) {
+        root->QueuePendingObject(selection);
+        PullSelectionFromDocument();
+      }
       return RequestStatus::kDone;
+    }
     case kOpGetProperty:
     case kOpSetProperty: {
       int16_t id = 0;

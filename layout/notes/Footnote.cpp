@@ -10,6 +10,7 @@
 #include "core/object/ObjectStream.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "document/foundry/Selection.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
 #include "layout/Content.h"
@@ -18,6 +19,7 @@
 #include "layout/notes/FootnoteOptions.h"
 #include "table/Table.h"
 #include "text/Paragraph.h"
+#include "text/Story.h"
 #include "text/TextPosition.h"
 
 namespace scx {
@@ -136,6 +138,23 @@ const char* CFootnote::KindName(uint16_t kind) {
 }
 
 CFoundry* CFootnote::GetFoundry() const { return Handle() ? dynamic_cast<CFoundry*>(Handle()->Owner()) : nullptr; }
+
+CObjRef CFootnote::GetTextSelection() {
+  CFoundry* foundry = GetFoundry();
+  if (!foundry) return CObjRef();
+  CEndnoteManager& manager = foundry->EndnoteManager();
+  CObjectHandle* shown = manager.GetNoteCellStory(this, manager.GetContainerTable(this, false));
+  CStory* story = CStory::FromHandle(shown);
+  if (!story) return CObjRef();
+  CObjRef made = CTextSelection::Create();
+  auto* selection = dynamic_cast<CTextSelection*>(made.Get());
+  if (!selection) return CObjRef();
+  CTextPosition start;
+  start.SetToStoryStart(*story, nullptr);
+  selection->SetTarget(CObjRef(shown));
+  selection->SetPosition(start);
+  return made;
+}
 
 CDocument* CFootnote::GetDocument() const {
   CFoundry* foundry = GetFoundry();

@@ -90,6 +90,9 @@ class CFootnote : public CElementBase, public CHeapAllocated {
   CObjectHandle* Story() const;
   // The old story loses the note flag, the new one gets it.
   void SetStory(CObjectHandle* story);
+  // A text selection at the start of the story shown in the note's place;
+  // none while the note is not placed or its place shows no story.
+  CObjRef GetTextSelection();
 
   static CFootnote* Of(CObjectHandle* handle);
   // The note kind of a host's note type: 2 gives 1, 3 132, 4 196, 5 130,

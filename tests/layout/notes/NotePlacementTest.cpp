@@ -14,6 +14,7 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "document/foundry/Selection.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
 #include "layout/lists/HeldListManager.h"
@@ -231,6 +232,26 @@ TEST_F(NotePlacementTest, AFootnoteIsPlacedUnderItsOwnDivisionsRootLayout) {
   EXPECT_EQ(container->ParentHandle(), division_->GetDivisionInfo()->RootLayout().Get());
   EXPECT_EQ(top_->CountChildren(), 1);
   EXPECT_EQ(FindChild(top_, "Endnotes"), nullptr);
+}
+
+// The selection of a note's text names the story its row shows, at its
+// start; an unplaced note has none.
+TEST_F(NotePlacementTest, ANotesTextSelectionStartsTheStoryOfItsRow) {
+  CFootnote* note = Anchor(division_, CFootnote::kFootnote);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->GetTextSelection().IsEmpty());
+  Manager(division_).RenumberAndPlaceAll();
+  CFootnoteTable* table = Manager(division_).GetContainerTable(note, false);
+  ASSERT_NE(table, nullptr);
+  CObjRef made = note->GetTextSelection();
+  auto* selection = dynamic_cast<CTextSelection*>(made.Get());
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(selection->Target().Handle(), table->CellStory(note->Number()));
+  CStory* shown = CStory::FromHandle(table->CellStory(note->Number()));
+  ASSERT_NE(shown, nullptr);
+  CTextPosition start;
+  start.SetToStoryStart(*shown, nullptr);
+  EXPECT_TRUE(selection->GetPosition().Equals(start));
 }
 
 TEST_F(NotePlacementTest, ADivisionEndnoteDivisionFollowsTheNotesDivision) {
