@@ -7,10 +7,14 @@
 #include "apiobjects/format/ColorContext.h"
 #include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
+#include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "document/foundry/Selection.h"
 #include "layout/Section.h"
+#include "routing/EngineRequests.h"
 #include "routing/ProtocolIds.h"
 #include "routing/RequestValueList.h"
+#include "text/TextPosition.h"
 
 namespace scx {
 
@@ -198,6 +202,34 @@ bool CSectionContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, u
   return true;
 }
 
+namespace {
+
+// Past the section's anchor token, then to where the section ends (0) or
+// over a paragraph end it stands at; queued on the root document, the
+// selection goes to the object on the stack that edits the story.
+void SelectText(CSection& section, int16_t where) {
+  auto* anchor = dynamic_cast<CTextPosition*>(section.GetAnchor());
+  CDocument* root = CDocument::FromRef(section.GetRootDocument());
+  if (!anchor || anchor->IsEmpty() || !root) return;
+  CTextPosition at = *anchor;
+  at.NextRecord(nullptr);
+  if (where == 0) {
+    CTextPosition end;
+    if (section.GetEndPosition(end)) at = end;
+  } else if (at.IsAtParagraphEnd(false)) {
+    at.NextRecord(nullptr);
+  }
+  CObjRef made = CTextSelection::Create();
+  auto* selection = dynamic_cast<CTextSelection*>(made.Get());
+  if (!selection) return;
+  selection->SetTarget(section.GetAnchorStory());
+  selection->SetPosition(at);
+  root->QueuePendingObject(made);
+  PullSelectionFromDocument();
+}
+
+}  // namespace
+
 RequestStatus CSectionContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {
   CSection* section = Section();
   if (!section) return RequestStatus::kNotMine;
@@ -205,10 +237,12 @@ RequestStatus CSectionContext::Handle(uint16_t operation, CCommandStack&, CReque
     case kOpRemove:
       section->RemoveAnchor();
       return RequestStatus::kDone;
-    case kOpSelectText:
-      // The selection hand-over to the story comes with the story's
-      // pending objects: nothing is selected yet.
+    case kOpSelectText: {
+      int16_t where = 1;
+      if (!request.GetArgShort(1, &where)) where = 1;
+      SelectText(*section, where);
       return RequestStatus::kDone;
+    }
     case kOpGetProperty:
     case kOpSetProperty: {
       int16_t id = 0;

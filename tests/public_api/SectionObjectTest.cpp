@@ -112,6 +112,21 @@ class SectionObjectTest : public scx::testing::HostDocumentTest {
     SCXRelease(info);
   }
 
+  // The story's first paragraph, read from its start.
+  std::string StoryText() {
+    constexpr intptr_t kBackward = 39;
+    constexpr intptr_t kUnitStory = 34;
+    constexpr intptr_t kUnitParagraph = 35;
+    constexpr intptr_t kReadUnit = 24;
+    Move(kBackward, kUnitStory);
+    char* text = nullptr;
+    EXPECT_EQ(
+        SCXPrimitiveWithComplexReturn2(story_, kReadUnit, &text, kUnitParagraph, SCX_TYPE_SHORT, 0, SCX_TYPE_SHORT), 1);
+    std::string out = text ? text : "<none>";
+    SCXFreeString(text);
+    return out;
+  }
+
   std::string storyName_;
 };
 
@@ -138,6 +153,39 @@ TEST_F(SectionObjectTest, ASectionIsNamedListedAndTakesOnlyALayoutThatShowsACont
   EXPECT_EQ(SCXSetProperty(section, kPropLayout, Text(storyName_.c_str()), SCX_TYPE_TEXT), 0);
   EXPECT_EQ(String(section, kPropLayout), page);
   SCXRelease(section);
+}
+
+// Primitive 71 queues a selection of the section's text, which the story
+// object takes (165): past the anchor, or with 0 on to where the section
+// ends, the next section's anchor in the same story.
+TEST_F(SectionObjectTest, SelectingASectionsTextPutsTheStorysCursorAfterItsAnchorOrAtItsEnd) {
+  constexpr intptr_t kSelectText = 71;
+  constexpr intptr_t kTakeSelection = 165;
+  struct Case {
+    intptr_t where;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, "abXcdef"}, Case{0, "abcdXef"}}) {
+    SCOPED_TRACE(c.where);
+    SCXRelease(story_);
+    story_ = SCXSelect1(foundry_, kApiStory, Text(Make(kApiStory)), SCX_TYPE_TEXT);
+    ASSERT_NE(story_, nullptr);
+    Type("ab");
+    SCXREF first = NewAnchored(kApiSection);
+    ASSERT_NE(first, nullptr);
+    Type("cd");
+    SCXREF second = NewAnchored(kApiSection);
+    ASSERT_NE(second, nullptr);
+    Type("ef");
+    EXPECT_EQ(SCXPrimitive1(first, kSelectText, c.where, SCX_TYPE_SHORT), 1);
+    int16_t taken = 0;
+    ASSERT_EQ(SCXPrimitiveWithReturn(story_, kTakeSelection, &taken, SCX_TYPE_SHORT), 1);
+    EXPECT_EQ(taken, 1);
+    Type("X");
+    EXPECT_EQ(StoryText(), c.text);
+    SCXRelease(second);
+    SCXRelease(first);
+  }
 }
 
 TEST_F(SectionObjectTest, TheSectionFlagMarksTheDivisionInformationOnlyWhenNewlySet) {
