@@ -6,9 +6,11 @@
 
 #include "core/object/ObjectHandle.h"
 #include "document/divisions/DivisionInfo.h"
+#include "document/divisions/DivisionWalk.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
+#include "layout/lists/HeldListManager.h"
 #include "table/GeneratedTable.h"
 
 namespace scx {
@@ -68,8 +70,18 @@ void CDocument::InsertDivisionAt(CDocument* division, CDocument* neighbour, bool
   }
 }
 
+bool CDocument::UpdateEndnoteManagers(uint16_t value) {
+  bool handled = false;
+  WalkDivisionTree(*this, DivisionWalk{}, [&](CDocument& at) {
+    if (CFoundry* foundry = at.GetFoundry()) handled = foundry->EndnoteManager().TakeBackAll(value) || handled;
+    return at.HasBaseFlag(kBaseChildrenApart) ? WalkOn::kPass : WalkOn::kDescend;
+  });
+  return handled;
+}
+
 CObjRef CDocument::CreateDivision(const char* name, const char* kind, const char* neighbourName, bool before,
                                   bool inFoundry) {
+  GetRootDocument()->UpdateEndnoteManagers(0);
   CObjRef made;
   if (inFoundry) {
     auto* division = new (std::nothrow) CDocument(kNewDocumentFlags | kFlagTakesDataFromOwner);
@@ -107,11 +119,12 @@ void CDocument::RemoveDivision(bool update, CDocument* division, bool collapse) 
   parent->DetachFromParent(update, division, collapse);
 }
 
-uint16_t CDocument::DetachFromParent(bool, CDocument* child, bool collapse) {
+uint16_t CDocument::DetachFromParent(bool update, CDocument* child, bool collapse) {
   // What is cut loose stays alive until the walk up is done.
   std::vector<CObjRef> held;
   CDocument* at = this;
   for (size_t level = 0; level < kMostLevels; ++level) {
+    if (update) at->GetRootDocument()->UpdateEndnoteManagers(0);
     held.emplace_back(child->Handle());
     held.emplace_back(at->Handle());
     at->RemoveChild(child);
@@ -171,6 +184,7 @@ bool CDocument::MoveDivision(CDocument* target, const char* neighbourName, bool 
   }
   // Into another parent the division goes as a copy made in the target's
   // foundry; a copy that cannot be made moves nothing.
+  GetRootDocument()->UpdateEndnoteManagers(0);
   CObjRef copyRef = Clone(target->GetFoundry(), CObjRef(target->Handle()), true);
   CDocument* copy = FromRef(copyRef);
   if (!copy) return false;

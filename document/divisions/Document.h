@@ -450,6 +450,11 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // Folds the group divisions after the first one, up to the last one,
   // into the first. False when the last does not follow the first.
   bool MergeDivisions(const CListCursor* cursor, const char* firstName, const char* lastName);
+  // Every note of this document and of every division below it takes its
+  // text back from the table that shows it (with 0 every kind, else the
+  // endnote kinds), before the tree changes under the tables; whether any
+  // list was handled.
+  bool UpdateEndnoteManagers(uint16_t value);
   // Empties the table that the keyed object of the named division
   // generates; 0 when the division, object, table or a scope it names is
   // missing (the table is then kept).

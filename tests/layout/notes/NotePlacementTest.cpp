@@ -21,6 +21,7 @@
 #include "layout/notes/Footnote.h"
 #include "layout/notes/FootnoteOptions.h"
 #include "layout/notes/NoteTables.h"
+#include "support/StoryText.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 
@@ -217,6 +218,30 @@ TEST_F(NotePlacementTest, DocumentEndnotesGoToAnEndnotesDivisionMadeOnce) {
   Manager(division_).RenumberAndPlaceAll();
   EXPECT_EQ(table->RowCount(), 2);
   EXPECT_EQ(top_->CountChildren(), 2);
+}
+
+// Before the division tree changes, an endnote placed in another division
+// takes back the text its row shows, edits there included.
+TEST_F(NotePlacementTest, ADivisionEditTakesAnEndnotesTextBackFromItsRow) {
+  CFootnote* note = Anchor(division_, CFootnote::kDocumentEndnoteDivision);
+  ASSERT_NE(note, nullptr);
+  Manager(division_).RenumberAndPlaceAll();
+  CFootnoteTable* table = Manager(division_).GetContainerTable(note, false);
+  ASSERT_NE(table, nullptr);
+  CStory* shown = CStory::FromHandle(table->CellStory(0));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->Handle(), note->Story());
+  CTextPosition at;
+  at.SetToStoryStart(*shown, nullptr);
+  at.InsertText(CCharAttributeSet(), "more ", 5);
+  CObjectHandle* before = note->Story();
+
+  ASSERT_NE(AddDivision("Later"), nullptr);
+  ASSERT_NE(note->Story(), before);
+  EXPECT_EQ(note->Story()->Owner(), division_->GetFoundry());
+  CStory* back = CStory::FromHandle(note->Story());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(testing::TextOf(*back).rfind("more note", 0), 0u) << testing::TextOf(*back);
 }
 
 TEST_F(NotePlacementTest, AFootnoteIsPlacedUnderItsOwnDivisionsRootLayout) {
