@@ -128,9 +128,7 @@ CBaseLayout::CBaseLayout(VersionCopyTag tag, CBaseLayout& original)
       layer_(original.layer_),
       editorId_(original.editorId_),
       nextInChain_(original.nextInChain_),
-      previousInChain_(original.previousInChain_),
-      width_(original.width_),
-      height_(original.height_) {
+      previousInChain_(original.previousInChain_) {
   for (size_t i = 0; i < 3; ++i) flags_[i] = original.flags_[i];
 }
 
@@ -173,7 +171,6 @@ void CLayoutRecordBase::WriteTypedSection(CObjectStream& stream) {
 
 void CBaseLayout::CountReferences(CRecountWorkList& work) {
   CPropertyCarrier::CountReferences(work);
-  CountPinnedReference(style_, work);
 }
 
 CBaseLayout::~CBaseLayout() {
@@ -182,7 +179,6 @@ CBaseLayout::~CBaseLayout() {
     ReleaseChangeRecord();
   }
   change_.reset();
-  ReleaseOrForget(*this, style_);
 }
 
 CBaseLayout* CBaseLayout::Of(CObjectHandle* handle) {
@@ -259,20 +255,6 @@ void CBaseLayout::ForEachChild(const std::function<void(CBaseLayout&)>& visit) c
 void CBaseLayout::GetSize(int32_t* width, int32_t* height) const {
   if (width) *width = 0;
   if (height) *height = 0;
-}
-
-void CBaseLayout::SetWidth(int32_t width) {
-  width = std::min(width, kMaxExtent);
-  Record("SetWidth", {width});
-  BeforeModify();
-  width_ = width;
-}
-
-void CBaseLayout::SetHeight(int32_t height) {
-  height = std::min(height, kMaxExtent);
-  Record("SetHeight", {height});
-  BeforeModify();
-  height_ = height;
 }
 
 int32_t CBaseLayout::GetInnerWidth() const {
@@ -801,20 +783,26 @@ bool CBaseLayout::AllDescendantsAcceptResize() const {
 
 // --- Style stand-in ---
 
-const char* CBaseLayout::GetDescription() const {
-  return description_.GetAtom() == kNoAtom ? nullptr : description_.GetText();
-}
+// The root holds no style.
+void CBaseLayout::SetStyle(CObjectHandle*, bool a, bool b, bool c, bool d) { Record("SetStyle", {a, b, c, d}); }
 
-void CBaseLayout::SetDescription(const char* text) {
-  BeforeModify();
-  description_.SetTextOrNone(text);
-}
-
-void CBaseLayout::SetStyle(CObjectHandle* style, bool a, bool b, bool c, bool d) {
-  Record("SetStyle", {a, b, c, d});
-  if (style == style_.Get() || style == Handle()) return;
-  BeforeModify();
-  style_.Assign(style);
+std::vector<CObjRef> CBaseLayout::GetLayoutsUsingStyle() const {
+  std::vector<CObjRef> users;
+  if (!IsInStyle()) return users;
+  CWeakObjectRef* first = ChainEnd(chainFirst_);
+  CObjectHandle* start = first ? first->Held() : nullptr;
+  auto step = [](CObjectHandle* at) {
+    CBaseLayout* layout = Of(at);
+    return layout ? layout->nextInChain_ : nullptr;
+  };
+  const size_t n = DistinctRunLength(start, step);
+  CObjectHandle* at = start;
+  for (size_t i = 0; i < n && at; ++i, at = step(at)) {
+    CBaseLayout* layout = Of(at);
+    if (!layout) break;
+    if (at != Handle() && layout->GetStyle() == Handle()) users.emplace_back(at);
+  }
+  return users;
 }
 
 bool CBaseLayout::IsStyleInUse() const {
@@ -833,33 +821,6 @@ bool CBaseLayout::IsStyleInUse() const {
     if (layout->GetStyle() == self && !layout->HasFlags(kSecondFlags, kMadeFromStyle)) return true;
   }
   return false;
-}
-
-void CBaseLayout::ReapplyStyleToDependents() {
-  CWeakObjectRef* first = ChainEnd(chainFirst_);
-  if (!first) return;
-  auto step = [](CObjectHandle* at) {
-    CBaseLayout* layout = Of(at);
-    return layout ? layout->nextInChain_ : nullptr;
-  };
-  // Styles based on styles may come back on themselves in a damaged file:
-  // each style is followed once.
-  std::vector<CObjectHandle*> styles{Handle()};
-  for (size_t next = 0; next < styles.size(); ++next) {
-    CObjectHandle* style = styles[next];
-    CObjectHandle* start = first->Held();
-    size_t n = DistinctRunLength(start, step);
-    CObjectHandle* at = start;
-    for (size_t i = 0; i < n && at; ++i, at = step(at)) {
-      CBaseLayout* layout = Of(at);
-      if (!layout) break;
-      if (layout->GetStyle() == style && at != Handle()) {
-        layout->SetStyle(style, true, true, true, false);
-        layout->Record("Invalidate");
-        if (std::find(styles.begin(), styles.end(), at) == styles.end()) styles.push_back(at);
-      }
-    }
-  }
 }
 
 void CBaseLayout::CompleteCopy(CBaseLayout& copy) const {
@@ -899,13 +860,7 @@ void CBaseLayout::CopyStyleSettingsFrom(const CBaseLayout& source) {
   sideBits_ = source.sideBits_;
   layer_ = source.layer_;
   editorId_ = source.editorId_;
-  description_ = source.description_;
-  width_ = source.width_;
-  height_ = source.height_;
-  for (int side = 0; side < 4; ++side) {
-    margins_[side] = source.margins_[side];
-    secondInsets_[side] = source.secondInsets_[side];
-  }
+  source.CopySettingsTo(*this);
   flags_[kThirdFlags] |= kRegisteredStyle;
 }
 
@@ -1010,22 +965,6 @@ void CBaseLayout::InitDefaults(const char* kind, std::vector<int64_t> values) {
 
 void CBaseLayout::Record(const char* name, std::vector<int64_t> values) {
   calls_.push_back(Call{name, std::move(values)});
-}
-
-void CBaseLayout::SetMargin(int side, int32_t value) {
-  if (side < 0 || side > 3) return;
-  Record("SetMargin", {side, value});
-  if (margins_[side] == value) return;
-  BeforeModify();
-  margins_[side] = value;
-}
-
-void CBaseLayout::SetSecondInset(int side, int32_t value) {
-  if (side < 0 || side > 3) return;
-  Record("SetSecondInset", {side, value});
-  if (secondInsets_[side] == value) return;
-  BeforeModify();
-  secondInsets_[side] = value;
 }
 
 void CBaseLayout::SetPlacement(uint8_t placement) { Record("SetPlacement", {placement}); }

@@ -85,6 +85,8 @@ class CBaseLayout : public CPropertyCarrier {
   static constexpr uint32_t kProtected = 1u << 4;
   static constexpr uint32_t kChangedMark = 1u << 5;
   static constexpr uint32_t kViewportBusy = 1u << 6;
+  // Bulk mode: setters skip their fit adjustments (the same bit).
+  static constexpr uint32_t kBulkMode = kViewportBusy;
   static constexpr uint32_t kOptionBit7 = 1u << 7;
   static constexpr uint32_t kOptionBit8 = 1u << 8;
   static constexpr uint32_t kNameOption = 1u << 9;
@@ -134,6 +136,8 @@ class CBaseLayout : public CPropertyCarrier {
   static constexpr uint32_t kSideMarginsFromParent = 1u << 20;
   static constexpr uint32_t kOptionB24 = 1u << 24;
   static constexpr uint32_t kColumnsOverrideToo = 1u << 25;
+  // A group take-over is under way.
+  static constexpr uint32_t kTakeOverBusy = 1u << 26;
   static constexpr uint32_t kMadeFromStyle = 1u << 27;
   static constexpr uint32_t kStyleOwned = 1u << 28;
   static constexpr uint32_t kSweptButUsed = 1u << 29;
@@ -146,7 +150,29 @@ class CBaseLayout : public CPropertyCarrier {
   static constexpr uint32_t kStateBit7 = 1u << 7;
   static constexpr uint32_t kValueChanged = 1u << 9;
   static constexpr uint32_t kAutoSized = 1u << 10;
+  static constexpr uint32_t kOriginValid = 1u << 0;
+  static constexpr uint32_t kWidthValid = 1u << 1;
+  static constexpr uint32_t kHeightValid = 1u << 2;
   enum FlagWord : int { kFirstFlags, kSecondFlags, kThirdFlags };
+  // Override bits: which groups of settings are the layout's own.
+  enum OverrideBit : int {
+    kOverrideAnchor = 0,
+    kOverrideSize = 1,
+    kOverrideMargins = 2,
+    kOverrideBorder = 3,
+    kOverrideBackground = 4,
+    kOverrideShadow = 5,
+    kOverrideJoin = 6,
+    kOverrideColumns = 7,
+    kOverrideGeometry = 8,
+    kOverrideScale = 9,
+    kOverrideNumericFormat = 10,
+    kOverrideTabRack = 11,
+    kOverrideName = 12,
+    kOverrideCellValueKind = 13,
+    kOverrideSettings = 15,
+    kOverrideInnerMargins = 16,
+  };
 
   // The layer a layout answers unless one is set.
   static constexpr uint8_t kDefaultLayer = 2;
@@ -177,15 +203,15 @@ class CBaseLayout : public CPropertyCarrier {
 
   // --- Sizes ---
   virtual void GetSize(int32_t* width, int32_t* height) const;
-  virtual int32_t GetHeight() const { return height_; }
-  virtual void SetHeight(int32_t height);
+  virtual int32_t GetHeight() const { return 0; }
+  virtual void SetHeight(int32_t) {}
   virtual int32_t GetDeclaredHeight() const { return 0; }
   virtual void SetDeclaredHeight(int32_t) {}
   virtual int32_t GetDeclaredHeightAlias() const { return GetDeclaredHeight(); }
   virtual int32_t GetDeclaredWidth() const { return 0; }
-  virtual int32_t GetWidth() const { return width_; }
+  virtual int32_t GetWidth() const { return 0; }
   virtual int32_t GetInnerWidth() const;
-  virtual void SetWidth(int32_t width);
+  virtual void SetWidth(int32_t) {}
   virtual void SetSizeExtra(int32_t) {}
   virtual const void* GetSizeExtra() const { return nullptr; }
 
@@ -294,6 +320,10 @@ class CBaseLayout : public CPropertyCarrier {
   virtual void SetNameOption(uint16_t on);
   virtual void GetNameText(char* buffer, size_t size) const;
   virtual void SetNameText(const char*) {}
+  // The name text as an atom (none for the root), so that a name of any
+  // length is taken over whole.
+  virtual int32_t GetNameTextAtom() const { return kNoAtom; }
+  virtual void SetNameTextAtom(int32_t) {}
   virtual void GetRecordText(CDynString& text) const;
   virtual int32_t GetRecordTextAtom() const { return kNoAtom; }
   virtual void SetRecordText(const char*) {}
@@ -349,8 +379,10 @@ class CBaseLayout : public CPropertyCarrier {
   virtual void ApplyStyle(CObjectHandle*, uint16_t) {}
   // The style this layout is based on (none for a style without a base).
   virtual void SetStyle(CObjectHandle* style, bool a, bool b, bool c, bool d);
-  virtual CObjectHandle* GetStyle() const { return style_.Get(); }
-  virtual CObjRef GetLayoutsUsingStyle() const { return CObjRef(); }
+  virtual CObjectHandle* GetStyle() const { return nullptr; }
+  // Every layout of the foundry's chain based on this layout, when it is
+  // a registered style; none otherwise.
+  virtual std::vector<CObjRef> GetLayoutsUsingStyle() const;
 
   // --- Use-when condition ---
   virtual uint16_t TestUseWhen(uint16_t) const { return 1; }
@@ -651,10 +683,6 @@ class CBaseLayout : public CPropertyCarrier {
   const CLayoutChangeRecord* ChangeRecord() const { return change_.get(); }
   void MarkChanged();
   void SetChangedRecursive(bool on);
-  // Every layout of the foundry's chain based on this style, and those
-  // based on them in turn, takes its style again and is invalidated; this
-  // style is left alone.
-  void ReapplyStyleToDependents();
   void AddPendingReasons(uint16_t reasons);
   void SetChildChangeCount(uint16_t n);
   void CountChildChange();
@@ -696,6 +724,56 @@ class CBaseLayout : public CPropertyCarrier {
   // Takes the source style's settings (flags, layer, editor, description,
   // size and margins); marked as a style. The name stays.
   void CopyStyleSettingsFrom(const CBaseLayout& source);
+
+  // --- Restyling (layout/BaseLayoutRestyle.cpp) ---
+  // Sets aside the style-made children, copies the style's children in
+  // (none with a copy map), adds back what the user changed.
+  void RebuildChildrenFromStyle(CBaseLayout* style, CLayoutCopyMap* map, uint16_t keepText, uint16_t checkChildren);
+  // 0 when a child stands where the candidate would; a loose match takes
+  // the candidate's style.
+  uint16_t NoChildConflicts(const CBaseLayout& candidate, bool strict);
+  // Whether the copy of a style child takes its content from a child set
+  // aside, and takes it.
+  static bool TakesContentFrom(CBaseLayout& copy, CBaseLayout& setAside, const CBaseLayout& styleChild,
+                               uint16_t checkChildren);
+  void RefreshStyleDecorations();
+  void MarkStyleCopies(bool withText);
+  void ClearNeedsLayoutRecursive() { ClearNeedsLayoutTree(); }
+  // Every settings override but size and anchor goes; the style's
+  // decorations are taken again.
+  void RevertToStyle();
+  void RevertAllToStyle();
+  uint16_t HasSettingsOverrides() const;
+  void ReapplyStyle();
+  // Every layout based on this style, and those based on them in turn,
+  // takes its style again; this one too unless skipSelf. Each style once.
+  void ReapplyStyleToDependents(bool skipSelf = true);
+  void PropagateStyleToGroupDivisions();
+  CObjRef GetRecordTextStyleRef() const;
+  static void ApplyRecordTextStyle(CBaseLayout& layout, CObjectHandle* oldStyle);
+  void SetContentOfPages(CBaseLayout* first, CObjectHandle* content);
+  // The extents of every content shown here and below, added.
+  void AddContentExtents(CBaseLayout* requester, int32_t& x, int32_t& y) const;
+  void ClearInnerMarginsOverride();
+
+  // Group take-overs: the source's values of one group through this
+  // layout's own setters; nothing without a source or during another.
+  void TakeOverMargins(const CBaseLayout* source);
+  void TakeOverBorder(const CBaseLayout* source);
+  void TakeOverBackground(const CBaseLayout* source);
+  void TakeOverShadow(const CBaseLayout* source);
+  void TakeOverJoin(const CBaseLayout* source);
+  void TakeOverTabRack(const CBaseLayout* source);
+  void TakeOverName(const CBaseLayout* source);
+  void TakeOverNumericFormat(const CBaseLayout* source);
+  void TakeOverCellValueKind(const CBaseLayout* source);
+  void TakeOverSettingsRecord(const CBaseLayout* source);
+  void TakeOverGeometry(const CBaseLayout* source);
+  void TakeOverScale(const CBaseLayout* source);
+  void TakeOverColumns(const CBaseLayout* source);
+  void TakeOverInnerMargins(const CBaseLayout* source);
+  void TakeOverAnchor(const CBaseLayout* source);
+  void TakeOverSize(const CBaseLayout* source);
 
   // --- Facing pages ---
   CObjRef GetEvenPageChild() const;
@@ -756,21 +834,15 @@ class CBaseLayout : public CPropertyCarrier {
   virtual bool RefusesDeletion() const { return false; }
   // The kind's type name ("Page", "Frame", "Header", "Footer", "DropCap", ...).
   virtual const char* TypeName() const { return "Layout"; }
-  const char* GetDescription() const;
-  void SetDescription(const char* text);
+  // The auxiliary name of a styled layout.
+  const char* GetDescription() const { return GetAuxiliaryName(); }
+  void SetDescription(const char* text) { SetAuxiliaryName(text); }
   // The kind's defaults; for now only the call is recorded.
   void InitDefaults(const char* kind, int64_t option = 0);
   void InitDefaults(const char* kind, std::vector<int64_t> values);
   // Property setters of the layout model, recorded in call order.
   void Record(const char* name, std::vector<int64_t> values = {});
   const std::vector<Call>& Calls() const { return calls_; }
-  int32_t Width() const { return width_; }
-  int32_t Height() const { return height_; }
-  void SetMargin(int side, int32_t value);
-  int32_t Margin(int side) const { return side >= 0 && side < 4 ? margins_[side] : 0; }
-  // The four sides of the margins piece's second inset record.
-  void SetSecondInset(int side, int32_t value);
-  int32_t SecondInset(int side) const { return side >= 0 && side < 4 ? secondInsets_[side] : 0; }
   void SetPlacement(uint8_t placement);
   void SetPosition(int32_t x, int32_t y);
   void SetWrapKind(uint16_t kind);
@@ -802,13 +874,14 @@ class CBaseLayout : public CPropertyCarrier {
  protected:
   // What a kind keeps beyond the base's fields, into a copy of its class.
   virtual void CopyKindFieldsTo(CBaseLayout&) const {}
+  // The settings a style copy takes beyond the root's words (pieces and
+  // records of a styled layout).
+  virtual void CopySettingsTo(CBaseLayout&) const {}
   // The base's stored part: the property-carrier part, the flag words, the
   // override word, side bits, editor byte (in 16 bits), the two chain links
   // and u16 0.
   void WriteLayoutSection(CObjectStream& stream);
   // Fields a kind's reader fills in without the before-modify hook.
-  CAtomString& DescriptionField() { return description_; }
-  CPinnedObjRef& StyleField() { return style_; }
   uint32_t& FlagWord(int word) { return flags_[static_cast<size_t>(word)]; }
   uint16_t HasOption(uint32_t bit) const { return (flags_[kFirstFlags] & bit) != 0; }
   uint16_t HasSecond(uint32_t bit) const { return (flags_[kSecondFlags] & bit) != 0; }
@@ -853,8 +926,6 @@ class CBaseLayout : public CPropertyCarrier {
   uint8_t layer_ = kDefaultLayer;
   uint8_t editorId_ = 0;
   std::unique_ptr<CLayoutChangeRecord> change_;
-  CAtomString description_;
-  CPinnedObjRef style_;
   // The chain of all layouts: uncounted links and the holders of its ends.
   CObjectHandle* nextInChain_ = nullptr;
   CObjectHandle* previousInChain_ = nullptr;
@@ -862,10 +933,6 @@ class CBaseLayout : public CPropertyCarrier {
   CObjectHandle* chainLast_ = nullptr;
   CObjectHandle* readNext_ = nullptr;
   CObjectHandle* readPrevious_ = nullptr;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  int32_t margins_[4] = {};
-  int32_t secondInsets_[4] = {};
   std::vector<Call> calls_;
 };
 

@@ -2,14 +2,20 @@
 
 #include "core/object/AnchorableObject.h"
 #include "core/object/ChainedObject.h"
+#include "core/object/ReferenceRecount.h"
 #include "core/object/ObjectStream.h"
 #include "core/object/OverrideMask.h"
 #include "document/app/AppDefaults.h"
+#include "format/PiecePool.h"
 #include "layout/Content.h"
+#include "layout/LayoutPieces.h"
 #include "layout/StoreTeardown.h"
 #include "table/Table.h"
 
 namespace scx {
+
+CObjectHandle* LayoutNextSibling(CObjectHandle* handle);
+
 namespace {
 
 constexpr uint8_t kAuxiliaryPresent = 0x1;
@@ -71,8 +77,85 @@ CStyledLayout::CStyledLayout(CObjectStream& stream, CObjectHandle& handle) : CLa
 }
 
 CStyledLayout::~CStyledLayout() {
-  if (!StoreIsGoing(*this)) LeaveContent();
-  ReleaseOrForget(*this, content_);
+  if (!StoreIsGoing(*this)) {
+    SetStyleReference(nullptr);
+    LeaveContent();
+  }
+  for (CPinnedObjRef* ref : {&style_, &content_, &tabRack_, &geometry_, &scale_, &margins_, &border_, &background_})
+    ReleaseOrForget(*this, *ref);
+}
+
+void CStyledLayout::SetStyle(CObjectHandle* style, bool, bool, bool, bool) {
+  if (style == style_.Get() || style == Handle()) return;
+  SetStyleReference(style);
+}
+
+void CStyledLayout::SetStyleReference(CObjectHandle* style) {
+  if (style == style_.Get()) return;
+  BeforeModify();
+  // The pin keeps the old style through the release of its extra counts;
+  // a count the stored count no longer covers (a damaged file) counts the
+  // handle down no further.
+  if (CObjectHandle* old = style_.Get()) {
+    for (uint32_t i = 0; i < kStyleObjectRefs; ++i) {
+      if (old->ReleaseObjectRef()) old->ReleaseRef();
+    }
+  }
+  style_.Release();
+  style_.Assign(style);
+  if (style) {
+    style->AddObjectRefs(kStyleObjectRefs);
+    for (uint32_t i = 0; i < kStyleObjectRefs; ++i) style->AddRef();
+  }
+}
+
+namespace {
+
+// The piece of the source's value in the target's pool; a copy outside a
+// document gets a piece of its own, never another document's.
+template <class P>
+void CopyPiece(CPinnedObjRef& to, const CPinnedObjRef& from, CPiecePool* pool) {
+  P* source = P::Of(from.Get());
+  if (!source) {
+    to.Release();
+    return;
+  }
+  CObjRef piece = pool ? pool->RehomePiece<P>(CObjRef(from.Get())) : P::Create(source->GetValue());
+  to.Assign(piece.Handle());
+}
+
+template <typename Matches>
+CObjRef FirstChild(const CBaseLayout& parent, Matches matches) {
+  CObjectHandle* found = FindInRun(parent.Children().FirstHandle(), LayoutNextSibling, [&](CObjectHandle* at) {
+    CBaseLayout* child = CBaseLayout::Of(at);
+    return child && child != &parent && matches(*child);
+  });
+  return found ? CObjRef(found) : CObjRef();
+}
+
+}  // namespace
+
+CObjRef CStyledLayout::GetHeader() const {
+  return FirstChild(*this, [](const CBaseLayout& child) { return child.IsHeader() != 0; });
+}
+
+CObjRef CStyledLayout::GetFooter() const {
+  return FirstChild(*this, [](const CBaseLayout& child) { return child.IsFooter() != 0; });
+}
+
+void CStyledLayout::CopySettingsTo(CBaseLayout& target) const {
+  auto* copy = dynamic_cast<CStyledLayout*>(&target);
+  if (!copy || copy == this) return;
+  copy->BeforeModify();
+  copy->auxiliary_ = auxiliary_ ? std::make_unique<AuxiliaryRecord>(*auxiliary_) : nullptr;
+  copy->settings_ = settings_ ? std::make_unique<SettingsRecord>(*settings_) : nullptr;
+  // Pieces go over as the target pool's pieces of the same values.
+  CPiecePool* pool = copy->GetPiecePool();
+  CopyPiece<CLayoutGeometryPiece>(copy->geometry_, geometry_, pool);
+  CopyPiece<CLayoutScalePiece>(copy->scale_, scale_, pool);
+  CopyPiece<CLayoutMarginsPiece>(copy->margins_, margins_, pool);
+  CopyPiece<CLayoutBorderPiece>(copy->border_, border_, pool);
+  CopyPiece<CLayoutBackgroundPiece>(copy->background_, background_, pool);
 }
 
 void CStyledLayout::LeaveContent() {
@@ -94,10 +177,30 @@ void CStyledLayout::SetContent(CObjectHandle* content, bool flag) {
 void CStyledLayout::CountReferences(CRecountWorkList& work) {
   CLayoutRecordBase::CountReferences(work);
   CountPinnedReference(content_, work);
+  if (style_) {
+    CObjRef view;
+    view.SetBorrowed(style_.Get());
+    CountReference(view, work, 1 + kStyleObjectRefs);
+    view.Clear();
+  }
+  for (const CPinnedObjRef* ref : {&tabRack_, &geometry_, &scale_, &margins_, &border_, &background_})
+    CountPinnedReference(*ref, work);
 }
 
 bool CStyledLayout::HasAuxiliaryRecord() const {
-  return GetDescription() != nullptr || recordValue_ != kDefaultRecordValue;
+  return auxiliary_ && (auxiliary_->name.GetAtom() != kNoAtom || auxiliary_->value != kDefaultRecordValue);
+}
+
+void CStyledLayout::ReadAuxiliaryName(CObjectStream& stream) {
+  CAtomString name;
+  name.Read(stream);
+  if (name.GetAtom() == kNoAtom && !auxiliary_) return;
+  EnsureAuxiliaryField().name.Assign(name);
+}
+
+CStyledLayout::AuxiliaryRecord& CStyledLayout::EnsureAuxiliaryField() {
+  if (!auxiliary_) auxiliary_ = std::make_unique<AuxiliaryRecord>();
+  return *auxiliary_;
 }
 
 // --- Current form ---
@@ -106,13 +209,13 @@ void CStyledLayout::WriteStyledSection(CObjectStream& stream) {
   WriteTypedSection(stream);
   if (stream.FormatVersion() < kFirstCompactFormat) return;
   stream.WriteRef(content_);
-  stream.WriteRef(Style());
+  stream.WriteRef(style_);
   stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
   const bool auxiliary = HasAuxiliaryRecord();
   stream.WriteU8(static_cast<uint8_t>((auxiliary ? kAuxiliaryPresent : 0) | (settings_ ? kSettingsPresent : 0)));
   if (auxiliary) {
-    stream.WriteU32(static_cast<uint32_t>(recordValue_));
-    DescriptionField().Write(stream);
+    stream.WriteU32(static_cast<uint32_t>(auxiliary_->value));
+    auxiliary_->name.Write(stream);
     stream.WriteEndOfBlocks();
   }
   if (settings_) {
@@ -127,13 +230,13 @@ void CStyledLayout::WriteStyledSection(CObjectStream& stream) {
 
 void CStyledLayout::ReadStyledFields(CObjectStream& stream) {
   stream.ReadRef(content_);
-  stream.ReadRef(StyleField());
+  stream.ReadRef(style_);
   SkipRefs(stream, 1);
   uint8_t present = 0;
   stream.ReadU8(present);
   if (present & kAuxiliaryPresent) {
-    stream.ReadI32(recordValue_);
-    DescriptionField().Read(stream);
+    stream.ReadI32(EnsureAuxiliaryField().value);
+    ReadAuxiliaryName(stream);
     stream.SkipExtensionBlocks();
   }
   if (present & kSettingsPresent) {
@@ -223,7 +326,7 @@ bool CStyledLayout::IsOldFormatDefault(const OldBlockValues& values) const {
   const bool settingsDefault = !settings_ || (settings_->distance == kDefaultRecordDistance && settings_->kind == 0 &&
                                               settings_->text.GetAtom() == kNoAtom);
   return useWhen_.flags == 0 && values.anchorMode == 1 && values.layer == 2 && values.placement == 0 &&
-         values.nameAtom == kNoAtom && settingsDefault && !HasAuxiliaryRecord();
+         values.nameAtom == kNoAtom && settingsDefault && !tabRack_ && !HasAuxiliaryRecord();
 }
 
 void CStyledLayout::WriteOldBlock(CObjectStream& stream, const OldBlockValues& values) {
@@ -256,22 +359,22 @@ void CStyledLayout::WriteOldBlock(CObjectStream& stream, const OldBlockValues& v
     // No anchor in text: an empty position.
     stream.WriteRef(static_cast<const CObjectHandle*>(nullptr));
     if (HasAuxiliaryRecord()) {
-      DescriptionField().Write(stream);
+      auxiliary_->name.Write(stream);
     } else {
       stream.WriteAtomString(kNoAtom);
     }
   }
-  if (Style()) {
+  if (style_) {
     stream.WriteU32(kHierarchyTag);
     stream.WriteU16(1);
-    stream.WriteRef(Style());
+    stream.WriteRef(style_);
     stream.WriteEndOfBlocks();
   }
   WriteOwnOldEntries(stream);
   stream.WriteU32(kEndTag);
   if (!isDefault) {
     stream.WriteU16(4);
-    stream.WriteU32(static_cast<uint32_t>(recordValue_));
+    stream.WriteU32(static_cast<uint32_t>(GetRecordValue()));
   }
   stream.WriteEndOfBlocks();
 }
@@ -308,7 +411,7 @@ void CStyledLayout::ReadOldBlock(CObjectStream& stream, OldBlockValues& values) 
     CAnchorPosition::SkipAnchor(stream);
     // The auxiliary name is kept: a layout read from an old file keeps its
     // description.
-    DescriptionField().Read(stream);
+    ReadAuxiliaryName(stream);
   }
   if (!isDefault &&
       (settings.distance != kDefaultRecordDistance || settings.kind != 0 || !IsDefaultText(settings.text.GetAtom()))) {
@@ -329,7 +432,9 @@ void CStyledLayout::ReadOldBlock(CObjectStream& stream, OldBlockValues& values) 
   if (!isDefault) {
     uint16_t length = 0;
     if (stream.ReadU16(length) && length != 0) {
-      stream.ReadI32(recordValue_);
+      int32_t value = kDefaultRecordValue;
+      stream.ReadI32(value);
+      if (value != kDefaultRecordValue || auxiliary_) EnsureAuxiliaryField().value = value;
       if (length > 4) stream.ReadBody().Skip(length - 4u);
     }
   }
@@ -339,9 +444,8 @@ void CStyledLayout::ReadOldBlock(CObjectStream& stream, OldBlockValues& values) 
 void CStyledLayout::ReadStyleEntry(CObjectStream& stream) {
   uint16_t count = 0;
   if (stream.FormatVersion() >= kFirstUnblockedFormat) stream.ReadU16(count);
-  CPinnedObjRef& style = StyleField();
-  style.Release();
-  stream.ReadRef(style);
+  style_.Release();
+  stream.ReadRef(style_);
   if (count == 0) SkipRefs(stream, kOldHierarchyExtraRefs);
   stream.SkipExtensionBlocks();
 }

@@ -421,10 +421,10 @@ CObjRef CFoundry::NewNoteHeader(const CObjRef& noteRef) {
 CObjRef CFoundry::SetUpNoteViewport(const CObjRef& noteRef) {
   auto* note = ObjectAs<CNoteLayout>(noteRef);
   if (!note) return CObjRef();
-  const int32_t width = note->Width();
+  const int32_t width = note->GetWidth();
   // A note shorter than its header leaves the viewport no height, not a
   // negative one.
-  const int64_t rest = int64_t{note->Height()} - kNoteHeaderHeight;
+  const int64_t rest = int64_t{note->GetHeight()} - kNoteHeaderHeight;
   const int32_t height = static_cast<int32_t>(std::max<int64_t>(rest, 0));
   CObjRef viewportRef = NewViewportLayout(1);
   CBaseLayout* viewport = CBaseLayout::Of(viewportRef.Handle());
@@ -435,8 +435,14 @@ CObjRef CFoundry::SetUpNoteViewport(const CObjRef& noteRef) {
   viewport->SetPosition(0, kNoteHeaderHeight);
   viewport->SetWidth(width);
   viewport->SetHeight(height);
-  for (int side = 0; side < 4; ++side) viewport->SetMargin(side, 0);
-  for (int side = 0; side < 4; ++side) viewport->SetSecondInset(side, 0);
+  viewport->SetLeftMargin(0);
+  viewport->SetTopMargin(0);
+  viewport->SetRightMargin(0);
+  viewport->SetBottomMargin(0);
+  viewport->SetLeftMargin2(0);
+  viewport->SetTopMargin2(0);
+  viewport->SetRightMargin2(0);
+  viewport->SetBottomMargin2(0);
   viewport->SetWrapKind(1);
   viewport->SetWrapSide(1);
   viewport->SetFlowFlagsA();
@@ -462,8 +468,8 @@ CObjRef CFoundry::NewNoteText(const CObjRef& viewportRef) {
   if (!text) return CObjRef();
   text->SuspendInvalidation();
   // The text fills the viewport.
-  text->SetWidth(viewport->Width());
-  text->SetHeight(viewport->Height());
+  text->SetWidth(viewport->GetWidth());
+  text->SetHeight(viewport->GetHeight());
   text->MoveTo(viewport, nullptr, false, true, 1);
   MoveIntoContentTree(text->GetContent(), dynamic_cast<CStyledLayout*>(CBaseLayout::Of(viewport->ParentHandle())));
   text->ResumeInvalidation();

@@ -26,8 +26,6 @@ using Kind = CFoundry::LayoutStyleKind;
 constexpr size_t kMaxSteps = size_t{1} << 24;
 constexpr uint32_t kDefaultColumnsString = 14390;
 // The left and right sides of a margins record.
-constexpr int kLeftSide = 0;
-constexpr int kRightSide = 2;
 
 struct KindInfo {
   int list;
@@ -378,7 +376,11 @@ CObjRef CFoundry::GetDefaultLayoutStyle(int which) {
     style->SetStyle(frame.Handle(), true, true, true, false);
   } else if (which == kDefaultLeftColumnStyle || which == kDefaultRightColumnStyle) {
     style->SuspendInvalidation();
-    style->SetMargin(which == kDefaultLeftColumnStyle ? kLeftSide : kRightSide, 0);
+    if (which == kDefaultLeftColumnStyle) {
+      style->SetLeftMargin(0);
+    } else {
+      style->SetRightMargin(0);
+    }
     style->ResumeInvalidation();
   }
   return made;

@@ -46,7 +46,14 @@ class TestLayout : public CBaseLayout {
   uint16_t IsTableLike() const override { return tableLike; }
   const CObjRef& GetAnchorStory() override { return anchorStory; }
   uint16_t GetAnchorKind() const override { return anchorKind; }
+  // The root keeps no size: the double keeps one for the inner width.
+  int32_t GetWidth() const override { return width; }
+  void SetWidth(int32_t value) override { width = value; }
+  int32_t GetHeight() const override { return height; }
+  void SetHeight(int32_t value) override { height = value; }
 
+  int32_t width = 0;
+  int32_t height = 0;
   uint16_t rotation = 0;
   uint16_t tableLike = 0;
   uint16_t anchorKind = 1;

@@ -227,21 +227,12 @@ TEST_F(FoundryContentsTest, EveryLayoutMadeIsInTheChainInCreationOrder) {
   EXPECT_NE(CContent::Of(group->GetContent()), nullptr);
 }
 
-// The viewport's setters after its initialiser, in their order.
-std::vector<CBaseLayout::Call> ViewportSetters(int32_t width, int32_t height) {
+// The viewport's recorded setters after its initialiser, in their order
+// (its size and margins are settings of its own).
+std::vector<CBaseLayout::Call> ViewportSetters() {
   return {
       {"SetPlacement", {3}},
       {"SetPosition", {0, 0x1AA3D7}},
-      {"SetWidth", {width}},
-      {"SetHeight", {height}},
-      {"SetMargin", {0, 0}},
-      {"SetMargin", {1, 0}},
-      {"SetMargin", {2, 0}},
-      {"SetMargin", {3, 0}},
-      {"SetSecondInset", {0, 0}},
-      {"SetSecondInset", {1, 0}},
-      {"SetSecondInset", {2, 0}},
-      {"SetSecondInset", {3, 0}},
       {"SetWrapKind", {1}},
       {"SetWrapSide", {1}},
       {"SetFlowFlagsA", {}},
@@ -274,13 +265,19 @@ TEST_F(FoundryContentsTest, NoteViewportSettersRunInOrderAndAShortNoteGetsNoNega
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0].name, "InitFrameDefaults");
     calls.erase(calls.begin());
-    std::vector<CBaseLayout::Call> expected = ViewportSetters(0x900000, c.viewportHeight);
+    std::vector<CBaseLayout::Call> expected = ViewportSetters();
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(calls[i].name, expected[i].name) << i;
       EXPECT_EQ(calls[i].values, expected[i].values) << expected[i].name;
     }
-    EXPECT_EQ(view->Height(), c.viewportHeight);
+    EXPECT_EQ(view->GetWidth(), 0x900000);
+    EXPECT_EQ(view->GetHeight(), c.viewportHeight);
+    EXPECT_TRUE(view->IsMarginsOverridden());
+    for (int32_t margin : {view->GetLeftMargin(), view->GetTopMargin(), view->GetRightMargin(), view->GetBottomMargin(),
+                           view->GetLeftMargin2(), view->GetTopMargin2(), view->GetRightMargin2(),
+                           view->GetBottomMargin2()})
+      EXPECT_EQ(margin, 0);
     EXPECT_FALSE(view->HasFlags(CBaseLayout::kFirstFlags, CBaseLayout::kViewportBusy));
     EXPECT_TRUE(view->HasFlags(CBaseLayout::kFirstFlags, CBaseLayout::kOptionBit17));
     EXPECT_FALSE(view->HasFlags(CBaseLayout::kFirstFlags, CBaseLayout::kOptionBit1));

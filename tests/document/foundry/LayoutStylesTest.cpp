@@ -86,9 +86,11 @@ TEST_F(LayoutStylesTest, DefaultStylesAreMadeOnceNamedAndListed) {
   // The header and footer come before the name.
   EXPECT_EQ(page->Calls()[1].name, "AddHeaderAndFooter");
   EXPECT_EQ(Layout(foundry.GetDefaultDropCapStyle())->Style(), foundry.GetDefaultFrameStyle().Handle());
-  EXPECT_EQ(Layout(foundry.GetDefaultLeftColumnStyle())->Margin(0), 0);
-  EXPECT_EQ(Layout(foundry.GetDefaultLeftColumnStyle())->Calls().back().name, "SetMargin");
-  EXPECT_EQ(Layout(foundry.GetDefaultRightColumnStyle())->Calls().back().values, (std::vector<int64_t>{2, 0}));
+  // The column styles set their inner side's margin: the group becomes their own.
+  EXPECT_EQ(Layout(foundry.GetDefaultLeftColumnStyle())->GetLeftMargin(), 0);
+  EXPECT_TRUE(Layout(foundry.GetDefaultLeftColumnStyle())->IsMarginsOverridden());
+  EXPECT_EQ(Layout(foundry.GetDefaultRightColumnStyle())->GetRightMargin(), 0);
+  EXPECT_TRUE(Layout(foundry.GetDefaultRightColumnStyle())->IsMarginsOverridden());
 }
 
 TEST_F(LayoutStylesTest, DropCapRequestMakesTheDefaultFrameItIsBasedOn) {
@@ -218,7 +220,7 @@ TEST_F(LayoutStylesTest, CopyingLayoutStylesKeepsEveryListsOrderAndUpdateRefresh
   named(foundry.NewLayoutStyle(Kind::kCell, 1), "C1");
   foundry.GetFootnoteCellStyle();
   Layout(p1)->SetDescription("Wide");
-  Layout(p1)->SetWidth(1234);
+  Layout(p1)->SetWidth(0x480000);
 
   CFoundry target;
   ASSERT_EQ(target.Init(nullptr), FoundryInitStatus::kOk);
@@ -231,7 +233,7 @@ TEST_F(LayoutStylesTest, CopyingLayoutStylesKeepsEveryListsOrderAndUpdateRefresh
   EXPECT_EQ(copy.Handle()->Owner(), &target);
   EXPECT_TRUE(Layout(copy)->IsInStyle());
   EXPECT_EQ(Text(Layout(copy)->GetDescription()), "Wide");
-  EXPECT_EQ(Layout(copy)->Width(), 1234);
+  EXPECT_EQ(Layout(copy)->GetWidth(), 0x480000);
   EXPECT_NE(dynamic_cast<CFootnoteCellLayout*>(Layout(target.GetFootnoteCellStyle())), nullptr);
   // Copies join the target's chain of every layout.
   bool chained = false;
