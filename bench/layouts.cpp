@@ -4,7 +4,9 @@
 // invalidation with layout tracking off, at three depths, since every
 // report first asks every ancestor whether it is suspended; and layout
 // pieces of each kind written as records and read back, so that a cost per
-// piece that grows with their number shows.
+// piece that grows with their number shows; a style re-applied to 10^2 to
+// 10^4 layouts based on it, whose time per dependent should stay flat; and
+// a setting read through a chain of eight styles against an own value.
 #include <benchmark/benchmark.h>
 
 #include <unordered_map>
@@ -19,6 +21,8 @@
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "layout/LayoutPieces.h"
+#include "layout/PageLayout.h"
+#include "layout/StyledLayout.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
 #include "text/TombstoneObject.h"
@@ -231,6 +235,46 @@ SCX_PIECE_BENCHMARK(CLayoutJoinPiece);
 SCX_PIECE_BENCHMARK(CLayoutShadowPiece);
 SCX_PIECE_BENCHMARK(CLayoutNumericsPiece);
 SCX_PIECE_BENCHMARK(CLayoutRelationPiece);
+
+// Every dependent takes its style again; finding them walks the foundry's
+// chain once, so the time per dependent should not grow with their number.
+void BM_ReapplyStyleToDependents(benchmark::State& state) {
+  Document document;
+  CFoundry& foundry = *document.doc->GetFoundry();
+  CObjRef style = foundry.NewPageStyle(1);
+  std::vector<CObjRef> pages;
+  const auto count = static_cast<size_t>(state.range(0));
+  for (size_t i = 0; i < count; ++i) {
+    pages.push_back(foundry.NewPageLayout(1));
+    CBaseLayout::Of(pages.back().Handle())->SetStyle(style.Handle(), true, true, true, false);
+  }
+  CBaseLayout* styleLayout = CBaseLayout::Of(style.Handle());
+  for (auto _ : state) styleLayout->ReapplyStyleToDependents();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+  for (const CObjRef& page : pages) CBaseLayout::Of(page.Handle())->SetStyle(nullptr, true, true, true, false);
+}
+BENCHMARK(BM_ReapplyStyleToDependents)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A margin read from the eighth style down the chain (0), or from the
+// layout's own piece (1).
+void BM_InheritedGetter(benchmark::State& state) {
+  Document document;
+  CFoundry& foundry = *document.doc->GetFoundry();
+  std::vector<CObjRef> chain{foundry.NewPageStyle(1)};
+  auto* deepest = dynamic_cast<CStyledLayout*>(CBaseLayout::Of(chain.back().Handle()));
+  deepest->SetWidth(0x2640000);
+  deepest->SetLeftMargin(0x480000);
+  for (int i = 0; i < 8; ++i) {
+    chain.push_back(foundry.NewPageLayout(1));
+    CBaseLayout::Of(chain.back().Handle())->SetStyle(chain[chain.size() - 2].Handle(), true, true, true, false);
+  }
+  auto* layout = dynamic_cast<CStyledLayout*>(CBaseLayout::Of(chain.back().Handle()));
+  if (state.range(0)) layout->SetLeftMargin(0x240000);
+  for (auto _ : state) benchmark::DoNotOptimize(layout->GetLeftMargin());
+  for (size_t i = chain.size(); i-- > 1;)
+    CBaseLayout::Of(chain[i].Handle())->SetStyle(nullptr, true, true, true, false);
+}
+BENCHMARK(BM_InheritedGetter)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace scx

@@ -4,6 +4,7 @@
 // take-overs copy one whole group of settings from a style through the
 // layout's own setters.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "core/object/ChainedObject.h"
@@ -283,12 +284,12 @@ void CBaseLayout::ReapplyStyleToDependents(bool skipSelf) {
   // Dependents before the styles they depend on; a style chain read from a
   // file may come back on itself, so each layout is taken once.
   std::vector<CObjRef> order{CObjRef(Handle())};
+  std::unordered_set<CObjectHandle*> seen{Handle()};
   for (size_t next = 0; next < order.size(); ++next) {
     CBaseLayout* at = Of(order[next].Handle());
     if (!at) continue;
     for (CObjRef& user : at->GetLayoutsUsingStyle()) {
-      if (std::none_of(order.begin(), order.end(), [&](const CObjRef& seen) { return seen == user; }))
-        order.push_back(std::move(user));
+      if (seen.insert(user.Handle()).second) order.push_back(std::move(user));
     }
   }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {

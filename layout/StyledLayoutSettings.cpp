@@ -3,6 +3,7 @@
 // down to the root's default. A setter takes the whole group over from the
 // style first, so that what it does not change keeps its inherited value.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/object/ChainedObject.h"
@@ -68,11 +69,27 @@ int32_t Scaled(int32_t length, float ratio) {
 
 template <typename Visit>
 void CStyledLayout::WalkStyles(Visit&& visit) const {
-  const size_t n = Handle() ? DistinctRunLength(Handle(), StyleStep) : 1;
+  // Chains are short: the first styles are remembered on the stack, and a
+  // longer chain is bounded by its run of distinct layouts.
+  std::array<CObjectHandle*, 16> seen{};
+  size_t count = 0;
   const CStyledLayout* at = this;
-  for (size_t i = 0; i < n && at; ++i) {
+  while (at) {
     if (visit(*at)) return;
-    at = StyledOf(at->style_.Get());
+    CObjectHandle* next = at->style_.Get();
+    if (!next || next == Handle() || std::find(seen.begin(), seen.begin() + count, next) != seen.begin() + count)
+      return;
+    if (count == seen.size()) {
+      const size_t n = DistinctRunLength(next, StyleStep);
+      at = StyledOf(next);
+      for (size_t i = 0; i < n && at; ++i) {
+        if (visit(*at)) return;
+        at = StyledOf(at->style_.Get());
+      }
+      return;
+    }
+    seen[count++] = next;
+    at = StyledOf(next);
   }
 }
 
@@ -538,6 +555,7 @@ void CStyledLayout::SetScaleWord(uint16_t word) {
 // --- Margins ---
 
 int32_t CStyledLayout::GetLeftMargin() const {
+  if (!GetSideMarginsFromParent()) return MarginsValue().margins.left;
   // Side margins from the parent go up while each layout asks for them.
   const CBaseLayout* at = this;
   const size_t n = DistinctRunLength(Handle(), LayoutParentStep);
@@ -552,6 +570,8 @@ int32_t CStyledLayout::GetLeftMargin() const {
 }
 
 int32_t CStyledLayout::GetRightMargin() const {
+  if (!GetSideMarginsFromParent()) return MarginsValue().margins.right;
+  // Side margins from the parent go up while each layout asks for them.
   const CBaseLayout* at = this;
   const size_t n = DistinctRunLength(Handle(), LayoutParentStep);
   for (size_t i = 1; i < n && at->GetSideMarginsFromParent(); ++i) {
