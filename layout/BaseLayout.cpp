@@ -26,8 +26,6 @@
 namespace scx {
 namespace {
 
-// Widths and heights are clamped to this length.
-constexpr int32_t kMaxExtent = 0x79800000;
 constexpr uint16_t kEverySide = 15;
 // The class id of stories, the content kind that holds text.
 constexpr uint16_t kStoryClassId = 13;

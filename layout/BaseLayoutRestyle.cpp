@@ -302,7 +302,9 @@ void CBaseLayout::PropagateStyleToGroupDivisions() {
   CDocument* root = CDocument::FromRef(GetRootDocument());
   CDocument* own = CDocument::FromRef(GetDocument());
   if (!root) return;
-  for (CDocument* division = root->FindFirstGroupDivision(); division; division = root->FindNextGroupDivision()) {
+  std::unordered_set<CDocument*> seen;
+  for (CDocument* division = root->FindFirstGroupDivision(); division && seen.insert(division).second;
+       division = division->FindNextGroupDivision()) {
     if (division == own) continue;
     CFoundry* foundry = division->GetFoundry();
     if (!foundry) continue;

@@ -78,7 +78,9 @@ CStyledLayout::CStyledLayout(CObjectStream& stream, CObjectHandle& handle) : CLa
 
 CStyledLayout::~CStyledLayout() {
   if (!StoreIsGoing(*this)) {
-    SetStyleReference(nullptr);
+    // The layout is going: its style's extra counts go without the
+    // before-modify hook.
+    ReleaseStyleCounts();
     LeaveContent();
   }
   for (CPinnedObjRef* ref : {&style_, &content_, &tabRack_, &geometry_, &scale_, &margins_, &border_, &background_})
@@ -90,9 +92,7 @@ void CStyledLayout::SetStyle(CObjectHandle* style, bool, bool, bool, bool) {
   SetStyleReference(style);
 }
 
-void CStyledLayout::SetStyleReference(CObjectHandle* style) {
-  if (style == style_.Get()) return;
-  BeforeModify();
+void CStyledLayout::ReleaseStyleCounts() {
   // The pin keeps the old style through the release of its extra counts;
   // a count the stored count no longer covers (a damaged file) counts the
   // handle down no further.
@@ -101,6 +101,12 @@ void CStyledLayout::SetStyleReference(CObjectHandle* style) {
       if (old->ReleaseObjectRef()) old->ReleaseRef();
     }
   }
+}
+
+void CStyledLayout::SetStyleReference(CObjectHandle* style) {
+  if (style == style_.Get()) return;
+  BeforeModify();
+  ReleaseStyleCounts();
   style_.Release();
   style_.Assign(style);
   if (style) {

@@ -308,6 +308,7 @@ class CStyledLayout : public CLayoutRecordBase {
   void ApplyMarginSide(int side, int32_t old, int32_t storedBefore, int32_t innerWidthBefore, int32_t innerHeightBefore,
                        bool rescale);
   void LeaveContent();
+  void ReleaseStyleCounts();
   // Reader side: records made without the before-modify hook.
   AuxiliaryRecord& EnsureAuxiliaryField();
   void ReadAuxiliaryName(CObjectStream& stream);

@@ -9,6 +9,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
+#include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "layout/Content.h"
@@ -181,6 +182,33 @@ TEST_F(RestyleTest, ReapplyingAStyleReachesEveryLayoutBasedOnItInTurn) {
   // Not skipping itself, the style takes its own style again: it has none.
   style->ReapplyStyleToDependents(false);
   EXPECT_EQ(pending(*style), 0);
+}
+
+TEST_F(RestyleTest, AStyleGoesToEveryOtherGroupDivisionAndIsRegisteredThere) {
+  std::vector<CDocument*> divisions;
+  for (const char* name : {"A", "B", "C"}) {
+    CObjRef made = doc_->CreateDivision(name, "Body", nullptr, false, true);
+    made_.push_back(made);
+    divisions.push_back(CDocument::FromRef(made));
+    ASSERT_NE(divisions.back(), nullptr);
+    ASSERT_NE(divisions.back()->GetDivisionInfo(), nullptr);
+    divisions.back()->GetDivisionInfo()->SetFlags(CDivisionInfo::kFlagGroup, true);
+  }
+  CFoundry* own = divisions[0]->GetFoundry();
+  ASSERT_NE(own, nullptr);
+  CObjRef style = own->NewPageStyle(1);
+  made_.push_back(style);
+  Layout(style)->SetName("Wide", CNamedTreeObject::Register::kYes);
+
+  Layout(style)->PropagateStyleToGroupDivisions();
+  for (CDocument* division : {divisions[1], divisions[2]}) {
+    CFoundry* foundry = division->GetFoundry();
+    if (foundry == own) continue;
+    CObjRef copy = foundry->FindLayoutStyle(CFoundry::LayoutStyleKind::kPage, "Wide");
+    ASSERT_FALSE(copy.IsEmpty());
+    EXPECT_NE(copy, style);
+    EXPECT_EQ(copy.Handle()->Owner(), foundry);
+  }
 }
 
 }  // namespace
