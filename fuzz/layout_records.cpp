@@ -5,7 +5,8 @@
 // pieces, layout hints and list holders of paragraph hints with their child
 // hints. Each object read in a format the writer writes is written, read
 // again and written again, and both writes must be equal; its tree is walked
-// upward and copied, which must end on any loop. The same bytes are read as
+// upward and copied, and a styled layout's inherited settings are asked
+// along its chain of styles, which must end on any loop. The same bytes are read as
 // a numeric format, and in format 10 as the inline entries of old override
 // lists, each written and read back equal.
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "layout/LongValue.h"
 #include "layout/PageLayout.h"
 #include "layout/RootLayout.h"
+#include "layout/StyledLayout.h"
 #include "layout/frames/FrameLayout.h"
 #include "support/FuzzRecords.h"
 #include "support/ObjectDoubles.h"
@@ -158,6 +160,59 @@ void AskHint(CLayoutHintBase& hint) {
   CObjRef clone = hint.Clone();
 }
 
+// Every inherited getter of a styled layout walks its chain of styles,
+// which a file may close into a loop; each must end.
+void AskStyled(CStyledLayout& layout) {
+  int32_t width = 0, height = 0;
+  layout.GetSize(&width, &height);
+  layout.GetDeclaredWidth();
+  layout.GetDeclaredHeight();
+  CLayoutPoint at;
+  layout.GetOrigin(at);
+  layout.GetGeometryPosition(at);
+  layout.GetScaleOffset(at);
+  layout.GetScalePercent();
+  layout.GetScaleMode();
+  CLayoutGeometry geometry;
+  layout.GetGeometry(geometry);
+  CLayoutMargins margins;
+  layout.GetMargins(margins);
+  CLayoutScale scale;
+  layout.GetScale(scale);
+  layout.GetLeftMargin();
+  layout.GetRightMargin();
+  layout.GetTopMargin2();
+  layout.GetLeftInnerMargin();
+  layout.GetTopInnerMargin();
+  layout.GetInnerWidth();
+  layout.GetGeometryWord();
+  layout.GetRotation();
+  CBorderSides border;
+  layout.GetEffectiveBorder(border, kAllSides);
+  layout.GetOwnInsetBorder(border);
+  layout.GetBorder();
+  layout.GetBackground();
+  layout.GetBorderOption();
+  layout.GetNameOption();
+  layout.GetRecordTextAtom();
+  layout.GetRecordDistance();
+  layout.GetRecordKind();
+  layout.GetRecordValue();
+  layout.GetOptionBit0();
+  layout.GetOptionBit13();
+  layout.GetOptionB2();
+  layout.HasAnySideFlag();
+  layout.GetSideBits4();
+  layout.GetSideBits7();
+  layout.IsAutoSized();
+  layout.GetSideMarginsFromParent();
+  layout.MinimumContentWidth();
+  layout.HasSettingsOverrides();
+  layout.GetLayoutsUsingStyle();
+  layout.GetHeader();
+  layout.GetFooter();
+}
+
 void Walk(CPersistentObject* object) {
   CheckRewrite(*object);
   if (auto* hint = dynamic_cast<CLayoutHintBase*>(object)) AskHint(*hint);
@@ -185,6 +240,7 @@ void Walk(CPersistentObject* object) {
   layout->AllDescendantsAcceptResize();
   layout->NeedsLayout();
   layout->IsPageBound();
+  if (auto* styled = dynamic_cast<CStyledLayout*>(layout)) AskStyled(*styled);
   layout->Invalidate(0x28);
   static scx::testing::RecordingHistory history(false);
   static scx::testing::TestOwner foundry(&history);
