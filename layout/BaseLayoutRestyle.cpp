@@ -454,12 +454,8 @@ void CBaseLayout::TakeOverSettingsRecord(const CBaseLayout* source) {
     const uint16_t kind = source->GetRecordKind();
     const int32_t text = source->GetRecordTextAtom();
     const char* inherited = source->GetInheritedText();
-    // The record's values first: the protected bit taken over would refuse
-    // the setters that follow it.
-    SetRecordDistance(distance);
-    SetRecordKind(kind);
-    SetRecordTextAtom(text);
-    SetInheritedText(inherited);
+    // A record setter the protected bit refuses leaves no record: the
+    // value is then read from the style, as before.
     SetProtected(protectedUp ? 1 : 0);
     SetOption372(option372);
     SetOptionBit28(bit28);
@@ -467,6 +463,10 @@ void CBaseLayout::TakeOverSettingsRecord(const CBaseLayout* source) {
     SetOptionBit29(bit29);
     SetOptionBit0(bit0);
     SetOptionB2(b2);
+    SetRecordDistance(distance);
+    SetRecordKind(kind);
+    SetRecordTextAtom(text);
+    SetInheritedText(inherited);
   });
 }
 
