@@ -303,6 +303,21 @@ int32_t CCoveredCellLayout::GetTypeName() const {
   return covering ? covering->GetTypeName() : kNoAtom;
 }
 
+CObjectHandle* CCoveredCellLayout::GetStyle() const {
+  CConnectedLayout* covering = CoveringCell();
+  return covering ? covering->GetStyle() : nullptr;
+}
+
+uint16_t CCoveredCellLayout::IsProtected() const {
+  CConnectedLayout* covering = CoveringCell();
+  return covering ? covering->IsProtected() : CCellLayout::IsProtected();
+}
+
+CObjRef CCoveredCellLayout::GetTabRack() const {
+  CConnectedLayout* covering = CoveringCell();
+  return covering ? covering->GetTabRack() : CObjRef();
+}
+
 uint16_t CCoveredCellLayout::GetColumnSpan() const {
   CConnectedLayout* covering = CoveringCell();
   return covering ? covering->GetColumnSpan() : 1;

@@ -99,6 +99,9 @@ class CCoveredCellLayout : public CCellLayout, public CHeapAllocated {
   uint16_t IsBorderOverridden() const override;
   uint16_t IsBackgroundOverridden() const override;
   int32_t GetTypeName() const override;
+  CObjectHandle* GetStyle() const override;
+  uint16_t IsProtected() const override;
+  CObjRef GetTabRack() const override;
   uint16_t GetColumnSpan() const override;
   bool CoversColumn(uint8_t column) const override;
   uint16_t GetBlockTopRow() const override;

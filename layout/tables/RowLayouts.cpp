@@ -129,6 +129,31 @@ void CRowLayout::SetIndex(uint16_t index) {
   }
 }
 
+void CRowLayout::CopyRowFormatFrom(CRowLayout& source) {
+  if (&source == this) return;
+  const uint16_t index = index_;
+  CopyLayoutFlags(source);
+  BeforeModify();
+  height_ = source.height_;
+  count_ = source.count_;
+  extent_ = source.extent_;
+  state_ = source.state_;
+  SetIndex(index);
+  CTable* table = GetTable();
+  CObjectOwner* foundry = table && table->Handle() ? table->Handle()->Owner() : nullptr;
+  if (!foundry) return;
+  CCellLayout* at = source.FirstCell();
+  for (size_t steps = 0; at && steps < kMaxWalk; ++steps, at = NextCell(at)) {
+    if (!at->DiffersFromTableDefault()) continue;
+    CCellLayout* target = FindCellByColumn(at->Column(), true);
+    if (!target) target = table->CreateCell(index, at->Column(), nullptr, 0, false);
+    if (!target || target == at) continue;
+    CLayoutCopyMap map;
+    at->CopyContentsKeepingPosition(*foundry, map, *target);
+    target->SetValueChanged(0);
+  }
+}
+
 // --- Heights ---
 
 CTableLayout* CRowLayout::GetTableLayout() const { return dynamic_cast<CTableLayout*>(ParentLayout()); }

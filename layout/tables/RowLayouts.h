@@ -61,6 +61,10 @@ class CRowLayout : public CLayoutRecordBase, public CHeapAllocated {
   uint16_t GetRowNumber() const override { return index_; }
   // Renumbers the row and every cell in it.
   void SetIndex(uint16_t index);
+  // An inserted row takes the source row's settings and, at each column
+  // where the source has a cell other than the table's default, that
+  // cell's settings; it keeps its own index.
+  void CopyRowFormatFrom(CRowLayout& source);
 
   // --- Heights ---
   void GetSize(int32_t* width, int32_t* height) const override;

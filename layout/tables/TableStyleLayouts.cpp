@@ -359,6 +359,20 @@ CObjectHandle* CCellLayout::TrimRows(uint16_t first, uint32_t end, CTable& table
   return made->Handle();
 }
 
+bool CCellLayout::DiffersFromTableDefault() const {
+  if (OverrideWord() != 0) return true;
+  const CTable* table = CTable::Of(GetTableHandle());
+  return table && GetStyle() && GetStyle() != table->GetCellStyleForColumn(column_);
+}
+
+void CCellLayout::CopyContentsKeepingPosition(CObjectOwner& foundry, CLayoutCopyMap& map, CCellLayout& target) {
+  const uint16_t row = target.row_;
+  const uint8_t column = target.column_;
+  CopyContentsTo(foundry, map, target, 1, 1, 0);
+  target.BeforeModify();
+  target.SetCell(row, column);
+}
+
 CObjectHandle* CCellLayout::GetTableLayoutHandle() const {
   const CTreeObject* row = Parent();
   return row ? row->ParentHandle() : nullptr;

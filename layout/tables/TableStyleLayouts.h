@@ -116,6 +116,10 @@ class CCellLayout : public CStyledLayout {
   // taking its content; the answer is that cell, else this one. The
   // trimmed cell is left to the caller.
   CObjectHandle* TrimRows(uint16_t first, uint32_t end, CTable& table);
+  // Any override bit set, or a style other than its column's in its table.
+  bool DiffersFromTableDefault() const;
+  // This cell's settings into the target, which keeps its row and column.
+  void CopyContentsKeepingPosition(CObjectOwner& foundry, CLayoutCopyMap& map, CCellLayout& target);
   uint8_t GetLastColumn() const { return static_cast<uint8_t>(column_ + GetColumnSpan() - 1); }
   static CCellLayout* Of(CObjectHandle* handle) {
     return handle ? dynamic_cast<CCellLayout*>(handle->GetObject()) : nullptr;

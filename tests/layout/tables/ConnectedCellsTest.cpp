@@ -127,6 +127,8 @@ TEST_F(ConnectedCellTest, ACoveredCellTakesOnlyAConnectedCellAsItsCovering) {
   // Outside a table nothing is found: the cell answers for itself.
   CObjRef loose = CCoveredCellLayout::Create(1, 0, nullptr);
   CObjRef self = CCoveredCellLayout::Create(1, 0, nullptr);
+  loose.Handle()->SetOwner(&foundry);
+  self.Handle()->SetOwner(&foundry);
   auto* alone = dynamic_cast<CCoveredCellLayout*>(CBaseLayout::Of(self.Handle()));
   alone->SetCoveringCell(loose.Handle());
   EXPECT_EQ(alone->GetCoveringCell(), nullptr);
@@ -274,13 +276,18 @@ TEST_F(SpanRecordTest, SpansAndCoveringCellsAreStoredAfterTheCellPart) {
   EXPECT_EQ(back->GetRowSpan(), 1);
   EXPECT_EQ(back->GetBottomRow(), 2);
 
-  CObjRef coveredRef = CCoveredCellLayout::Create(3, 1, blockRef.Handle());
+  // The covered cell names a block read only through it: its stored count
+  // is the covered cell's reference.
+  CObjRef coveringRef = CConnectedLayout::Create(2, 1, 3, 2);
+  coveringRef.Handle()->SetOwner(&writeOwner);
+  Write(*CBaseLayout::Of(coveringRef.Handle()), 33);
+  CObjRef coveredRef = CCoveredCellLayout::Create(3, 1, coveringRef.Handle());
   coveredRef.Handle()->SetOwner(&writeOwner);
   auto* covered = dynamic_cast<CCoveredCellLayout*>(CBaseLayout::Of(coveredRef.Handle()));
   // Stored with content, as an old writer might have left it.
   covered->CCellLayout::SetContent(tableRef.Handle(), false);
   ASSERT_EQ(covered->CStyledLayout::GetContent(), tableRef.Handle());
-  const Bytes covering = Cat({RefBytes(blockRef.Handle()), {0x00, 0x00}});
+  const Bytes covering = Cat({RefBytes(coveringRef.Handle()), {0x00, 0x00}});
   EXPECT_EQ(Tail(Write(*covered, 32), covering.size()), covering);
   covered->CCellLayout::SetContent(nullptr, false);
   auto* coveredBack = ReadBack<CCoveredCellLayout>(32);

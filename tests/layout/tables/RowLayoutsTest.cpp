@@ -163,6 +163,28 @@ TEST_F(RowLayoutTest, CellsAreFoundAndRemovedByColumnRange) {
   EXPECT_EQ(table->GetCell(0, 6, false), nullptr);
 }
 
+TEST_F(RowLayoutTest, AnInsertedRowTakesTheFormatOfItsSourceRow) {
+  table->SetCounts(3, 3);
+  FillCells(1, 3);
+  CRowLayout* source = table->GetRow(0);
+  source->SetDeclaredHeight(9 * kPoint);
+  source->Mark();
+  table->GetCell(0, 1, false)->SetCellValueKind(3);
+  CRowLayout* row = AddRow(2);
+  row->CopyRowFormatFrom(*source);
+  EXPECT_EQ(row->Index(), 2);
+  EXPECT_EQ(row->OwnHeight(), 9 * kPoint);
+  EXPECT_EQ(row->IsSizeOverridden(), 1);
+  EXPECT_TRUE(row->IsMarked());
+  // Only the cell that differs from the table's default is made.
+  const std::vector<CCellLayout*> cells = CellsOf(*row);
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0]->Row(), 2);
+  EXPECT_EQ(cells[0]->Column(), 1);
+  EXPECT_EQ(cells[0]->GetCellValueKind(), 3);
+  EXPECT_EQ(CellsOf(*source).size(), 3u);
+}
+
 TEST_F(RowLayoutTest, IntegrityRepairRemovesOrphanedCoveredCells) {
   table->SetCounts(3, 2);
   CRowLayout* top = AddRow(0);
