@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/object/LinkedObject.h"
+#include "core/object/Notifier.h"
+#include "core/object/TreeObject.h"
+#include "layout/HeapAllocated.h"
 #include "platform/HandleTable.h"
 #include "table/CellValue.h"
 #include "table/FormulaByteCode.h"
@@ -19,17 +23,51 @@ class CFormulaRegistry;
 class CFormulaVisitSet;
 class CObjectStream;
 
-// A link of a cell's dependency chain: a formula cell that depends on it,
-// by handle, so that a link to a cell that went resolves to none. The two
-// values are kept with the link and not otherwise used.
-struct CFormulaDependent {
+// A link of a cell's dependency chain as the engine walks it: a formula
+// cell that depends on it, by handle, so that a link to a cell that went
+// resolves to none. The two values are kept with the link and not
+// otherwise used.
+struct CDependencyLink {
   platform::Handle32 dependent = platform::kNoHandle;
   uint16_t value = 0;
   uint8_t byteValue = 0;
 };
 
-class CCellData {
+// A stored link of a dependency chain ('Dpdt'); the chain hangs from the
+// cell's first link. Chains come only from stored documents.
+class CFormulaDependent : public CLinkedObject, public CHeapAllocated {
  public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
+  static constexpr uint16_t kClassId = 77;
+  static constexpr uint32_t kTag = RecordTag("Dpdt");
+
+  CFormulaDependent(CObjectHandle* dependent, uint16_t value, uint8_t byteValue);
+  CFormulaDependent(CObjectStream& stream, CObjectHandle& handle);
+  ~CFormulaDependent() override;
+  static CPersistentObject* Read(CReadContext& context);
+  static CObjRef Create(CObjectHandle* dependent, uint16_t value, uint8_t byteValue);
+  uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  void CountReferences(CRecountWorkList& work) override;
+
+  CObjectHandle* Dependent() const { return dependent_.Handle(); }
+  uint16_t Value() const { return value_; }
+  uint8_t ByteValue() const { return byteValue_; }
+  static CFormulaDependent* Of(CObjectHandle* handle);
+
+ private:
+  CObjRef dependent_;
+  uint16_t value_ = 0;
+  uint8_t byteValue_ = 0;
+};
+
+class CCellData : public CTreeObject, public CHeapAllocated {
+ public:
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
+  static constexpr uint16_t kClassId = 74;
+  static constexpr uint32_t kTag = RecordTag("CLsd");
   // Cell flags.
   static constexpr uint8_t kReferenceValue = 0x01;
   static constexpr uint8_t kHoldsText = 0x02;
@@ -43,9 +81,16 @@ class CCellData {
   static constexpr uint16_t kKindReference = 7;
 
   explicit CCellData(uint8_t column);
-  virtual ~CCellData();
+  CCellData(CObjectStream& stream, CObjectHandle& handle);
+  ~CCellData() override;
   CCellData(const CCellData&) = delete;
   CCellData& operator=(const CCellData&) = delete;
+  static CObjRef Create(uint8_t column) { return CreateHeapObject<CCellData>(column); }
+  static CPersistentObject* Read(CReadContext& context);
+  uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  void CountReferences(CRecountWorkList& work) override;
+  static CCellData* Of(CObjectHandle* handle);
 
   uint8_t Column() const { return column_; }
   void SetColumn(uint8_t column) { column_ = column; }
@@ -57,7 +102,7 @@ class CCellData {
   uint8_t CellFlags() const { return cellFlags_; }
   void SetCellFlags(uint8_t flags) { cellFlags_ = flags; }
   // The handle that visit sets and edit lists name this cell by.
-  platform::Handle32 Handle() const { return handle_; }
+  platform::Handle32 CellHandle() const { return handle_; }
   static CCellData* FromHandle(platform::Handle32 handle);
 
   virtual bool IsFormula() const { return false; }
@@ -74,17 +119,29 @@ class CCellData {
   // references are checked first.
   double GetNumber(int32_t& status, CFormulaVisitSet* visits);
   void SetNumber(double number);
-  void SetValue(std::unique_ptr<CCellValue> value);
-  const CCellValue* Value() const { return value_.get(); }
-  // Takes the value and the links of another cell (one this replaces).
+  void SetValue(const CObjRef& value);
+  const CCellValue* Value() const { return CCellValue::Of(value_.Get()); }
+  // Takes the links of another cell (one this replaces).
   void TakeOver(CCellData& other);
 
-  std::vector<CFormulaDependent>& DependencyLinks() { return links_; }
-  const std::vector<CFormulaDependent>& DependencyLinks() const { return links_; }
+  std::vector<CDependencyLink>& DependencyLinks() { return links_; }
+  const std::vector<CDependencyLink>& DependencyLinks() const { return links_; }
+  // The stored chain, read from a file.
+  CObjectHandle* FirstDependencyLink() const { return firstLink_.Get(); }
+  // Builds the engine's links from the stored chain, once the cells it
+  // names are in memory: each link once, in chain order.
+  void LoadDependencyLinks();
+
+ protected:
+  // New objects this cell holds belong to its document.
+  void BindToOwner(CObjectHandle* handle) const;
+  // The fields the formula record's record repeats.
+  void WriteCellFields(CObjectStream& stream);
 
  private:
-  std::unique_ptr<CCellValue> value_;
-  std::vector<CFormulaDependent> links_;
+  CPinnedObjRef value_;
+  CPinnedObjRef firstLink_;
+  std::vector<CDependencyLink> links_;
   CFormulaRefList* rowList_ = nullptr;
   platform::Handle32 handle_;
   uint8_t column_;
@@ -99,7 +156,16 @@ class CFormulaRecord : public CCellData {
   static constexpr uint8_t kDivisionByZero = 0x04;
   static constexpr uint8_t kError = 0x08;  // or byte code that could not be read
 
-  explicit CFormulaRecord(uint8_t column) : CCellData(column) {}
+  static constexpr uint16_t kClassId = 82;
+  static constexpr uint32_t kTag = RecordTag("Frla");
+
+  explicit CFormulaRecord(uint8_t column) : CCellData(column), notifiers_(this) {}
+  CFormulaRecord(CObjectStream& stream, CObjectHandle& handle);
+  static CObjRef Create(uint8_t column) { return CreateHeapObject<CFormulaRecord>(column); }
+  static CPersistentObject* Read(CReadContext& context);
+  uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  void CountReferences(CRecountWorkList& work) override;
 
   bool IsFormula() const override { return true; }
   int32_t CheckReferences(CFormulaVisitSet* visits) override;
@@ -142,6 +208,7 @@ class CFormulaRecord : public CCellData {
 
  private:
   CFormulaCode code_;
+  CNotifyList notifiers_;
   uint8_t state_ = 0;
   bool knownClean_ = false;
 };

@@ -18,7 +18,7 @@ struct EvalContext {
   unsigned depth;
 };
 
-std::unique_ptr<CCellValue> Evaluate(EvalContext& ctx, int32_t& status, size_t start, size_t end);
+CObjRef Evaluate(EvalContext& ctx, int32_t& status, size_t start, size_t end);
 
 CFormulaAddress Resolve(const CFormulaReference& ref, CFormulaAddress base) {
   return {ref.row.ResolveRow(base.row), ref.column.ResolveColumn(base.column)};
@@ -29,7 +29,7 @@ struct NodeValue {
   double number = 0.0;
   bool skip = false;
   int32_t status = formula_status::kDone;
-  std::unique_ptr<CCellValue> text;
+  CObjRef text;
 };
 
 // A range's rectangle, or false when it does not lie inside the table.
@@ -80,8 +80,9 @@ void ForEachNodeValue(EvalContext& ctx, const CFormulaNode& node, const std::fun
         return;
       }
       EvalContext nested{ctx.visits, ctx.registry, ctx.record, ctx.depth + 1};
-      std::unique_ptr<CCellValue> result = Evaluate(nested, v.status, node.nestedStart, node.nestedEnd);
-      if (v.status == formula_status::kDone && result) result->GetNumber(v.number);
+      CObjRef result = Evaluate(nested, v.status, node.nestedStart, node.nestedEnd);
+      if (const CCellValue* value = CCellValue::Of(result.Handle()); v.status == formula_status::kDone && value)
+        value->GetNumber(v.number);
       take(v);
       return;
     }
@@ -90,7 +91,7 @@ void ForEachNodeValue(EvalContext& ctx, const CFormulaNode& node, const std::fun
       take(v);
       return;
     case FormulaArgKind::kText:
-      v.text = std::make_unique<CTextValue>(&ctx.record, static_cast<uint16_t>(node.textOffset), node.textLength);
+      v.text = CTextValue::Create(&ctx.record, static_cast<uint16_t>(node.textOffset), node.textLength);
       take(v);
       return;
   }
@@ -112,12 +113,12 @@ class CFormulaFunction {
   virtual ~CFormulaFunction() = default;
   virtual int32_t Accumulate(EvalContext& ctx, const CFormulaNode& node) = 0;
   virtual int32_t Finish() { return formula_status::kDone; }
-  std::unique_ptr<CCellValue>& ResultValue() { return resultValue_; }
+  CObjRef& ResultValue() { return resultValue_; }
   double Result() const { return result_; }
 
  protected:
   double result_ = 0.0;
-  std::unique_ptr<CCellValue> resultValue_;
+  CObjRef resultValue_;
 };
 
 class CSumFunction : public CFormulaFunction {
@@ -161,7 +162,7 @@ class CIfFunction : public CFormulaFunction {
           return false;
         }
         result_ = v.number;
-        if (v.text) resultValue_ = std::move(v.text);
+        if (!v.text.IsEmpty()) resultValue_ = std::move(v.text);
         return true;
       });
     }
@@ -279,16 +280,16 @@ double Compute(uint8_t op, double l, double r) {
   }
 }
 
-std::unique_ptr<CCellValue> Evaluate(EvalContext& ctx, int32_t& status, size_t start, size_t end) {
+CObjRef Evaluate(EvalContext& ctx, int32_t& status, size_t start, size_t end) {
   std::vector<double> stack;
   uint16_t kind = CCellValue::kNumberKind;
   CFormulaAddress remembered;
-  std::unique_ptr<CCellValue> text;
+  CObjRef text;
   const CFormulaCode& code = ctx.record.ByteCode();
   CByteCodeCursor cursor(code.data(), start, std::min(end, code.size()));
   auto fail = [&](int32_t s) {
     status = s;
-    return nullptr;
+    return CObjRef();
   };
   while (!cursor.AtEnd()) {
     CFormulaInstruction in;
@@ -307,8 +308,8 @@ std::unique_ptr<CCellValue> Evaluate(EvalContext& ctx, int32_t& status, size_t s
         if (answer == formula_status::kDone)
           answer = read < in.argumentCount ? formula_status::kFailed : function->Finish();
         ctx.record.SetInvalidMark(answer == formula_status::kInvalidOperand);
-        if (function->ResultValue()) {
-          kind = function->ResultValue()->GetKind();
+        if (const CCellValue* value = CCellValue::Of(function->ResultValue().Handle())) {
+          kind = value->GetKind();
           text = std::move(function->ResultValue());
         }
         if (answer != formula_status::kDone) return fail(answer);
@@ -358,14 +359,14 @@ std::unique_ptr<CCellValue> Evaluate(EvalContext& ctx, int32_t& status, size_t s
   if (stack.empty()) return fail(formula_status::kSyntax);
   if (kind == CCellValue::kReferenceKind) {
     status = formula_status::kReference;
-    return std::make_unique<CCellRefValue>(&ctx.registry.Table(), remembered.row, remembered.column);
+    return CCellRefValue::Create(&ctx.registry.Table(), remembered.row, remembered.column);
   }
-  if (kind == CCellValue::kTextKind && text) {
+  if (kind == CCellValue::kTextKind && !text.IsEmpty()) {
     status = formula_status::kTextResult;
     return text;
   }
   status = formula_status::kDone;
-  return std::make_unique<CNumberValue>(stack.back());
+  return CNumberValue::Create(stack.back());
 }
 
 // The cells a reference check descends into: every cell named, and every
@@ -390,37 +391,37 @@ int CFormulaVisitSet::Add(const CCellData& record) {
   if (Contains(record)) return 2;
   auto free = std::find(entries_.begin(), entries_.end(), platform::kNoHandle);
   if (free != entries_.end()) {
-    *free = record.Handle();
+    *free = record.CellHandle();
   } else {
-    entries_.push_back(record.Handle());
+    entries_.push_back(record.CellHandle());
   }
   return 1;
 }
 
 bool CFormulaVisitSet::Contains(const CCellData& record) const {
-  return std::find(entries_.begin(), entries_.end(), record.Handle()) != entries_.end();
+  return std::find(entries_.begin(), entries_.end(), record.CellHandle()) != entries_.end();
 }
 
 void CFormulaVisitSet::Remove(const CCellData& record) {
-  auto it = std::find(entries_.begin(), entries_.end(), record.Handle());
+  auto it = std::find(entries_.begin(), entries_.end(), record.CellHandle());
   if (it != entries_.end()) *it = platform::kNoHandle;
 }
 
-std::unique_ptr<CCellValue> EvaluateFormula(CFormulaVisitSet& visits, CFormulaRegistry& registry,
-                                            CFormulaRecord& record, int32_t& status, size_t start, size_t end) {
+CObjRef EvaluateFormula(CFormulaVisitSet& visits, CFormulaRegistry& registry, CFormulaRecord& record, int32_t& status,
+                        size_t start, size_t end) {
   EvalContext ctx{visits, registry, record, 0};
   return Evaluate(ctx, status, start, end);
 }
 
-std::unique_ptr<CCellValue> EvaluateFormulaRecord(CFormulaVisitSet& visits, CFormulaRegistry& registry,
-                                                  CFormulaRecord& record, int32_t& status) {
+CObjRef EvaluateFormulaRecord(CFormulaVisitSet& visits, CFormulaRegistry& registry, CFormulaRecord& record,
+                              int32_t& status) {
   if (record.IsInvalid()) {
     status = formula_status::kDone;
-    return std::make_unique<CNumberValue>(1.0);
+    return CNumberValue::Create(1.0);
   }
   if (!record.HasByteCode()) {
     status = formula_status::kFailed;
-    return nullptr;
+    return CObjRef();
   }
   return EvaluateFormula(visits, registry, record, status, 2, FormulaCodeEnd(record.ByteCode()));
 }

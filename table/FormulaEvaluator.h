@@ -32,11 +32,11 @@ class CFormulaVisitSet {
 };
 
 // Runs the instructions from start to end of the record's byte code.
-std::unique_ptr<CCellValue> EvaluateFormula(CFormulaVisitSet& visits, CFormulaRegistry& registry,
+CObjRef EvaluateFormula(CFormulaVisitSet& visits, CFormulaRegistry& registry,
                                             CFormulaRecord& record, int32_t& status, size_t start, size_t end);
 // A record marked invalid gives 1.0 and status 1; one without byte code
 // none and 0.
-std::unique_ptr<CCellValue> EvaluateFormulaRecord(CFormulaVisitSet& visits, CFormulaRegistry& registry,
+CObjRef EvaluateFormulaRecord(CFormulaVisitSet& visits, CFormulaRegistry& registry,
                                                   CFormulaRecord& record, int32_t& status);
 int32_t GetCellValueForFormula(CFormulaVisitSet& visits, CFormulaRegistry& registry, CFormulaAddress address,
                                double& out);

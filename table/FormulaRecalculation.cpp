@@ -46,7 +46,7 @@ int32_t EvaluateEntered(CFormulaRegistry& registry, CFormulaRecord& record) {
   CFormulaVisitSet visits;
   visits.Add(record);
   int32_t status = formula_status::kFailed;
-  std::unique_ptr<CCellValue> result = EvaluateFormulaRecord(visits, registry, record, status);
+  CObjRef result = EvaluateFormulaRecord(visits, registry, record, status);
   record.SetValue(std::move(result));
   record.SetStatusFlags(status);
   visits.Remove(record);

@@ -1,33 +1,175 @@
 #include "table/FormulaRegistry.h"
 
 #include <algorithm>
+#include <unordered_set>
+
+#include "core/object/ObjectHandle.h"
 
 #include "table/FormulaRecalculation.h"
 #include "table/FormulaTable.h"
 
 namespace scx {
 
-std::unique_ptr<CCellData>& CFormulaRefList::Slot(uint8_t column) {
-  if (column >= cells_.size()) cells_.resize(static_cast<size_t>(column) + 1);
-  return cells_[column];
+namespace {
+
+// Trees read from a damaged file may loop or run long: every walk ends.
+constexpr size_t kMaxChildren = 0x10000;
+
+template <typename F>
+void ForEachChild(CTreeObject& parent, F&& f) {
+  std::unordered_set<CObjectHandle*> seen;
+  CObjectHandle* at = parent.Children().FirstHandle();
+  for (size_t steps = 0; at && steps < kMaxChildren && seen.insert(at).second; ++steps) {
+    CChainedObject* element = CChainedObject::Of(at);
+    if (!element) break;
+    f(at);
+    at = element->NextHandle();
+  }
 }
 
-void CFormulaRefList::PutCell(std::unique_ptr<CCellData> cell) {
-  cell->SetRowList(this);
-  Slot(cell->Column()) = std::move(cell);
+}  // namespace
+
+// --- Row lists ---
+
+CFormulaRefList::CFormulaRefList(CObjectStream& stream, CObjectHandle& handle) : CTreeObject(stream, handle) {
+  row_ = 0;
+  stream.ReadU16(row_);
+  stream.SkipExtensionBlocks();
+}
+
+CPersistentObject* CFormulaRefList::Read(CReadContext& context) { return ReadHeapObject<CFormulaRefList>(context); }
+
+uint16_t CFormulaRefList::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CTreeObject::Write(stream, WriteForm::kFields);
+    stream.WriteU16(row_);
+    stream.WriteEndOfBlocks();
+  });
+}
+
+CFormulaRefList* CFormulaRefList::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CFormulaRefList*>(handle->GetObject()) : nullptr;
+}
+
+void CFormulaRefList::SetRow(uint16_t row) {
+  if (row == row_) return;
+  BeforeModify();
+  row_ = row;
+}
+
+void CFormulaRefList::InsertCell(CCellData& cell) {
+  uint8_t column = cell.Column();
+  if (column >= cells_.size()) cells_.resize(static_cast<size_t>(column) + 1, nullptr);
+  CCellData* next = nullptr;
+  for (size_t c = static_cast<size_t>(column) + 1; c < cells_.size() && !next; ++c) next = cells_[c];
+  cell.SetRowList(this);
+  if (next)
+    InsertChildBefore(&cell, next);
+  else
+    AppendChild(&cell);
+  cells_[column] = &cell;
+}
+
+void CFormulaRefList::ReplaceCell(CCellData& old, CCellData& cell) {
+  CObjRef hold(old.Handle());
+  cell.SetRowList(this);
+  InsertChildBefore(&cell, &old);
+  RemoveFromParent(&old, LinkNotice::kNotify);
+  old.SetRowList(nullptr);
+  if (old.Column() < cells_.size() && cells_[old.Column()] == &old) cells_[old.Column()] = nullptr;
+  if (cell.Column() >= cells_.size()) cells_.resize(static_cast<size_t>(cell.Column()) + 1, nullptr);
+  cells_[cell.Column()] = &cell;
+}
+
+void CFormulaRefList::RemoveCell(CCellData& cell) {
+  CObjRef hold(cell.Handle());
+  if (cell.Column() < cells_.size() && cells_[cell.Column()] == &cell) cells_[cell.Column()] = nullptr;
+  RemoveFromParent(&cell, LinkNotice::kNotify);
+  cell.SetRowList(nullptr);
+  Trim();
+}
+
+void CFormulaRefList::RebuildSlots() {
+  cells_.clear();
+  ForEachChild(*this, [&](CObjectHandle* handle) {
+    CCellData* cell = CCellData::Of(handle);
+    // A damaged file may list a cell under another row list too: it stays
+    // with the one it names as its parent.
+    if (!cell || cell->ParentHandle() != Handle() || (cell->RowList() && cell->RowList() != this)) return;
+    uint8_t column = cell->Column();
+    // Columns ascend: a child out of order is not the engine's.
+    if (column < cells_.size()) return;
+    cells_.resize(static_cast<size_t>(column) + 1, nullptr);
+    cells_[column] = cell;
+    cell->SetRowList(this);
+  });
 }
 
 void CFormulaRefList::Trim() {
   while (!cells_.empty() && !cells_.back()) cells_.pop_back();
 }
 
+// --- The registry ---
+
+CFormulaRegistry::CFormulaRegistry(CObjectStream& stream, CObjectHandle& handle) : CTreeObject(stream, handle) {
+  stream.ReadRef(storedTable_);
+  stream.SkipExtensionBlocks();
+}
+
 CFormulaRegistry::~CFormulaRegistry() = default;
+
+CPersistentObject* CFormulaRegistry::Read(CReadContext& context) { return ReadHeapObject<CFormulaRegistry>(context); }
+
+uint16_t CFormulaRegistry::Write(CObjectStream& stream, WriteForm form) {
+  return WriteRecordPart(stream, form, kTag, *this, [&] {
+    CTreeObject::Write(stream, WriteForm::kFields);
+    stream.WriteRef(table_ ? FormulaTableHandle(table_) : storedTable_);
+    stream.WriteEndOfBlocks();
+  });
+}
+
+CFormulaRegistry* CFormulaRegistry::Of(CObjectHandle* handle) {
+  return handle ? dynamic_cast<CFormulaRegistry*>(handle->GetObject()) : nullptr;
+}
+
+bool CFormulaRegistry::AttachAfterRead() {
+  if (table_) return true;
+  CPersistentObject* object = storedTable_ ? storedTable_->GetObject() : nullptr;
+  table_ = dynamic_cast<const CFormulaTable*>(object);
+  if (!table_) return false;
+  flags_ = 1;
+  cachedRow_ = nullptr;
+  rows_.clear();
+  std::vector<CCellData*> cells;
+  ForEachChild(*this, [&](CObjectHandle* handle) {
+    CFormulaRefList* list = CFormulaRefList::Of(handle);
+    // Rows ascend: a child out of order, past the table or repeated is
+    // not the engine's.
+    if (!list || list->Row() >= table_->GetRowCount()) return;
+    if (list->ParentHandle() != Handle() || (list->Registry() && list->Registry() != this)) return;
+    if (!rows_.empty() && rows_.rbegin()->first >= list->Row()) return;
+    list->SetRegistry(this);
+    list->RebuildSlots();
+    rows_[list->Row()] = list;
+    list->ForEachCell([&](CCellData& cell) {
+      if (cell.Column() < table_->GetColumnCount()) cells.push_back(&cell);
+    });
+  });
+  for (CCellData* cell : cells) {
+    cell->LoadDependencyLinks();
+    if (auto* value = const_cast<CCellValue*>(cell->Value())) {
+      if (auto* ref = dynamic_cast<CCellRefValue*>(value)) ref->SetTable(table_);
+    }
+  }
+  RebuildIndex();
+  return true;
+}
 
 CFormulaRefList* CFormulaRegistry::FindRowList(uint16_t row) const {
   if (cachedRow_ && cachedRow_->Row() == row) return cachedRow_;
   auto it = rows_.find(row);
   if (it == rows_.end()) return nullptr;
-  cachedRow_ = it->second.get();
+  cachedRow_ = it->second;
   return cachedRow_;
 }
 
@@ -50,34 +192,63 @@ CCellData* CFormulaRegistry::FindFirstCellIn(CFormulaAddress first, CFormulaAddr
 }
 
 CFormulaRefList* CFormulaRegistry::FindOrCreateRowList(uint16_t row) {
-  auto& slot = rows_[row];
-  if (!slot) slot = std::make_unique<CFormulaRefList>(this, row);
-  return slot.get();
+  auto it = rows_.lower_bound(row);
+  if (it != rows_.end() && it->first == row) return it->second;
+  CObjRef made = CFormulaRefList::Create(row);
+  CFormulaRefList* list = CFormulaRefList::Of(made.Handle());
+  if (!list) return nullptr;
+  if (CObjectHandle* self = Handle(); self && self->Owner()) made.Handle()->SetOwner(self->Owner());
+  list->SetRegistry(this);
+  if (it != rows_.end())
+    InsertChildBefore(list, it->second);
+  else
+    AppendChild(list);
+  rows_.emplace_hint(it, row, list);
+  return list;
 }
+
+namespace {
+
+template <typename T>
+T* MakeCell(CFormulaRegistry& registry, uint8_t column, CObjRef& made) {
+  made = T::Create(column);
+  T* cell = made.Handle() ? dynamic_cast<T*>(made.Handle()->GetObject()) : nullptr;
+  if (cell) {
+    if (CObjectHandle* self = registry.Handle(); self && self->Owner()) made.Handle()->SetOwner(self->Owner());
+  }
+  return cell;
+}
+
+}  // namespace
 
 CCellData* CFormulaRegistry::FindOrCreateCell(CFormulaAddress address) {
   CFormulaRefList* list = FindOrCreateRowList(address.row);
-  auto& slot = list->Slot(address.column);
-  if (!slot) {
-    slot = std::make_unique<CCellData>(address.column);
-    slot->SetRowList(list);
-  }
-  return slot.get();
+  if (!list) return nullptr;
+  if (CCellData* cell = list->Find(address.column)) return cell;
+  CObjRef made;
+  CCellData* cell = MakeCell<CCellData>(*this, address.column, made);
+  if (!cell) return nullptr;
+  list->InsertCell(*cell);
+  return cell;
 }
 
 CFormulaRecord* CFormulaRegistry::FindOrCreateFormula(CFormulaAddress address) {
   CFormulaRefList* list = FindOrCreateRowList(address.row);
-  auto& slot = list->Slot(address.column);
-  if (slot && slot->IsFormula()) return static_cast<CFormulaRecord*>(slot.get());
-  auto record = std::make_unique<CFormulaRecord>(address.column);
-  record->SetRowList(list);
-  if (slot) {
+  if (!list) return nullptr;
+  CCellData* old = list->Find(address.column);
+  if (old && old->IsFormula()) return static_cast<CFormulaRecord*>(old);
+  CObjRef made;
+  CFormulaRecord* record = MakeCell<CFormulaRecord>(*this, address.column, made);
+  if (!record) return nullptr;
+  if (old) {
     // The formula takes the plain cell's place and its dependency links.
-    record->TakeOver(*slot);
-    ForgetCell(*slot);
+    record->TakeOver(*old);
+    ForgetCell(*old);
+    list->ReplaceCell(*old, *record);
+  } else {
+    list->InsertCell(*record);
   }
-  slot = std::move(record);
-  return static_cast<CFormulaRecord*>(slot.get());
+  return record;
 }
 
 CCellData* CFormulaRegistry::SetCellNumber(CFormulaAddress address, double number) {
@@ -93,7 +264,10 @@ uint16_t CFormulaRegistry::CopyCell(CFormulaAddress address, CFormulaRegistry& t
     CCellData* copy = target.FindOrCreateCell(to);
     if (!copy || copy == source) return 1;
     copy->SetCellFlags(source->CellFlags());
-    if (source->Value()) copy->SetValue(source->Value()->CopyForCell(nullptr));
+    if (source->Value())
+      copy->SetValue(source->Value()->CopyForCell(nullptr));
+    else
+      copy->SetValue(CObjRef());
     return 1;
   }
   auto* formula = static_cast<CFormulaRecord*>(source);
@@ -200,7 +374,7 @@ void CFormulaRegistry::CollectDependents(const CCellData* cell, CFormulaAddress 
       out.push_back(record);
   };
   if (cell) {
-    for (const CFormulaDependent& link : cell->DependencyLinks()) {
+    for (const CDependencyLink& link : cell->DependencyLinks()) {
       CCellData* dependent = CCellData::FromHandle(link.dependent);
       if (!dependent || dependent->Registry() != this || !dependent->IsFormula()) continue;
       add(static_cast<CFormulaRecord*>(dependent));
@@ -228,11 +402,12 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
   uint32_t end = static_cast<uint32_t>(first) + count;
   if (rows) {
     RowLists moved;
+    std::vector<CFormulaRefList*> gone;
     for (auto& [row, list] : rows_) {
       uint32_t target = row;
       if (isDelete) {
         if (row >= first && row < end) {
-          list->ForEachCell([&](CCellData& cell) { ForgetCell(cell); });
+          gone.push_back(list);
           continue;
         }
         if (row >= end) target = row - count;
@@ -240,45 +415,57 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
         target = row + count;
       }
       if (target >= kNoTableRow) {
-        list->ForEachCell([&](CCellData& cell) { ForgetCell(cell); });
+        gone.push_back(list);
         continue;
       }
       list->SetRow(static_cast<uint16_t>(target));
-      moved[static_cast<uint16_t>(target)] = std::move(list);
+      moved[static_cast<uint16_t>(target)] = list;
     }
     rows_ = std::move(moved);
+    for (CFormulaRefList* list : gone) {
+      list->ForEachCell([&](CCellData& cell) { ForgetCell(cell); });
+      RemoveFromParent(list, LinkNotice::kNotify);
+    }
   } else {
+    std::vector<CFormulaRefList*> empty;
     for (auto& [row, list] : rows_) {
-      CFormulaRefList::Cells cells = list->TakeCells();
-      for (auto& cell : cells) {
-        if (!cell) continue;
-        uint32_t column = cell->Column();
+      std::vector<CCellData*> gone;
+      list->ForEachCell([&](CCellData& cell) {
+        uint32_t column = cell.Column();
         uint32_t target = column;
         if (isDelete) {
           if (column >= first && column < end) {
-            ForgetCell(*cell);
-            continue;
+            gone.push_back(&cell);
+            return;
           }
           if (column >= end) target = column - count;
         } else if (column >= first) {
           target = column + count;
         }
         if (target >= kNoTableColumn) {
-          ForgetCell(*cell);
-          continue;
+          gone.push_back(&cell);
+          return;
         }
-        cell->SetColumn(static_cast<uint8_t>(target));
-        list->PutCell(std::move(cell));
+        cell.SetColumn(static_cast<uint8_t>(target));
+      });
+      for (CCellData* cell : gone) {
+        ForgetCell(*cell);
+        list->RemoveCell(*cell);
       }
-      list->Trim();
+      // Columns kept their order: the slots follow the children.
+      list->RebuildSlots();
+      if (list->Empty()) empty.push_back(list);
     }
-    std::erase_if(rows_, [](const auto& entry) { return entry.second->Empty(); });
+    for (CFormulaRefList* list : empty) {
+      rows_.erase(list->Row());
+      RemoveFromParent(list, LinkNotice::kNotify);
+    }
   }
   // Links to cells that went are dropped with them.
   for (auto& [row, list] : rows_) {
     list->ForEachCell([](CCellData& cell) {
       std::erase_if(cell.DependencyLinks(),
-                    [](const CFormulaDependent& link) { return CCellData::FromHandle(link.dependent) == nullptr; });
+                    [](const CDependencyLink& link) { return CCellData::FromHandle(link.dependent) == nullptr; });
     });
   }
   CRowColumnEdit edit;
@@ -296,7 +483,7 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
     CFormulaCode code = record->ByteCode();
     if (AdjustFormulaReferences(code, 2, FormulaCodeEnd(code), record->Address(), edit)) {
       record->SetByteCode(std::move(code));
-      edit.changed.push_back(record->Handle());
+      edit.changed.push_back(record->CellHandle());
     }
   }
   RebuildIndex();

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/object/TreeObject.h"
+#include "layout/HeapAllocated.h"
 #include "table/CellData.h"
 #include "table/FormulaByteCode.h"
 #include "table/FormulaReferences.h"
@@ -21,17 +23,29 @@ namespace scx {
 class CFormulaRegistry;
 class CFormulaTable;
 
-// The cells of one row, by column: a slot a column up to the last one used.
-class CFormulaRefList {
+// The cells of one row ('RLst'): its children in column order, and by
+// column a slot up to the last one used.
+class CFormulaRefList : public CTreeObject, public CHeapAllocated {
  public:
-  using Cells = std::vector<std::unique_ptr<CCellData>>;
-  CFormulaRefList(CFormulaRegistry* registry, uint16_t row) : registry_(registry), row_(row) {}
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
+  static constexpr uint16_t kClassId = 76;
+  static constexpr uint32_t kTag = RecordTag("RLst");
+  using Cells = std::vector<CCellData*>;
+
+  explicit CFormulaRefList(uint16_t row) : row_(row) {}
+  CFormulaRefList(CObjectStream& stream, CObjectHandle& handle);
+  static CObjRef Create(uint16_t row) { return CreateHeapObject<CFormulaRefList>(row); }
+  static CPersistentObject* Read(CReadContext& context);
+  uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  static CFormulaRefList* Of(CObjectHandle* handle);
+
   uint16_t Row() const { return row_; }
-  void SetRow(uint16_t row) { row_ = row; }
+  void SetRow(uint16_t row);
   CFormulaRegistry* Registry() const { return registry_; }
-  CCellData* Find(uint8_t column) const { return column < cells_.size() ? cells_[column].get() : nullptr; }
-  // The slot of a column, made when missing.
-  std::unique_ptr<CCellData>& Slot(uint8_t column);
+  void SetRegistry(CFormulaRegistry* registry) { registry_ = registry; }
+  CCellData* Find(uint8_t column) const { return column < cells_.size() ? cells_[column] : nullptr; }
   // The cells from the first column to the last, in column order.
   template <typename F>
   void ForEachCell(uint8_t first, uint8_t last, F&& f) const {
@@ -44,13 +58,20 @@ class CFormulaRefList {
     ForEachCell(0, 0xFF, f);
   }
   bool Empty() const { return cells_.empty(); }
-  Cells TakeCells() { return std::move(cells_); }
-  // Puts a cell at its column (a free one); drops trailing empty slots.
-  void PutCell(std::unique_ptr<CCellData> cell);
-  void Trim();
+  // Puts a new cell at its column (a free one), among the children in
+  // column order.
+  void InsertCell(CCellData& cell);
+  // Puts a cell in the place of the one at its column.
+  void ReplaceCell(CCellData& old, CCellData& cell);
+  // Takes a cell out; it goes when nothing else holds it.
+  void RemoveCell(CCellData& cell);
+  // After the columns moved: the slots again from the children.
+  void RebuildSlots();
 
  private:
-  CFormulaRegistry* registry_;
+  void Trim();
+
+  CFormulaRegistry* registry_ = nullptr;
   uint16_t row_;
   Cells cells_;
 };
@@ -58,15 +79,33 @@ class CFormulaRefList {
 // A row or column edit of the table, as the formulas see it.
 enum class TableEditKind : uint8_t { kInsertRows, kDeleteRows, kInsertColumns, kDeleteColumns };
 
-class CFormulaRegistry {
+// The registry of a table ('Fdlr'): its children are the row lists.
+class CFormulaRegistry : public CTreeObject, public CHeapAllocated {
  public:
-  using RowLists = std::map<uint16_t, std::unique_ptr<CFormulaRefList>>;
+  using CHeapAllocated::operator new;
+  using CHeapAllocated::operator delete;
+  static constexpr uint16_t kClassId = 75;
+  static constexpr uint32_t kTag = RecordTag("Fdlr");
+  using RowLists = std::map<uint16_t, CFormulaRefList*>;
   static constexpr uint8_t kMarkFlag = 0x01;
 
   explicit CFormulaRegistry(const CFormulaTable& table) : table_(&table) {}
-  ~CFormulaRegistry();
+  CFormulaRegistry(CObjectStream& stream, CObjectHandle& handle);
+  ~CFormulaRegistry() override;
   CFormulaRegistry(const CFormulaRegistry&) = delete;
   CFormulaRegistry& operator=(const CFormulaRegistry&) = delete;
+  static CObjRef Create(const CFormulaTable& table) { return CreateHeapObject<CFormulaRegistry>(table); }
+  static CPersistentObject* Read(CReadContext& context);
+  uint16_t GetClassId() const override { return kClassId; }
+  uint16_t Write(CObjectStream& stream, WriteForm form) override;
+  static CFormulaRegistry* Of(CObjectHandle* handle);
+
+  // A registry read from a file takes its rows and cells from its children
+  // once: rows in ascending order and cells in ascending columns, each
+  // once; a child out of order, repeated or of another class is left out
+  // of the engine's view. False when its table is none.
+  bool AttachAfterRead();
+  bool Attached() const { return table_ != nullptr; }
 
   const CFormulaTable& Table() const { return *table_; }
   const RowLists& GetRowLists() const { return rows_; }
@@ -130,7 +169,8 @@ class CFormulaRegistry {
   void CollectDependents(const CCellData* cell, CFormulaAddress address, std::vector<CFormulaRecord*>& out) const;
   void ForgetCell(CCellData& cell);
 
-  const CFormulaTable* table_;
+  const CFormulaTable* table_ = nullptr;
+  CObjectHandle* storedTable_ = nullptr;
   RowLists rows_;
   // The row list found last; row lists go only in table edits.
   mutable CFormulaRefList* cachedRow_ = nullptr;

@@ -17,6 +17,7 @@
 #include "layout/tables/TableStyleLayouts.h"
 #include "table/CellRange.h"
 #include "table/ContentHint.h"
+#include "table/FormulaCellRange.h"
 #include "table/TableChange.h"
 #include "table/TableHint.h"
 #include "table/TableLayout.h"
@@ -100,6 +101,7 @@ CPersistentObject* CTable::Read(CReadContext& context) {
 
 CTable::~CTable() {
   if (!StoreIsGoing(*this)) {
+    if (auto* foundry = dynamic_cast<CFoundry*>(Handle()->Owner())) CDependencyRecordList::Remove(*foundry, Handle());
     // Each hint forgets its table; addresses stay as they are.
     CTableGone gone;
     gone.DeliverTo(*this);
@@ -641,6 +643,7 @@ void BindTableReadingCreators() {
   BindReadingCreator(CCellLayout::kClassId, &CCellLayout::Read);
   BindReadingCreator(CSuperTableLayout::kClassId, &CSuperTableLayout::Read);
   BindReadingCreator(CSuperTable::kClassId, &CSuperTable::Read);
+  BindFormulaReadingCreators();
 }
 
 }  // namespace scx

@@ -242,7 +242,8 @@ class CTable : public CContent, public CHeapAllocated, public CFormulaTable {
 };
 
 // Binds the reading creators of the table records ('Tabl', 'TbLy',
-// 'THnt', 'CnHt', 'CelL', 'STbL', 'SuTb'); the engine's start-up calls it.
+// 'THnt', 'CnHt', 'CelL', 'STbL', 'SuTb') and of the formula records; the
+// engine's start-up calls it.
 void BindTableReadingCreators();
 
 }  // namespace scx

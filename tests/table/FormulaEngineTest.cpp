@@ -320,8 +320,8 @@ TEST_F(FormulaEngineTest, RowListsAndCellsAreMadeOnlyWhereFormulasAre) {
   Enter("C7", "=3");
   EXPECT_EQ(range_.Registry().GetRowLists().size(), 2u);
   CFixedFormulaTable parallel(4, 4, 0);
-  EXPECT_EQ(CFormulaCellRange::Create(parallel), nullptr);
-  EXPECT_NE(CFormulaCellRange::Create(table_), nullptr);
+  EXPECT_TRUE(CFormulaCellRange::Create(parallel).IsEmpty());
+  EXPECT_FALSE(CFormulaCellRange::Create(table_).IsEmpty());
 }
 
 TEST_F(FormulaEngineTest, ANumberOnAFormulaKeepsTheRecordAFormulaReplacesPlainData) {
@@ -334,12 +334,12 @@ TEST_F(FormulaEngineTest, ANumberOnAFormulaKeepsTheRecordAFormulaReplacesPlainDa
 
   Number("C1", 3);
   CCellData* plain = range_.Registry().FindCell(At("C1"));
-  plain->DependencyLinks().push_back({record->Handle(), 9, 4});
+  plain->DependencyLinks().push_back({record->CellHandle(), 9, 4});
   Enter("C1", "=5");
   CFormulaRecord* replaced = range_.Registry().FindFormula(At("C1"));
   ASSERT_NE(replaced, nullptr);
   ASSERT_EQ(replaced->DependencyLinks().size(), 1u);
-  EXPECT_EQ(replaced->DependencyLinks()[0].dependent, record->Handle());
+  EXPECT_EQ(replaced->DependencyLinks()[0].dependent, record->CellHandle());
   EXPECT_EQ(replaced->DependencyLinks()[0].value, 9);
 }
 
@@ -416,7 +416,7 @@ TEST_F(FormulaEngineTest, AStoredLinkTheIndexAlsoFindsNamesItsFormulaOnce) {
   Number("A1", 1);
   Enter("B1", "=A1*3");
   CFormulaRecord* b1 = range_.Registry().FindFormula(At("B1"));
-  range_.Registry().FindCell(At("A1"))->DependencyLinks().push_back({b1->Handle(), 0, 0});
+  range_.Registry().FindCell(At("A1"))->DependencyLinks().push_back({b1->CellHandle(), 0, 0});
   std::vector<CFormulaRecord*> direct;
   range_.Registry().DirectDependents(At("A1"), direct);
   EXPECT_EQ(direct, std::vector<CFormulaRecord*>{b1});
