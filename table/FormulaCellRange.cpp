@@ -50,7 +50,10 @@ CFormulaCellRange::CFormulaCellRange(CObjectStream& stream, CObjectHandle& handl
   stream.SkipExtensionBlocks();
 }
 
-CFormulaCellRange::~CFormulaCellRange() { LetGo(*this, registry_); }
+CFormulaCellRange::~CFormulaCellRange() {
+  if (HistoryState().Busy() || ObjectGoesWithHandle(this)) registryHold_.Clear();
+  LetGo(*this, registry_);
+}
 
 CPersistentObject* CFormulaCellRange::Read(CReadContext& context) { return ReadHeapObject<CFormulaCellRange>(context); }
 
@@ -71,13 +74,11 @@ CFormulaCellRange* CFormulaCellRange::Of(CObjectHandle* handle) {
   return handle ? dynamic_cast<CFormulaCellRange*>(handle->GetObject()) : nullptr;
 }
 
-bool CFormulaCellRange::Attach() {
-  CFormulaRegistry* registry = CFormulaRegistry::Of(registry_.Get());
-  return registry && registry->AttachAfterRead();
-}
+bool CFormulaCellRange::Attach() { return Attached() != nullptr; }
 
 CFormulaRegistry* CFormulaCellRange::Attached() {
   CFormulaRegistry* registry = CFormulaRegistry::Of(registry_.Get());
+  if (registry && registryHold_.IsEmpty()) registryHold_ = CObjRef(registry_.Get());
   return registry && registry->AttachAfterRead() ? registry : nullptr;
 }
 

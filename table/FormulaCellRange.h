@@ -59,6 +59,9 @@ class CFormulaCellRange : public CPersistentObject, public CHeapAllocated {
   CFormulaRegistry* Attached();
 
   CPinnedObjRef registry_;
+  // Counts read from a file are not trusted: while the range stands, its
+  // registry does.
+  CObjRef registryHold_;
 };
 
 // A document's link from a table to its formula range ('TRng'). The table

@@ -20,12 +20,36 @@ void ForEachChild(CTreeObject& parent, F&& f) {
   std::unordered_set<CObjectHandle*> seen;
   CObjectHandle* at = parent.Children().FirstHandle();
   for (size_t steps = 0; at && steps < kMaxChildren && seen.insert(at).second; ++steps) {
+    if (!CChainedObject::Of(at)) break;
+    f(at);
+    // What f did may have let objects go: the element is asked again.
     CChainedObject* element = CChainedObject::Of(at);
     if (!element) break;
-    f(at);
     at = element->NextHandle();
   }
 }
+
+// The one guard over a list of children read from a file: unread and
+// foreign elements are linked around, a loop is cut, and the list ends
+// before the first element that names another parent, so that every walk
+// ends and every edit finds its neighbours where it expects them.
+void SanitizeChildren(CTreeObject& parent, bool (*belongs)(CObjectHandle*)) {
+  CObjectList& list = parent.Children();
+  list.LinkAroundUnreadElements(belongs);
+  list.CutLoopAndLinkBack(belongs);
+  CObjectHandle* at = list.FirstHandle();
+  for (size_t steps = 0; at && steps < kMaxChildren; ++steps) {
+    CTreeObject* child = CTreeObject::Of(at);
+    if (!child || child->ParentHandle() != parent.Handle()) {
+      if (child) list.TruncateBefore(child);
+      return;
+    }
+    at = child->NextHandle();
+  }
+}
+
+bool IsRowList(CObjectHandle* handle) { return CFormulaRefList::Of(handle) != nullptr; }
+bool IsCell(CObjectHandle* handle) { return CCellData::Of(handle) != nullptr; }
 
 }  // namespace
 
@@ -72,6 +96,7 @@ void CFormulaRefList::InsertCell(CCellData& cell) {
 
 void CFormulaRefList::ReplaceCell(CCellData& old, CCellData& cell) {
   CObjRef hold(old.Handle());
+  if (registry_) registry_->DropHold(old.Handle());
   cell.SetRowList(this);
   InsertChildBefore(&cell, &old);
   RemoveFromParent(&old, LinkNotice::kNotify);
@@ -83,13 +108,14 @@ void CFormulaRefList::ReplaceCell(CCellData& old, CCellData& cell) {
 
 void CFormulaRefList::RemoveCell(CCellData& cell) {
   CObjRef hold(cell.Handle());
+  if (registry_) registry_->DropHold(cell.Handle());
   if (cell.Column() < cells_.size() && cells_[cell.Column()] == &cell) cells_[cell.Column()] = nullptr;
   RemoveFromParent(&cell, LinkNotice::kNotify);
   cell.SetRowList(nullptr);
   Trim();
 }
 
-void CFormulaRefList::RebuildSlots() {
+void CFormulaRefList::RebuildSlots(uint8_t columnLimit) {
   cells_.clear();
   ForEachChild(*this, [&](CObjectHandle* handle) {
     CCellData* cell = CCellData::Of(handle);
@@ -98,7 +124,7 @@ void CFormulaRefList::RebuildSlots() {
     if (!cell || cell->ParentHandle() != Handle() || (cell->RowList() && cell->RowList() != this)) return;
     uint8_t column = cell->Column();
     // Columns ascend: a child out of order is not the engine's.
-    if (column < cells_.size()) return;
+    if (column < cells_.size() || column >= columnLimit) return;
     cells_.resize(static_cast<size_t>(column) + 1, nullptr);
     cells_[column] = cell;
     cell->SetRowList(this);
@@ -116,7 +142,21 @@ CFormulaRegistry::CFormulaRegistry(CObjectStream& stream, CObjectHandle& handle)
   stream.SkipExtensionBlocks();
 }
 
-CFormulaRegistry::~CFormulaRegistry() = default;
+CFormulaRegistry::~CFormulaRegistry() {
+  // While the document goes, the held objects go with it.
+  if (HistoryBusy() || GoesWithHandle()) {
+    for (auto& [handle, hold] : holds_) hold.Clear();
+  }
+  holds_.clear();
+}
+
+void CFormulaRegistry::DropHold(CObjectHandle* handle) {
+  auto it = holds_.find(handle);
+  if (it == holds_.end()) return;
+  // The hold goes last, after the engine has let the object go.
+  CObjRef hold = std::move(it->second);
+  holds_.erase(it);
+}
 
 CPersistentObject* CFormulaRegistry::Read(CReadContext& context) { return ReadHeapObject<CFormulaRegistry>(context); }
 
@@ -141,6 +181,7 @@ bool CFormulaRegistry::AttachAfterRead() {
   cachedRow_ = nullptr;
   rows_.clear();
   std::vector<CCellData*> cells;
+  SanitizeChildren(*this, IsRowList);
   ForEachChild(*this, [&](CObjectHandle* handle) {
     CFormulaRefList* list = CFormulaRefList::Of(handle);
     // Rows ascend: a child out of order, past the table or repeated is
@@ -148,11 +189,14 @@ bool CFormulaRegistry::AttachAfterRead() {
     if (!list || list->Row() >= table_->GetRowCount()) return;
     if (list->ParentHandle() != Handle() || (list->Registry() && list->Registry() != this)) return;
     if (!rows_.empty() && rows_.rbegin()->first >= list->Row()) return;
+    holds_.emplace(handle, CObjRef(handle));
     list->SetRegistry(this);
-    list->RebuildSlots();
+    SanitizeChildren(*list, IsCell);
+    list->RebuildSlots(table_->GetColumnCount());
     rows_[list->Row()] = list;
     list->ForEachCell([&](CCellData& cell) {
-      if (cell.Column() < table_->GetColumnCount()) cells.push_back(&cell);
+      cells.push_back(&cell);
+      holds_.emplace(cell.Handle(), CObjRef(cell.Handle()));
     });
   });
   for (CCellData* cell : cells) {
@@ -423,7 +467,12 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
     }
     rows_ = std::move(moved);
     for (CFormulaRefList* list : gone) {
-      list->ForEachCell([&](CCellData& cell) { ForgetCell(cell); });
+      CObjRef hold(list->Handle());
+      list->ForEachCell([&](CCellData& cell) {
+        ForgetCell(cell);
+        DropHold(cell.Handle());
+      });
+      DropHold(list->Handle());
       RemoveFromParent(list, LinkNotice::kNotify);
     }
   } else {
@@ -457,7 +506,9 @@ void CFormulaRegistry::AdjustForTableEdit(TableEditKind kind, uint16_t first, ui
       if (list->Empty()) empty.push_back(list);
     }
     for (CFormulaRefList* list : empty) {
+      CObjRef hold(list->Handle());
       rows_.erase(list->Row());
+      DropHold(list->Handle());
       RemoveFromParent(list, LinkNotice::kNotify);
     }
   }

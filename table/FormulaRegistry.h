@@ -17,6 +17,7 @@
 #include "table/CellData.h"
 #include "table/FormulaByteCode.h"
 #include "table/FormulaReferences.h"
+#include "table/FormulaTable.h"
 
 namespace scx {
 
@@ -65,8 +66,9 @@ class CFormulaRefList : public CTreeObject, public CHeapAllocated {
   void ReplaceCell(CCellData& old, CCellData& cell);
   // Takes a cell out; it goes when nothing else holds it.
   void RemoveCell(CCellData& cell);
-  // After the columns moved: the slots again from the children.
-  void RebuildSlots();
+  // After the columns moved or a read: the slots again from the children,
+  // those at or past the column limit left out.
+  void RebuildSlots(uint8_t columnLimit = kNoTableColumn);
 
  private:
   void Trim();
@@ -106,6 +108,10 @@ class CFormulaRegistry : public CTreeObject, public CHeapAllocated {
   // of the engine's view. False when its table is none.
   bool AttachAfterRead();
   bool Attached() const { return table_ != nullptr; }
+  // A row list or cell read from a file is held by the registry while the
+  // engine names it, as counts read from a file are not trusted; the hold
+  // goes when the engine lets the object go.
+  void DropHold(CObjectHandle* handle);
 
   const CFormulaTable& Table() const { return *table_; }
   const RowLists& GetRowLists() const { return rows_; }
@@ -171,6 +177,7 @@ class CFormulaRegistry : public CTreeObject, public CHeapAllocated {
 
   const CFormulaTable* table_ = nullptr;
   CObjectHandle* storedTable_ = nullptr;
+  std::unordered_map<CObjectHandle*, CObjRef> holds_;
   RowLists rows_;
   // The row list found last; row lists go only in table edits.
   mutable CFormulaRefList* cachedRow_ = nullptr;
