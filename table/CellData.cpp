@@ -48,7 +48,10 @@ CFormulaDependent::CFormulaDependent(CObjectStream& stream, CObjectHandle& handl
 }
 
 CFormulaDependent::~CFormulaDependent() {
-  if (HistoryBusy() || GoesWithHandle()) dependent_.Clear();
+  // Links come only from files, whose counts are not trusted, and mostly go
+  // with their document, whose cells may be gone already: the cell a link
+  // names is forgotten, never counted down; its document frees it.
+  dependent_.Clear();
 }
 
 CPersistentObject* CFormulaDependent::Read(CReadContext& context) { return ReadHeapObject<CFormulaDependent>(context); }

@@ -309,3 +309,102 @@ TEST_F(FormulaRecordBytesTest, ATextReachingPastItsByteCodeIsEmpty) {
 
 }  // namespace
 }  // namespace scx
+
+namespace scx {
+namespace {
+
+// A range written record by record, as a document writes its objects, and
+// read back in a manager of its own.
+class FormulaTreeReadTest : public ::testing::Test {
+ protected:
+  FormulaTreeReadTest() {
+    InitAtomTable();
+    BindObjectLayerCreators();
+    BindTableReadingCreators();
+    CTable::Of(tableRef.Handle())->SetCounts(8, 6);
+    rangeRef = CFormulaCellRange::Create(*CTable::Of(tableRef.Handle()));
+    range = CFormulaCellRange::Of(rangeRef.Handle());
+  }
+  // Every object of the range gets an id; the range's record comes first.
+  void WriteAll() {
+    std::vector<CObjectHandle*> objects = {rangeRef.Handle(), range->Registry().Handle(), tableRef.Handle()};
+    for (auto& [row, list] : range->Registry().GetRowLists()) {
+      objects.push_back(list->Handle());
+      list->ForEachCell([&](CCellData& cell) {
+        objects.push_back(cell.Handle());
+        if (const CCellValue* value = cell.Value()) objects.push_back(value->Handle());
+      });
+    }
+    for (CObjectHandle* extra : extras) objects.push_back(extra);
+    for (size_t i = 0; i < objects.size(); ++i) objects[i]->SetId(CObjectId{1, static_cast<uint16_t>(i + 1)});
+    for (CObjectHandle* handle : objects) ASSERT_EQ(handle->GetObject()->Write(stream, WriteForm::kRecord), kStreamOk);
+  }
+  testing::ByteStream::Record& RecordOf(CObjectHandle* handle) {
+    for (auto& record : stream.records) {
+      if (record.header.id == handle->Id()) return record;
+    }
+    return stream.records.front();
+  }
+
+  testing::ByteStream stream{10};
+  testing::RecordReadBack reader;
+  CObjRef tableRef = CTable::Create();
+  CObjRef rangeRef;
+  CFormulaCellRange* range = nullptr;
+  std::vector<CObjectHandle*> extras;
+};
+
+TEST_F(FormulaTreeReadTest, AStoredDependencyChainIsWalkedWithTheIndexEachFormulaOnce) {
+  range->SetCellNumber(At("A1"), 2);
+  ASSERT_EQ(range->SetCellFormula(At("B1"), "=A1+1"), 1);
+  ASSERT_EQ(range->SetCellFormula(At("C1"), "=B1*2"), 1);
+  ASSERT_EQ(range->SetCellFormula(At("D1"), "=7"), 1);
+  CFormulaRegistry& registry = range->Registry();
+  // A1's chain names B1, which the index finds too, and D1, which only the
+  // chain names.
+  CObjRef toB1 = CFormulaDependent::Create(registry.FindCell(At("B1"))->Handle(), 9, 4);
+  CObjRef toD1 = CFormulaDependent::Create(registry.FindCell(At("D1"))->Handle(), 0, 0);
+  extras = {toB1.Handle(), toD1.Handle()};
+  WriteAll();
+  // The chain: A1's first link is B1's, whose next is D1's.
+  auto ref = [&](CObjectHandle* handle) {
+    testing::ByteStream probe(stream.FormatVersion());
+    probe.BeginRecord(CTableRangeLink::kTag, *range);
+    probe.WriteRef(handle);
+    probe.EndRecord(false);
+    return probe.records.back().body;
+  };
+  const size_t none = ref(nullptr).size();
+  auto put = [&](Bytes& body, size_t at, CObjectHandle* target) {
+    const Bytes bytes = ref(target);
+    body.erase(body.begin() + static_cast<long>(at), body.begin() + static_cast<long>(at + none));
+    body.insert(body.begin() + static_cast<long>(at), bytes.begin(), bytes.end());
+  };
+  Bytes& a1 = RecordOf(registry.FindCell(At("A1"))->Handle()).body;
+  put(a1, a1.size() - 6 - none, toB1.Handle());
+  put(RecordOf(toB1.Handle()).body, 0, toD1.Handle());
+
+  auto* back = dynamic_cast<CFormulaCellRange*>(reader.Read(stream)->GetObject());
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(back->Attach());
+  CCellData* readA1 = back->Registry().FindCell(At("A1"));
+  ASSERT_NE(readA1, nullptr);
+  ASSERT_NE(readA1->FirstDependencyLink(), nullptr);
+  ASSERT_NE(CFormulaDependent::Of(readA1->FirstDependencyLink()), nullptr);
+  ASSERT_EQ(readA1->DependencyLinks().size(), 2u);
+  EXPECT_EQ(readA1->DependencyLinks()[0].dependent, back->Registry().FindCell(At("B1"))->CellHandle());
+  EXPECT_EQ(readA1->DependencyLinks()[0].value, 9);
+  EXPECT_EQ(readA1->DependencyLinks()[0].byteValue, 4);
+  std::vector<CFormulaRecord*> dependents;
+  back->Registry().DirectDependents(*readA1, dependents);
+  EXPECT_EQ(dependents.size(), 2u);
+
+  back->SetCellNumber(At("A1"), 5);
+  EXPECT_EQ(NumberOf(*back, "B1"), 6);
+  EXPECT_EQ(NumberOf(*back, "C1"), 12);
+  EXPECT_EQ(NumberOf(*back, "D1"), 7);
+  EXPECT_EQ(TextOf(*back, "C1"), "B1*2");
+}
+
+}  // namespace
+}  // namespace scx
