@@ -1,5 +1,9 @@
 #include "apiobjects/format/CharacterBorderContext.h"
 
+#include <new>
+
+#include "apiobjects/format/BorderContext.h"
+
 namespace scx {
 
 namespace {
@@ -9,8 +13,7 @@ using O = CCharacterBorderOverride;
 using P = CCharacterBorder;
 
 constexpr uint16_t kTypeClear = 0x86E1;
-// The child over the lines, which the border objects serve.
-constexpr uint16_t kChildLines = 76;
+constexpr uint16_t kChildLines = CCharacterBorderContext::kChildLines;
 
 // The four distances share one bit.
 template <int32_t CFourSides::*Side>
@@ -56,5 +59,21 @@ std::span<const CCharacterBorderFamily::Property> CCharacterBorderFamily::Proper
 const uint16_t* CCharacterBorderFamily::ClassTable() { return kClassTable; }
 const uint16_t* CCharacterBorderFamily::PrimitiveTable() { return kPrimitiveTable.data(); }
 const uint16_t* CCharacterBorderFamily::PropertyTable() { return kPropertyTable.data(); }
+
+CContext* CCharacterBorderContext::CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType,
+                                               bool* refused) {
+  if (childType != kChildLines) return CValueContext::CreateChild(stack, request, childType, refused);
+  const bool own = (edited_.mask.setHere & O::kLines) != 0;
+  return new (std::nothrow) CBorderContext(own ? edited_.lines : resolved_.lines, 0);
+}
+
+bool CCharacterBorderContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  auto* lines = child != this ? dynamic_cast<CBorderBaseContext*>(child) : nullptr;
+  if (lines && childType == kChildLines) {
+    edited_.lines = lines->GetBorder();
+    edited_.mask.SetBits(O::kLines, COverrideMask::kOn);
+  }
+  return true;
+}
 
 }  // namespace scx

@@ -23,7 +23,15 @@ struct CCharacterBorderFamily : CValueFamilyBase<CCharacterBorderOverride, CChar
 
 class CCharacterBorderContext : public CValueContext<CCharacterBorderFamily> {
  public:
+  static constexpr uint16_t kChildLines = 76;
+
   using CValueContext::CValueContext;
+
+  // The lines have an object of their own, over the edits when they set
+  // them, else over the value in effect; what it hands back becomes the
+  // edits.
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
 };
 
 }  // namespace scx

@@ -1,5 +1,11 @@
 #include "apiobjects/format/ParaBorderContext.h"
 
+#include <new>
+
+#include "apiobjects/format/BorderContext.h"
+#include "apiobjects/format/ColorContext.h"
+#include "apiobjects/format/ShadowContext.h"
+
 namespace scx {
 
 namespace {
@@ -85,7 +91,12 @@ constexpr Entry kProperties[] = {
      [](const P& v) -> int32_t { return v.HasBorder() ? 1 : 0; }},
 };
 
-constexpr uint16_t kClassTable[] = {CParaBorderFamily::kApiType, CParaBorderFamily::kApiType, 0, 0, 0};
+constexpr uint16_t kClassTable[] = {
+    CParaBorderFamily::kApiType,
+    CParaBorderFamily::kApiType, 0, 0,
+    CParaBorderContext::kChildLines, 0, 0,
+    CParaBorderContext::kChildShadow, 0, 0,
+    0};
 // clang-format on
 constexpr auto kPrimitiveTable = MakeValuePrimitiveTable(CParaBorderFamily::kApiType, kTypeClear, false);
 constexpr auto kPropertyTable = MakeValuePropertyTable(CParaBorderFamily::kApiType, kProperties);
@@ -96,5 +107,34 @@ std::span<const CParaBorderFamily::Property> CParaBorderFamily::Properties() { r
 const uint16_t* CParaBorderFamily::ClassTable() { return kClassTable; }
 const uint16_t* CParaBorderFamily::PrimitiveTable() { return kPrimitiveTable.data(); }
 const uint16_t* CParaBorderFamily::PropertyTable() { return kPropertyTable.data(); }
+
+CContext* CParaBorderContext::CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) {
+  const uint16_t set = edited_.mask.setHere;
+  switch (childType) {
+    case kChildLines: {
+      // The lines' colour objects tell whether the edits set the lines.
+      const bool own = (set & O::kLines) != 0;
+      return new (std::nothrow) CBorderContext(own ? edited_.lines : resolved_.lines,
+                                               own ? CBaseColorContext::kSetHere : CBaseColorContext::kInherited);
+    }
+    case kChildShadow:
+      return new (std::nothrow) CShadowContext((set & O::kShadow) ? edited_.shadow : resolved_.shadow);
+    default:
+      return CValueContext::CreateChild(stack, request, childType, refused);
+  }
+}
+
+bool CParaBorderContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  if (child == this) return true;
+  if (auto* lines = dynamic_cast<CBorderBaseContext*>(child); lines && childType == kChildLines) {
+    edited_.lines = lines->GetBorder();
+    edited_.mask.SetBits(O::kLines, COverrideMask::kOn);
+  }
+  if (auto* shadow = dynamic_cast<CShadowContext*>(child); shadow && childType == kChildShadow) {
+    edited_.shadow = shadow->GetShadow();
+    edited_.mask.SetBits(O::kShadow, COverrideMask::kOn);
+  }
+  return true;
+}
 
 }  // namespace scx

@@ -30,7 +30,16 @@ struct CParaBorderFamily : CValueFamilyBase<CParaBorderOverride, CParaBorder> {
 
 class CParaBorderContext : public CValueContext<CParaBorderFamily> {
  public:
+  static constexpr uint16_t kChildLines = 76;
+  static constexpr uint16_t kChildShadow = 82;
+
   using CValueContext::CValueContext;
+
+  // The lines and the shadow have objects of their own, over the edits
+  // when they set them, else over the value in effect; what they hand back
+  // becomes the edits.
+  CContext* CreateChild(CCommandStack& stack, CRequest& request, uint16_t childType, bool* refused) override;
+  bool AbsorbChild(CCommandStack& stack, CCommandStackElement* child, uint16_t childType) override;
 };
 
 }  // namespace scx

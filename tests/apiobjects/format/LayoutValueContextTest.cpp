@@ -13,11 +13,13 @@
 
 #include "apiobjects/format/BackgroundContext.h"
 #include "apiobjects/format/BorderContext.h"
+#include "apiobjects/format/CharacterBorderContext.h"
 #include "apiobjects/format/ColorContext.h"
 #include "apiobjects/format/ColumnContext.h"
 #include "apiobjects/format/JoinStuffContext.h"
 #include "apiobjects/format/LineStyleContext.h"
 #include "apiobjects/format/NumericFormatContext.h"
+#include "apiobjects/format/ParaBorderContext.h"
 #include "apiobjects/format/ShadowContext.h"
 #include "layout/HeapAllocated.h"
 #include "layout/Layout.h"
@@ -467,6 +469,59 @@ TEST_F(LayoutValueContextTest, ASubsetTakenBackPutsItInUseOnlyWhenItDiffers) {
   CNumericFormatContext reset(edited);
   ASSERT_EQ(Run(reset, 103, {}), RequestStatus::kDone);
   EXPECT_EQ(reset.GetFormat().Flags() & CNumericFormat::kNegativeInUse, 0);
+}
+
+// The text borders hand their lines (and the paragraph's shadow) to the
+// same objects; what comes back is set in the edits.
+TEST_F(LayoutValueContextTest, TextBordersEditTheirLinesAndShadowThroughTheLayoutsObjects) {
+  CParaBorder resolved;
+  resolved.lines.SetStyle(20, kSideLeft);
+  resolved.shadow.SetOffsets(kPoint, kPoint);
+  CParaBorderContext paragraph(resolved);
+  // The colour state says whether the edits set the lines: inherited first.
+  auto colourState = [&](CContext& border) {
+    std::unique_ptr<CContext> line(Child(border, 384));
+    std::unique_ptr<CContext> color(line ? Child(*line, 53) : nullptr);
+    CRequest asked(kRequestPrimitive);
+    EXPECT_EQ(color ? Run(*color, kOpIsOverridden, {}, &asked) : RequestStatus::kFailed, RequestStatus::kDone);
+    int16_t state = 0;
+    asked.GetResultShort(1, &state);
+    return state;
+  };
+  EditChild(paragraph, 76, [&](CContext& border) {
+    EXPECT_EQ(Get(border, 100), resolved.lines.GetPresenceMask());
+    EXPECT_EQ(colourState(border), CBaseColorContext::kInherited);
+    std::unique_ptr<CContext> bottom(Child(border, 387));
+    ASSERT_EQ(Set(*bottom, 42, int16_t{22}), RequestStatus::kDone);
+  });
+  const CParaBorderOverride& edits = *paragraph.GetEditedValue();
+  EXPECT_NE(edits.mask.setHere & CParaBorderOverride::kLines, 0);
+  EXPECT_EQ(edits.lines.GetStyle(kSideBottom), 22);
+  EXPECT_EQ(edits.lines.GetStyle(kSideLeft), 20);
+  EXPECT_EQ(edits.mask.setHere & CParaBorderOverride::kShadow, 0);
+  // Now over the edits, which set the lines.
+  EditChild(paragraph, 76, [&](CContext& border) {
+    EXPECT_EQ(colourState(border), CBaseColorContext::kSetHere);
+    EXPECT_EQ(Get(*std::unique_ptr<CContext>(Child(border, 387)), 42), 22);
+  });
+  EditChild(paragraph, 82, [&](CContext& shadow) {
+    EXPECT_EQ(Get(shadow, 89), kPoint);
+    ASSERT_EQ(Set(shadow, 90, int32_t{3 * kPoint}), RequestStatus::kDone);
+  });
+  EXPECT_NE(edits.mask.setHere & CParaBorderOverride::kShadow, 0);
+  EXPECT_EQ(edits.shadow.GetSecondOffset(), 3 * kPoint);
+  EXPECT_EQ(edits.shadow.GetFirstOffset(), kPoint);
+  EXPECT_EQ(Child(paragraph, 37), &paragraph);
+
+  CCharacterBorderContext characters{CCharacterBorder()};
+  EXPECT_EQ(Child(characters, 82), nullptr);
+  EditChild(characters, 76, [&](CContext& border) {
+    EXPECT_EQ(colourState(border), 0);
+    std::unique_ptr<CContext> all(Child(border, 383));
+    ASSERT_EQ(Set(*all, 42, int16_t{21}), RequestStatus::kDone);
+  });
+  EXPECT_NE(characters.GetEditedValue()->mask.setHere & CCharacterBorderOverride::kLines, 0);
+  EXPECT_EQ(characters.GetEditedValue()->lines.GetStyle(kSideTop), 21);
 }
 
 // A layout of three text columns that keeps what its column setters are
