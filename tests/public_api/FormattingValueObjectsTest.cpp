@@ -362,6 +362,33 @@ TEST_F(FormattingValueObjectsTest, ParagraphBorderShowsItsKindsFromOneAndReaches
   SCXRelease(border);
 }
 
+// A host keeps a line of the paragraph border, calls the story, which lets
+// the line, the lines and the border go, and comes back to the line: it is
+// selected again over the lines the paragraph took.
+TEST_F(FormattingValueObjectsTest, ALineKeptAcrossACallOnTheStoryEditsTheParagraphsLinesAgain) {
+  SCXREF border = SCXSelect(story_, 37);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(Overridden(border, 76), 2);
+  // A line counts only on a side that is present.
+  SCXREF lines = SCXSelect(border, 76);
+  ASSERT_NE(lines, nullptr);
+  ASSERT_EQ(SCXSetProperty(lines, 100, 15, SCX_TYPE_SHORT), 1);
+  SCXREF right = SCXSelect(lines, 386);
+  ASSERT_NE(right, nullptr);
+  ASSERT_EQ(SCXSetProperty(right, 42, 44, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(GetText(story_, 29), storyName_);
+  EXPECT_EQ(Get(right, 42), 44);
+  EXPECT_EQ(Get(right, 11), 0xCC000);
+  ASSERT_EQ(SCXSetProperty(right, 42, 20, SCX_TYPE_SHORT), 1);
+  EXPECT_EQ(Overridden(border, 76), 1);
+  EXPECT_EQ(GetText(story_, 29), storyName_);
+  EXPECT_EQ(Get(right, 42), 20);
+  EXPECT_EQ(Get(lines, 100), 15);
+  SCXRelease(right);
+  SCXRelease(lines);
+  SCXRelease(border);
+}
+
 TEST_F(FormattingValueObjectsTest, TabStopsAddedThroughTheTabObjectReachTheParagraphAndAreSaved) {
   constexpr intptr_t kAddTabs = 5;
   const auto addTab = [](SCXREF tabs, int32_t position, int kind1, int kind2, int kind3, int value) {
