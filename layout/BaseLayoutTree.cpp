@@ -352,7 +352,7 @@ void CBaseLayout::RemoveChildren(CBaseLayout* first, CBaseLayout* last, bool not
     if (!layout || layout == this) continue;
     if (notify) {
       CDocument* root = CDocument::FromRef(layout->GetRootDocument());
-      if (root && layout->GetOptionBit0()) root->RemoveLayoutFromCursors(layout);
+      if (root && layout->GetOptionBit0()) root->RemoveLayoutFromCursors(layout->Handle());
       layout->Invalidate(kReasonRemoved);
     }
     layout->UnlinkFromChain();

@@ -18,6 +18,7 @@ namespace scx {
 class CAttributeApplier;
 class CFoundry;
 class CListCursor;
+class CWatcher;
 
 class CContent : public CNamedTreeObject {
  public:
@@ -71,6 +72,9 @@ class CContent : public CNamedTreeObject {
     chars = 0;
     words = 0;
   }
+  // A list cursor that goes: the content forgets what it kept for it; the
+  // base keeps nothing.
+  virtual void ForgetWatcher(const CWatcher&) {}
   // Applies the applier to the whole text of the content; the base holds
   // no text.
   virtual void ApplyToAll(CAttributeApplier&) {}

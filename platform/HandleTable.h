@@ -27,6 +27,7 @@ enum class HandleKind : uint8_t {
   kHost,              // an object a host receives as a 32-bit value
   kDocumentRecord,    // a record a document hands its API objects as a 32-bit value
   kHostWord,          // a pointer-sized word of a host call, for the call's duration
+  kListWatcher,       // a list cursor or iterator, named by its key
 };
 
 class HandleTable {

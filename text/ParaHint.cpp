@@ -12,7 +12,7 @@
 #include "layout/LayoutHintBase.h"
 #include "layout/StoreTeardown.h"
 #include "layout/StyledLayout.h"
-#include "layout/lists/ListCursorEntry.h"
+#include "layout/lists/ListIterator.h"
 
 namespace scx {
 
@@ -53,8 +53,8 @@ uint16_t FollowingUseWhen(CDocument* document) {
 
 }  // namespace
 
-CHintBase::CHintBase(CObjectHandle* subject, CListCursorEntry* cursorEntry, uint16_t recordedCount, uint16_t key)
-    : cursorEntry_(cursorEntry), recordedCount_(recordedCount), key_(key) {
+CHintBase::CHintBase(CObjectHandle* subject, uint32_t iteratorKey, uint16_t recordedCount, uint16_t key)
+    : iteratorKey_(iteratorKey), recordedCount_(recordedCount), key_(key) {
   subject_.Assign(subject);
 }
 
@@ -74,8 +74,9 @@ CHintBase::CHintBase(CObjectStream& stream, CObjectHandle& handle) : CLinkedObje
   // The first of a chain keeps no entry; the others keep the division's.
   if (PreviousHandle()) {
     auto* foundry = dynamic_cast<CFoundry*>(stream.GetStreamOwner());
-    if (CDocument* document = foundry ? foundry->GetOwnerDocument() : nullptr)
-      cursorEntry_ = document->GetDivisionCursorEntry();
+    CDocument* document = foundry ? foundry->GetOwnerDocument() : nullptr;
+    if (CListIterator* iterator = document ? document->GetDivisionCursorEntry() : nullptr)
+      iteratorKey_ = iterator->Key();
   }
   DropReadChildHints();
   stream.ResumeRead(std::move(saved));
@@ -83,7 +84,7 @@ CHintBase::CHintBase(CObjectStream& stream, CObjectHandle& handle) : CLinkedObje
 
 CHintBase::CHintBase(VersionCopyTag tag, CHintBase& original)
     : CLinkedObject(tag, original),
-      cursorEntry_(original.cursorEntry_),
+      iteratorKey_(original.iteratorKey_),
       recordedCount_(original.recordedCount_),
       words_(original.words_),
       key_(original.key_) {
@@ -160,6 +161,21 @@ void CHintBase::RemoveChildHintsFor(const CObjectHandle* object) {
   }
 }
 
+void CHintBase::RemoveChildHintsForLayout(const CObjectHandle* layout) {
+  for (CLayoutHintBase* hint : ChildHintsFrom(children_.First())) {
+    if (hint->Layout() == layout) children_.Remove(hint);
+  }
+}
+
+bool CHintBase::IsStale() const {
+  for (const CLayoutHintBase* hint : ChildHintsFrom(children_.First())) {
+    if (hint->HasStaleHint()) return true;
+  }
+  return false;
+}
+
+CListIterator* CHintBase::Iterator() const { return CListIterator::FromKey(iteratorKey_); }
+
 bool CHintBase::IsValid() const {
   if (!children_.First()) return PreviousHandle() != nullptr;
   std::vector<CLayoutHintBase*> hints = ChildHintsFrom(children_.First());
@@ -167,7 +183,7 @@ bool CHintBase::IsValid() const {
   for (const CLayoutHintBase* hint : hints) {
     if (!(hint->HintFlags() & CLayoutHintBase::kFinished)) return false;
   }
-  if (cursorEntry_ && recordedCount_ < cursorEntry_->Count()) return false;
+  if (CListIterator* iterator = Iterator(); iterator && recordedCount_ < iterator->GetFixedPageLimit()) return false;
   if (!CBaseLayout::Of(subject_.Get())) return false;
   const uint16_t useWhen = FollowingUseWhen(DocumentOf(Handle()));
   return !(useWhen & ((recordedCount_ & 1) ? kUseWhenOddCountBit : kUseWhenEvenCountBit));
@@ -200,9 +216,9 @@ CParaHint::CParaHint(VersionCopyTag tag, CParaHint& original) : CHintBase(tag, o
 
 CParaHint::~CParaHint() = default;
 
-CObjRef CParaHint::Create(CObjectHandle* subject, CListCursorEntry* cursorEntry, uint16_t recordedCount, uint16_t key,
+CObjRef CParaHint::Create(CObjectHandle* subject, uint32_t iteratorKey, uint16_t recordedCount, uint16_t key,
                           CObjectOwner* owner) {
-  auto* hint = new (std::nothrow) CParaHint(subject, cursorEntry, recordedCount, key);
+  auto* hint = new (std::nothrow) CParaHint(subject, iteratorKey, recordedCount, key);
   if (!hint) return CObjRef();
   CObjRef made;
   made.AttachPointer(hint->Handle());
@@ -236,9 +252,9 @@ void CParaHint::SetOwnReference(CObjectHandle* reference) {
 CTransientParaHint::CTransientParaHint(VersionCopyTag tag, CTransientParaHint& original)
     : CHintBase(tag, original), own_(original.own_) {}
 
-CObjRef CTransientParaHint::Create(CObjectHandle* subject, CListCursorEntry* cursorEntry, uint16_t recordedCount,
+CObjRef CTransientParaHint::Create(CObjectHandle* subject, uint32_t iteratorKey, uint16_t recordedCount,
                                    uint16_t key, CObjectOwner* owner) {
-  auto* hint = new (std::nothrow) CTransientParaHint(subject, cursorEntry, recordedCount, key);
+  auto* hint = new (std::nothrow) CTransientParaHint(subject, iteratorKey, recordedCount, key);
   if (!hint) return CObjRef();
   CObjRef made;
   made.AttachPointer(hint->Handle());

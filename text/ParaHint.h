@@ -15,7 +15,7 @@
 
 namespace scx {
 
-class CListCursorEntry;
+class CListIterator;
 class CObjectOwner;
 struct CReadContext;
 
@@ -25,7 +25,7 @@ class CHintBase : public CLinkedObject {
   static constexpr size_t kWordCount = 7;
   static constexpr size_t kNameCount = 2;
 
-  CHintBase(CObjectHandle* subject, CListCursorEntry* cursorEntry, uint16_t recordedCount, uint16_t key);
+  CHintBase(CObjectHandle* subject, uint32_t iteratorKey, uint16_t recordedCount, uint16_t key);
   CHintBase(CObjectStream& stream, CObjectHandle& handle);
   CHintBase(VersionCopyTag tag, CHintBase& original);
   ~CHintBase() override;
@@ -46,11 +46,17 @@ class CHintBase : public CLinkedObject {
   void RemoveChildHint(CChainedObject& hint);
   // Removes every child hint (at the top of the chain) made for the object.
   void RemoveChildHintsFor(const CObjectHandle* object);
+  // Removes every child hint (at the top of the chain) naming the layout.
+  void RemoveChildHintsForLayout(const CObjectHandle* layout);
+  // Whether a child hint's tree holds a stale hint.
+  bool IsStale() const;
   CObjectHandle* FirstChildHint() const { return children_.First(); }
   bool IsValid() const;
 
   CObjectHandle* Subject() const { return subject_.Get(); }
-  CListCursorEntry* CursorEntry() const { return cursorEntry_; }
+  // The iterator the hint was made under, by its key; none once it went.
+  CListIterator* Iterator() const;
+  uint32_t IteratorKey() const { return iteratorKey_; }
   uint16_t RecordedCount() const { return recordedCount_; }
   uint16_t Key() const { return key_; }
   uint16_t Word(size_t number) const { return number >= 1 && number <= kWordCount ? words_[number - 1] : 0; }
@@ -71,7 +77,7 @@ class CHintBase : public CLinkedObject {
 
   CPinnedObjRef subject_;
   CObjectChain children_{this};
-  CListCursorEntry* cursorEntry_ = nullptr;
+  uint32_t iteratorKey_ = 0;
   uint16_t recordedCount_ = 0;
   std::array<uint16_t, kWordCount> words_{};
   std::array<CAtomString, kNameCount> names_;
@@ -89,7 +95,7 @@ class CParaHint : public CHintBase {
   CParaHint(VersionCopyTag tag, CParaHint& original);
   ~CParaHint() override;
   // A new hint bound to the owner; the creation count is the answer's.
-  static CObjRef Create(CObjectHandle* subject, CListCursorEntry* cursorEntry, uint16_t recordedCount, uint16_t key,
+  static CObjRef Create(CObjectHandle* subject, uint32_t iteratorKey, uint16_t recordedCount, uint16_t key,
                         CObjectOwner* owner = nullptr);
   static CPersistentObject* Read(CReadContext& context);
   static CParaHint* Of(CObjectHandle* handle);
@@ -102,8 +108,8 @@ class CParaHint : public CHintBase {
   bool IsStored() const override { return true; }
 
  private:
-  CParaHint(CObjectHandle* subject, CListCursorEntry* cursorEntry, uint16_t recordedCount, uint16_t key)
-      : CHintBase(subject, cursorEntry, recordedCount, key) {}
+  CParaHint(CObjectHandle* subject, uint32_t iteratorKey, uint16_t recordedCount, uint16_t key)
+      : CHintBase(subject, iteratorKey, recordedCount, key) {}
 };
 
 // The unsaved twin: the same fields, never written.
@@ -112,7 +118,7 @@ class CTransientParaHint : public CHintBase {
   static constexpr uint16_t kClassId = 39;
 
   CTransientParaHint(VersionCopyTag tag, CTransientParaHint& original);
-  static CObjRef Create(CObjectHandle* subject, CListCursorEntry* cursorEntry, uint16_t recordedCount, uint16_t key,
+  static CObjRef Create(CObjectHandle* subject, uint32_t iteratorKey, uint16_t recordedCount, uint16_t key,
                         CObjectOwner* owner = nullptr);
   static CTransientParaHint* Of(CObjectHandle* handle);
 
@@ -124,8 +130,8 @@ class CTransientParaHint : public CHintBase {
   bool IsStored() const override { return false; }
 
  private:
-  CTransientParaHint(CObjectHandle* subject, CListCursorEntry* cursorEntry, uint16_t recordedCount, uint16_t key)
-      : CHintBase(subject, cursorEntry, recordedCount, key) {}
+  CTransientParaHint(CObjectHandle* subject, uint32_t iteratorKey, uint16_t recordedCount, uint16_t key)
+      : CHintBase(subject, iteratorKey, recordedCount, key) {}
 
   CObjRef own_;
 };

@@ -14,7 +14,7 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
-#include "layout/lists/ListCursorEntry.h"
+#include "layout/lists/ListIterator.h"
 #include "layout/Section.h"
 #include "routing/CommandStack.h"
 #include "routing/EngineRequests.h"
@@ -191,13 +191,13 @@ class ListEntryTexts {
  private:
   void Division(CDocument& division) {
     CDivisionInfo* info = division.GetDivisionInfo();
-    const CListCursorEntry* entry = info ? info->FindCursorEntry(view_) : nullptr;
+    CListIterator* entry = info ? info->FindCursorEntry(view_) : nullptr;
     CStory* story = info ? CStory::FromHandle(info->GetPageContent()) : nullptr;
     const CListItemPlaces* places = GetListItemPlaces();
     if (!entry || !story) return;
     CTextPosition previous;
     previous.SetToStoryStart(*story, view_);
-    for (uint16_t item = 0; item < entry->Count() && count_ > 0; ++item) {
+    for (uint16_t item = 0, entries = entry->CountEntries(); item < entries && count_ > 0; ++item) {
       CTextPosition place;
       // An entry whose hint went ends its division.
       if (!places || !places->PlaceOf(*entry, item, place)) return;

@@ -15,6 +15,7 @@
 #include "layout/PageLayout.h"
 #include "layout/RootLayout.h"
 #include "layout/StyledLayout.h"
+#include "layout/lists/ListCursor.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 
@@ -94,7 +95,7 @@ void CDivisionInfo::RegisterReadCursors(CObjectStream& stream) {
   if (!top || top->ListCursors().empty()) return;
   // Making an entry may read other objects: this record is set aside.
   std::unique_ptr<CSuspendedRead> saved = stream.SuspendRead();
-  for (const auto& cursor : top->ListCursors()) AddCursorEntry(cursor.get());
+  for (const CObjRef& cursor : top->ListCursors()) AddCursorEntry(CListCursor::Of(cursor));
   stream.ResumeRead(std::move(saved));
 }
 
@@ -115,6 +116,7 @@ CDivisionInfo::CDivisionInfo(VersionCopyTag tag, CDivisionInfo& original)
 }
 
 CDivisionInfo::~CDivisionInfo() {
+  DropCursorEntries();
   for (CPinnedObjRef* ref : {&rootLayout_, &pageLayout_, &blankStory_}) {
     if (borrowed_ || HistoryState().Busy())
       ref->Forget();

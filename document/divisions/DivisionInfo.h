@@ -14,7 +14,7 @@
 #include "core/object/PersistentObject.h"
 #include "core/strings/AtomString.h"
 #include "core/values/Color.h"
-#include "layout/lists/ListCursorEntry.h"
+#include "layout/lists/ListIterator.h"
 
 namespace scx {
 
@@ -124,23 +124,24 @@ class CDivisionInfo : public CPersistentObject {
   CObjectHandle* OwnerDocument() const { return owner_; }
   void SetOwnerDocument(CObjectHandle* document) { owner_ = document; }
 
-  // --- List-cursor entries (in memory only) ---
+  // --- List-cursor entries: one iterator per cursor (in memory only) ---
   // Both flow and group flags: the division keeps cursor entries.
   bool IsFlowDivision() const { return (flags_ & (kFlagFlow | kFlagGroup)) == (kFlagFlow | kFlagGroup); }
-  CListCursorEntry* FindCursorEntry(const CListCursor* cursor) const;
+  CListIterator* FindCursorEntry(const CListCursor* cursor) const;
   // Only for a group division without an entry for the cursor yet.
-  CListCursorEntry* AddCursorEntry(const CListCursor* cursor);
+  CListIterator* AddCursorEntry(const CListCursor* cursor);
   void RemoveCursorEntry(const CListCursor* cursor);
   // Drops the entry for the cursor (every entry without one), then, for a
   // flow division, makes it again (one for every cursor of the top
   // document).
   void RebuildCursorEntries(const CListCursor* cursor);
-  // Every entry forgets its items.
+  // Every iterator is reset.
   void ClearCursorEntries();
-  void RemoveLayoutFromCursorEntries(const void* layout);
+  // Every iterator drops the child hints naming the layout.
+  void RemoveLayoutFromCursorEntries(const CObjectHandle* layout);
   // Group divisions only.
   void SetCursorEntryMode(const CListCursor* cursor, uint16_t mode);
-  // Flow divisions only: adds the entry's count.
+  // Flow divisions only: adds the iterator's entry count.
   void AddCursorEntryCount(const CListCursor* cursor, uint32_t& total) const;
   // At least 1 for a flow division, 0 for any other.
   uint32_t CountCursorEntries(const CListCursor* cursor, uint16_t mode) const;
@@ -184,6 +185,8 @@ class CDivisionInfo : public CPersistentObject {
   void SetFlagBits(uint16_t bits, bool on);
   // The foundry the info is bound to; none for an unbound one.
   CFoundry* GetFoundry() const;
+  // Iterators go without the info: they forget it first.
+  void DropCursorEntries();
   // After reading: entries for the top document's list cursors.
   void RegisterReadCursors(CObjectStream& stream);
   // Copies of the other's root-layout children that go with a division,
@@ -203,7 +206,8 @@ class CDivisionInfo : public CPersistentObject {
   CAtomString name_;
   // A version copy shares the references of its original without counts.
   bool borrowed_ = false;
-  std::vector<std::unique_ptr<CListCursorEntry>> cursorEntries_;
+  // Counted references to the CListIterators.
+  std::vector<CObjRef> cursorEntries_;
 };
 
 }  // namespace scx

@@ -16,33 +16,46 @@ constexpr size_t kMostContentsCounted = size_t{1} << 22;
 constexpr uint16_t kContentNotCounted = 0x40;
 }  // namespace
 
-CListCursorEntry* CDivisionInfo::FindCursorEntry(const CListCursor* cursor) const {
-  for (const auto& entry : cursorEntries_) {
-    if (entry->Cursor() == cursor) return entry.get();
+CListIterator* CDivisionInfo::FindCursorEntry(const CListCursor* cursor) const {
+  // Found by the cursor's key, which outlives no cursor.
+  const uint32_t key = cursor ? cursor->Key() : 0;
+  for (const CObjRef& entry : cursorEntries_) {
+    CListIterator* iterator = CListIterator::Of(entry);
+    if (iterator->Cursor() && iterator->Cursor()->Key() == key) return iterator;
   }
   return nullptr;
 }
 
-CListCursorEntry* CDivisionInfo::AddCursorEntry(const CListCursor* cursor) {
+CListIterator* CDivisionInfo::AddCursorEntry(const CListCursor* cursor) {
   if (!cursor || !HasFlag(kFlagGroup) || FindCursorEntry(cursor)) return nullptr;
   // Made in the division's oldest version; the version shown and stamping
   // come back on every path, also when no entry can be made.
   OldestVersionScope oldest(*this);
-  std::unique_ptr<CListCursorEntry> entry = CListCursorEntry::Create(cursor, owner_);
-  if (!entry) return nullptr;
-  cursorEntries_.push_back(std::move(entry));
-  return cursorEntries_.back().get();
+  CObjRef made = CListIterator::Create(cursor, this);
+  CListIterator* iterator = CListIterator::Of(made);
+  if (!iterator) return nullptr;
+  iterator->SetDocument(owner_);
+  cursorEntries_.push_back(std::move(made));
+  return iterator;
+}
+
+void CDivisionInfo::DropCursorEntries() {
+  for (const CObjRef& entry : cursorEntries_) CListIterator::Of(entry)->ForgetOwner();
+  cursorEntries_.clear();
 }
 
 void CDivisionInfo::RemoveCursorEntry(const CListCursor* cursor) {
-  std::erase_if(cursorEntries_, [cursor](const auto& entry) { return entry->Cursor() == cursor; });
+  CListIterator* found = FindCursorEntry(cursor);
+  if (!found) return;
+  found->ForgetOwner();
+  std::erase_if(cursorEntries_, [found](const CObjRef& entry) { return CListIterator::Of(entry) == found; });
 }
 
 void CDivisionInfo::RebuildCursorEntries(const CListCursor* cursor) {
   if (cursor) {
     RemoveCursorEntry(cursor);
   } else {
-    cursorEntries_.clear();
+    DropCursorEntries();
   }
   if (!IsFlowDivision()) return;
   if (cursor) {
@@ -53,33 +66,33 @@ void CDivisionInfo::RebuildCursorEntries(const CListCursor* cursor) {
 }
 
 void CDivisionInfo::ClearCursorEntries() {
-  for (const auto& entry : cursorEntries_) entry->Clear();
+  for (const CObjRef& entry : cursorEntries_) CListIterator::Of(entry)->Reset();
 }
 
-void CDivisionInfo::RemoveLayoutFromCursorEntries(const void* layout) {
-  for (const auto& entry : cursorEntries_) entry->RemoveLayout(layout);
+void CDivisionInfo::RemoveLayoutFromCursorEntries(const CObjectHandle* layout) {
+  for (const CObjRef& entry : cursorEntries_) CListIterator::Of(entry)->DropHintsForLayout(layout);
 }
 
 void CDivisionInfo::SetCursorEntryMode(const CListCursor* cursor, uint16_t mode) {
   if (!HasFlag(kFlagGroup)) return;
-  if (CListCursorEntry* entry = FindCursorEntry(cursor)) entry->SetMode(mode);
+  if (CListIterator* entry = FindCursorEntry(cursor)) entry->ResetAndSeekEnd(mode != 0);
 }
 
 void CDivisionInfo::AddCursorEntryCount(const CListCursor* cursor, uint32_t& total) const {
   if (!IsFlowDivision()) return;
-  if (CListCursorEntry* entry = FindCursorEntry(cursor)) total += entry->Count();
+  if (CListIterator* entry = FindCursorEntry(cursor)) total += entry->CountEntries();
 }
 
 uint32_t CDivisionInfo::CountCursorEntries(const CListCursor* cursor, uint16_t mode) const {
   if (!IsFlowDivision()) return 0;
-  CListCursorEntry* entry = FindCursorEntry(cursor);
-  uint32_t count = entry ? entry->CountWithMode(mode) : 0;
+  CListIterator* entry = FindCursorEntry(cursor);
+  uint32_t count = entry ? entry->GetLastIndex(mode != 0) : 0;
   return std::max<uint32_t>(count, 1);
 }
 
 bool CDivisionInfo::HasLiveCursorEntry() const {
   return std::any_of(cursorEntries_.begin(), cursorEntries_.end(),
-                     [](const auto& entry) { return entry->Cursor()->RecordsRevisions(); });
+                     [](const CObjRef& entry) { return CListCursor::RecordsRevisions(CListIterator::Of(entry)->Cursor()); });
 }
 
 void CDivisionInfo::CountWordsAndCharacters(const CListCursor* cursor, uint32_t& words, uint32_t& characters) const {

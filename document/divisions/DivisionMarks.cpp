@@ -8,7 +8,7 @@
 #include "document/divisions/DivisionWalk.h"
 #include "document/divisions/Document.h"
 #include "layout/lists/ListCursor.h"
-#include "layout/lists/ListCursorEntry.h"
+#include "layout/lists/ListIterator.h"
 
 namespace scx {
 
@@ -26,9 +26,9 @@ CListCursor* CDocument::FindOrMakeListCursor(uint16_t kind, uint16_t step, bool 
   if (kind == CListCursor::kMainKind) {
     if (CListCursor* main = top->GetMainListCursor()) return main;
   }
-  std::unique_ptr<CListCursor> made = CListCursor::Create(kind, step, top->GetSettings());
-  if (!made) return nullptr;
-  CListCursor* cursor = made.get();
+  CObjRef made = CListCursor::Create(kind, step, top->GetSettings(), top->Handle());
+  CListCursor* cursor = CListCursor::Of(made);
+  if (!cursor) return nullptr;
   top->listCursors_.push_back(std::move(made));
   if (registerDivisions) top->RegisterCursorWithDivisions(cursor);
   if (top->HasFlag(kFlagRevisionMarking)) cursor->SetMode(true);
@@ -38,13 +38,13 @@ CListCursor* CDocument::FindOrMakeListCursor(uint16_t kind, uint16_t step, bool 
 CListCursor* CDocument::GetMainListCursor() {
   CDocument* top = GetRootDocument();
   if (!top) return nullptr;
-  for (const auto& cursor : top->listCursors_) {
-    if (cursor->Kind() == CListCursor::kMainKind) return cursor.get();
+  for (const CObjRef& cursor : top->listCursors_) {
+    if (CListCursor::Of(cursor)->Kind() == CListCursor::kMainKind) return CListCursor::Of(cursor);
   }
   return nullptr;
 }
 
-CListCursorEntry* CDocument::GetDivisionCursorEntry() {
+CListIterator* CDocument::GetDivisionCursorEntry() {
   CDivisionInfo* info = GetDivisionInfo();
   CListCursor* main = GetMainListCursor();
   return info && main ? info->FindCursorEntry(main) : nullptr;
@@ -54,12 +54,14 @@ void CDocument::RemoveListCursor(CListCursor* cursor) {
   CDocument* top = GetRootDocument();
   if (!top || !cursor || cursor->Kind() == CListCursor::kMainKind) return;
   auto found = std::find_if(top->listCursors_.begin(), top->listCursors_.end(),
-                            [cursor](const auto& held) { return held.get() == cursor; });
+                            [cursor](const CObjRef& held) { return CListCursor::Of(held) == cursor; });
   if (found == top->listCursors_.end()) return;
   top->UnregisterCursorFromDivisions(cursor);
-  for (const auto& other : top->listCursors_) {
-    if (other->settings == cursor) other->settings = other.get();
+  for (const CObjRef& held : top->listCursors_) {
+    CListCursor* other = CListCursor::Of(held);
+    if (other->settings == cursor) other->settings = other;
   }
+  cursor->SetRootDocument(nullptr);
   top->listCursors_.erase(found);
 }
 
@@ -67,9 +69,9 @@ CListCursor* CDocument::ResetListCursors(bool on) {
   CDocument* top = GetRootDocument();
   CListCursor* last = nullptr;
   if (!top) return nullptr;
-  for (const auto& cursor : top->listCursors_) {
-    cursor->SetMode(on);
-    last = cursor.get();
+  for (const CObjRef& held : top->listCursors_) {
+    last = CListCursor::Of(held);
+    last->SetActive(on);
   }
   return last;
 }
@@ -93,7 +95,7 @@ void CDocument::RegisterDivisionWithCursors() {
   CDocument* top = GetRootDocument();
   CDivisionInfo* info = GetDivisionInfo();
   if (!top || !info || !info->IsFlowDivision()) return;
-  for (const auto& cursor : top->listCursors_) info->AddCursorEntry(cursor.get());
+  for (const CObjRef& cursor : top->listCursors_) info->AddCursorEntry(CListCursor::Of(cursor));
 }
 
 bool CDocument::SumListEntriesBefore(const CDocument* division, const CListCursor* cursor, uint32_t& total) {
@@ -153,7 +155,7 @@ void CDocument::SetCursorEntryMode(uint16_t mode) {
   });
 }
 
-void CDocument::RemoveLayoutFromCursors(const void* layout) {
+void CDocument::RemoveLayoutFromCursors(const CObjectHandle* layout) {
   WalkDivisions(this, [layout](CDocument& at) {
     CDivisionInfo* info = at.GetDivisionInfo();
     if (info && info->HasFlag(CDivisionInfo::kFlagGroup)) info->RemoveLayoutFromCursorEntries(layout);

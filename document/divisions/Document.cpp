@@ -191,6 +191,14 @@ CDocument::~CDocument() {
   ReleaseOwnData();
   // A borrowed view: cleared, never counted down.
   parentView_.Clear();
+  // A cursor held elsewhere may outlive the document it names.
+  for (const CObjRef& cursor : listCursors_) CListCursor::Of(cursor)->SetRootDocument(nullptr);
+}
+
+void CDocument::SetListHolder(CObjectHandle* holder) {
+  if (holder == listHolder_.Get()) return;
+  BeforeModify();
+  listHolder_.Assign(holder);
 }
 
 CObjRef CDocument::Create() {

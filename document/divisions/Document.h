@@ -43,7 +43,7 @@ class CDocControl;
 class CDocInfo;
 class CDocOptions;
 class CEditor;
-class CListCursorEntry;
+class CListIterator;
 struct CReadContext;
 
 class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersionSite, public CStoredDocument {
@@ -215,7 +215,10 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   void SetOwnerFoundry(CObjectOwner* foundry);
   // Moves the document's list holder into the foundry.
   void SetHolderOwner(CObjectOwner* foundry);
+  // The main list cursor's hint chain, stored with the document.
   const CPinnedObjRef& ListHolder() const { return listHolder_; }
+  // The main cursor's iterator names its chain after a reset or an append.
+  void SetListHolder(CObjectHandle* holder);
   void SetChildrenApart(bool on);
   void SetDeferFlag(bool on);
 
@@ -382,15 +385,15 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // document being read has not loaded its divisions yet).
   CListCursor* FindOrMakeListCursor(uint16_t kind, uint16_t step, bool registerDivisions);
   CListCursor* GetMainListCursor();
-  // This division's entry for the main cursor.
-  CListCursorEntry* GetDivisionCursorEntry();
+  // This division's iterator for the main cursor.
+  CListIterator* GetDivisionCursorEntry();
   // The main cursor stays.
   void RemoveListCursor(CListCursor* cursor);
   // Every cursor of the top document takes the mode; answers the last.
   CListCursor* ResetListCursors(bool on);
   void RegisterCursorWithDivisions(const CListCursor* cursor);
   // The top document's list cursors (others keep none).
-  const std::vector<std::unique_ptr<CListCursor>>& ListCursors() const { return listCursors_; }
+  const std::vector<CObjRef>& ListCursors() const { return listCursors_; }
   void UnregisterCursorFromDivisions(const CListCursor* cursor);
   // Gives this division an entry for every cursor of its top document.
   void RegisterDivisionWithCursors();
@@ -406,7 +409,9 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   uint32_t CountListEntries(const CListCursor* cursor, uint16_t mode);
   CDocument* FindDivisionByListPosition(const CListCursor* cursor, uint32_t n, uint16_t mode);
   void SetCursorEntryMode(uint16_t mode);
-  void RemoveLayoutFromCursors(const void* layout);
+  // Every iterator of this division and of the group divisions below it
+  // drops the child hints naming the layout.
+  void RemoveLayoutFromCursors(const CObjectHandle* layout);
   // The words and characters of this division and all below it; a division
   // without the flow flag adds nothing for itself or anything below.
   void CountWordsAndCharacters(uint32_t& words, uint32_t& characters);
@@ -573,7 +578,8 @@ class CDocument : public CPropertyCarrier, public CDocumentLink, public CVersion
   // Uncounted: the parent link of the node, as a reference.
   CObjRef parentView_;
   // Top document only.
-  std::vector<std::unique_ptr<CListCursor>> listCursors_;
+  // Counted references to the CListCursors.
+  std::vector<CObjRef> listCursors_;
   std::deque<CObjRef> pendingObjects_;
   mutable Control control_;
 };

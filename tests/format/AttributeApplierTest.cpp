@@ -514,11 +514,9 @@ TEST_F(AttributeApplierTest, ParagraphAppliersSetTheirKindOverTheRangeAndChanges
 }
 
 TEST(CharAttributeSetTest, EqualsComparesWhatTextRecordsKeep) {
-  auto recording = CListCursor::Create(CListCursor::kMainKind, CListCursor::kMainStep, nullptr);
-  ASSERT_TRUE(recording);
-  recording->SetMode(true);
-  auto plain = CListCursor::Create(CListCursor::kMainKind, CListCursor::kMainStep, nullptr);
-  ASSERT_TRUE(plain);
+  CListCursor recording;
+  recording.SetActive(true);
+  CListCursor plain;
   struct Case {
     const char* name;
     void (*fill)(CCharAttributeSet& a, CCharAttributeSet& b);
@@ -538,14 +536,14 @@ TEST(CharAttributeSetTest, EqualsComparesWhatTextRecordsKeep) {
        [](CCharAttributeSet& a, CCharAttributeSet&) { a.border.mask.setHere = CCharacterBorderOverride::kLines; },
        nullptr, nullptr, false},
       {"not stated under a recording view against inserted",
-       [](CCharAttributeSet&, CCharAttributeSet& b) { b.revision = CCharAttributeSet::kInserted; }, recording.get(),
+       [](CCharAttributeSet&, CCharAttributeSet& b) { b.revision = CCharAttributeSet::kInserted; }, &recording,
        nullptr, true},
       {"not stated under a plain view against inserted",
-       [](CCharAttributeSet&, CCharAttributeSet& b) { b.revision = CCharAttributeSet::kInserted; }, plain.get(),
+       [](CCharAttributeSet&, CCharAttributeSet& b) { b.revision = CCharAttributeSet::kInserted; }, &plain,
        nullptr, false},
       {"inserted against not stated under a recording view",
        [](CCharAttributeSet& a, CCharAttributeSet&) { a.revision = CCharAttributeSet::kInserted; }, nullptr,
-       recording.get(), false},
+       &recording, false},
       {"state bytes differing", [](CCharAttributeSet& a, CCharAttributeSet&) { a.stateByte = 7; }, nullptr, nullptr,
        true},
       {"languages differing", [](CCharAttributeSet& a, CCharAttributeSet&) { a.language.SetLanguage(0x0409); }, nullptr,

@@ -62,7 +62,7 @@ class LayoutHintTest : public ::testing::Test {
   }
   // A paragraph hint whose child chain holds the hints.
   CObjRef ParaHintWith(std::initializer_list<CObjRef> children) {
-    CObjRef made = CParaHint::Create(nullptr, nullptr, 0, 0, &foundry);
+    CObjRef made = CParaHint::Create(nullptr, 0, 0, 0, &foundry);
     for (const CObjRef& child : children) CParaHint::Of(made.Handle())->AddChildHint(HintOf(child));
     return made;
   }

@@ -60,7 +60,7 @@ class ParaHintTest : public ::testing::Test {
     return CObjRef(into.GetObjectManager()->FindOrCreateHandle(written->Id(), &into));
   }
   CObjRef Hint(CObjectHandle* subject = nullptr, uint16_t count = 0) {
-    return CParaHint::Create(subject, nullptr, count, 0, &foundry);
+    return CParaHint::Create(subject, 0, count, 0, &foundry);
   }
 
   bool atoms = (InitAtomTable(), true);
@@ -71,7 +71,7 @@ class ParaHintTest : public ::testing::Test {
 
 TEST_F(ParaHintTest, TheRecordKeepsEveryFieldInItsOrderAndReadsBackEqual) {
   CObjRef layout = foundry.NewFrameLayout(0);
-  CObjRef hint = CParaHint::Create(layout.Handle(), nullptr, 8, 9, &foundry);
+  CObjRef hint = CParaHint::Create(layout.Handle(), 0, 8, 9, &foundry);
   CParaHint* h = CParaHint::Of(hint.Handle());
   ASSERT_NE(h, nullptr);
   for (size_t word = 1; word <= CHintBase::kWordCount; ++word) h->SetWord(word, static_cast<uint16_t>(word));
@@ -154,7 +154,7 @@ TEST_F(ParaHintTest, AReadDropsChildHintsAndCutsWhatADamagedChainNames) {
 }
 
 TEST_F(ParaHintTest, TheTransientTwinWritesNothingAndStaysUnsaved) {
-  CObjRef hint = CTransientParaHint::Create(nullptr, nullptr, 1, 2, &foundry);
+  CObjRef hint = CTransientParaHint::Create(nullptr, 0, 1, 2, &foundry);
   CTransientParaHint* h = CTransientParaHint::Of(hint.Handle());
   ASSERT_NE(h, nullptr);
   EXPECT_FALSE(h->IsStored());

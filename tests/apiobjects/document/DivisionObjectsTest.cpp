@@ -22,13 +22,14 @@
 #include "document/foundry/Foundry.h"
 #include "document/info/SortOptions.h"
 #include "format/appliers/CharAttributeSet.h"
-#include "layout/lists/ListCursorEntry.h"
+#include "layout/lists/ListIterator.h"
 #include "layout/Section.h"
 #include "routing/CommandEngine.h"
 #include "routing/CommandStack.h"
 #include "routing/CommandStackSet.h"
 #include "routing/EngineRequests.h"
 #include "table/GeneratedTable.h"
+#include "text/ParaHint.h"
 #include "text/Story.h"
 #include "text/TextPosition.h"
 
@@ -1054,10 +1055,10 @@ TEST_F(DivisionTreeTest, AFailedCloneStopsTheInsertionAndOnlyAnInsertedOneTakesT
 // character offset of each item in its story (-1: the hint went).
 class FakeItemPlaces : public CListItemPlaces {
  public:
-  bool PlaceOf(const CListCursorEntry& entry, uint16_t item, CTextPosition& place) const override {
-    auto found = offsets.find(entry.Division());
+  bool PlaceOf(const CListIterator& entry, uint16_t item, CTextPosition& place) const override {
+    auto found = offsets.find(entry.Document());
     if (found == offsets.end() || item >= found->second.size() || found->second[item] < 0) return false;
-    CDocument* division = CDocument::FromHandle(entry.Division());
+    CDocument* division = CDocument::FromHandle(entry.Document());
     CStory* story = CStory::FromHandle(division->GetDivisionInfo()->GetPageContent());
     place.SetToStoryStart(*story, nullptr);
     place.MoveByChars(found->second[item]);
@@ -1085,11 +1086,17 @@ TEST_F(DivisionTreeTest, ListEntryTextsRunFromEachEntrysPlaceToTheNextAcrossDivi
     CTextPosition at;
     at.SetToStoryStart(*story, nullptr);
     ASSERT_EQ(at.InsertText(CCharAttributeSet(), text, 6), 1);
-    CListCursorEntry* entry = info->FindCursorEntry(view);
+    CListIterator* entry = info->FindCursorEntry(view);
     if (!entry) entry = info->AddCursorEntry(view);
     ASSERT_NE(entry, nullptr);
-    entry->Clear();
-    for (int item = 0; item < 2; ++item) entry->AddItem(division);
+    // Hints of index 0 to 2: two entries after the first hint.
+    entry->Reset();
+    for (uint16_t index = 0; index < 3; ++index) {
+      CObjRef hint = view->CreateHint(info->PageLayout().Get(), entry->Key(), index, CListIterator::kHintWord);
+      hint.Handle()->SetOwner(division->GetFoundry());
+      entry->Append(*dynamic_cast<CHintBase*>(hint.Handle()->GetObject()));
+    }
+    ASSERT_EQ(entry->CountEntries(), 2);
     divisions.push_back(division);
   }
   // Without places no entry gives a text.

@@ -21,16 +21,39 @@
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
 #include "layout/lists/ListCursor.h"
-#include "layout/lists/ListCursorEntry.h"
+#include "layout/lists/ListIterator.h"
+#include "layout/LayoutHintBase.h"
 #include "layout/PageLayout.h"
 #include "layout/RootLayout.h"
 #include "table/GeneratedTable.h"
+#include "text/ParaHint.h"
 #include "text/Story.h"
 #include "text/StoryCursor.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
 namespace {
+
+// The division's main iterator gets hints of index 0 to n (n entries); each
+// holds a finished child hint naming the layout.
+std::vector<CObjectHandle*> GiveEntries(CDocument* division, CListCursor* main, uint16_t n,
+                                        CObjectHandle* layout = nullptr) {
+  std::vector<CObjectHandle*> hints;
+  CListIterator* iterator = division->GetDivisionInfo()->FindCursorEntry(main);
+  iterator->Reset();
+  for (uint16_t i = 0; i <= n; ++i) {
+    CObjRef made = main->CreateHint(nullptr, iterator->Key(), i, CListIterator::kHintWord);
+    made.Handle()->SetOwner(division->GetFoundry());
+    auto* hint = dynamic_cast<CHintBase*>(made.Handle()->GetObject());
+    CObjRef child = CLayoutHint::Create(division->GetFoundry());
+    CLayoutHintBase::Of(child.Handle())->SetHintFlags(CLayoutHintBase::kFinished);
+    CLayoutHintBase::Of(child.Handle())->SetLayout(layout);
+    hint->AddChildHint(*CLayoutHintBase::Of(child.Handle()));
+    iterator->Append(*hint);
+    hints.push_back(made.Handle());
+  }
+  return hints;
+}
 
 constexpr uint16_t kFlow = CDivisionInfo::kFlagFlow;
 constexpr uint16_t kGroup = CDivisionInfo::kFlagGroup;
@@ -277,11 +300,9 @@ TEST_F(DivisionEditingTest, MovedDivisionKeepsItsNameKindAndListPlace) {
   EXPECT_STREQ(copy->GetDivisionInfo()->GetKind().GetText(), "Appendix");
   // In tree order X, D, B: the copy's entry counts after those before it.
   CListCursor* main = top_->GetMainListCursor();
-  int items[4];
-  Find("X")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[0]);
-  Find("D")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[1]);
-  Find("D")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[2]);
-  copy->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[3]);
+  GiveEntries(Find("X"), main, 1);
+  GiveEntries(Find("D"), main, 2);
+  GiveEntries(copy, main, 1);
   EXPECT_EQ(top_->GetListStartOfDivision(copy, main), 4u);
   EXPECT_EQ(top_->FindDivisionByListPosition(main, 4, 0), copy);
   EXPECT_EQ(top_->CountListEntries(main, 0), 4u);
@@ -594,20 +615,21 @@ TEST_F(ListCursorTest, ListPositionsCountEveryFlowDivisionBefore) {
   EXPECT_EQ(top_->FindDivisionByListPosition(main, 2, 0), Find("C"));
   EXPECT_EQ(top_->FindDivisionByListPosition(main, 3, 0), Find("D"));
   EXPECT_EQ(top_->FindDivisionByListPosition(main, 9, 0), Find("D"));
-  // Items the entries hold move the starts on.
-  int items[3];
-  Find("B")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[0]);
-  Find("B")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[1]);
-  Find("C")->GetDivisionInfo()->FindCursorEntry(main)->AddItem(&items[2]);
+  // Entries the iterators hold move the starts on.
+  CObjRef layout = Find("B")->GetFoundry()->NewLayout();
+  std::vector<CObjectHandle*> hints = GiveEntries(Find("B"), main, 2, layout.Handle());
+  GiveEntries(Find("C"), main, 1);
   EXPECT_EQ(top_->GetListStartOfDivision(Find("C"), main), 3u);
   EXPECT_EQ(top_->GetListStartOfDivision(Find("D"), main), 4u);
   EXPECT_EQ(Find("A")->GetListStartOfDivision(Find("D"), main), 1u);
   EXPECT_EQ(top_->CountListEntries(main, 0), 4u);
-  top_->RemoveLayoutFromCursors(&items[0]);
-  EXPECT_EQ(top_->GetListStartOfDivision(Find("D"), main), 3u);
-  // A group division's entries are emptied when it loses the group flag.
+  // A layout that leaves the document leaves no child hint naming it.
+  top_->RemoveLayoutFromCursors(layout.Handle());
+  for (CObjectHandle* hint : hints)
+    EXPECT_EQ(dynamic_cast<CHintBase*>(hint->GetObject())->FirstChildHint(), nullptr);
+  // A group division's iterators are emptied when it loses the group flag.
   Find("C")->GetDivisionInfo()->SetGroupFlag(false);
-  EXPECT_EQ(Find("C")->GetDivisionInfo()->FindCursorEntry(main)->Count(), 0);
+  EXPECT_EQ(Find("C")->GetDivisionInfo()->FindCursorEntry(main)->FirstHint(), nullptr);
 }
 
 TEST_F(ListCursorTest, InformationCountsAreCachedUntilRecounted) {

@@ -1,11 +1,12 @@
-// A division info's entries for the document-wide list cursors.
+// A division info's iterators for the document-wide list cursors.
 #include <gtest/gtest.h>
 
 #include "core/object/ObjectHandle.h"
 #include "core/strings/AtomTable.h"
 #include "document/divisions/DivisionInfo.h"
 #include "layout/lists/ListCursor.h"
-#include "layout/lists/ListCursorEntry.h"
+#include "layout/lists/ListIterator.h"
+#include "text/ParaHint.h"
 
 namespace scx {
 namespace {
@@ -14,60 +15,82 @@ class DivisionInfoCursorTest : public ::testing::Test {
  protected:
   DivisionInfoCursorTest() { InitAtomTable(); }
   CDivisionInfo& Info() { return *dynamic_cast<CDivisionInfo*>(ref_.Handle()->GetObject()); }
+  CListCursor* Main() { return CListCursor::Of(main_); }
+  CListCursor* Other() { return CListCursor::Of(other_); }
 
   CObjRef ref_ = CDivisionInfo::Create();
-  std::unique_ptr<CListCursor> main_ = CListCursor::Create(CListCursor::kMainKind, CListCursor::kMainStep, nullptr);
-  std::unique_ptr<CListCursor> other_ = CListCursor::Create(2, 10, nullptr);
+  CObjRef main_ = CListCursor::Create(CListCursor::kMainKind, CListCursor::kMainStep, nullptr);
+  CObjRef other_ = CListCursor::Create(2, 10, nullptr);
 };
 
-TEST_F(DivisionInfoCursorTest, FlowDivisionsKeepOneEntryPerCursorAndCountAtLeastOne) {
+TEST_F(DivisionInfoCursorTest, FlowDivisionsKeepOneIteratorPerCursorAndCountAtLeastOne) {
   CDivisionInfo& info = Info();
   ASSERT_TRUE(info.IsFlowDivision());
-  CListCursorEntry* entry = info.AddCursorEntry(main_.get());
+  CListIterator* entry = info.AddCursorEntry(Main());
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(info.AddCursorEntry(main_.get()), nullptr);
-  EXPECT_EQ(info.FindCursorEntry(main_.get()), entry);
-  EXPECT_EQ(info.FindCursorEntry(other_.get()), nullptr);
-  EXPECT_EQ(info.CountCursorEntries(main_.get(), 0), 1u);
+  EXPECT_EQ(entry->Owner(), &info);
+  EXPECT_EQ(info.AddCursorEntry(Main()), nullptr);
+  EXPECT_EQ(info.FindCursorEntry(Main()), entry);
+  EXPECT_EQ(info.FindCursorEntry(Other()), nullptr);
+  // Counting makes the first hint, index 0; it is no entry of its own.
   uint32_t total = 5;
-  info.AddCursorEntryCount(main_.get(), total);
+  info.AddCursorEntryCount(Main(), total);
   EXPECT_EQ(total, 5u);
-  int items[2];
-  entry->AddItem(&items[0]);
-  entry->AddItem(&items[1]);
-  EXPECT_EQ(info.CountCursorEntries(main_.get(), 0), 2u);
-  info.AddCursorEntryCount(main_.get(), total);
-  EXPECT_EQ(total, 7u);
-  info.RemoveLayoutFromCursorEntries(&items[0]);
-  EXPECT_EQ(entry->Count(), 1);
-  // A new mode empties the entry until its layouts count themselves again.
-  info.SetCursorEntryMode(main_.get(), 1);
-  EXPECT_EQ(entry->Mode(), 1);
-  EXPECT_EQ(entry->Count(), 0);
+  ASSERT_NE(entry->FirstHint(), nullptr);
+  EXPECT_EQ(info.CountCursorEntries(Main(), 0), 1u);
+  // A new mode empties the chain; seeking its end makes the first hint again.
+  entry->Append(*dynamic_cast<CHintBase*>(CParaHint::Create(nullptr, entry->Key(), 1, 1).Handle()->GetObject()));
+  ASSERT_NE(entry->FirstHint(), entry->LastHint());
+  info.SetCursorEntryMode(Main(), 1);
+  ASSERT_NE(entry->FirstHint(), nullptr);
+  EXPECT_EQ(entry->FirstHint(), entry->LastHint());
+  EXPECT_EQ(entry->Current(), entry->FirstHint());
+  info.SetCursorEntryMode(Main(), 0);
+  EXPECT_EQ(entry->FirstHint(), nullptr);
 
   EXPECT_FALSE(info.HasLiveCursorEntry());
-  main_->SetMode(true);
+  Main()->SetActive(true);
   EXPECT_TRUE(info.HasLiveCursorEntry());
-  info.RemoveCursorEntry(main_.get());
+  info.RemoveCursorEntry(Main());
   EXPECT_EQ(info.CursorEntryCount(), 0u);
 }
 
-TEST_F(DivisionInfoCursorTest, OnlyFlowDivisionsCountAndLosingTheGroupEmptiesTheEntries) {
+TEST_F(DivisionInfoCursorTest, OnlyFlowDivisionsCountAndLosingTheGroupEmptiesTheIterators) {
   CDivisionInfo& info = Info();
-  CListCursorEntry* entry = info.AddCursorEntry(main_.get());
-  int item = 0;
-  entry->AddItem(&item);
+  CListIterator* entry = info.AddCursorEntry(Main());
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(entry->CreateFirstHint());
   info.SetFlowFlag(false);
-  EXPECT_EQ(info.CountCursorEntries(main_.get(), 0), 0u);
+  EXPECT_EQ(info.CountCursorEntries(Main(), 0), 0u);
   uint32_t total = 0;
-  info.AddCursorEntryCount(main_.get(), total);
+  info.AddCursorEntryCount(Main(), total);
   EXPECT_EQ(total, 0u);
+  // Without both flags no first hint is made.
+  EXPECT_FALSE(entry->CreateFirstHint());
   info.SetGroupFlag(false);
-  EXPECT_EQ(entry->Count(), 0);
-  // Without the group flag no entry is made and no mode is passed on.
-  EXPECT_EQ(info.AddCursorEntry(other_.get()), nullptr);
-  info.SetCursorEntryMode(main_.get(), 3);
-  EXPECT_EQ(entry->Mode(), 0);
+  EXPECT_EQ(entry->FirstHint(), nullptr);
+  // Without the group flag no iterator is made and no mode is passed on.
+  EXPECT_EQ(info.AddCursorEntry(Other()), nullptr);
+  info.SetCursorEntryMode(Main(), 1);
+  EXPECT_EQ(entry->FirstHint(), nullptr);
+}
+
+TEST_F(DivisionInfoCursorTest, AnIteratorOutlivingItsInfoForgetsIt) {
+  CObjRef kept;
+  {
+    CObjRef info = CDivisionInfo::Create();
+    auto* made = dynamic_cast<CDivisionInfo*>(info.Handle()->GetObject());
+    CListIterator* entry = made->AddCursorEntry(Main());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->CreateFirstHint());
+    kept = CObjRef(entry);
+  }
+  CListIterator* entry = CListIterator::Of(kept);
+  EXPECT_EQ(entry->Owner(), nullptr);
+  EXPECT_FALSE(entry->CreateFirstHint());
+  EXPECT_EQ(entry->GetFixedPageLimit(), 0);
+  entry->Reset();
+  EXPECT_EQ(entry->FirstHint(), nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "layout/notes/FootnoteOptions.h"
 #include "layout/frames/FrameLayout.h"
 #include "layout/lists/ListCursor.h"
-#include "layout/lists/ListCursorEntry.h"
+#include "layout/lists/ListIterator.h"
 #include "layout/PageLayout.h"
 #include "layout/StyledLayout.h"
 #include "platform/FaultInjection.h"
@@ -220,23 +220,22 @@ TEST_F(DivisionInfoTest, InfoReadWhileTheTopDocumentHasListCursorsGetsTheirEntri
 
 TEST_F(DivisionInfoTest, LosingTheGroupFlagDropsPageLayoutAndCursorEntriesForGood) {
   CDivisionInfo& info = *division_->GetDivisionInfo();
-  CListCursorEntry* entry = division_->GetDivisionCursorEntry();
+  CListIterator* entry = division_->GetDivisionCursorEntry();
   ASSERT_NE(entry, nullptr);
-  int item = 0;
-  entry->AddItem(&item);
+  ASSERT_TRUE(entry->CreateFirstHint());
   ASSERT_NE(PageOf(info), nullptr);
   struct Step {
     bool group;
     bool pageLayout;
-    int items;
+    bool hints;
   };
   // Setting an unchanged flag keeps both; clearing drops both; setting it
   // again restores neither.
-  for (Step step : {Step{true, true, 1}, Step{false, false, 0}, Step{true, false, 0}}) {
+  for (Step step : {Step{true, true, true}, Step{false, false, false}, Step{true, false, false}}) {
     info.SetGroupFlag(step.group);
     EXPECT_EQ(info.HasFlag(CDivisionInfo::kFlagGroup), step.group);
     EXPECT_EQ(!info.PageLayout().IsEmpty(), step.pageLayout) << step.group;
-    EXPECT_EQ(entry->Count(), step.items) << step.group;
+    EXPECT_EQ(entry->FirstHint() != nullptr, step.hints) << step.group;
   }
 }
 
@@ -266,7 +265,7 @@ TEST_F(DivisionInfoTest, VersionShownStampingAndTypingComeBackOnEveryPath) {
                       history->TypingStepsAllowed()};
   };
   const auto before = state();
-  std::unique_ptr<CListCursor> other = CListCursor::Create(2, 10, nullptr);
+  CObjRef other = CListCursor::Create(2, 10, nullptr);
   // An info of the division that no foundry holds: it makes no story.
   CObjRef loose = CDivisionInfo::Create();
   auto* unbound = dynamic_cast<CDivisionInfo*>(loose.Handle()->GetObject());
@@ -276,25 +275,25 @@ TEST_F(DivisionInfoTest, VersionShownStampingAndTypingComeBackOnEveryPath) {
     std::function<void()> run;
   };
   for (const Case& c : {
-           Case{"entry made", [&] { EXPECT_NE(division_->GetDivisionInfo()->AddCursorEntry(other.get()), nullptr); }},
-           Case{"entry there", [&] { EXPECT_EQ(division_->GetDivisionInfo()->AddCursorEntry(other.get()), nullptr); }},
+           Case{"entry made", [&] { EXPECT_NE(division_->GetDivisionInfo()->AddCursorEntry(CListCursor::Of(other)), nullptr); }},
+           Case{"entry there", [&] { EXPECT_EQ(division_->GetDivisionInfo()->AddCursorEntry(CListCursor::Of(other)), nullptr); }},
            Case{"entry not made",
                 [&] {
-                  std::unique_ptr<CListCursor> third = CListCursor::Create(3, 10, nullptr);
+                  CObjRef third = CListCursor::Create(3, 10, nullptr);
                   CDivisionInfo& info = *division_->GetDivisionInfo();
                   // Each allocation in turn fails, until the entry is made.
                   bool made = false;
                   int failed = 0;
                   for (uint64_t n = 1; !made && n < 64; ++n) {
                     platform::ScopedFault fault(platform::Fault::kAllocation, n);
-                    made = info.AddCursorEntry(third.get()) != nullptr;
+                    made = info.AddCursorEntry(CListCursor::Of(third)) != nullptr;
                     EXPECT_EQ(made, platform::FaultHitCount(platform::Fault::kAllocation) == 0) << n;
                     EXPECT_EQ(state(), before) << n;
                     failed += made ? 0 : 1;
                   }
                   EXPECT_TRUE(made);
                   EXPECT_GT(failed, 0);
-                  info.RemoveCursorEntry(third.get());
+                  info.RemoveCursorEntry(CListCursor::Of(third));
                 }},
            Case{"story made", [&] { EXPECT_FALSE(division_->GetDivisionInfo()->GetBlankPageStory().IsEmpty()); }},
            Case{"no story", [&] { EXPECT_TRUE(unbound->GetBlankPageStory().IsEmpty()); }},
