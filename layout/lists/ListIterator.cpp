@@ -46,6 +46,11 @@ CObjectHandle* WalkChain(CObjectHandle* first, Visit&& visit) {
 
 }  // namespace
 
+uint16_t GetParagraphHintWord(CObjectHandle* hint) {
+  const CHintBase* paragraph = HintOf(hint);
+  return paragraph ? paragraph->Key() : 0;
+}
+
 const CListItemPlaces* GetListItemPlaces() { return itemPlaces; }
 void SetListItemPlaces(const CListItemPlaces* places) { itemPlaces = places; }
 

@@ -38,6 +38,11 @@ class CListItemPlaces {
 const CListItemPlaces* GetListItemPlaces();
 void SetListItemPlaces(const CListItemPlaces* places);
 
+// The word a paragraph hint was made with (1 for the hints of the list
+// chains); 0 for none or for another object. Pages and styled layouts answer
+// it first when asked for their top-level value.
+uint16_t GetParagraphHintWord(CObjectHandle* hint);
+
 // From the platform heap: a division info makes none when memory fails.
 class CListIterator : public CLinkedWatcher, public CHeapAllocated {
  public:

@@ -110,6 +110,9 @@ TEST_F(ListIteratorTest, SeekOnAnEmptyChainMakesTheFirstHintOnlyWhereTheFlagsAll
   EXPECT_EQ(iterator_->Current(), made);
   CHintBase* hint = Hint(made);
   ASSERT_NE(CParaHint::Of(made), nullptr);
+  EXPECT_EQ(GetParagraphHintWord(made), CListIterator::kHintWord);
+  EXPECT_EQ(GetParagraphHintWord(nullptr), 0);
+  EXPECT_EQ(GetParagraphHintWord(info_->PageLayout().Get()), 0);
   EXPECT_EQ(hint->RecordedCount(), 0);
   EXPECT_EQ(hint->Key(), CListIterator::kHintWord);
   EXPECT_EQ(hint->Subject(), info_->PageLayout().Get());
@@ -252,6 +255,25 @@ TEST_F(ListIteratorTest, DroppingALayoutTakesOutExactlyTheChildHintsNamingIt) {
   leaving->SetOptionBit0(1);
   root->RemoveChildren(leaving, leaving, true);
   for (CObjectHandle* at : hints_) EXPECT_TRUE(layoutsOf(at).empty());
+}
+
+TEST_F(ListIteratorTest, AChainThatLoopsEndsEveryWalk) {
+  CObjRef layout = Foundry().NewLayout();
+  Build("vvv");
+  for (CObjectHandle* at : hints_) AddChild(*Hint(at), CLayoutHintBase::kFinished, layout.Handle());
+  // The last hint leads back to the second, as a damaged file may.
+  Hint(hints_[2])->SetNext(hints_[1]);
+  uint16_t count = 0;
+  EXPECT_EQ(iterator_->Seek(5, count, false), hints_[1]);
+  EXPECT_EQ(count, 5);
+  EXPECT_NE(iterator_->SeekValid(9999, count), nullptr);
+  EXPECT_FALSE(iterator_->CheckLastHint(false));
+  bool found = true;
+  CTextPosition anywhere;
+  EXPECT_EQ(iterator_->FindDivisionHint(anywhere, info_->PageLayout().Get(), found), nullptr);
+  iterator_->DropHintsForLayout(layout.Handle());
+  for (CObjectHandle* at : hints_) EXPECT_NE(Hint(at)->FirstChildHint(), nullptr);
+  Hint(hints_[2])->SetNext(nullptr);
 }
 
 TEST_F(ListIteratorTest, FindDivisionHintSearchesTheChainForTheContentsHint) {
