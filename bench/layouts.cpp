@@ -5,8 +5,10 @@
 // report first asks every ancestor whether it is suspended; and layout
 // pieces of each kind written as records and read back, so that a cost per
 // piece that grows with their number shows; a style re-applied to 10^2 to
-// 10^4 layouts based on it, whose time per dependent should stay flat; and
-// a setting read through a chain of eight styles against an own value.
+// 10^4 layouts based on it, whose time per dependent should stay flat;
+// a setting read through a chain of eight styles against an own value;
+// and a division's list entries counted over chains of paragraph hints,
+// whose cost per hint should not grow with the chain.
 #include <benchmark/benchmark.h>
 
 #include <unordered_map>
@@ -17,14 +19,18 @@
 #include "core/object/ObjectRefHolders.h"
 #include "core/strings/AtomTable.h"
 #include "document/app/AppDefaults.h"
+#include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
 #include "layout/BaseLayout.h"
 #include "layout/LayoutPieces.h"
 #include "layout/PageLayout.h"
 #include "layout/StyledLayout.h"
+#include "layout/lists/ListCursor.h"
+#include "layout/lists/ListIterator.h"
 #include "support/ByteStream.h"
 #include "support/ObjectDoubles.h"
+#include "text/ParaHint.h"
 #include "text/TombstoneObject.h"
 
 namespace scx {
@@ -78,6 +84,29 @@ void BM_MakeChainAndAddUnderOneParent(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
 BENCHMARK(BM_MakeChainAndAddUnderOneParent)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_CountListEntries(benchmark::State& state) {
+  Document document;
+  CDocument* division = document.doc->FirstChild();
+  CListIterator* iterator = division->GetDivisionCursorEntry();
+  CListCursor* cursor = iterator->Cursor();
+  const auto count = static_cast<uint16_t>(state.range(0));
+  CObjectHandle* layout = division->GetDivisionInfo()->PageLayout().Get();
+  for (uint16_t i = 0; i < count; ++i) {
+    CObjRef made = cursor->CreateHint(layout, iterator->Key(), i, CListIterator::kHintWord);
+    made.Handle()->SetOwner(division->GetFoundry());
+    iterator->Append(*dynamic_cast<CHintBase*>(made.Handle()->GetObject()));
+  }
+  for (auto _ : state) {
+    // From the first hint, so that every count walks the chain (up to the
+  // 9999 entries a count reaches).
+    uint16_t at = 0;
+    iterator->Seek(0, at, false);
+    benchmark::DoNotOptimize(iterator->CountEntries());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+}
+BENCHMARK(BM_CountListEntries)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_InvalidateUntracked(benchmark::State& state) {
   Document document;

@@ -14,6 +14,8 @@
 #include "document/divisions/DivisionInfo.h"
 #include "document/divisions/Document.h"
 #include "document/foundry/Foundry.h"
+#include "document/foundry/ContentRegistry.h"
+#include "layout/Content.h"
 #include "layout/LayoutHintBase.h"
 #include "layout/StyledLayout.h"
 #include "layout/lists/ListCursor.h"
@@ -37,6 +39,14 @@ class PageEqualLayout : public CStyledLayout {
 
  private:
   uint16_t page_ = 0;
+};
+
+// A content that counts the watchers it is told went.
+class ListeningContent : public CContent {
+ public:
+  uint16_t GetClassId() const override { return 1; }
+  void ForgetWatcher(const CWatcher& watcher) override { told.push_back(&watcher); }
+  std::vector<const CWatcher*> told;
 };
 
 class ListIteratorTest : public ::testing::Test {
@@ -345,6 +355,35 @@ TEST_F(ListIteratorTest, KeysAreHandlesThatOutliveNoCursorOrIterator) {
   }
   EXPECT_EQ(CListCursor::FromKey(cursorKey), nullptr);
   EXPECT_EQ(CListIterator::FromKey(iteratorKey), nullptr);
+}
+
+TEST_F(ListIteratorTest, ACursorThatGoesTellsTheContentsOfItsOwnRootDocumentWhenItsKindAsks) {
+  CObjRef otherRef = CDocument::Create();
+  CDocument* other = CDocument::FromRef(otherRef);
+  ASSERT_TRUE(other->Init());
+  // One listening content in each document's registry.
+  std::vector<ListeningContent*> contents;
+  std::vector<CObjRef> held;
+  for (CDocument* document : {doc_, other}) {
+    CObjRef made;
+    made.AttachPointer((new ListeningContent)->Handle());
+    made.Handle()->SetOwner(document->GetFoundry());
+    CContentRegistry& registry = document->GetFoundry()->ContentRegistry();
+    auto* content = dynamic_cast<ListeningContent*>(CContent::Of(made.Handle()));
+    content->LinkIntoContentChain(registry.Reference(CContentRegistry::kFirstContent),
+                                  registry.Reference(CContentRegistry::kLastContent));
+    contents.push_back(content);
+    held.push_back(made);
+  }
+  const CWatcher* told = nullptr;
+  {
+    CObjRef cursor = CListCursor::Create(CListCursor::kKindContentsTold, 1, nullptr, doc_->Handle());
+    told = CListCursor::Of(cursor);
+  }
+  { CObjRef quiet = CListCursor::Create(0, 1, nullptr, doc_->Handle()); }
+  EXPECT_EQ(contents[0]->told, std::vector<const CWatcher*>{told});
+  EXPECT_TRUE(contents[1]->told.empty());
+  other->ReleaseOwnData();
 }
 
 TEST_F(ListIteratorTest, ClearingTheActiveStateReadsTheCursorsOwnRootDocument) {
