@@ -17,11 +17,12 @@ constexpr uint16_t kContentNotCounted = 0x40;
 }  // namespace
 
 CListIterator* CDivisionInfo::FindCursorEntry(const CListCursor* cursor) const {
-  // Found by the cursor's key, which outlives no cursor.
-  const uint32_t key = cursor ? cursor->Key() : 0;
+  // The cursor asked for may have gone: it is compared, never read. An
+  // iterator counts its own, so no gone cursor matches.
+  if (!cursor) return nullptr;
   for (const CObjRef& entry : cursorEntries_) {
     CListIterator* iterator = CListIterator::Of(entry);
-    if (iterator->Cursor() && iterator->Cursor()->Key() == key) return iterator;
+    if (iterator->Cursor() == cursor) return iterator;
   }
   return nullptr;
 }

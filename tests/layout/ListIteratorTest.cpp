@@ -383,6 +383,8 @@ TEST_F(ListIteratorTest, ACursorThatGoesTellsTheContentsOfItsOwnRootDocumentWhen
   { CObjRef quiet = CListCursor::Create(0, 1, nullptr, doc_->Handle()); }
   EXPECT_EQ(contents[0]->told, std::vector<const CWatcher*>{told});
   EXPECT_TRUE(contents[1]->told.empty());
+  // Let go before the documents delete their handles.
+  held.clear();
   other->ReleaseOwnData();
 }
 
