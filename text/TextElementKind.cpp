@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -50,6 +51,35 @@ void AppendWide(uint8_t* buffer, uint32_t& used, uint16_t c) {
   buffer[used] = static_cast<uint8_t>(c);
   buffer[used + 1] = static_cast<uint8_t>(c >> 8);
   used += 2;
+}
+
+// Writes `count` 8-bit characters as little-endian 16-bit units. Every code
+// page keeps the ASCII range as it is, so only the bytes above it ask the
+// page, and a stretch of ASCII goes eight bytes at a time.
+void WidenText(const CCodePage* page, const uint8_t* from, uint32_t count, uint8_t* out) {
+  if (!page) {
+    std::memset(out, 0, 2 * static_cast<size_t>(count));
+    return;
+  }
+  uint32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= count; i += 8) {
+      uint64_t bytes = 0;
+      std::memcpy(&bytes, from + i, 8);
+      if (bytes & 0x8080808080808080ull) break;
+      for (int half = 0; half < 2; ++half) {
+        uint64_t units = (bytes >> (32 * half)) & 0xFFFFFFFFull;
+        units = (units | (units << 16)) & 0x0000FFFF0000FFFFull;
+        units = (units | (units << 8)) & 0x00FF00FF00FF00FFull;
+        std::memcpy(out + 2 * i + 8 * half, &units, 8);
+      }
+    }
+  }
+  for (; i < count; ++i) {
+    const uint16_t c = from[i] < 0x80 ? from[i] : page->CharToUnicode(from[i]);
+    out[2 * i] = static_cast<uint8_t>(c);
+    out[2 * i + 1] = static_cast<uint8_t>(c >> 8);
+  }
 }
 
 // Kinds whose element holds a pinned reference to an object.
@@ -454,15 +484,8 @@ class CTextRunKind : public CTextElementKind {
     } else {
       CCodePage* page =
           GetCodePageObject(Code() == kHalfKatakana ? GetJapaneseCodePage() : GetDefaultTextCodePage(), 0);
-      // Every code page keeps the ASCII range as it is; only the bytes above
-      // it ask the page.
-      uint8_t* out = buffer + used;
-      for (uint32_t i = 0; i < take / 2; ++i, out += 2) {
-        const uint16_t c = !page ? 0 : from[i] < 0x80 ? from[i] : page->CharToUnicode(from[i]);
-        out[0] = static_cast<uint8_t>(c);
-        out[1] = static_cast<uint8_t>(c >> 8);
-      }
       chars = take / 2;
+      WidenText(page, from, chars, buffer + used);
       used += 2 * chars;
     }
     position.UnlockRecord();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/strings/AtomTable.h"
+#include "core/strings/CodePage.h"
+#include "core/strings/CodePageRegistry.h"
 #include "core/strings/DynString.h"
 #include "format/appliers/CharAttributeSet.h"
 #include "layout/BaseLayout.h"
@@ -157,6 +159,33 @@ TEST(TextElementKindTest, ApiTextOfALongRecordComesInPieces) {
   used = 999;
   EXPECT_EQ(kind->WriteApiText(at, buffer.data(), used, 1000), 0);
   EXPECT_EQ(used, 999u);
+}
+
+// Interface text goes in stretches of ASCII and byte by byte around the
+// code page's own characters; every unit must come out where its byte was.
+TEST(TextElementKindTest, InterfaceTextOfMixedRunsMatchesTheCodePageCharacterByCharacter) {
+  const CCodePage* page = GetCodePageObject(GetDefaultTextCodePage(), 0);
+  ASSERT_NE(page, nullptr);
+  const std::string cases[] = {"abcdefg",
+                               "abcdefgh",
+                               "abcdefghijklmnopq",
+                               "\x80" "bcdefghijklmnop",
+                               "abcdefg\x80" "ijklmnop\xe9",
+                               "abcdefghijklmno\x9f" "q"};
+  for (const std::string& text : cases) {
+    Para para;
+    ASSERT_EQ(para.at.InsertText(CCharAttributeSet(), text.data(), static_cast<uint16_t>(text.size())), 1) << text;
+    std::vector<uint8_t> api(2 * text.size() + 2, 0xEE);
+    uint32_t used = 0;
+    ASSERT_EQ(para.at.Kind()->WriteApiText(para.at, api.data(), used, static_cast<uint32_t>(2 * text.size())), 1);
+    ASSERT_EQ(used, 2 * text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint16_t expected = page->CharToUnicode(static_cast<uint8_t>(text[i]));
+      EXPECT_EQ(api[2 * i] | api[2 * i + 1] << 8, expected) << text << " at " << i;
+    }
+    EXPECT_EQ(api[2 * text.size()], 0xEE) << text;
+  }
+  EXPECT_EQ(page->CharToUnicode(0x80), 0x20AC);
 }
 
 TEST(TextElementKindTest, PlainAndInterfaceTextOfElements) {
