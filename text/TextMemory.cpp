@@ -31,8 +31,16 @@ std::array<Descriptor, kTextBlockCacheSize>& Cache() {
 
 Descriptor* FindDescriptor(GlobalHandle block) {
   if (!block) return nullptr;
-  for (Descriptor& d : Cache())
-    if (d.block == block) return &d;
+  // Paragraphs placed one after another share a block: the slot found last
+  // is asked first, before a walk over every slot's bitmap.
+  static Descriptor* last = nullptr;
+  if (last && last->block == block) return last;
+  for (Descriptor& d : Cache()) {
+    if (d.block == block) {
+      last = &d;
+      return &d;
+    }
+  }
   return nullptr;
 }
 
