@@ -435,8 +435,13 @@ bool CObjectFile::PackZeroRuns(std::span<const uint8_t> body, std::vector<uint8_
     const void* zero = std::memchr(in + from, 0, limit);
     return zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - (in + from)) : limit;
   };
+  // A short run goes as one fixed-size copy where the body has the bytes:
+  // what spills past it lies in the slack or is written over by the next step.
   auto copy = [&](size_t from, size_t count) {
-    std::memcpy(o + used, in + from, count);
+    if (count <= 8 && n - from >= 8)
+      std::memcpy(o + used, in + from, 8);
+    else
+      std::memcpy(o + used, in + from, count);
     used += count;
   };
   while (i < n) {
@@ -501,15 +506,28 @@ bool CObjectFile::UnpackZeroRuns(std::span<const uint8_t> packed, std::vector<ui
     if (total > kBodyLimit) return false;
     i += literals;
   }
-  out.assign(total, 0);
+  // Eight bytes of slack let a short run go as one fixed-size store that may
+  // spill past it; runs are written in order, so each later run writes its
+  // own bytes over a spill. The body is cut back to its size at the end.
+  constexpr size_t kShortRun = 8;
+  static constexpr uint8_t kZeros[kShortRun] = {};
+  out.resize(total + kShortRun);
   uint8_t* to = out.data();
   for (size_t i = 0; i < packed.size();) {
     decode(packed[i++], zeros, literals);
+    if (zeros <= kShortRun)
+      std::memcpy(to, kZeros, kShortRun);
+    else
+      std::memset(to, 0, zeros);
     to += zeros;
-    if (literals) std::memcpy(to, packed.data() + i, literals);
+    if (literals <= kShortRun && packed.size() - i >= kShortRun)
+      std::memcpy(to, packed.data() + i, kShortRun);
+    else if (literals)
+      std::memcpy(to, packed.data() + i, literals);
     to += literals;
     i += literals;
   }
+  out.resize(total);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,25 @@ TEST(ObjectFilePackingTest, ZeroRunsPackAsTheFormatSays) {
     Bytes back;
     ASSERT_TRUE(CObjectFile::UnpackZeroRuns(out, back));
     EXPECT_EQ(back, c.body);
+  }
+}
+
+// Bodies of short runs of zeros and literals, as records mostly are, come
+// back byte for byte, also into a buffer that held a longer body before.
+TEST(ObjectFilePackingTest, MixedShortRunsComeBackWhole) {
+  std::mt19937 random(2026);
+  Bytes back(4096, 0xFF);
+  for (int round = 0; round < 500; ++round) {
+    Bytes body;
+    const size_t size = 1 + random() % 300;
+    while (body.size() < size) {
+      body.insert(body.end(), random() % 12, 0);
+      for (size_t n = random() % 12; n > 0; --n) body.push_back(static_cast<uint8_t>(1 + random() % 255));
+    }
+    Bytes packed;
+    if (!CObjectFile::PackZeroRuns(body, packed)) continue;
+    ASSERT_TRUE(CObjectFile::UnpackZeroRuns(packed, back)) << round;
+    ASSERT_EQ(back, body) << round;
   }
 }
 
