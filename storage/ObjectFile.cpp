@@ -506,28 +506,15 @@ bool CObjectFile::UnpackZeroRuns(std::span<const uint8_t> packed, std::vector<ui
     if (total > kBodyLimit) return false;
     i += literals;
   }
-  // Eight bytes of slack let a short run go as one fixed-size store that may
-  // spill past it; runs are written in order, so each later run writes its
-  // own bytes over a spill. The body is cut back to its size at the end.
-  constexpr size_t kShortRun = 8;
-  static constexpr uint8_t kZeros[kShortRun] = {};
-  out.resize(total + kShortRun);
+  out.assign(total, 0);
   uint8_t* to = out.data();
   for (size_t i = 0; i < packed.size();) {
     decode(packed[i++], zeros, literals);
-    if (zeros <= kShortRun)
-      std::memcpy(to, kZeros, kShortRun);
-    else
-      std::memset(to, 0, zeros);
     to += zeros;
-    if (literals <= kShortRun && packed.size() - i >= kShortRun)
-      std::memcpy(to, packed.data() + i, kShortRun);
-    else if (literals)
-      std::memcpy(to, packed.data() + i, literals);
+    if (literals) std::memcpy(to, packed.data() + i, literals);
     to += literals;
     i += literals;
   }
-  out.resize(total);
   return true;
 }
 
