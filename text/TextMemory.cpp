@@ -29,16 +29,30 @@ std::array<Descriptor, kTextBlockCacheSize>& Cache() {
   return cache;
 }
 
+// The blocks of the slots, side by side: a search for a block that is not
+// cached, as most blocks of a long document are not, reads these few words
+// instead of a word of every slot.
+std::array<GlobalHandle, kTextBlockCacheSize>& CachedBlocks() {
+  static std::array<GlobalHandle, kTextBlockCacheSize> blocks{};
+  return blocks;
+}
+
+void SetSlotBlock(Descriptor& d, GlobalHandle block) {
+  d.block = block;
+  CachedBlocks()[static_cast<size_t>(&d - Cache().data())] = block;
+}
+
 Descriptor* FindDescriptor(GlobalHandle block) {
   if (!block) return nullptr;
   // Paragraphs placed one after another share a block: the slot found last
-  // is asked first, before a walk over every slot's bitmap.
+  // is asked first.
   static Descriptor* last = nullptr;
   if (last && last->block == block) return last;
-  for (Descriptor& d : Cache()) {
-    if (d.block == block) {
-      last = &d;
-      return &d;
+  const std::array<GlobalHandle, kTextBlockCacheSize>& blocks = CachedBlocks();
+  for (size_t slot = 0; slot < blocks.size(); ++slot) {
+    if (blocks[slot] == block) {
+      last = &Cache()[slot];
+      return last;
     }
   }
   return nullptr;
@@ -131,7 +145,7 @@ void EnterInCache(GlobalHandle block, uint32_t units) {
       }
   }
   if (!d) d = &Cache()[0];
-  d->block = block;
+  SetSlotBlock(*d, block);
   d->bitmap.fill(0);
   d->freeUnits = kTextBlockUnits;
   d->firstOpenWord = 0;
@@ -140,7 +154,7 @@ void EnterInCache(GlobalHandle block, uint32_t units) {
 
 void LeaveCache(GlobalHandle block) {
   if (Descriptor* d = FindDescriptor(block)) {
-    d->block = 0;
+    SetSlotBlock(*d, 0);
     d->bitmap.fill(0);
     d->freeUnits = kTextBlockUnits;
     d->firstOpenWord = 0;
