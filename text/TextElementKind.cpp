@@ -539,8 +539,9 @@ CObjectHandle* CTextElementKind::LayoutAt(const CTextPosition& position) const {
 
 const CTextElementKind* CTextElementKind::Get(uint8_t code) {
   // The kinds are made once, so that a look-up passes one guard, not one
-  // for each kind.
-  static const std::array<const CTextElementKind*, kKindCount> kinds = [] {
+  // for each kind. Their making stays out of line: inlined, the thirty
+  // constructions gave every look-up a frame that only the first one needs.
+  static const std::array<const CTextElementKind*, kKindCount> kinds = []() __attribute__((noinline)) {
     static const CTextElementKind none(kNone, nullptr, 4, 0);
     static const CCharElementKind paragraphEnd(kParagraphEnd, "EOP", 4, 0x89, 10, 10);
     static const CTextRunKind text(kText, "Text", 4, 0x44295);
