@@ -108,10 +108,7 @@ RequestStatus COutlineSeqContext::ListItems(const COutlineSeq& sequence, CReques
   int16_t type = 0;
   if (!request.GetArgShort(1, &type)) return RequestStatus::kFailed;
   if (type != COutlineSeqItemContext::kApiType) return RequestStatus::kNotMine;
-  for (CObjRef item = sequence.NextItem(CObjRef()); !item.IsEmpty(); item = sequence.NextItem(item)) {
-    COutlineSeqItem* at = COutlineSeqItem::Of(item.Handle());
-    if (at) request.AddResultString(StyleName(at->Style()).c_str());
-  }
+  for (COutlineSeqItem* item : sequence.ItemsInOrder()) request.AddResultString(StyleName(item->Style()).c_str());
   return RequestStatus::kDone;
 }
 

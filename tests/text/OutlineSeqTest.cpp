@@ -193,5 +193,31 @@ TEST_F(OutlineSeqTest, AnItemChainClosingOnItselfIsCutWhereItCloses) {
   EXPECT_TRUE(Seq(seq)->FindItemAtLevel(7).IsEmpty());
 }
 
+// The one-walk listing keeps every item once whatever the loop's length and
+// where it closes, and leaves the chain cut as the stepwise walk does.
+TEST_F(OutlineSeqTest, ItemsInOrderListsEachItemOnceAndCutsALoop) {
+  const char* names[] = {"S0", "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8"};
+  std::vector<CObjRef> styles;
+  for (const char* name : names) styles.push_back(Style(foundry, name));
+  for (size_t length = 1; length <= styles.size(); ++length) {
+    // Back to item `to`, or no loop for to == length.
+    for (size_t to = 0; to <= length; ++to) {
+      SCOPED_TRACE(::testing::Message() << length << " items, last links to " << to);
+      CObjRef seq = Sequence("Loop");
+      std::vector<CObjRef> items;
+      // Added last first: items[0] is the head.
+      for (size_t i = length; i-- > 0;) items.insert(items.begin(), Seq(seq)->AddItemForStyle(styles[i].Handle()));
+      if (to < length) Item(items.back())->SetNext(items[to].Handle());
+      std::vector<COutlineSeqItem*> expected;
+      for (const CObjRef& item : items) expected.push_back(Item(item));
+      EXPECT_EQ(Seq(seq)->ItemsInOrder(), expected);
+      EXPECT_EQ(Item(items.back())->NextHandle(), nullptr);
+      EXPECT_EQ(Walk(seq).size(), length);
+      foundry.RemoveOutlineSeq(seq);
+    }
+  }
+  EXPECT_TRUE(Seq(Sequence("Empty"))->ItemsInOrder().empty());
+}
+
 }  // namespace
 }  // namespace scx

@@ -153,6 +153,34 @@ CObjRef COutlineSeq::NextItem(const CObjRef& item) const {
   return CObjRef(COutlineSeqItem::Of(next) ? next : nullptr);
 }
 
+std::vector<COutlineSeqItem*> COutlineSeq::ItemsInOrder() const {
+  std::vector<COutlineSeqItem*> items;
+  CRefHolder* holder = Items();
+  CObjectHandle* first = holder ? holder->Held() : nullptr;
+  // A loop shows as a step back onto the marker, which moves ahead at each
+  // power of two steps; the distinct run then gives how many items to keep.
+  CObjectHandle* marker = first;
+  size_t power = 1;
+  size_t sinceMarker = 0;
+  for (CObjectHandle* at = first; at;) {
+    COutlineSeqItem* item = COutlineSeqItem::Of(at);
+    if (!item) break;
+    items.push_back(item);
+    at = item->NextHandle();
+    if (at == marker) {
+      items.resize(DistinctRunLength(first, NextElement));
+      CutLoop(first);
+      break;
+    }
+    if (++sinceMarker == power) {
+      marker = at;
+      power *= 2;
+      sinceMarker = 0;
+    }
+  }
+  return items;
+}
+
 CObjRef COutlineSeq::FindItemForStyle(CObjectHandle* style) const {
   for (CObjRef at = NextItem(CObjRef()); !at.IsEmpty(); at = NextItem(at)) {
     if (style && COutlineSeqItem::Of(at.Handle())->Style() == style) return at;

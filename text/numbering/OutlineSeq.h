@@ -5,6 +5,7 @@
 #define SCX_TEXT_OUTLINESEQ_H
 
 #include <cstdint>
+#include <vector>
 
 #include "core/object/Holders.h"
 #include "core/object/NamedTreeObject.h"
@@ -76,6 +77,11 @@ class COutlineSeq : public CNamedTreeObject {
   // there: a chain read from a file that closes on itself is cut where it
   // closes.
   CObjRef NextItem(const CObjRef& item) const;
+  // Every item in chain order, found in one walk: a listing of a long
+  // sequence goes over its items once, not once to look for a loop and
+  // again to read them. A chain that closes on itself is cut where it
+  // closes, as NextItem does.
+  std::vector<COutlineSeqItem*> ItemsInOrder() const;
   CObjRef FindItemForStyle(CObjectHandle* style) const;
   CObjRef FindItemAtLevel(uint16_t level) const;
   // A new item for the style at the front, at the level that the style's
