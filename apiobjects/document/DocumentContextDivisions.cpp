@@ -96,22 +96,28 @@ class Describer {
   // second time to count them first would fetch every division of a large
   // tree from memory twice. A division met before (a damaged file) ends its
   // list there, so the count is always what follows it.
-  void Children(CDocument& parent, int depth) {
+  void Children(CDocument& parent, int depth) { Children(parent, parent.FirstChild(), depth); }
+
+ private:
+  void Children(CDocument& parent, CDocument* first, int depth) {
     if (depth > kMostDepth) return;
     seen_.insert(&parent);
     const size_t countAt = request_.GetResultCount();
     const bool counted = kind_ != kListInfoNames && request_.AddResultLong(0);
     int32_t count = 0;
-    for (CDocument* child = parent.FirstChild();
-         child && seen_.size() < kMostDivisions && seen_.insert(child).second; child = child->NextSibling()) {
+    for (CDocument* child = first; child && seen_.size() < kMostDivisions && seen_.insert(child).second;
+         child = child->NextSibling()) {
+      // A child's information and its own first child lie apart in memory:
+      // asked for side by side, they are fetched together.
+      child->GetDivisionInfo();
+      CDocument* grandchild = child->FirstChild();
       Division(*child);
-      Children(*child, depth + 1);
+      Children(*child, grandchild, depth + 1);
       if (count < UINT16_MAX) ++count;
     }
     if (counted) request_.Results().SetInteger(countAt, kValueLong, static_cast<uint32_t>(count));
   }
 
- private:
   void Division(CDocument& division) {
     if (kind_ != kListInfoNames) request_.AddResultString(TreeName(division).c_str());
     request_.AddResultString(InfoName(division));
