@@ -20,9 +20,6 @@ namespace {
 
 // Cells and rows read from a damaged file may loop: every walk ends.
 constexpr size_t kMaxWalk = 0x10000;
-// Option bit 6: bulk mode. A row keeps it, so that its heights are taken
-// as given.
-constexpr uint32_t kBulkMode = CBaseLayout::kViewportBusy;
 
 CCellLayout* CellOf(CObjectHandle* handle) {
   return handle ? dynamic_cast<CCellLayout*>(handle->GetObject()) : nullptr;
@@ -57,6 +54,7 @@ void CRowLayout::SetRow(uint16_t index, int32_t height, bool followsContent, boo
   if (second) SetFlagBits(kFirstFlags, kOptionBit0, true);
 }
 
+// A row keeps bulk mode, so that its heights are taken as given.
 void CRowLayout::ApplyRowDefaults() { SetFlagBits(kFirstFlags, kBulkMode, true); }
 
 CRowLayout::CRowLayout(CObjectStream& stream, CObjectHandle& handle) : CLayoutRecordBase(stream, handle) {
