@@ -92,7 +92,9 @@ class ByteStream : public CObjectStream {
     atom = kNoAtom;
     std::string text;
     if (!ReadText(text)) return false;
-    if (!text.empty()) atom = InternAtom(text.c_str());
+    // A text of NUL characters is empty as written back: it reads as none,
+    // or a value read would differ from the same value read again.
+    if (!text.empty() && text[0] != '\0') atom = InternAtom(text.c_str());
     return true;
   }
   bool ReadAtomStringPair(int32_t& first, int32_t& second) override {
