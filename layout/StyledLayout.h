@@ -276,6 +276,13 @@ class CStyledLayout : public CLayoutRecordBase {
   // for piece-held groups, the piece); none for the root's default.
   template <class P>
   const typename P::Value* InheritedPiece(int bit, CPinnedObjRef CStyledLayout::*field) const;
+  // The nearest piece along the chain whatever the group's bit, its value
+  // in value (the default when none).
+  template <class P>
+  CObjRef NearestPiece(CPinnedObjRef CStyledLayout::*field, typename P::Value& value) const;
+  // A value of the nearest settings record that the chain holds as its own.
+  template <class T, class Read>
+  T InheritedSetting(T fallback, Read&& read) const;
   // The layout of the chain whose own bits of the group answer; none for
   // the root's defaults, or with `last` the chain's last layout.
   const CStyledLayout* GroupOwner(int bit, bool last = false) const;

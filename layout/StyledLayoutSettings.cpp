@@ -105,6 +105,31 @@ const typename P::Value* CStyledLayout::InheritedPiece(int bit, CPinnedObjRef CS
   return found;
 }
 
+template <class P>
+CObjRef CStyledLayout::NearestPiece(CPinnedObjRef CStyledLayout::*field, typename P::Value& value) const {
+  CObjRef found;
+  value = typename P::Value();
+  WalkStyles([&](const CStyledLayout& at) {
+    P* piece = P::Of((at.*field).Get());
+    if (piece) {
+      value = piece->GetValue();
+      found = CObjRef(piece->Handle());
+    }
+    return piece != nullptr;
+  });
+  return found;
+}
+
+template <class T, class Read>
+T CStyledLayout::InheritedSetting(T fallback, Read&& read) const {
+  WalkStyles([&](const CStyledLayout& at) {
+    if (!at.HasOverride(kOverrideSettings) || !at.settings_) return false;
+    fallback = read(*at.settings_);
+    return true;
+  });
+  return fallback;
+}
+
 const CStyledLayout* CStyledLayout::GroupOwner(int bit, bool last) const {
   const CStyledLayout* found = nullptr;
   const CStyledLayout* end = this;
@@ -176,45 +201,15 @@ void CStyledLayout::RefreshFromStyle() {
 // --- Value groups ---
 
 CObjRef CStyledLayout::GetGeometry(CLayoutGeometry& value) const {
-  CObjRef found;
-  value = CLayoutGeometry();
-  WalkStyles([&](const CStyledLayout& at) {
-    CLayoutGeometryPiece* piece = CLayoutGeometryPiece::Of(at.geometry_.Get());
-    if (piece) {
-      value = piece->GetValue();
-      found = CObjRef(piece->Handle());
-    }
-    return piece != nullptr;
-  });
-  return found;
+  return NearestPiece<CLayoutGeometryPiece>(&CStyledLayout::geometry_, value);
 }
 
 CObjRef CStyledLayout::GetMargins(CLayoutMargins& value) const {
-  CObjRef found;
-  value = CLayoutMargins();
-  WalkStyles([&](const CStyledLayout& at) {
-    CLayoutMarginsPiece* piece = CLayoutMarginsPiece::Of(at.margins_.Get());
-    if (piece) {
-      value = piece->GetValue();
-      found = CObjRef(piece->Handle());
-    }
-    return piece != nullptr;
-  });
-  return found;
+  return NearestPiece<CLayoutMarginsPiece>(&CStyledLayout::margins_, value);
 }
 
 CObjRef CStyledLayout::GetScale(CLayoutScale& value) const {
-  CObjRef found;
-  value = CLayoutScale();
-  WalkStyles([&](const CStyledLayout& at) {
-    CLayoutScalePiece* piece = CLayoutScalePiece::Of(at.scale_.Get());
-    if (piece) {
-      value = piece->GetValue();
-      found = CObjRef(piece->Handle());
-    }
-    return piece != nullptr;
-  });
-  return found;
+  return NearestPiece<CLayoutScalePiece>(&CStyledLayout::scale_, value);
 }
 
 const CLayoutScale& CStyledLayout::ScaleValue() const {
@@ -900,33 +895,15 @@ CStyledLayout::AuxiliaryRecord& CStyledLayout::EnsureAuxiliary() {
 }
 
 int32_t CStyledLayout::GetRecordDistance() const {
-  int32_t distance = kDefaultRecordDistance;
-  WalkStyles([&](const CStyledLayout& at) {
-    if (!at.HasOverride(kOverrideSettings) || !at.settings_) return false;
-    distance = at.settings_->distance;
-    return true;
-  });
-  return distance;
+  return InheritedSetting<int32_t>(kDefaultRecordDistance, [](const auto& settings) { return settings.distance; });
 }
 
 uint16_t CStyledLayout::GetRecordKind() const {
-  uint16_t kind = 0;
-  WalkStyles([&](const CStyledLayout& at) {
-    if (!at.HasOverride(kOverrideSettings) || !at.settings_) return false;
-    kind = at.settings_->kind;
-    return true;
-  });
-  return kind;
+  return InheritedSetting<uint16_t>(0, [](const auto& settings) { return settings.kind; });
 }
 
 int32_t CStyledLayout::GetRecordTextAtom() const {
-  int32_t atom = kNoAtom;
-  WalkStyles([&](const CStyledLayout& at) {
-    if (!at.HasOverride(kOverrideSettings) || !at.settings_) return false;
-    atom = at.settings_->text.GetAtom();
-    return true;
-  });
-  return atom;
+  return InheritedSetting<int32_t>(kNoAtom, [](const auto& settings) { return settings.text.GetAtom(); });
 }
 
 void CStyledLayout::GetRecordText(CDynString& text) const {
