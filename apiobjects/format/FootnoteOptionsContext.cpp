@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "apiobjects/format/BorderContext.h"
+#include "apiobjects/format/ColorContext.h"
 #include "apiobjects/format/ValueContext.h"
 #include "application/PropertyAnswer.h"
 #include "core/object/ObjectHandle.h"
@@ -90,7 +92,7 @@ SCX_NUMBERING_TABLES(444)
 SCX_NUMBERING_TABLES(446)
 #undef SCX_NUMBERING_TABLES
 #define SCX_SEPARATOR_TABLES(type)                                             \
-  constexpr uint16_t kSeparatorClassTable##type[] = {type, type, 0, 0, 0};      \
+  constexpr uint16_t kSeparatorClassTable##type[] = {type, type, 0, 0, 76, 0, 0, 0}; \
   constexpr uint16_t kSeparatorPropertyTable##type[] = {                       \
       type,                                                                    \
       kPropSeparatorOn, kTypeBoolean, kRw, kLocked, 0,                         \
@@ -384,7 +386,24 @@ const uint16_t* CNoteSeparatorContext::PropertyTable() {
 }
 
 CContext* CNoteSeparatorContext::CreateChild(CCommandStack&, CRequest&, uint16_t childType, bool*) {
-  return childType == apiType_ ? this : nullptr;
+  if (childType == apiType_) return this;
+  if (childType != CBorderContext::kApiType) return nullptr;
+  CNoteSeparator* separator = Separator();
+  if (!separator) return nullptr;
+  return new (std::nothrow) CBorderContext(separator->line, CBaseColorContext::kSetHere);
+}
+
+// The line object's edits come back into the separator's line, unless the
+// document's file record protects the options.
+bool CNoteSeparatorContext::AbsorbChild(CCommandStack&, CCommandStackElement* child, uint16_t childType) {
+  auto* line = dynamic_cast<CBorderBaseContext*>(child);
+  if (!line || childType != CBorderContext::kApiType) return true;
+  CNoteSeparator* separator = Separator();
+  CFootnoteOptions* options = Options();
+  if (!separator || !options || IsFrozen() || separator->line.Equals(line->GetBorder())) return true;
+  options->BeforeModify();
+  separator->line = line->GetBorder();
+  return true;
 }
 
 RequestStatus CNoteSeparatorContext::Handle(uint16_t operation, CCommandStack&, CRequest& request) {

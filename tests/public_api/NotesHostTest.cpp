@@ -172,6 +172,37 @@ TEST_F(NotesHostTest, FootnoteOptionsReadAndChange) {
   EXPECT_EQ(Short(separator, 229), 1);
   EXPECT_EQ(Short(separator, 73), 1);
   EXPECT_EQ(Long(separator, 176), 0x40000);
+  // The separator's line is edited through its border object and comes back
+  // into the options when the border goes.
+  SCXREF line = SCXSelect(separator, 76);
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(SCXSetProperty(line, 100, 15, SCX_TYPE_SHORT), 1);
+  SCXREF top = SCXSelect(line, 385);
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(SCXSetProperty(top, 42, 44, SCX_TYPE_SHORT), 1);
+  SCXRelease(top);
+  SCXRelease(line);
+  SCXRelease(separator);
+  separator = SCXSelect(options, 449);
+  ASSERT_NE(separator, nullptr);
+  line = SCXSelect(separator, 76);
+  ASSERT_NE(line, nullptr);
+  top = SCXSelect(line, 385);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(Short(top, 42), 44);
+  SCXRelease(top);
+  SCXRelease(line);
+  SCXRelease(separator);
+  // The continued-notes separator keeps its own line.
+  separator = SCXSelect(options, 450);
+  ASSERT_NE(separator, nullptr);
+  line = SCXSelect(separator, 76);
+  ASSERT_NE(line, nullptr);
+  top = SCXSelect(line, 385);
+  ASSERT_NE(top, nullptr);
+  EXPECT_NE(Short(top, 42), 44);
+  SCXRelease(top);
+  SCXRelease(line);
   SCXRelease(separator);
 
   SCXREF ui = SCXSelect(root_, kApiUserInterface);
