@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -648,7 +649,10 @@ void CDocument::ForEachEmbeddedStorage(const std::function<bool(CEmbeddedStorage
           if (!foundry || at.HasBaseFlag(kBaseChildrenApart)) return true;
           CContentRegistry& registry = foundry->ContentRegistry();
           for (auto next : {&CContentRegistry::NextGraphic, &CContentRegistry::NextOleObject}) {
-            for (CObjRef content = (registry.*next)(CObjRef()); !content.IsEmpty();
+            // A chain read from a damaged file may come back on itself: it
+            // ends at the first content met again.
+            std::unordered_set<const CObjectHandle*> seen;
+            for (CObjRef content = (registry.*next)(CObjRef()); !content.IsEmpty() && seen.insert(content.Handle()).second;
                  content = (registry.*next)(content)) {
               CFrameContent* frame = CFrameContent::Of(content.Handle());
               if (frame && !visit(*frame)) {

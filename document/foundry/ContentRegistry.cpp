@@ -232,7 +232,10 @@ CObjRef CContentRegistry::NewOleObject(bool registered) {
 CObjRef CContentRegistry::NextGraphic(const CObjRef& current) const {
   if (!HasGraphicsChain()) {
     CObjRef at = NextContent(current);
-    for (size_t steps = 0; !at.IsEmpty() && steps < kMaxSteps; ++steps) {
+    // A content chain read from a damaged file may come back on itself
+    // without passing one: the search ends at the first content met again.
+    std::unordered_set<const CObjectHandle*> seen;
+    for (size_t steps = 0; !at.IsEmpty() && steps < kMaxSteps && seen.insert(at.Handle()).second; ++steps) {
       CContent* content = CContent::Of(at.Handle());
       if (!content) break;
       if (content->IsGraphic()) return at;
@@ -251,7 +254,10 @@ CObjRef CContentRegistry::NextGraphic(const CObjRef& current) const {
 CObjRef CContentRegistry::NextOleObject(const CObjRef& current) const {
   if (!HasOleChain()) {
     CObjRef at = NextContent(current);
-    for (size_t steps = 0; !at.IsEmpty() && steps < kMaxSteps; ++steps) {
+    // A content chain read from a damaged file may come back on itself
+    // without passing one: the search ends at the first content met again.
+    std::unordered_set<const CObjectHandle*> seen;
+    for (size_t steps = 0; !at.IsEmpty() && steps < kMaxSteps && seen.insert(at.Handle()).second; ++steps) {
       CContent* content = CContent::Of(at.Handle());
       if (!content) break;
       if (content->IsOleObject()) return at;
